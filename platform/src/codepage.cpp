@@ -210,37 +210,37 @@ win::UINT Resolve(win::UINT cp) { return cp == win::CP_ACP || cp == win::CP_THRE
 
 std::u16string DecodeWithTable(const Table& t, std::string_view in, bool* lossy) {
   std::u16string out(in.size(), u'\0');
+  const auto* src = reinterpret_cast<const unsigned char*>(in.data());
+  const std::size_t n = in.size();
+  char16_t* dst = out.data();
   std::size_t o = 0;
   bool replaced = false;
-  for (std::size_t i = 0; i < in.size();) {
-    const auto b = static_cast<unsigned char>(in[i]);
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = src[i];
     if (!t.lead[b]) {
-      char16_t u = t.single[b];
-      if (u == kUnmapped) {
-        u = t.defaultChar;
-        replaced = true;
-      }
-      out[o++] = u;
+      const char16_t u = t.single[b];
+      replaced |= u == kUnmapped;
+      dst[o++] = u == kUnmapped ? t.defaultChar : u;
       ++i;
       continue;
     }
-    if (i + 1 < in.size()) {
-      const auto next = static_cast<unsigned char>(in[i + 1]);
+    if (i + 1 < n) {
+      const unsigned char next = src[i + 1];
       const char16_t u = t.pair[b << 8 | next];
       if (u != kUnmapped) {
-        out[o++] = u;
+        dst[o++] = u;
         i += 2;
         continue;
       }
       // An unassigned code in the trail range reads as one character, as Windows reads it. Any
       // other byte (a control, a blank, an ASCII delimiter) starts afresh, so that a stray lead
       // byte never swallows a field separator or a line end.
-      out[o++] = t.defaultChar;
+      dst[o++] = t.defaultChar;
       replaced = true;
       i += t.trail[next] ? 2 : 1;
       continue;
     }
-    out[o++] = t.defaultChar;
+    dst[o++] = t.defaultChar;
     replaced = true;
     ++i;
   }
@@ -250,23 +250,24 @@ std::u16string DecodeWithTable(const Table& t, std::string_view in, bool* lossy)
 }
 
 std::string EncodeWithTable(const Table& t, std::u16string_view in, bool* lossy) {
-  std::string out;
-  out.reserve(in.size() * 2);
+  std::string out(in.size() * 2, '\0');
+  std::size_t o = 0;
   bool replaced = false;
   for (std::size_t i = 0; i < in.size(); ++i) {
     const char16_t u = in[i];
     const std::uint16_t code = t.code[u];
-    if (code == kNoCode) {
-      out.push_back(kDefaultChar);
+    if (code < 0x100) {
+      out[o++] = static_cast<char>(code);
+    } else if (code != kNoCode) {
+      out[o++] = static_cast<char>(code >> 8);
+      out[o++] = static_cast<char>(code & 0xFF);
+    } else {
+      out[o++] = kDefaultChar;
       replaced = true;
       if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) ++i;
-    } else if (code < 0x100) {
-      out.push_back(static_cast<char>(code));
-    } else {
-      out.push_back(static_cast<char>(code >> 8));
-      out.push_back(static_cast<char>(code & 0xFF));
     }
   }
+  out.resize(o);
   if (lossy) *lossy = replaced;
   return out;
 }
