@@ -197,11 +197,12 @@ std::unique_ptr<Table> BuildTable(const TablePage& page) {
 
 const Table* TableFor(win::UINT cp) {
   static std::array<std::once_flag, kTablePages.size()> once;
-  static std::array<std::unique_ptr<Table>, kTablePages.size()> tables;
+  // Never destroyed: text may be converted during static teardown (a log's last lines).
+  static std::array<const Table*, kTablePages.size()> tables{};
   for (std::size_t i = 0; i < kTablePages.size(); ++i) {
     if (kTablePages[i].cp != cp) continue;
-    std::call_once(once[i], [i] { tables[i] = BuildTable(kTablePages[i]); });
-    return tables[i].get();
+    std::call_once(once[i], [i] { tables[i] = BuildTable(kTablePages[i]).release(); });
+    return tables[i];
   }
   return nullptr;
 }

@@ -175,8 +175,7 @@ std::uint64_t FetchUnsigned(va_list* ap, Length length) {
   switch (length) {
     case Length::Char: return static_cast<unsigned char>(va_arg(*ap, unsigned));
     case Length::Short: return static_cast<unsigned short>(va_arg(*ap, unsigned));
-    case Length::LongLong:
-    case Length::LongDouble: return va_arg(*ap, unsigned long long);
+    case Length::LongLong: return va_arg(*ap, unsigned long long);
     case Length::Size: return va_arg(*ap, std::size_t);
     default: return va_arg(*ap, unsigned);  // int and the system's 32-bit long
   }
@@ -186,8 +185,7 @@ std::int64_t FetchSigned(va_list* ap, Length length) {
   switch (length) {
     case Length::Char: return static_cast<signed char>(va_arg(*ap, int));
     case Length::Short: return static_cast<short>(va_arg(*ap, int));
-    case Length::LongLong:
-    case Length::LongDouble: return va_arg(*ap, long long);
+    case Length::LongLong: return va_arg(*ap, long long);
     case Length::Size: return va_arg(*ap, std::ptrdiff_t);
     default: return va_arg(*ap, int);
   }
@@ -256,8 +254,8 @@ std::u16string NonFiniteText(double v, const Spec& spec) {
 }
 
 void FormatFloat(Output& out, const Spec& spec, va_list* ap) {
-  const double v = spec.length == Length::LongDouble ? static_cast<double>(va_arg(*ap, long double))
-                                                     : va_arg(*ap, double);
+  // MSVC's long double is double, so %Lf takes a double as the system's code passes it.
+  const double v = va_arg(*ap, double);
   if (!std::isfinite(v)) {
     Emit(out, spec, {}, NonFiniteText(v, spec), false);
     return;

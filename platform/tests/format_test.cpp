@@ -171,7 +171,7 @@ TEST(Format, FloatsAsMsvc) {
   // The NaN that 0/0 gives on x86 is MSVC's "indeterminate" one.
   volatile double zero = 0.0;
   EXPECT_EQ(Format(u"%f", zero / zero), u"-nan(ind)");
-  EXPECT_EQ(Format(u"%Lf %.1f", 2.5L, 1.0), u"2.500000 1.0");
+  EXPECT_EQ(Format(u"%Lf %.1f", 2.5, 1.0), u"2.500000 1.0");  // MSVC: long double is double
   EXPECT_EQ(Format(u"%.400f", 1.0).size(), 402u);
 }
 

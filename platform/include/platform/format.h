@@ -2,7 +2,8 @@
 //   %s %c      wide (const char16_t*, char16_t passed as int); %hs %hc narrow
 //   %S %C      narrow (const char*, char), read in the ANSI code page; %ls %lc wide
 //   d i u o x X   int; h short, hh char, l I32 32-bit (Windows long), ll I64 j 64-bit, z t I size_t
-//   e E f F g G a A   double (L: long double); two-digit exponents, "inf", "nan", "-nan(ind)"
+//   e E f F g G a A   double (also with L: MSVC's long double is double); two-digit exponents,
+//              "inf", "nan", "-nan(ind)"; %a with 13 hex digits unless a precision is given
 //   p          a 32-bit value (handles) as 8 upper-case hex digits
 //   flags -+ #0 (0 also pads %s and %c with zeros), width and precision, both may be *
 // A null string prints "(null)". %n is refused: it prints nothing and writes nothing. An
