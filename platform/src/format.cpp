@@ -60,7 +60,7 @@ class Output {
 
 enum class Length { None, Char, Short, Long, LongLong, LongDouble, Size, Wide };
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -72,7 +72,8 @@ struct Spec {
   char16_t conversion = 0;
 };
 
-constexpr int kMaxField = INT_MAX / 10;
+// Widths and precisions stop growing here; n * 10 + 9 stays within int.
+constexpr int kMaxField = 100000000;
 
 int ReadNumber(const char16_t*& p) {
   int n = 0;
@@ -81,86 +82,87 @@ int ReadNumber(const char16_t*& p) {
 }
 
 // Parses flags, width, precision and length after the '%'; p ends on the conversion character.
-Spec ParseSpec(const char16_t*& p, va_list* ap) {
-  Spec spec;
+Directive ParseDirective(const char16_t*& p, va_list* ap) {
+  Directive directive;
   for (;; ++p) {
-    if (*p == u'-') spec.left = true;
-    else if (*p == u'+') spec.plus = true;
-    else if (*p == u' ') spec.space = true;
-    else if (*p == u'#') spec.alt = true;
-    else if (*p == u'0') spec.zero = true;
+    if (*p == u'-') directive.left = true;
+    else if (*p == u'+') directive.plus = true;
+    else if (*p == u' ') directive.space = true;
+    else if (*p == u'#') directive.alt = true;
+    else if (*p == u'0') directive.zero = true;
     else break;
   }
   if (*p == u'*') {
     ++p;
     const int w = va_arg(*ap, int);
-    if (w < 0) spec.left = true;
-    spec.width = w < 0 ? 0u - static_cast<unsigned>(w) : static_cast<unsigned>(w);
+    if (w < 0) directive.left = true;
+    const unsigned magnitude = w < 0 ? 0u - static_cast<unsigned>(w) : static_cast<unsigned>(w);
+    directive.width = std::min<unsigned>(magnitude, kMaxField);
   } else {
-    spec.width = static_cast<std::size_t>(ReadNumber(p));
+    directive.width = static_cast<std::size_t>(ReadNumber(p));
   }
   if (*p == u'.') {
     ++p;
     if (*p == u'*') {
       ++p;
-      spec.precision = va_arg(*ap, int);
+      directive.precision = std::min(va_arg(*ap, int), kMaxField);
     } else {
-      spec.precision = ReadNumber(p);
+      directive.precision = ReadNumber(p);
     }
   }
   switch (*p) {
     case u'h':
-      spec.length = p[1] == u'h' ? Length::Char : Length::Short;
-      p += spec.length == Length::Char ? 2 : 1;
+      directive.length = p[1] == u'h' ? Length::Char : Length::Short;
+      p += directive.length == Length::Char ? 2 : 1;
       break;
     case u'l':
-      spec.length = p[1] == u'l' ? Length::LongLong : Length::Long;
-      p += spec.length == Length::LongLong ? 2 : 1;
+      directive.length = p[1] == u'l' ? Length::LongLong : Length::Long;
+      p += directive.length == Length::LongLong ? 2 : 1;
       break;
     case u'I':
       if (p[1] == u'6' && p[2] == u'4') {
-        spec.length = Length::LongLong;
+        directive.length = Length::LongLong;
         p += 3;
       } else if (p[1] == u'3' && p[2] == u'2') {
-        spec.length = Length::Long;
+        directive.length = Length::Long;
         p += 3;
       } else {
-        spec.length = Length::Size;
+        directive.length = Length::Size;
         ++p;
       }
       break;
     case u'j':
-      spec.length = Length::LongLong;
+      directive.length = Length::LongLong;
       ++p;
       break;
     case u'z':
     case u't':
-      spec.length = Length::Size;
+      directive.length = Length::Size;
       ++p;
       break;
     case u'L':
-      spec.length = Length::LongDouble;
+      directive.length = Length::LongDouble;
       ++p;
       break;
     case u'w':
-      spec.length = Length::Wide;
+      directive.length = Length::Wide;
       ++p;
       break;
     default:
       break;
   }
-  spec.conversion = *p;
-  return spec;
+  directive.conversion = *p;
+  return directive;
 }
 
-void Emit(Output& out, const Spec& spec, std::u16string_view prefix, std::u16string_view body, bool zeroPads) {
+void Emit(Output& out, const Directive& directive, std::u16string_view prefix, std::u16string_view body, bool zeroPads) {
   const std::size_t length = prefix.size() + body.size();
-  const std::size_t pad = spec.width > length ? spec.width - length : 0;
-  if (spec.left) {
+  const std::size_t pad = directive.width > length ? directive.width - length : 0;
+  if (directive.left) {
     out.Put(prefix);
     out.Put(body);
     out.Fill(u' ', pad);
-  } else if (spec.zero && zeroPads) {
+  } else if (directive.zero && zeroPads) {
     out.Put(prefix);
     out.Fill(u'0', pad);
     out.Put(body);
@@ -191,17 +193,17 @@ std::int64_t FetchSigned(va_list* ap, Length length) {
   }
 }
 
-void FormatInteger(Output& out, const Spec& spec, va_list* ap) {
-  const char16_t conv = spec.conversion;
+void FormatInteger(Output& out, const Directive& directive, va_list* ap) {
+  const char16_t conv = directive.conversion;
   const bool isSigned = conv == u'd' || conv == u'i';
   bool negative = false;
   std::uint64_t value = 0;
   if (isSigned) {
-    const std::int64_t v = FetchSigned(ap, spec.length);
+    const std::int64_t v = FetchSigned(ap, directive.length);
     negative = v < 0;
     value = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   } else {
-    value = FetchUnsigned(ap, spec.length);
+    value = FetchUnsigned(ap, directive.length);
   }
   const unsigned base = conv == u'o' ? 8 : (conv == u'x' || conv == u'X') ? 16 : 10;
   const char* digitSet = conv == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -210,100 +212,100 @@ void FormatInteger(Output& out, const Spec& spec, va_list* ap) {
   std::size_t n = 0;
   for (std::uint64_t v = value; v != 0; v /= base) digits[digits.size() - ++n] = digitSet[v % base];
   std::u16string body;
-  const std::size_t minDigits = spec.precision < 0 ? 1 : static_cast<std::size_t>(spec.precision);
+  const std::size_t minDigits = directive.precision < 0 ? 1 : static_cast<std::size_t>(directive.precision);
   if (minDigits > n) body.assign(minDigits - n, u'0');
   body.append(digits.data() + digits.size() - n, n);
-  if (conv == u'o' && spec.alt && (body.empty() || body[0] != u'0')) body.insert(body.begin(), u'0');
+  if (conv == u'o' && directive.alt && (body.empty() || body[0] != u'0')) body.insert(body.begin(), u'0');
 
   std::u16string_view prefix;
   if (negative) prefix = u"-";
-  else if (isSigned && spec.plus) prefix = u"+";
-  else if (isSigned && spec.space) prefix = u" ";
-  else if (spec.alt && value != 0 && conv == u'x') prefix = u"0x";
-  else if (spec.alt && value != 0 && conv == u'X') prefix = u"0X";
+  else if (isSigned && directive.plus) prefix = u"+";
+  else if (isSigned && directive.space) prefix = u" ";
+  else if (directive.alt && value != 0 && conv == u'x') prefix = u"0x";
+  else if (directive.alt && value != 0 && conv == u'X') prefix = u"0X";
   // A precision sets the digit count itself, so the 0 flag no longer pads.
-  Emit(out, spec, prefix, body, spec.precision < 0);
+  Emit(out, directive, prefix, body, directive.precision < 0);
 }
 
 // Handles are 32-bit values in this system, so %p prints 8 digits as 32-bit Windows does.
-void FormatPointer(Output& out, const Spec& spec, va_list* ap) {
+void FormatPointer(Output& out, const Directive& directive, va_list* ap) {
   const std::uint32_t value = va_arg(*ap, unsigned);
   std::array<char16_t, 8> digits{};
   for (std::size_t i = 0; i < digits.size(); ++i) {
     digits[digits.size() - 1 - i] = u"0123456789ABCDEF"[(value >> (4 * i)) & 0xF];
   }
-  Emit(out, spec, {}, {digits.data(), digits.size()}, true);
+  Emit(out, directive, {}, {digits.data(), digits.size()}, true);
 }
 
 // MSVC's spellings, which differ from glibc's "-nan": the x86 default NaN (sign set, quiet,
 // empty payload) is the "indeterminate" one.
-std::u16string NonFiniteText(double v, const Spec& spec) {
+std::u16string NonFiniteText(double v, const Directive& directive) {
   const auto bits = std::bit_cast<std::uint64_t>(v);
   const bool sign = bits >> 63;
   const std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
   constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 51;
-  std::u16string text = sign ? u"-" : spec.plus ? u"+" : spec.space ? u" " : u"";
+  std::u16string text = sign ? u"-" : directive.plus ? u"+" : directive.space ? u" " : u"";
   if (std::isinf(v)) text += u"inf";
   else if (!(mantissa & kQuietBit)) text += u"nan(snan)";
   else if (sign && mantissa == kQuietBit) text += u"nan(ind)";
   else text += u"nan";
-  if (spec.conversion >= u'A' && spec.conversion <= u'Z') {
+  if (directive.conversion >= u'A' && directive.conversion <= u'Z') {
     for (char16_t& c : text) c = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
   }
   return text;
 }
 
-void FormatFloat(Output& out, const Spec& spec, va_list* ap) {
+void FormatFloat(Output& out, const Directive& directive, va_list* ap) {
   // MSVC's long double is double, so %Lf takes a double as the system's code passes it.
   const double v = va_arg(*ap, double);
   if (!std::isfinite(v)) {
-    Emit(out, spec, {}, NonFiniteText(v, spec), false);
+    Emit(out, directive, {}, NonFiniteText(v, directive), false);
     return;
   }
   // The C library gives the digits: since VS2015 MSVC rounds correctly and writes two-digit
   // exponents as C99 does. Only %a differs: MSVC writes all 13 hex digits unless told fewer.
-  int precision = spec.precision;
-  if (precision < 0 && (spec.conversion == u'a' || spec.conversion == u'A')) precision = 13;
-  std::array<char, 12> narrowSpec{};
+  int precision = directive.precision;
+  if (precision < 0 && (directive.conversion == u'a' || directive.conversion == u'A')) precision = 13;
+  std::array<char, 12> narrowFormat{};
   std::size_t n = 0;
-  narrowSpec[n++] = '%';
-  if (spec.left) narrowSpec[n++] = '-';
-  if (spec.plus) narrowSpec[n++] = '+';
-  if (spec.space) narrowSpec[n++] = ' ';
-  if (spec.alt) narrowSpec[n++] = '#';
-  if (spec.zero) narrowSpec[n++] = '0';
-  narrowSpec[n++] = '*';
-  narrowSpec[n++] = '.';
-  narrowSpec[n++] = '*';
-  narrowSpec[n++] = static_cast<char>(spec.conversion);
-  const int width = static_cast<int>(std::min<std::size_t>(spec.width, kMaxField));
+  narrowFormat[n++] = '%';
+  if (directive.left) narrowFormat[n++] = '-';
+  if (directive.plus) narrowFormat[n++] = '+';
+  if (directive.space) narrowFormat[n++] = ' ';
+  if (directive.alt) narrowFormat[n++] = '#';
+  if (directive.zero) narrowFormat[n++] = '0';
+  narrowFormat[n++] = '*';
+  narrowFormat[n++] = '.';
+  narrowFormat[n++] = '*';
+  narrowFormat[n++] = static_cast<char>(directive.conversion);
+  const int width = static_cast<int>(std::min<std::size_t>(directive.width, kMaxField));
 
   std::array<char, 512> small{};
   std::string large;
   const char* digits = small.data();
-  int length = std::snprintf(small.data(), small.size(), narrowSpec.data(), width, precision, v);
+  int length = std::snprintf(small.data(), small.size(), narrowFormat.data(), width, precision, v);
   if (length >= static_cast<int>(small.size())) {
     large.resize(static_cast<std::size_t>(length) + 1);
-    length = std::snprintf(large.data(), large.size(), narrowSpec.data(), width, precision, v);
+    length = std::snprintf(large.data(), large.size(), narrowFormat.data(), width, precision, v);
     digits = large.data();
   }
   for (int i = 0; i < length; ++i) out.Put(static_cast<char16_t>(static_cast<unsigned char>(digits[i])));
 }
 
-bool IsNarrow(const Spec& spec) {
-  if (spec.length == Length::Short) return true;
-  if (spec.length == Length::Long || spec.length == Length::Wide) return false;
-  return spec.conversion == u'S' || spec.conversion == u'C';
+bool IsNarrow(const Directive& directive) {
+  if (directive.length == Length::Short) return true;
+  if (directive.length == Length::Long || directive.length == Length::Wide) return false;
+  return directive.conversion == u'S' || directive.conversion == u'C';
 }
 
-void FormatChar(Output& out, const Spec& spec, va_list* ap) {
+void FormatChar(Output& out, const Directive& directive, va_list* ap) {
   const int c = va_arg(*ap, int);
-  if (IsNarrow(spec)) {
+  if (IsNarrow(directive)) {
     const char byte = static_cast<char>(c);
-    Emit(out, spec, {}, codepage::AnsiToUtf16({&byte, 1}), true);
+    Emit(out, directive, {}, codepage::AnsiToUtf16({&byte, 1}), true);
   } else {
     const char16_t unit = static_cast<char16_t>(c);
-    Emit(out, spec, {}, {&unit, 1}, true);
+    Emit(out, directive, {}, {&unit, 1}, true);
   }
 }
 
@@ -320,26 +322,26 @@ std::size_t NarrowPrefixBytes(const char* s, int precision) {
   return bytes;
 }
 
-void FormatString(Output& out, const Spec& spec, va_list* ap) {
+void FormatString(Output& out, const Directive& directive, va_list* ap) {
   constexpr std::u16string_view kNull = u"(null)";
-  const std::size_t limit = spec.precision < 0 ? SIZE_MAX : static_cast<std::size_t>(spec.precision);
-  if (IsNarrow(spec)) {
+  const std::size_t limit = directive.precision < 0 ? SIZE_MAX : static_cast<std::size_t>(directive.precision);
+  if (IsNarrow(directive)) {
     const char* s = va_arg(*ap, const char*);
     if (!s) {
-      Emit(out, spec, {}, kNull.substr(0, limit), true);
+      Emit(out, directive, {}, kNull.substr(0, limit), true);
       return;
     }
-    Emit(out, spec, {}, codepage::AnsiToUtf16({s, NarrowPrefixBytes(s, spec.precision)}), true);
+    Emit(out, directive, {}, codepage::AnsiToUtf16({s, NarrowPrefixBytes(s, directive.precision)}), true);
     return;
   }
   const char16_t* s = va_arg(*ap, const char16_t*);
   if (!s) {
-    Emit(out, spec, {}, kNull.substr(0, limit), true);
+    Emit(out, directive, {}, kNull.substr(0, limit), true);
     return;
   }
   std::size_t n = 0;
   while (n < limit && s[n] != u'\0') ++n;
-  Emit(out, spec, {}, {s, n}, true);
+  Emit(out, directive, {}, {s, n}, true);
 }
 
 void Render(Output& out, const char16_t* fmt, va_list* ap) {
@@ -352,22 +354,22 @@ void Render(Output& out, const char16_t* fmt, va_list* ap) {
       continue;
     }
     const char16_t* start = p++;
-    const Spec spec = ParseSpec(p, ap);
-    switch (spec.conversion) {
+    const Directive directive = ParseDirective(p, ap);
+    switch (directive.conversion) {
       case u'd': case u'i': case u'u': case u'o': case u'x': case u'X':
-        FormatInteger(out, spec, ap);
+        FormatInteger(out, directive, ap);
         break;
       case u'e': case u'E': case u'f': case u'F': case u'g': case u'G': case u'a': case u'A':
-        FormatFloat(out, spec, ap);
+        FormatFloat(out, directive, ap);
         break;
       case u'c': case u'C':
-        FormatChar(out, spec, ap);
+        FormatChar(out, directive, ap);
         break;
       case u's': case u'S':
-        FormatString(out, spec, ap);
+        FormatString(out, directive, ap);
         break;
       case u'p':
-        FormatPointer(out, spec, ap);
+        FormatPointer(out, directive, ap);
         break;
       case u'n':
         // Writing a count through an argument pointer is how format strings get exploited.
