@@ -275,6 +275,8 @@ std::string EncodeWithTable(const Table& t, std::u16string_view in, bool* lossy)
 
 }  // namespace
 
+// The default machine's code page stands in until the machine module joins the library; then
+// the fallback becomes machine::Current().codePage.
 win::UINT Ansi() {
   const win::UINT cp = g_ansiOverride.load(std::memory_order_relaxed);
   return cp != 0 ? cp : 932;
