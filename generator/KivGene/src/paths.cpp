@@ -1,0 +1,25 @@
+#include "kivgene/paths.h"
+
+#include "kivgene/run_state.h"
+#include "platform/pathstr.h"
+
+namespace kiv::gene {
+
+std::u16string JoinPath(std::u16string_view base, std::initializer_list<std::u16string_view> parts) {
+  std::u16string path(base);
+  for (const std::u16string_view part : parts) path = kiv::path::Append(path, part);
+  return path;
+}
+
+std::u16string WorkFolder() { return JoinPath(Run().userData, {u"WORK"}); }
+
+std::u16string HtsendFolder(std::u16string_view terminalType) {
+  return JoinPath(Run().userData, {u"WORK", u"HTSEND", terminalType});
+}
+
+std::u16string AppSheetIniPath() {
+  const RunState& run = Run();
+  return JoinPath(run.system, {u"GENEMAN", run.currentType, run.templateLanguage, u"APPINI", u"AppSheet.ini"});
+}
+
+}  // namespace kiv::gene
