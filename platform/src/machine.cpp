@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "machine_internal.h"
+
 
 namespace kiv::machine {
 namespace {
@@ -144,6 +146,7 @@ void Use(const std::filesystem::path& root) {
     s.all.push_back(Load(root));
     s.current = s.all.back().get();
   }
+  ResetCurrentDirectory();
 }
 
 std::filesystem::path RunDir() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/hostpath.h"  // Windows path text <-> host paths of this machine
 #include "platform/types.h"
 
 namespace kiv::machine {
