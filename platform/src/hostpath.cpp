@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -158,17 +156,6 @@ bool IsDirectory(const fs::path& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> RealPath(const fs::path& p) {
-  char buffer[PATH_MAX];
-  if (::realpath(p.c_str(), buffer) == nullptr) return std::nullopt;
-  return std::string(buffer);
-}
-
-bool IsWithin(std::string_view path, std::string_view root) {
-  if (root == "/") return true;
-  return path == root || (path.starts_with(root) && path[root.size()] == '/');
-}
-
 fs::path WithoutTrailingSeparator(fs::path p) {
   if (!p.has_filename() && p != p.root_path()) p = p.parent_path();
   return p;
@@ -262,12 +249,12 @@ std::optional<HostPath> Resolve(std::u16string_view windowsPath, win::DWORD* err
 
   // Every link that the host will follow must end below the root; a link that is the last,
   // unfollowed name may point anywhere (deleting or renaming it touches only the link).
-  if (auto realRoot = RealPath(start)) {
+  if (auto realRoot = fsutil::RealPath(start)) {
     std::size_t followed = prefixes.size();
     if (last == Follow::No && followed == names.size() && followed > 0) --followed;
     const fs::path& deepest = followed == 0 ? start : prefixes[followed - 1];
-    const auto real = RealPath(deepest);
-    if (!real || !IsWithin(*real, *realRoot)) return Refuse(error, win::ERROR_ACCESS_DENIED);
+    const auto real = fsutil::RealPath(deepest);
+    if (!real || !fsutil::IsWithin(*real, *realRoot)) return Refuse(error, win::ERROR_ACCESS_DENIED);
   }
 
   HostPath result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/lasterror.h"
 
 namespace kiv::path {
@@ -241,6 +242,17 @@ void PathStripPath(LPWSTR pszPath) {
   std::u16string path(pszPath);
   kiv::path::StripPath(path);
   Store(path, pszPath);
+}
+
+BOOL PathFileExists(LPCWSTR pszPath) {
+  return pszPath != nullptr && GetFileAttributes(pszPath) != INVALID_FILE_ATTRIBUTES ? TRUE : FALSE;
+}
+
+BOOL PathIsDirectory(LPCWSTR pszPath) {
+  if (pszPath == nullptr) return FALSE;
+  const DWORD attributes = GetFileAttributes(pszPath);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FALSE;
+  return static_cast<BOOL>(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 BOOL PathQuoteSpaces(LPWSTR lpsz) {

@@ -49,5 +49,8 @@ BOOL PathIsRelative(LPCWSTR pszPath);
 BOOL PathIsRoot(LPCWSTR pszPath);
 void PathStripPath(LPWSTR pszPath);
 BOOL PathQuoteSpaces(LPWSTR lpsz);
+BOOL PathFileExists(LPCWSTR pszPath);
+// FILE_ATTRIBUTE_DIRECTORY (0x10) for a folder, else FALSE.
+BOOL PathIsDirectory(LPCWSTR pszPath);
 
 }  // namespace win
