@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/codepage.h"
 #include "temp_machine.h"
 
 namespace {
@@ -49,6 +50,14 @@ TEST_F(MachineSettings, UnreadableValuesKeepDefaults) {
   EXPECT_EQ(s.kind, Kind::PC);
   EXPECT_EQ(s.codePage, 932u);
   EXPECT_EQ(s.langId, 0x0411);
+}
+
+TEST_F(MachineSettings, ItsCodePageIsTheAnsiCodePage) {
+  UseWithIni("[machine]\ncodepage=1252\n");
+  EXPECT_EQ(kiv::codepage::Ansi(), 1252u);
+  EXPECT_EQ(kiv::codepage::AnsiToUtf16("\xE9"), u"\u00E9");
+  UseWithIni("");
+  EXPECT_EQ(kiv::codepage::Ansi(), 932u);
 }
 
 TEST_F(MachineSettings, RunDirIsPrivate) {
