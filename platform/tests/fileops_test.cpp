@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <fstream>
-#include <sstream>
 
 #include "platform/files.h"
 #include "platform/handles.h"
@@ -23,13 +21,6 @@ class FileOps : public kiv::testing::TempMachine {
   void SetUp() override {
     TempMachine::SetUp();
     MakeDir("C/Data");
-  }
-
-  std::string Content(const fs::path& relative) {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
 
   void SetModified(const fs::path& relative, time_t when) {

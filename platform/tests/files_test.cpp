@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <fstream>
-#include <sstream>
 
 #include "platform/handles.h"
 #include "platform/lasterror.h"
@@ -24,13 +22,6 @@ class Files : public kiv::testing::TempMachine {
   void SetUp() override {
     TempMachine::SetUp();
     MakeDir("C/Data");
-  }
-
-  std::string Content(const fs::path& relative) {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
 
   static HANDLE Open(const char16_t* path, DWORD access, DWORD share = FILE_SHARE_READ,

@@ -74,6 +74,17 @@ struct EditCase {
   win::BOOL result;
 };
 
+// Runs an in-place edit on a MAX_PATH buffer holding each case's path.
+template <std::size_t N, class Edit>
+void ExpectEdits(const std::array<EditCase, N>& cases, Edit edit) {
+  for (const auto& c : cases) {
+    Buffer b = Fill(c.path);
+    const std::string label = Narrow(c.path) + (c.arg != nullptr ? " / " + Narrow(c.arg) : "");
+    EXPECT_EQ(edit(b.data(), c.arg), c.result) << label;
+    EXPECT_EQ(std::u16string(b.data()), c.expected) << label;
+  }
+}
+
 TEST(PathString, AppendSkipsLeadingBackslashAndCombines) {
   static constexpr std::array<EditCase, 6> kCases{{
       {u"C:\\a", u"\\b", u"C:\\a\\b", 1},
@@ -83,11 +94,7 @@ TEST(PathString, AppendSkipsLeadingBackslashAndCombines) {
       {u"C:\\a", u"D:\\b", u"D:\\b", 1},
       {u"C:\\a", u"\\\\srv\\s\\x", u"\\\\srv\\s\\x", 1},
   }};
-  for (const auto& c : kCases) {
-    Buffer b = Fill(c.path);
-    EXPECT_EQ(win::PathAppend(b.data(), c.arg), c.result) << Narrow(c.path) << " + " << Narrow(c.arg);
-    EXPECT_EQ(std::u16string(b.data()), c.expected) << Narrow(c.path) << " + " << Narrow(c.arg);
-  }
+  ExpectEdits(kCases, win::PathAppend);
   Buffer b = Fill(u"C:\\keep");
   const std::u16string longName(win::MAX_PATH, u'n');
   EXPECT_EQ(win::PathAppend(b.data(), longName.c_str()), win::FALSE);
@@ -107,11 +114,7 @@ TEST(PathString, RemoveFileSpecKeepsRoots) {
       {u"", nullptr, u"", 0},
       {u"\\\\srv\\share\\x", nullptr, u"\\\\srv\\share", 1},
   }};
-  for (const auto& c : kCases) {
-    Buffer b = Fill(c.path);
-    EXPECT_EQ(win::PathRemoveFileSpec(b.data()), c.result) << Narrow(c.path);
-    EXPECT_EQ(std::u16string(b.data()), c.expected) << Narrow(c.path);
-  }
+  ExpectEdits(kCases, [](win::LPWSTR path, win::LPCWSTR) { return win::PathRemoveFileSpec(path); });
 }
 
 struct FindCase {
@@ -143,7 +146,6 @@ TEST(PathString, FindFileNameAndExtension) {
   for (const auto& c : kExtensions) {
     const char16_t* ext = win::PathFindExtension(c.path);
     EXPECT_EQ(std::u16string(ext), c.found) << Narrow(c.path);
-    EXPECT_EQ(*(c.path + std::char_traits<char16_t>::length(c.path)), u'\0');
   }
   Buffer b = Fill(u"C:\\x");
   EXPECT_EQ(win::PathFindExtension(b.data()), b.data() + 4);  // the terminating NUL
@@ -157,16 +159,13 @@ TEST(PathString, ExtensionEdits) {
       {u"C:\\a.dir\\b", u"", u"C:\\a.dir\\b", 1},
       {u"name", u".ini", u"name.ini", 1},
   }};
-  for (const auto& c : kCases) {
-    Buffer b = Fill(c.path);
-    EXPECT_EQ(win::PathRenameExtension(b.data(), c.arg), c.result) << Narrow(c.path);
-    EXPECT_EQ(std::u16string(b.data()), c.expected) << Narrow(c.path);
-    if (*c.arg == u'\0') {
-      Buffer r = Fill(c.path);
-      win::PathRemoveExtension(r.data());
-      EXPECT_EQ(std::u16string(r.data()), c.expected) << Narrow(c.path);
-    }
-  }
+  ExpectEdits(kCases, win::PathRenameExtension);
+  // Renaming to "" is removing the extension.
+  ExpectEdits(kCases, [](win::LPWSTR path, win::LPCWSTR ext) {
+    if (*ext != u'\0') return win::PathRenameExtension(path, ext);
+    win::PathRemoveExtension(path);
+    return win::TRUE;
+  });
   Buffer b = Fill(std::u16string(win::MAX_PATH - 3, u'n') + u".a");
   EXPECT_EQ(win::PathRenameExtension(b.data(), u".long"), win::FALSE);
 }

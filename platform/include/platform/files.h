@@ -141,8 +141,9 @@ UINT GetTempFileName(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, L
 
 namespace kiv::files {
 
-// Whole-file helpers on host paths for this layer's and the programs' own stores. Failures
-// set the Win32 last error.
+// Whole-file helpers on host paths for this layer's and the programs' own stores (callers
+// map Windows paths with machine::ToHostPath first). They take no part in share modes.
+// Failures set the Win32 last error.
 bool ReadAll(const std::filesystem::path& host, std::string& bytes);
 // Writes a temporary file in the same folder, flushes it to disk and renames it over `host`,
 // so readers see the old or the new content, never a mix. An existing target keeps its
