@@ -26,10 +26,20 @@ std::size_t FrameLength(std::span<const std::uint8_t> frame) {
 
 namespace {
 
+// Every block of a transfer is summed twice (built and checked): fixed-size inner blocks let
+// the compiler sum many bytes at once.
 std::uint16_t SumOfHeaderAndData(std::span<const std::uint8_t> frame) {
+  constexpr std::size_t kBlock = 64;
   const std::size_t end = kFrameHeaderSize + FrameDataLength(frame);
+  const std::uint8_t* p = frame.data();
   std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < end; ++i) sum += frame[i];
+  std::size_t i = 0;
+  for (; i + kBlock <= end; i += kBlock) {
+    std::uint16_t block = 0;  // 64 bytes of at most 255 fit 16 bits
+    for (std::size_t j = 0; j < kBlock; ++j) block = static_cast<std::uint16_t>(block + p[i + j]);
+    sum += block;
+  }
+  for (; i < end; ++i) sum += p[i];
   return static_cast<std::uint16_t>(sum);
 }
 

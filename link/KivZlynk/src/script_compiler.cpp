@@ -276,6 +276,9 @@ int ParseScript(std::string_view line, const ScriptContext& context, StepList& s
   ScriptStatus ignored;
   LineCompiler compiler(context, steps, status != nullptr ? *status : ignored);
   if (line.empty() || line.front() != '/') return kParameterError;
+  // No byte of a line may end a step or a text: a name holding 0x07 would split its step and
+  // smuggle in a step of its own.
+  if (line.find_first_of(std::string_view("\x07\0", 2)) != std::string_view::npos) return kParameterError;
 
   CommandToken token;
   if (line.size() > 1 && Upper(line[1]) == 'C') {

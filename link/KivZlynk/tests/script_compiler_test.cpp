@@ -150,7 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"/F 1:", kParameterError}, ErrorCase{"// 00", kParameterError}, ErrorCase{"// 256", kParameterError},
         ErrorCase{"// -1", kParameterError}, ErrorCase{"// x", kParameterError}, ErrorCase{R"(// "5)", kParameterError},
         ErrorCase{"// 99999999999", kParameterError}, ErrorCase{"/E", kParameterError}, ErrorCase{"/E   ", kParameterError},
-        ErrorCase{R"(/E "")", kParameterError}));
+        ErrorCase{R"(/E "")", kParameterError},
+        // Bytes that would end or split a step inside the list.
+        ErrorCase{"/P hi\x07G ", kParameterError}, ErrorCase{"/D a\x07" "EP \x05", kParameterError},
+        ErrorCase{std::string("/D C:\\a\0.txt", 11), kParameterError}));
 
 TEST(ScriptLimits, OverlongCommandsAndOverflowingListsAreRefused) {
   const std::string text(kMaxCommandLength - 3, 'n');  // "/P " and the text: 1023 characters

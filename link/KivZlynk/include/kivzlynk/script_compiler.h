@@ -39,8 +39,8 @@ struct ScriptStatus {
 // travels with its own step, so another "/T" of the same line keeps its given date.
 inline constexpr std::string_view kClockDateTimeStep = "TC";
 
-// Compiles one line and appends its steps: 0, 37 (syntax, or a step list that would overflow)
-// or 77 (unknown command letter, bad flag letter). On failure steps of the line may already be
+// Compiles one line and appends its steps: 0, 37 (syntax, a line holding the step end byte
+// 0x07 or a NUL, or a step list that would overflow) or 77 (unknown command letter, bad flag letter). On failure steps of the line may already be
 // appended; the caller discards the whole list.
 int ParseScript(std::string_view line, const ScriptContext& context, StepList& steps, ScriptStatus* status = nullptr);
 
