@@ -92,7 +92,7 @@ int ScriptCompiler(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   ScriptContext context;
   context.workDirectory = "C:\\work";
-  context.now = [] { return LocalDateTime{2024, 5, 31, 13, 5, 0}; };
+  context.now = [] { return win::SYSTEMTIME{2024, 5, 5, 31, 13, 5, 0, 0}; };
   std::vector<std::uint8_t> buffer(kFrameBufferSize);
 
   std::size_t start = 0;

@@ -198,9 +198,11 @@ int BuildRequest(FrameBuffer buffer, std::string_view step, std::optional<std::s
   const std::string_view flags = StepFlags(step);
   const std::uint8_t sub = flags.find('W') != std::string_view::npos ? 'w' : 'r';
   if (listedNames) return BuildTextFrame(buffer, 'R', sub, *listedNames);
+  // A receive names its sources before "##"; an append receive ("RA src::dest") has one source.
   const std::string_view names = StepArguments(step);
-  const std::size_t marker = names.find("##");
-  return BuildTextFrame(buffer, 'R', sub, names.substr(0, marker));
+  std::size_t end = names.find("##");
+  if (end == std::string_view::npos) end = names.find("::");
+  return BuildTextFrame(buffer, 'R', sub, names.substr(0, end));
 }
 
 int BuildSetDateTime(FrameBuffer buffer, std::string_view step) {

@@ -81,7 +81,7 @@ class LineCompiler {
     if (CountQuotes(names) % 2 != 0) return kParameterError;
 
     std::string list;
-    const int parsed = ParseNameList(names, letter == 'N' ? 'N' : letter, list);
+    const int parsed = ParseNameList(names, letter, list);
     if (parsed != kNormalEnding && letter != 'D') return kParameterError;
 
     switch (letter) {
@@ -190,20 +190,20 @@ class LineCompiler {
     return Emit("P " + text);
   }
 
-  static std::string DateText(const LocalDateTime& t) {
+  static std::string DateText(const win::SYSTEMTIME& t) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.wYear, t.wMonth, t.wDay);
     return buf;
   }
-  static std::string TimeText(const LocalDateTime& t) {
+  static std::string TimeText(const win::SYSTEMTIME& t) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond);
     return buf;
   }
 
   int DateTime(std::string_view command) {
     SetStatus(ZLY_DATETIME_EXEC, ZLY_CMD_TIME_SET, true);
-    const LocalDateTime now = context_.now ? context_.now() : LocalDateTime{};
+    const win::SYSTEMTIME now = context_.now ? context_.now() : win::SYSTEMTIME{};
     const std::string_view args = command.substr(1);
     const bool hasDate = Has(args, '-');
     const bool hasTime = Has(args, ':');

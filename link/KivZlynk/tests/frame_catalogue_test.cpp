@@ -348,6 +348,9 @@ TEST_F(PcToTerminal, StepFrames) {
   EXPECT_EQ(rw.sub, 'w');
   EXPECT_EQ(termpeer::ReadText(rw), "\\x\\a::\\x\\s\\b");
 
+  ASSERT_EQ(BuildRequest(buffer, "RA \\t\\log.txt::C:\\log.txt"), kNormalEnding);
+  EXPECT_EQ(termpeer::ReadText(Read()), "\\t\\log.txt");
+
   ASSERT_EQ(BuildSetDateTime(buffer, "T 2024-01-02$03:04:05"), kNormalEnding);
   Frame t = Read();
   EXPECT_EQ(t.cmd, 'T');
@@ -519,6 +522,19 @@ TEST(PcBuilders, RefuseWhatTheBufferCannotHold) {
   Bytes full(kFrameBufferSize + 10);
   EXPECT_EQ(BuildDataBlock(full, 'S', 0, Bytes(64998), true), kNormalEnding);
   EXPECT_EQ(BuildDataBlock(full, 'S', 0, Bytes(64999), true), kDataLengthError);
+}
+
+TEST(PcBuilders, TransferStepsSplitIntoFlagsSourcesAndDestination) {
+  TransferStep t;
+  ASSERT_EQ(ReadTransferStep("SRUO C:\\my dir\\*.txt::b.txt##", t), kNormalEnding);
+  EXPECT_EQ(t.flags, "RUO");
+  EXPECT_TRUE(t.HasFlag('U'));
+  EXPECT_EQ(t.sources, "C:\\my dir\\*.txt::b.txt");
+  EXPECT_EQ(t.destination, "");
+  ASSERT_EQ(ReadTransferStep("R \\x\\*.*##C:\\y", t), kNormalEnding);
+  EXPECT_EQ(t.flags, "");
+  EXPECT_EQ(t.destination, "C:\\y");
+  EXPECT_EQ(ReadTransferStep("S a.txt", t), kParameterError);  // no destination
 }
 
 TEST(PcBuilders, DateTimeStepWithoutDateOrTimeIsRefused) {

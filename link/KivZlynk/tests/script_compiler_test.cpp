@@ -17,7 +17,7 @@ using Steps = std::vector<std::string>;
 ScriptContext Context(std::string_view workDirectory = "C:\\work") {
   ScriptContext c;
   c.workDirectory = workDirectory;
-  c.now = [] { return LocalDateTime{2024, 5, 31, 13, 5, 0}; };
+  c.now = [] { return win::SYSTEMTIME{2024, 5, 5, 31, 13, 5, 0, 0}; };
   return c;
 }
 

@@ -66,7 +66,8 @@ int BuildMakeDir(FrameBuffer buffer, std::string_view directory, std::uint32_t d
 int BuildMove(FrameBuffer buffer, std::string_view step);     // "M old::new"
 int BuildDisplay(FrameBuffer buffer, std::string_view step);  // "P text"
 // "R[W][U][O] names##destination": Rw with W, else Rr. The request carries every source name
-// ("::"-joined), or listedNames when the update flag took them from the name list.
+// ("::"-joined), or listedNames when the update flag took them from the name list; an append
+// receive "RA source::destination" asks for its source.
 int BuildRequest(FrameBuffer buffer, std::string_view step, std::optional<std::string_view> listedNames = std::nullopt);
 int BuildSetDateTime(FrameBuffer buffer, std::string_view step);  // "T date$time": 37 without either
 int BuildSetFileInfo(FrameBuffer buffer, std::string_view step);  // "U size date $ time attrs name"

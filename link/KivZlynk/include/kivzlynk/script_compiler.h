@@ -8,22 +8,13 @@
 #include <string_view>
 
 #include "kivzlynk/step_list.h"
+#include "platform/types.h"
 
 namespace kiv::zly {
 
-// The PC's local clock, as the date and time texts of a "/T" step are written from it.
-struct LocalDateTime {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-};
-
 struct ScriptContext {
   std::string_view workDirectory;         // "/E" names are taken relative to it
-  std::function<LocalDateTime()> now;     // read by "/T" when it takes the PC's clock
+  std::function<win::SYSTEMTIME()> now;   // the PC's local clock, read by "/T" when it takes it
 };
 
 // What compiling does to the port's records: the function code of the transfer status, the
