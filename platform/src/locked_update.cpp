@@ -7,29 +7,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <utility>
+
+#include "platform/unique_fd.h"
 
 namespace kiv::lockedupdate {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 int WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -57,11 +39,13 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& file) {
 int Replace(const std::filesystem::path& file, const std::string& bytes) {
   struct stat old {};
   const bool existed = ::stat(file.c_str(), &old) == 0;
+  // Read-only is the missing owner write bit; root would replace the file regardless.
+  if (existed && (old.st_mode & S_IWUSR) == 0) return EACCES;
   std::filesystem::path temp;
-  Fd fd;
+  kiv::UniqueFd fd;
   for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
     temp = TemporaryBeside(file);
-    fd = Fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.get() < 0 && errno != EEXIST) return errno;
   }
   if (fd.get() < 0) return EEXIST;
@@ -78,7 +62,7 @@ int Replace(const std::filesystem::path& file, const std::string& bytes) {
 
 int ReadWhole(const std::filesystem::path& file, std::string& bytes) {
   bytes.clear();
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  kiv::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return errno;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errno;
@@ -98,7 +82,7 @@ int ReadWhole(const std::filesystem::path& file, std::string& bytes) {
 int Update(const std::filesystem::path& file, const Edit& edit) {
   std::filesystem::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
-  Fd lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  kiv::UniqueFd lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (lock.get() < 0) return errno;
   while (::flock(lock.get(), LOCK_EX) != 0)
     if (errno != EINTR) return errno;

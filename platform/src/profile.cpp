@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/hostpath.h"
 #include "platform/lasterror.h"
 #include "platform/locked_update.h"
 #include "platform/machine.h"
@@ -18,11 +19,16 @@ namespace {
 using kiv::profile::ProfileFile;
 using kiv::profile::TrimBlanks;
 
-std::optional<std::filesystem::path> HostFile(LPCWSTR fileName) {
-  std::u16string_view name = fileName ? fileName : u"win.ini";
-  if (name.find_first_of(u"\\/:") != std::u16string_view::npos) return kiv::machine::ToHostPath(name);
-  const bool pc = kiv::machine::Current().kind == kiv::machine::Kind::PC;
-  return kiv::machine::ToHostPath((pc ? u"C:\\Windows\\" : u"\\Windows\\") + std::u16string(name));
+// A bare file name lies in the Windows folder, as the profile functions look for it there.
+std::optional<std::filesystem::path> HostFile(LPCWSTR fileName, DWORD* error = nullptr) {
+  std::u16string name = fileName ? fileName : u"win.ini";
+  if (name.find_first_of(u"\\/:") == std::u16string::npos) {
+    const bool pc = kiv::machine::Current().kind == kiv::machine::Kind::PC;
+    name = (pc ? u"C:\\Windows\\" : u"\\Windows\\") + name;
+  }
+  std::optional<kiv::machine::HostPath> host = kiv::machine::Resolve(name, error);
+  if (!host) return std::nullopt;
+  return host->path;
 }
 
 // The file as it is now; a file that cannot be read reads as an empty one, as on Windows.
@@ -90,9 +96,10 @@ BOOL Refuse() {
 // Read-modify-write of the file under the folder lock; `creates` says whether the change may
 // bring a missing file into being (deletions never do).
 BOOL Change(LPCWSTR fileName, bool creates, const std::function<void(ProfileFile&)>& change) {
-  std::optional<std::filesystem::path> path = HostFile(fileName);
+  DWORD error = ERROR_PATH_NOT_FOUND;
+  std::optional<std::filesystem::path> path = HostFile(fileName, &error);
   if (!path) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+    SetLastError(error);
     return FALSE;
   }
   const UINT cp = kiv::codepage::Ansi();

@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "platform/text.h"
+#include "platform/utf16le.h"
 
 namespace kiv::profile {
 namespace {
@@ -16,24 +17,6 @@ std::u16string_view Unquote(std::u16string_view v) {
   if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
     return v.substr(1, v.size() - 2);
   return v;
-}
-
-std::u16string FromUtf16Le(std::string_view bytes) {
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                     static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-  return units;
-}
-
-std::string ToUtf16Le(std::u16string_view units) {
-  std::string bytes;
-  bytes.reserve(units.size() * 2);
-  for (char16_t u : units) {
-    bytes.push_back(static_cast<char>(u & 0xFF));
-    bytes.push_back(static_cast<char>(u >> 8));
-  }
-  return bytes;
 }
 
 // Splits at CR LF, lone CR and lone LF; calls f(content, lineBreak) for every line.
@@ -98,11 +81,11 @@ ProfileFile ProfileFile::Parse(std::string_view bytes, win::UINT codePage) {
   if (bytes.substr(0, kUtf16Mark.size()) == kUtf16Mark) {
     file.encoding_ = Encoding::Utf16Le;
     file.prefix_ = kUtf16Mark;
-    std::u16string units = FromUtf16Le(bytes.substr(kUtf16Mark.size()));
+    std::u16string units = utf16le::FromBytes(bytes.substr(kUtf16Mark.size()));
     SplitLines<char16_t>(units, [&](std::u16string_view content, std::u16string_view eol) {
       Line line = Classify(std::u16string(content));
-      line.raw = ToUtf16Le(content);
-      line.eol = ToUtf16Le(eol);
+      line.raw = utf16le::ToBytes(content);
+      line.eol = utf16le::ToBytes(eol);
       file.lines_.push_back(std::move(line));
     });
   } else {
@@ -122,7 +105,7 @@ std::string ProfileFile::Serialize() const {
     if (!line.edited)
       out += line.raw;
     else if (encoding_ == Encoding::Utf16Le)
-      out += ToUtf16Le(line.text);
+      out += utf16le::ToBytes(line.text);
     else
       out += codepage::FromUtf16(line.text, codePage_);  // '?' for what the code page lacks
     out += line.eol;
@@ -197,7 +180,7 @@ std::size_t ProfileFile::EndOfSectionContent(std::size_t header) const {
 }
 
 void ProfileFile::Insert(std::size_t at, Line line) {
-  const std::string lineBreak = encoding_ == Encoding::Utf16Le ? ToUtf16Le(u"\r\n") : "\r\n";
+  const std::string lineBreak = encoding_ == Encoding::Utf16Le ? utf16le::ToBytes(u"\r\n") : "\r\n";
   if (at > 0 && lines_[at - 1].eol.empty()) lines_[at - 1].eol = lineBreak;  // a last line without one
   line.eol = lineBreak;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));

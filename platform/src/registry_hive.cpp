@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/text.h"
+#include "platform/utf16le.h"
 
 namespace kiv::registry {
 namespace {
@@ -80,27 +81,10 @@ std::optional<std::u16string> Unescape(std::u16string_view s) {
   return out;
 }
 
-std::u16string UnitsOf(std::string_view data) {
-  std::u16string units(data.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(static_cast<unsigned char>(data[2 * i]) |
-                                     static_cast<unsigned char>(data[2 * i + 1]) << 8);
-  return units;
-}
-
-std::string BytesOf(std::u16string_view units) {
-  std::string data;
-  for (char16_t u : units) {
-    data.push_back(static_cast<char>(u & 0xFF));
-    data.push_back(static_cast<char>(u >> 8));
-  }
-  return data;
-}
-
 // The text of REG_SZ-like data that ends in its one NUL, else nothing.
 std::optional<std::u16string> TextOf(std::string_view data) {
   if (data.size() < 2 || data.size() % 2 != 0) return std::nullopt;
-  std::u16string units = UnitsOf(data);
+  std::u16string units = utf16le::FromBytes(data);
   if (units.back() != u'\0' || units.find(u'\0') != units.size() - 1) return std::nullopt;
   units.pop_back();
   return units;
@@ -144,7 +128,7 @@ std::optional<Value> ParseValue(std::u16string_view line) {
     std::optional<std::u16string> s = Unescape(data.substr(1, data.size() - 2));
     if (!s) return std::nullopt;
     v.type = t.type;
-    v.data = BytesOf(*s + u'\0');
+    v.data = utf16le::ToBytes(*s + u'\0');
     return v;
   }
   if (kind == u"dword") {

@@ -255,6 +255,15 @@ TEST_F(Profile, ReplacedFileKeepsItsModeAndLeavesNoTemporaryBehind) {
   EXPECT_EQ(names, std::vector<std::string>{"test.ini"});
 }
 
+TEST_F(Profile, ReadOnlyFileIsNotWritten) {
+  Put("[a]\r\nx=1\r\n");
+  ASSERT_EQ(::chmod(Host().c_str(), 0444), 0);
+  SetLastError(0);
+  EXPECT_EQ(WritePrivateProfileString(u"a", u"x", u"2", kFile), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Bytes(), "[a]\r\nx=1\r\n");
+}
+
 TEST_F(Profile, MissingFolderFailsTheWrite) {
   SetLastError(0);
   EXPECT_EQ(WritePrivateProfileString(u"a", u"k", u"v", u"C:\\NoSuch\\x.ini"), FALSE);
