@@ -1,0 +1,27 @@
+// Entries shared by the libFuzzer target and the seeded random test: build the model of one
+// screen from fuzzed design cells against a fixed set of sheets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace kiv::gene::fuzz {
+
+// Each line of text is the value of one column key (A, B, ...; at most 16), read into cells by
+// the design INI's CSV rule, of a sheet "Orders" whose FLDCNT is the number of lines. The sheet
+// lists hold "Orders", "#Sales" and "Stock"; the master list "Items" and "#Mt". Returns the
+// result of building the model.
+std::int32_t BuildModelFromText(std::u16string_view text);
+// The same for bytes taken as UTF-8 text.
+std::int32_t BuildModelFromBytes(const std::uint8_t* data, std::size_t size);
+
+// Columns made of field names, samples, keywords with arguments, near misses and noise.
+std::u16string RandomDesignCells(std::mt19937& random);
+
+// libFuzzer entry: traps when a model build gives anything but 0, 3043 or 3044.
+int DesignCells(const std::uint8_t* data, std::size_t size);
+
+}  // namespace kiv::gene::fuzz

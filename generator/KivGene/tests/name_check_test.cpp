@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gene_test_support.h"
+#include "kivgene/exit_codes.h"
+#include "kivgene/name_check.h"
+#include "kivgene/run_state.h"
+
+namespace kiv::gene {
+namespace {
+
+using testing::Column;
+using testing::MakeSheet;
+
+TEST(NameCharacters, SpaceAndAsciiPunctuationButUnderscore) {
+  std::u16string forbidden;
+  for (char16_t c = 0; c < 0x80; ++c) {
+    if (IsForbiddenNameChar(c)) forbidden += c;
+  }
+  EXPECT_EQ(forbidden, u" !\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~");
+  EXPECT_FALSE(IsForbiddenNameChar(u'_'));
+  EXPECT_FALSE(IsForbiddenNameChar(u'\uFF0D'));  // full-width minus
+  EXPECT_FALSE(IsForbiddenNameChar(u'\u3000'));  // ideographic space
+  EXPECT_FALSE(HasForbiddenNameChar(u"Orders_1"));
+  EXPECT_TRUE(HasForbiddenNameChar(u"Orders-1"));
+}
+
+class NameCheck : public testing::GeneTest {
+ protected:
+  void AddSheet(std::u16string name, std::initializer_list<Column> columns) {
+    Run().sheets.Append(MakeSheet(std::move(name), columns, static_cast<std::int32_t>(Run().sheets.size() + 1)));
+  }
+  void AddMaster(std::u16string name, std::initializer_list<Column> columns) {
+    Run().masterSheets.Append(
+        MakeSheet(std::move(name), columns, static_cast<std::int32_t>(Run().masterSheets.size() + 1)));
+  }
+};
+
+TEST_F(NameCheck, SheetAndFieldNames) {
+  struct Case {
+    const char* what;
+    std::u16string sheet;
+    std::vector<std::u16string> fields;
+    int expected;
+  };
+  const Case cases[] = {
+      {"plain names", u"Orders_1", {u"Qty_1", u"\u54C1\u540D"}, kOk},
+      {"minus in a sheet name", u"Orders-1", {u"Qty"}, kBadSheetName},
+      {"blank in a field name", u"Orders", {u"Code", u"Qty 1"}, kBadFieldName},
+      {"sheet fails before its fields", u"Orders 1", {u"Qty 1"}, kBadSheetName},
+      {"the mark is not part of the name", u"#Sales", {u"Code"}, kOk},
+      {"full-width mark too", u"\uFF03Sales", {u"Code"}, kOk},
+      {"a second # is", u"##Sales", {u"Code"}, kBadSheetName},
+      {"submenu marker may hold punctuation", u"<Menu (1)", {u"Qty 1"}, kOk},
+      {"but no comma", u"<Menu,1", {}, kBadSheetName},
+      {"submenu end with comma", u"a,b>", {}, kBadSheetName},
+      {"program items are not checked", u"Run it!", {u"tool.exe"}, kOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRunState();
+    auto sheet = MakeSheet(c.sheet, {});
+    int n = 0;
+    for (const std::u16string& field : c.fields) {
+      sheet->columns[static_cast<std::size_t>(++n)].push_back(field);
+      sheet->alignments.push_back(u'L');
+    }
+    sheet->fieldCount = n;
+    Run().sheets.Append(std::move(sheet));
+    EXPECT_EQ(KivGene_CheckSheetAndFieldName(), c.expected);
+  }
+}
+
+TEST_F(NameCheck, FieldNamesBeyondTheFieldCount) {
+  // Columns the SQL field lists take (an unbroken run of names) are checked even past FLDCNT;
+  // a name after a gap reaches no file.
+  AddSheet(u"Orders", {Column{{u"Code", u"1"}}, Column{{u"Qty 1", u"1"}}});
+  Run().sheets[0].fieldCount = 1;
+  EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kBadFieldName);
+
+  ResetRunState();
+  AddSheet(u"Orders", {Column{{u"Code", u"1"}}, Column{{u"", u"1"}}, Column{{u"Qty 1", u"1"}}});
+  Run().sheets[0].fieldCount = 1;
+  EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kOk);
+}
+
+TEST_F(NameCheck, MasterSheetsAndTheirFields) {
+  AddSheet(u"Orders", {Column{{u"Code", u"1"}}});
+  AddMaster(u"Items", {Column{{u"Code", u"1"}}, Column{{u"Name", u"x"}}});
+  EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kOk);
+  AddMaster(u"Item list", {Column{{u"Code", u"1"}}});
+  EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kBadSheetName);
+
+  ResetRunState();
+  AddSheet(u"Orders", {Column{{u"Code", u"1"}}});
+  AddMaster(u"#Items", {Column{{u"Code", u"1"}}, Column{{u"Unit/Price", u"1"}}});
+  EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kBadFieldName);
+}
+
+TEST_F(NameCheck, NamesCarriedByTokens) {
+  struct Case {
+    const char* what;
+    std::vector<std::u16string> tokens;
+    int expected;
+  };
+  const Case cases[] = {
+      {"plain token names", {u"select=Items,Code=Code", u"lookup_col=Name", u"output_col=Amount"}, kOk},
+      {"select name into SQL", {u"select=Items];DROP TABLE x;--,Code=Code"}, kBadSheetName},
+      {"select name with a blank", {u"SELECT=My Items"}, kBadSheetName},
+      {"select items are only compared", {u"select=Items,Code=Unit Price"}, kOk},
+      {"lookup column", {u"lookup_col=Unit Price"}, kBadFieldName},
+      {"output column", {u"output_col=a,b"}, kBadFieldName},
+      {"output column with brackets", {u"output_col=[SYS]PRINTER"}, kBadFieldName},
+      {"INI output: section and key", {u"output_col=[SYS]PRINTER", u"output_mode=ini"}, kOk},
+      {"INI output: no comma", {u"output_mode=INI", u"output_col=[SYS]A,B"}, kBadFieldName},
+      {"near misses are no tokens", {u"lookup_colx=a b", u"select =a b"}, kOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRunState();
+    std::vector<std::u16string> cells{u"Code", u"1", u""};
+    cells.insert(cells.end(), c.tokens.begin(), c.tokens.end());
+    Run().sheets.Append(MakeSheet(u"Orders", {Column{cells}}));
+    EXPECT_EQ(KivGene_CheckSheetAndFieldName(), c.expected);
+  }
+}
+
+TEST_F(NameCheck, FirstFailureInSheetOrder) {
+  AddSheet(u"Good", {Column{{u"Code", u"1"}}});
+  AddSheet(u"Bad", {Column{{u"Qty 1", u"1"}}});
+  AddSheet(u"Bad-2", {Column{{u"Code", u"1"}}});
+  EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kBadFieldName);
+}
+
+}  // namespace
+}  // namespace kiv::gene
