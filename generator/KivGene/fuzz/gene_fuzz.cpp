@@ -51,7 +51,7 @@ std::vector<std::u16string> Lines(std::u16string_view text) {
 void UseFixedSheets() {
   ResetRunState();
   SetSettingsFile(u"");
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   run.sheets.Append(SheetOfColumns(u"Orders", {u"Code,1", u"Qty,2"}));
   run.sheets.Append(SheetOfColumns(u"#Sales", {u"Code,1"}));
   run.sheets.Append(SheetOfColumns(u"Stock", {u"Code,1", u"Name,x"}));

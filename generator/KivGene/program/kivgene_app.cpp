@@ -23,7 +23,7 @@ CKivGeneApp::CKivGeneApp() { g_bStacklog = kiv::calltrace::TraceSwitchFolderExis
 
 bool CKivGeneApp::InitInstance(int argc, char** argv) {
   KIVGENE_TRACE_START(this, u"CKivGeneApp::InitInstance", u"argc=%d", argc);
-  RunState& run = Run();
+  RunState& run = CurrentRun();
 
   std::array<char16_t, win::MAX_PATH> program{};
   win::GetModuleFileName(0, program.data(), static_cast<win::DWORD>(program.size()));

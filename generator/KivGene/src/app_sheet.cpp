@@ -8,7 +8,7 @@ namespace kiv::gene {
 namespace {
 
 std::u16string AddField(std::u16string_view key) {
-  if (Run().extraFieldSwitch == 0) return {};
+  if (CurrentRun().extraFieldSwitch == 0) return {};
   return KivGene_GetAppSheetString(u"ADD_FIELD", key);
 }
 

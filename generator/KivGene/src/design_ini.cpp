@@ -27,27 +27,27 @@ std::int32_t ReadDesignLong(const std::u16string& designIni, std::u16string_view
   return kiv::cmn::GetPrivateProfileLong(sectionText.c_str(), keyText.c_str(), defaultValue, designIni.c_str());
 }
 
-std::u16string KivGene_GetDBBook() { return ReadDesignValue(Run().designIni, u"FILE", u"DBBOOK", kPathValueLimit); }
+std::u16string KivGene_GetDBBook() { return ReadDesignValue(CurrentRun().designIni, u"FILE", u"DBBOOK", kPathValueLimit); }
 
-std::u16string KivGene_GetMTBook() { return ReadDesignValue(Run().designIni, u"FILE", u"MTBOOK", kShortValueLimit); }
+std::u16string KivGene_GetMTBook() { return ReadDesignValue(CurrentRun().designIni, u"FILE", u"MTBOOK", kShortValueLimit); }
 
-std::u16string KivGene_GetFileType() { return ReadDesignValue(Run().designIni, u"FILE", u"TYPE", kShortValueLimit); }
+std::u16string KivGene_GetFileType() { return ReadDesignValue(CurrentRun().designIni, u"FILE", u"TYPE", kShortValueLimit); }
 
 std::u16string KivGene_GetOutputMode() {
-  return ReadDesignValue(Run().designIni, u"MODE", u"OUTPUT", kShortValueLimit);
+  return ReadDesignValue(CurrentRun().designIni, u"MODE", u"OUTPUT", kShortValueLimit);
 }
 
 std::u16string KivGene_GetLookupMode() {
-  return ReadDesignValue(Run().designIni, u"MODE", u"LOOKUP", kShortValueLimit);
+  return ReadDesignValue(CurrentRun().designIni, u"MODE", u"LOOKUP", kShortValueLimit);
 }
 
 std::u16string KivGene_GetSheetColor(std::u16string_view section) {
-  return ReadDesignValue(Run().designIni, section, u"SHEETCOLOR", kShortValueLimit, u"255,248,211");
+  return ReadDesignValue(CurrentRun().designIni, section, u"SHEETCOLOR", kShortValueLimit, u"255,248,211");
 }
 
 std::u16string KivGene_GetFontColor(std::u16string_view section) {
   static constexpr std::u16string_view kDefault = u"000,000,000";
-  const std::u16string color = ReadDesignValue(Run().designIni, section, u"FONTCOLOR", kShortValueLimit, kDefault);
+  const std::u16string color = ReadDesignValue(CurrentRun().designIni, section, u"FONTCOLOR", kShortValueLimit, kDefault);
   // The add-in writes ",," for a sheet without a font colour of its own.
   return color == u",," ? std::u16string(kDefault) : color;
 }

@@ -182,7 +182,8 @@ void PlaceCaptionsAndFields(CKivGeneMan& manager) {
   int fieldNumber = 0;
   int nextCaptionId = kFirstCaptionId;
   manager.rowCounter = 0;
-  for (std::size_t i = 0; i < controls.size(); ++i) {
+  // Each field gets its caption inserted in front of it; the next field is two places on.
+  for (std::size_t i = 0; i < controls.size(); i += 2) {
     CKivGene& field = *controls[i];
     field.fieldNumber = ++fieldNumber;
 
@@ -228,7 +229,6 @@ void PlaceCaptionsAndFields(CKivGeneMan& manager) {
     }
     ++manager.rowCounter;
     controls.insert(controls.begin() + static_cast<std::ptrdiff_t>(i), std::move(caption));
-    ++i;  // past the field just placed
   }
 }
 

@@ -75,7 +75,7 @@ TerminalChain& DefaultTerminalChain() {
 }
 
 void KivGene_SetDesignIni(const std::u16string& designIni) {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   run.designIni = designIni;
   run.appIni = ReadDesignValue(designIni, u"DIR", u"APPINI", kPathValueLimit);
   run.userData = ReadDesignValue(designIni, u"DIR", u"USERDATA", kPathValueLimit);
@@ -83,14 +83,14 @@ void KivGene_SetDesignIni(const std::u16string& designIni) {
 }
 
 void KivGene_ReadSheets() {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   run.sheets.GetMakeAppIni(run.designIni, u"SHEET");
   run.masterSheets.GetMakeAppIni(run.designIni, u"MT_SHEET");
 }
 
 void KivGene_DeleteSheets() {
-  Run().sheets.Clear();
-  Run().masterSheets.Clear();
+  CurrentRun().sheets.Clear();
+  CurrentRun().masterSheets.Clear();
 }
 
 std::int32_t KivGene_MakeIni(const std::u16string& designIni, TerminalChain& chain) {
@@ -108,7 +108,7 @@ std::int32_t KivGene_MakeIni(const std::u16string& designIni, TerminalChain& cha
   }
   ClearDataSheetEntries(designIni);
 
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   std::int32_t firstFailure = kOk;
   std::vector<std::u16string> generated;
   for (const std::u16string& type : run.terminalTypes) {
@@ -128,7 +128,7 @@ std::int32_t KivGene_MakeIni(const std::u16string& designIni, TerminalChain& cha
 
 void KivGene_CreateSameDevice(TerminalChain& chain, const std::vector<std::u16string>& generated) {
   KIVGENE_TRACE_START(nullptr, u"KivGene_CreateSameDevice", u"");
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   for (const DeviceCopy& copy : ReadDeviceCopies()) {
     const bool sourceGenerated = std::any_of(generated.begin(), generated.end(), [&](const std::u16string& type) {
       return kiv::text::EqualsNoCase(type, copy.source);

@@ -101,11 +101,11 @@ int KivGene_CheckFieldName(const CKivSheet& sheet) {
 int KivGene_CheckSheetAndFieldName() {
   KIVGENE_TRACE_START(nullptr, u"KivGene_CheckSheetAndFieldName", u"");
   int result = kOk;
-  for (const auto& sheet : Run().sheets) {
+  for (const auto& sheet : CurrentRun().sheets) {
     if (result = CheckSheet(*sheet); result != kOk) break;
   }
   if (result == kOk) {
-    for (const auto& sheet : Run().masterSheets) {
+    for (const auto& sheet : CurrentRun().masterSheets) {
       if (result = CheckMasterSheet(*sheet); result != kOk) break;
     }
   }

@@ -11,14 +11,14 @@ std::u16string JoinPath(std::u16string_view base, std::initializer_list<std::u16
   return path;
 }
 
-std::u16string WorkFolder() { return JoinPath(Run().userData, {u"WORK"}); }
+std::u16string WorkFolder() { return JoinPath(CurrentRun().userData, {u"WORK"}); }
 
 std::u16string HtsendFolder(std::u16string_view terminalType) {
-  return JoinPath(Run().userData, {u"WORK", u"HTSEND", terminalType});
+  return JoinPath(CurrentRun().userData, {u"WORK", u"HTSEND", terminalType});
 }
 
 std::u16string AppSheetIniPath() {
-  const RunState& run = Run();
+  const RunState& run = CurrentRun();
   return JoinPath(run.system, {u"GENEMAN", run.currentType, run.templateLanguage, u"APPINI", u"AppSheet.ini"});
 }
 

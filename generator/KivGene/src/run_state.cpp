@@ -2,11 +2,11 @@
 
 namespace kiv::gene {
 
-RunState& Run() {
+RunState& CurrentRun() {
   static RunState state;
   return state;
 }
 
-void ResetRunState() { Run() = RunState{}; }
+void ResetRunState() { CurrentRun() = RunState{}; }
 
 }  // namespace kiv::gene

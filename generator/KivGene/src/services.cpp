@@ -21,7 +21,7 @@ std::u16string KivGene__GetDriver() {
 }
 
 std::u16string KivGene_GetFieldSizeArray(const CKivGeneMan& model) {
-  const CKivSheet* sheet = Run().sheets.FindSheet(model.applicationName);
+  const CKivSheet* sheet = CurrentRun().sheets.FindSheet(model.applicationName);
   if (sheet == nullptr) return {};
   std::u16string list;
   for (int field = 1; field <= sheet->fieldCount; ++field) {
@@ -34,7 +34,7 @@ std::u16string KivGene_GetFieldSizeArray(const CKivGeneMan& model) {
 }
 
 int KivGene_GetItemCount(const char16_t* text) {
-  if (text == nullptr || Run().extraFieldSwitch == 0) return 0;
+  if (text == nullptr || CurrentRun().extraFieldSwitch == 0) return 0;
   const std::u16string_view items(text);
   return static_cast<int>(std::count(items.begin(), items.end(), u',')) + 1;
 }

@@ -163,7 +163,7 @@ int Apply(CKivGeneMan& manager, CKivSheet& sheet, CKivGene& control, std::u16str
       break;
     case Token::Lookup:
       // The master sheet is named as the design INI lists it, mark included.
-      if (!Run().masterSheets.IsSheetExist(argument)) return kLookupSheetUnknown;
+      if (!CurrentRun().masterSheets.IsSheetExist(argument)) return kLookupSheetUnknown;
       control.lookupSheet = argument;
       break;
     case Token::LookupCol:
@@ -193,7 +193,7 @@ int Apply(CKivGeneMan& manager, CKivSheet& sheet, CKivGene& control, std::u16str
         manager.outputSheet = argument;
         break;
       }
-      if (!Run().sheets.IsSheetExist(argument)) return kOutputSheetUnknown;
+      if (!CurrentRun().sheets.IsSheetExist(argument)) return kOutputSheetUnknown;
       if (manager.outputSheet.empty()) manager.outputSheet = UnmarkedSheetName(argument);
       break;
     case Token::OutputCol: control.outputColumn = argument; break;
@@ -243,7 +243,7 @@ int ReadTokens(CKivGeneMan& manager, CKivSheet& sheet, CKivGene& control, int co
     if (result != kOk) return result;
   }
 
-  const CKivSheetMan& masters = Run().masterSheets;
+  const CKivSheetMan& masters = CurrentRun().masterSheets;
   if (!control.lookupColumn.empty()) {
     control.lookupColumnNumber = masters.GetFieldNum(control.lookupSheet, control.lookupColumn);
   }

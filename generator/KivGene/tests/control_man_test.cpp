@@ -17,8 +17,8 @@ using testing::MakeSheet;
 class Model : public testing::GeneTest {
  protected:
   Model() {
-    Run().masterSheets.Append(MakeSheet(u"Items", {Column{{u"Code", u"1"}}, Column{{u"Name", u"x"}}}));
-    Run().sheets.Append(MakeSheet(u"Orders", {}));
+    CurrentRun().masterSheets.Append(MakeSheet(u"Items", {Column{{u"Code", u"1"}}, Column{{u"Name", u"x"}}}));
+    CurrentRun().sheets.Append(MakeSheet(u"Orders", {}));
   }
 };
 
@@ -99,8 +99,8 @@ TEST_F(Model, RecordsEntriesFlag) {
     auto sheet = MakeSheet(u"Orders", {});
     int n = 0;
     for (const Column& column : c.columns) {
-      sheet->columns[static_cast<std::size_t>(++n)].insert(sheet->columns[static_cast<std::size_t>(n)].end(),
-                                                          column.cells.begin(), column.cells.end());
+      auto& cells = sheet->columns[static_cast<std::size_t>(++n)];
+      cells.insert(cells.end(), column.cells.begin(), column.cells.end());
       sheet->alignments.push_back(u'L');
       sheet->textColors1.push_back(0);
       sheet->textColors2.push_back(0);

@@ -18,7 +18,7 @@ using testing::MakeSheet;
 class Layout : public testing::GeneTest {
  protected:
   Layout() {
-    Run().masterSheets.Append(MakeSheet(u"Items", {Column{{u"Code", u"1"}}, Column{{u"Name", u"x"}}}));
+    CurrentRun().masterSheets.Append(MakeSheet(u"Items", {Column{{u"Code", u"1"}}, Column{{u"Name", u"x"}}}));
   }
 
   CKivGeneMan& Build(std::unique_ptr<CKivSheet> sheet) {

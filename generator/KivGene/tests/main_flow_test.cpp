@@ -22,14 +22,14 @@ using testing::U8;
 class FakeChain final : public TerminalChain {
  public:
   std::int32_t CreateIni() override {
-    created.push_back(Run().currentType);
-    sheetsWhileCreating = Run().sheets.size();
-    if (onCreate) onCreate(Run().currentType);
-    const auto failure = failures.find(Run().currentType);
+    created.push_back(CurrentRun().currentType);
+    sheetsWhileCreating = CurrentRun().sheets.size();
+    if (onCreate) onCreate(CurrentRun().currentType);
+    const auto failure = failures.find(CurrentRun().currentType);
     return failure != failures.end() ? failure->second : kOk;
   }
   std::int32_t CreateAppRecv() override {
-    appRecv.push_back(Run().currentType);
+    appRecv.push_back(CurrentRun().currentType);
     return kOk;
   }
 
@@ -50,7 +50,7 @@ class MainFlow : public testing::GeneTest {
   // Settings with the given [GENE] lines; the run state's type list as start-up reads it.
   void UseSettings(std::u16string_view gene) {
     WriteSettings(u"[GENE]\n" + std::u16string(gene) + u"\n");
-    Run().terminalTypes = ReadTerminalTypes();
+    CurrentRun().terminalTypes = ReadTerminalTypes();
   }
   std::filesystem::path Htsend(const std::string& type) const { return OnC("Data/WORK/HTSEND/" + type); }
 };
@@ -62,7 +62,7 @@ TEST_F(MainFlow, ExitCodeIsTheFirstFailureAndEveryTypeIsProcessed) {
   EXPECT_EQ(KivGene_MakeIni(WriteDesignIni(kDesign), chain), kDBDefCreate);
   EXPECT_EQ(chain.created, (std::vector<std::u16string>{u"9", u"10", u"11"}));
   EXPECT_EQ(chain.sheetsWhileCreating, 1u);
-  EXPECT_TRUE(Run().sheets.empty());  // deleted after the types
+  EXPECT_TRUE(CurrentRun().sheets.empty());  // deleted after the types
 
   FakeChain lastFails;
   lastFails.failures = {{u"10", kStagingCopy}};
@@ -129,7 +129,7 @@ TEST_F(MainFlow, RefusedNamesAndMissingDesignWriteNothing) {
     EXPECT_TRUE(chain.created.empty());
     EXPECT_EQ(testing::ReadBytes(OnC("design/Design.ini")), before);
     ResetRunState();
-    Run().terminalTypes = {u"9"};
+    CurrentRun().terminalTypes = {u"9"};
   }
   FakeChain chain;
   EXPECT_EQ(KivGene_MakeIni(u"C:\\design\\Missing.ini", chain), kDesignIniMissing);
@@ -167,7 +167,7 @@ TEST_F(DeviceCopy, TargetBecomesAnExactCopyOfAGeneratedSource) {
   EXPECT_FALSE(std::filesystem::exists(Htsend("13")));
   EXPECT_FALSE(std::filesystem::exists(Htsend("14")));
   EXPECT_EQ(chain.appRecv, (std::vector<std::u16string>{u"12", u"15"}));
-  EXPECT_EQ(Run().currentType, u"10");  // restored after each copy
+  EXPECT_EQ(CurrentRun().currentType, u"10");  // restored after each copy
   // No work folder of the copy is left behind.
   EXPECT_EQ(FilesBelow(OnC("Data/WORK")).size(), FilesBelow(OnC("Data/WORK/HTSEND")).size());
 }

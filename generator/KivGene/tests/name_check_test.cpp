@@ -30,11 +30,11 @@ TEST(NameCharacters, SpaceAndAsciiPunctuationButUnderscore) {
 class NameCheck : public testing::GeneTest {
  protected:
   void AddSheet(std::u16string name, std::initializer_list<Column> columns) {
-    Run().sheets.Append(MakeSheet(std::move(name), columns, static_cast<std::int32_t>(Run().sheets.size() + 1)));
+    CurrentRun().sheets.Append(MakeSheet(std::move(name), columns, static_cast<std::int32_t>(CurrentRun().sheets.size() + 1)));
   }
   void AddMaster(std::u16string name, std::initializer_list<Column> columns) {
-    Run().masterSheets.Append(
-        MakeSheet(std::move(name), columns, static_cast<std::int32_t>(Run().masterSheets.size() + 1)));
+    CurrentRun().masterSheets.Append(
+        MakeSheet(std::move(name), columns, static_cast<std::int32_t>(CurrentRun().masterSheets.size() + 1)));
   }
 };
 
@@ -68,7 +68,7 @@ TEST_F(NameCheck, SheetAndFieldNames) {
       sheet->alignments.push_back(u'L');
     }
     sheet->fieldCount = n;
-    Run().sheets.Append(std::move(sheet));
+    CurrentRun().sheets.Append(std::move(sheet));
     EXPECT_EQ(KivGene_CheckSheetAndFieldName(), c.expected);
   }
 }
@@ -77,12 +77,12 @@ TEST_F(NameCheck, FieldNamesBeyondTheFieldCount) {
   // Columns the SQL field lists take (an unbroken run of names) are checked even past FLDCNT;
   // a name after a gap reaches no file.
   AddSheet(u"Orders", {Column{{u"Code", u"1"}}, Column{{u"Qty 1", u"1"}}});
-  Run().sheets[0].fieldCount = 1;
+  CurrentRun().sheets[0].fieldCount = 1;
   EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kBadFieldName);
 
   ResetRunState();
   AddSheet(u"Orders", {Column{{u"Code", u"1"}}, Column{{u"", u"1"}}, Column{{u"Qty 1", u"1"}}});
-  Run().sheets[0].fieldCount = 1;
+  CurrentRun().sheets[0].fieldCount = 1;
   EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kOk);
 }
 
@@ -122,7 +122,7 @@ TEST_F(NameCheck, NamesCarriedByTokens) {
     ResetRunState();
     std::vector<std::u16string> cells{u"Code", u"1", u""};
     cells.insert(cells.end(), c.tokens.begin(), c.tokens.end());
-    Run().sheets.Append(MakeSheet(u"Orders", {Column{cells}}));
+    CurrentRun().sheets.Append(MakeSheet(u"Orders", {Column{cells}}));
     EXPECT_EQ(KivGene_CheckSheetAndFieldName(), c.expected);
   }
 }

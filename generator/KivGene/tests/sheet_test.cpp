@@ -65,7 +65,8 @@ TEST_F(SheetRead, ColumnLongerThanALinePieceIsReadWhole) {
   const CKivSheetMan sheets =
       Read(u"[SHEET1]\nSHEETNAME=Orders\nFLDCNT=2\nA=Code,1," + longCell + u",start\nB=Qty,5\n");
   ASSERT_EQ(sheets.size(), 1u);
-  EXPECT_EQ(sheets[0].GetCellText(1, 3), longCell);
+  EXPECT_EQ(sheets[0].GetCellText(1, 3).size(), longCell.size());
+  EXPECT_TRUE(sheets[0].GetCellText(1, 3) == longCell);
   EXPECT_EQ(sheets[0].GetCellText(1, 4), u"start");
   EXPECT_EQ(sheets[0].GetCellText(2, 1), u"Qty");
 }
@@ -183,7 +184,7 @@ TEST(SheetQueries, ListQueriesCompareFullOrUnmarkedNames) {
 }
 
 TEST_F(GeneTest, GlobalValuesOfTheDesignIni) {
-  Run().designIni = WriteDesignIni(
+  CurrentRun().designIni = WriteDesignIni(
       u"[FILE]\nDBBOOK=C:\\a\\data.XLSX\nTYPE=CSV\n[MODE]\nOUTPUT=REALTIME\n[SHEET1]\nFONTCOLOR=,,\n"
       u"[SHEET2]\nSHEETCOLOR=1,2,3\n");
   EXPECT_EQ(KivGene_GetFileType(), u"CSV");
@@ -204,18 +205,18 @@ TEST_F(GeneTest, DirValuesGoIntoTheRunState) {
       WriteDesignIni(u"[DIR]\nAPPINI=Shop\nUSERDATA=C:\\Data\nSYSTEM=C:\\Kiv\n[SHEET1]\nSHEETNAME=A\n");
   KivGene_SetDesignIni(design);
   KivGene_ReadSheets();
-  EXPECT_EQ(Run().designIni, design);
-  EXPECT_EQ(Run().appIni, u"Shop");
-  EXPECT_EQ(Run().userData, u"C:\\Data");
-  EXPECT_EQ(Run().system, u"C:\\Kiv");
-  EXPECT_EQ(Run().sheets.size(), 1u);
+  EXPECT_EQ(CurrentRun().designIni, design);
+  EXPECT_EQ(CurrentRun().appIni, u"Shop");
+  EXPECT_EQ(CurrentRun().userData, u"C:\\Data");
+  EXPECT_EQ(CurrentRun().system, u"C:\\Kiv");
+  EXPECT_EQ(CurrentRun().sheets.size(), 1u);
   KivGene_DeleteSheets();
-  EXPECT_TRUE(Run().sheets.empty());
+  EXPECT_TRUE(CurrentRun().sheets.empty());
 }
 
 TEST_F(GeneTest, ItemCountsAndColourTexts) {
   EXPECT_EQ(KivGene_GetItemCount(u"a,b,,c"), 0);  // the extra-field switch is off
-  Run().extraFieldSwitch = 1;
+  CurrentRun().extraFieldSwitch = 1;
   EXPECT_EQ(KivGene_GetItemCount(u"a,b,,c"), 4);
   EXPECT_EQ(KivGene_GetItemCount(u""), 1);
   EXPECT_EQ(KivGene_GetItemCount(nullptr), 0);

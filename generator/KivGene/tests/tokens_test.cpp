@@ -22,10 +22,10 @@ using testing::MakeSheet;
 void UseSheets(std::initializer_list<std::u16string> sheets, std::initializer_list<std::u16string> masters) {
   ResetRunState();
   int n = 0;
-  for (const std::u16string& name : sheets) Run().sheets.Append(MakeSheet(name, {Column{{u"Code", u"1"}}}, ++n));
+  for (const std::u16string& name : sheets) CurrentRun().sheets.Append(MakeSheet(name, {Column{{u"Code", u"1"}}}, ++n));
   n = 0;
   for (const std::u16string& name : masters) {
-    Run().masterSheets.Append(
+    CurrentRun().masterSheets.Append(
         MakeSheet(name, {Column{{u"ItemCode", u"1"}}, Column{{u"ItemName", u"x"}}, Column{{u"Price", u"1"}}}, ++n));
   }
 }

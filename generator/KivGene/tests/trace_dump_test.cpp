@@ -22,8 +22,10 @@ using testing::MakeSheet;
 //         3001; code, 18 px; sample length 1
 //   Date  "20081231": entry 2003, date, 14 chars -> 148 px
 // One row each, 32 px apart from y 0, all on page 1, so y = 42, 74, 106, 138.
-TEST_F(testing::GeneTest, TraceDumpOfAFixtureSheetMatchesItsGoldenFile) {
-  Run().masterSheets.Append(MakeSheet(u"Items", {Column{{u"Code", u"1"}}, Column{{u"Name", u"x"}}}));
+class TraceDump : public testing::GeneTest {};
+
+TEST_F(TraceDump, FixtureSheetMatchesItsGoldenFile) {
+  CurrentRun().masterSheets.Append(MakeSheet(u"Items", {Column{{u"Code", u"1"}}, Column{{u"Name", u"x"}}}));
   auto sheet = MakeSheet(u"Orders", {Column{{u"Code", u"ABC-1", u"", u"start", u"scan", u"scan=2", u"scan_2d=QR"}},
                                      Column{{u"Qty", u"123", u"", u"loop"}, u'R'},
                                      Column{{u"Item", u"X", u"", u"lookup=Items", u"lookup_col=Name"}},

@@ -25,7 +25,7 @@ struct RunState {
   std::int32_t extraFieldSwitch = 0;
 };
 
-RunState& Run();
+RunState& CurrentRun();
 
 // A fresh run state (tests run several generations in one process).
 void ResetRunState();
