@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fd.h"
+#include "platform/unique_fd.h"
 
 namespace kiv::clock {
 namespace {

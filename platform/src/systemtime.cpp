@@ -1,5 +1,7 @@
 #include "platform/systemtime.h"
 
+#include <time.h>
+
 #include <array>
 
 #include "platform/clock.h"
@@ -9,11 +11,9 @@ namespace kiv::systemtime {
 namespace {
 
 constexpr std::int64_t kTicksPerMs = 10'000;
-constexpr std::int64_t kTicksPerSecond = 10'000'000;
 constexpr std::int64_t kMsPerDay = 86'400'000;
 // Days from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t kEpochDays1601 = 134'774;
-constexpr std::int64_t kEpochTicks1601 = kEpochDays1601 * 86'400 * kTicksPerSecond;
 
 // Days since 1970-01-01 of a proleptic Gregorian date (the era arithmetic keeps it exact for
 // every year the system can name).
@@ -72,21 +72,6 @@ win::SYSTEMTIME FromUnixMs(std::int64_t unixMs) {
   st.wSecond = static_cast<win::WORD>(msOfDay / 1000 % 60);
   st.wMilliseconds = static_cast<win::WORD>(msOfDay % 1000);
   return st;
-}
-
-win::FILETIME FileTimeFromTimespec(const timespec& ts) {
-  const std::int64_t ticks = std::int64_t{ts.tv_sec} * kTicksPerSecond + ts.tv_nsec / 100 + kEpochTicks1601;
-  const auto value = static_cast<std::uint64_t>(ticks < 0 ? 0 : ticks);
-  return {static_cast<win::DWORD>(value), static_cast<win::DWORD>(value >> 32)};
-}
-
-timespec TimespecFromFileTime(const win::FILETIME& ft) {
-  const auto ticks = static_cast<std::int64_t>((std::uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
-  const std::int64_t sinceEpoch = ticks - kEpochTicks1601;
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(FloorDiv(sinceEpoch, kTicksPerSecond));
-  ts.tv_nsec = static_cast<long>((sinceEpoch - std::int64_t{ts.tv_sec} * kTicksPerSecond) * 100);
-  return ts;
 }
 
 }  // namespace kiv::systemtime

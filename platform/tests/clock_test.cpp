@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fd.h"
+#include "platform/unique_fd.h"
 
 namespace {
 

@@ -79,15 +79,6 @@ TEST(SystemTime, RejectsDatesTheSystemRejects) {
   EXPECT_FALSE(win::FileTimeToSystemTime(&beyond, &st));
 }
 
-TEST(SystemTime, TimespecRoundTripsBeforeAndAfter1970) {
-  for (const timespec ts : {timespec{0, 0}, timespec{-1, 500'000'000}, timespec{1'700'000'000, 123'456'700}}) {
-    const timespec back = kiv::systemtime::TimespecFromFileTime(kiv::systemtime::FileTimeFromTimespec(ts));
-    EXPECT_EQ(back.tv_sec, ts.tv_sec);
-    EXPECT_EQ(back.tv_nsec, ts.tv_nsec);
-  }
-  EXPECT_EQ(Ticks(kiv::systemtime::FileTimeFromTimespec({-1, 500'000'000})), 116444735995000000u);
-}
-
 TEST(SystemTime, LocalAndSystemTimeFollowTheClockFromAFixedStart) {
   setenv("TZ", "JST-9", 1);
   tzset();

@@ -2,8 +2,6 @@
 // UTC), read from the process clock (clock.h) so scaled, virtual and fixed-start clocks apply.
 #pragma once
 
-#include <time.h>
-
 #include <cstdint>
 
 #include "platform/types.h"
@@ -12,10 +10,6 @@ namespace kiv::systemtime {
 
 // Milliseconds since 1970-01-01 UTC to UTC calendar fields (with day of week, Sunday = 0).
 win::SYSTEMTIME FromUnixMs(std::int64_t unixMs);
-
-// Host file times (struct stat) to FILETIME and back.
-win::FILETIME FileTimeFromTimespec(const timespec& ts);
-timespec TimespecFromFileTime(const win::FILETIME& ft);
 
 }  // namespace kiv::systemtime
 
