@@ -208,12 +208,9 @@ ThreadInfo::~ThreadInfo() {
 void AdvancerLoop();
 
 void Register(Waiter& w) {
+  EnrollThisThread();
   State& s = state();
   std::lock_guard lock(s.mutex);
-  if (!t_thread.participant) {
-    t_thread.participant = true;
-    AddParticipant(s);
-  }
   w.wokenGeneration = s.generation;
   s.waiters.push_back(&w);
   ++s.registryVersion;
@@ -408,6 +405,14 @@ bool SetLocalStart(std::string_view text) {
   s.paramsHistory.push_back(p);
   s.params.store(&s.paramsHistory.back(), std::memory_order_release);
   return true;
+}
+
+void EnrollThisThread() {
+  if (t_thread.participant) return;
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  t_thread.participant = true;
+  AddParticipant(s);
 }
 
 Participant::Reservation::~Reservation() {

@@ -85,6 +85,10 @@ class Participant {
   bool added_;
 };
 
+// Counts the calling thread as a participant until it ends, as its first clock wait does; for a
+// thread that starts others (CreateThread calls it) and so is plainly at work.
+void EnrollThisThread();
+
 namespace detail {
 struct PredicateRef {
   bool (*call)(void*);
