@@ -264,27 +264,9 @@ bool IsExecutableFile(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// Windows names are case-insensitive: a bare name matches a file of the program folder whatever
-// its case.
-std::filesystem::path FindInFolderNoCase(const std::filesystem::path& folder, std::u16string_view name) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::u16string entryName = text::Utf8ToUtf16(entry.path().filename().string());
-    if ((text::EqualsNoCase(entryName, name) ||
-         (EndsWithExe(name) && text::EqualsNoCase(entryName, name.substr(0, name.size() - 4)))) &&
-        IsExecutableFile(entry.path()))
-      return entry.path();
-  }
-  return {};
-}
-
 // A Windows path text or host path naming a folder, for the child's working directory.
 std::optional<std::filesystem::path> FolderOf(std::u16string_view text) {
-  std::optional<std::filesystem::path> path;
-  if (text.starts_with(u'/'))
-    path = text::Utf16ToUtf8(text);
-  else
-    path = machine::ToHostPath(text);
+  const auto path = HostPathOf(text);
   std::error_code ec;
   if (!path || !std::filesystem::is_directory(*path, ec)) return std::nullopt;
   return path;
@@ -412,31 +394,38 @@ std::filesystem::path ExecutablePath() {
 
 std::filesystem::path ProgramFolder() { return ExecutablePath().parent_path(); }
 
+std::optional<std::filesystem::path> HostPathOf(std::u16string_view text) {
+  if (text.starts_with(u'/')) return text::Utf16ToUtf8(text);
+  return machine::ToHostPath(text);
+}
+
+std::filesystem::path FindInFolder(const std::filesystem::path& folder, std::u16string_view name) {
+  std::error_code ec;
+  const std::filesystem::path exact = folder / text::Utf16ToUtf8(name);
+  if (std::filesystem::exists(exact, ec)) return exact;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (text::EqualsNoCase(text::Utf8ToUtf16(entry.path().filename().string()), name)) return entry.path();
+  return {};
+}
+
 std::filesystem::path FindProgram(std::u16string_view name, win::DWORD* error) {
   auto fail = [error](win::DWORD code) {
     if (error != nullptr) *error = code;
     return std::filesystem::path();
   };
   if (name.empty()) return fail(win::ERROR_FILE_NOT_FOUND);
-  const bool bare = name.find_first_of(u"\\/:") == std::u16string_view::npos;
-  std::filesystem::path path;
-  if (name.starts_with(u'/')) {
-    path = text::Utf16ToUtf8(name);
-  } else if (bare) {
-    path = ProgramFolder() / text::Utf16ToUtf8(name);
-  } else {
-    auto host = machine::ToHostPath(name);
-    if (!host) return fail(win::ERROR_PATH_NOT_FOUND);
-    path = *host;
+  std::vector<std::u16string> names{std::u16string(name)};
+  if (EndsWithExe(name)) names.emplace_back(name.substr(0, name.size() - 4));
+
+  if (name.find_first_of(u"\\/:") == std::u16string_view::npos) {
+    for (const auto& candidate : names)
+      if (auto path = FindInFolder(ProgramFolder(), candidate); !path.empty() && IsExecutableFile(path)) return path;
+    return fail(win::ERROR_FILE_NOT_FOUND);
   }
-  if (IsExecutableFile(path)) return path;
-  if (EndsWithExe(name)) {
-    auto withoutExe = path;
-    withoutExe.replace_extension();
-    if (IsExecutableFile(withoutExe)) return withoutExe;
-  }
-  if (bare) {
-    if (auto found = FindInFolderNoCase(ProgramFolder(), name); !found.empty()) return found;
+  for (const auto& candidate : names) {
+    const auto path = HostPathOf(candidate);
+    if (!path) return fail(win::ERROR_PATH_NOT_FOUND);
+    if (IsExecutableFile(*path)) return *path;
   }
   return fail(win::ERROR_FILE_NOT_FOUND);
 }

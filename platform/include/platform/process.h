@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "platform/thread.h"
 #include "platform/types.h"
@@ -22,9 +24,16 @@ namespace kiv::process {
 std::filesystem::path ExecutablePath();
 std::filesystem::path ProgramFolder();
 
-// Where a program named by Windows path text lies: a bare name in the program folder, other
-// text through the machine's paths (kiv::machine::ToHostPath), text starting with '/' as a host
-// path. A name ending in ".exe" also finds the file without it (our programs carry no
+// Path text as programs name files: text starting with '/' is a host path (tools, tests, files
+// outside the machine); other text is Windows path text, mapped by kiv::machine::ToHostPath.
+std::optional<std::filesystem::path> HostPathOf(std::u16string_view text);
+
+// The entry of a folder named `name` (UTF-16 file name): the exact name, else one that differs
+// only in case, as Windows names do not distinguish case. Empty when there is none.
+std::filesystem::path FindInFolder(const std::filesystem::path& folder, std::u16string_view name);
+
+// Where a program named by path text lies: a bare name in the program folder, other text
+// through HostPathOf. A name ending in ".exe" also finds the file without it (our programs carry no
 // extension). Empty, with *error (if given) set, when nothing executable is there.
 std::filesystem::path FindProgram(std::u16string_view name, win::DWORD* error = nullptr);
 
