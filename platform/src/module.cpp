@@ -12,6 +12,7 @@
 
 #include "platform/handles.h"
 #include "platform/lasterror.h"
+#include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -89,8 +90,10 @@ link_map* MapOfAddress(const void* address) {
   return map;
 }
 
+// Windows path text when the file lies on the machine; host path text otherwise (a program
+// run from the build tree), which HostPathOf takes back.
 std::u16string WindowsTextOf(const std::filesystem::path& file) {
-  // Host path text until the machine layer maps host paths back to Windows paths.
+  if (auto windows = machine::ToWindowsPath(file)) return *windows;
   return text::Utf8ToUtf16(file.string());
 }
 

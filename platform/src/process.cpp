@@ -422,12 +422,14 @@ std::filesystem::path FindProgram(std::u16string_view name, win::DWORD* error) {
       if (auto path = FindInFolder(ProgramFolder(), candidate); !path.empty() && IsExecutableFile(path)) return path;
     return fail(win::ERROR_FILE_NOT_FOUND);
   }
+  win::DWORD missing = win::ERROR_PATH_NOT_FOUND;
   for (const auto& candidate : names) {
     const auto path = HostPathOf(candidate);
-    if (!path) return fail(win::ERROR_PATH_NOT_FOUND);
+    if (!path) continue;
     if (IsExecutableFile(*path)) return *path;
+    missing = win::ERROR_FILE_NOT_FOUND;
   }
-  return fail(win::ERROR_FILE_NOT_FOUND);
+  return fail(missing);
 }
 
 void ExitProcess(std::uint32_t code) {

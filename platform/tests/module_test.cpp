@@ -9,6 +9,7 @@
 #include "platform/lasterror.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "temp_machine.h"
 
 namespace {
 
@@ -101,6 +102,18 @@ TEST_F(Module, FullPathsLoadTheirOwnCopy) {
     EXPECT_EQ(win::LoadLibrary(bad.c_str()), 0u);
     EXPECT_EQ(win::GetLastError(), win::ERROR_MOD_NOT_FOUND);
   }
+}
+
+class ModuleOnMachine : public kiv::testing::TempMachine {};
+
+TEST_F(ModuleOnMachine, WindowsPathsLoadAndNameTheModule) {
+  MakeDir("C/Plug");
+  std::filesystem::copy_file(kiv::process::ProgramFolder() / "TestPlug.dll", root_ / "C/Plug/Copy.dll");
+  const win::HMODULE copy = win::LoadLibrary(u"c:\\PLUG\\copy");
+  ASSERT_NE(copy, 0u) << win::GetLastError();
+  EXPECT_EQ(FileNameOf(copy), u"C:\\Plug\\Copy.dll");
+  EXPECT_EQ(win::GetModuleHandle(u"C:\\Plug\\Copy.dll"), copy);
+  win::FreeLibrary(copy);
 }
 
 TEST_F(Module, ModuleFileNameIsCutToTheBuffer) {

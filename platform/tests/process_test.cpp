@@ -19,6 +19,7 @@
 #include "platform/lasterror.h"
 #include "platform/text.h"
 #include "platform/wait.h"
+#include "temp_machine.h"
 
 namespace {
 
@@ -67,6 +68,27 @@ class Process : public ::testing::Test {
 
   std::filesystem::path dir_;
 };
+
+class ProcessOnMachine : public kiv::testing::TempMachine {};
+
+TEST_F(ProcessOnMachine, WindowsPathsNameTheProgramAndItsFolder) {
+  MakeDir("C/Kiv/Bin");
+  MakeDir("C/Work");
+  // A copy, as the machine refuses links that leave it; the library it needs lies beside it.
+  std::filesystem::copy_file(kiv::process::ProgramFolder() / "platform_test_child", root_ / "C/Kiv/Bin/KivChild");
+  std::filesystem::create_symlink(kiv::process::ProgramFolder() / "libkivplatform.so",
+                                  root_ / "C/Kiv/Bin/libkivplatform.so");
+  std::u16string line = u"C:\\KIV\\bin\\kivchild.EXE cwd " + Utf8ToUtf16((root_ / "cwd").string());
+  win::STARTUPINFO startup;
+  win::PROCESS_INFORMATION info;
+  ASSERT_TRUE(win::CreateProcess(nullptr, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, u"C:\\Work", &startup,
+                                 &info))
+      << win::GetLastError();
+  EXPECT_EQ(win::WaitForSingleObject(info.hProcess, kBoundMs), win::WAIT_OBJECT_0);
+  win::CloseHandle(info.hProcess);
+  win::CloseHandle(info.hThread);
+  EXPECT_EQ(Content("cwd"), std::filesystem::canonical(root_ / "C/Work").string() + "\n");
+}
 
 struct ExitCase {
   const char16_t* args;

@@ -30,7 +30,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 // Null: the program itself. A name: a module already loaded (no reference is counted), found by
 // its file name whatever the case.
 HMODULE GetModuleHandle(LPCWSTR moduleName);
-// The module's file (module 0: the program's). Returns the length; a buffer too small gets the
+// The module's file (module 0: the program's) as Windows path text when it lies on the
+// machine, else as host path text (see kiv::process::HostPathOf). Returns the length; a buffer too small gets the
 // text cut to size - 1 units plus a terminator, the return value size and
 // ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileName(HMODULE module, LPWSTR fileName, DWORD size);
