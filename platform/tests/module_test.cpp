@@ -24,17 +24,10 @@ std::u16string FileNameOf(win::HMODULE module) {
   return std::u16string(buffer, length);
 }
 
-class Module : public ::testing::Test {
+// Each test has a folder (and machine) of its own: tests run in parallel.
+class Module : public kiv::testing::TempMachine {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kiv-module-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   const std::filesystem::path plugFile_ = kiv::process::ProgramFolder() / "TestPlug.dll";
-  std::filesystem::path dir_;
 };
 
 TEST_F(Module, BareNameLoadsFromTheProgramFolderOnceWithReferences) {
@@ -85,8 +78,8 @@ TEST_F(Module, AModuleKnowsItsOwnFileFromInside) {
 }
 
 TEST_F(Module, FullPathsLoadTheirOwnCopy) {
-  std::filesystem::copy_file(plugFile_, dir_ / "Copy.dll");
-  const std::u16string copyPath = Utf8ToUtf16((dir_ / "Copy.dll").string());
+  std::filesystem::copy_file(plugFile_, root_ / "Copy.dll");
+  const std::u16string copyPath = Utf8ToUtf16((root_ / "Copy.dll").string());
   const win::HMODULE copy = win::LoadLibrary(copyPath.c_str());
   ASSERT_NE(copy, 0u);
   EXPECT_EQ(FileNameOf(copy), copyPath);
@@ -95,8 +88,8 @@ TEST_F(Module, FullPathsLoadTheirOwnCopy) {
   EXPECT_NE(win::GetProcAddress(copy, "TestPlugAdd"), nullptr);
   win::FreeLibrary(copy);
 
-  std::ofstream(dir_ / "Text.dll") << "not a shared object\n";
-  const std::u16string textPath = Utf8ToUtf16((dir_ / "Text.dll").string());
+  std::ofstream(root_ / "Text.dll") << "not a shared object\n";
+  const std::u16string textPath = Utf8ToUtf16((root_ / "Text.dll").string());
   for (const std::u16string& bad : {textPath, std::u16string(u"Missing.dll")}) {
     win::SetLastError(0);
     EXPECT_EQ(win::LoadLibrary(bad.c_str()), 0u);
@@ -104,9 +97,7 @@ TEST_F(Module, FullPathsLoadTheirOwnCopy) {
   }
 }
 
-class ModuleOnMachine : public kiv::testing::TempMachine {};
-
-TEST_F(ModuleOnMachine, WindowsPathsLoadAndNameTheModule) {
+TEST_F(Module, WindowsPathsLoadAndNameTheModule) {
   MakeDir("C/Plug");
   std::filesystem::copy_file(kiv::process::ProgramFolder() / "TestPlug.dll", root_ / "C/Plug/Copy.dll");
   const win::HMODULE copy = win::LoadLibrary(u"c:\\PLUG\\copy");

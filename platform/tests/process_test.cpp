@@ -27,23 +27,10 @@ using kiv::text::Utf8ToUtf16;
 
 constexpr win::DWORD kBoundMs = 30'000;  // no test waits longer for a child
 
-class Process : public ::testing::Test {
+// Each test has a folder (and machine) of its own: tests run in parallel.
+class Process : public kiv::testing::TempMachine {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kiv-process-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::u16string File(const char* name) const { return Utf8ToUtf16((dir_ / name).string()); }
-
-  std::string Read(const char* name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::u16string File(const char* name) const { return Utf8ToUtf16((root_ / name).string()); }
 
   // Starts the test child with a command line; fails the test when it cannot.
   win::PROCESS_INFORMATION Start(std::u16string commandLine, const char16_t* folder = nullptr) {
@@ -65,28 +52,16 @@ class Process : public ::testing::Test {
     win::CloseHandle(info.hProcess);
     return code;
   }
-
-  std::filesystem::path dir_;
 };
 
-class ProcessOnMachine : public kiv::testing::TempMachine {};
-
-TEST_F(ProcessOnMachine, WindowsPathsNameTheProgramAndItsFolder) {
+TEST_F(Process, WindowsPathsNameTheProgramAndItsFolder) {
   MakeDir("C/Kiv/Bin");
   MakeDir("C/Work");
   // A copy, as the machine refuses links that leave it; the library it needs lies beside it.
   std::filesystem::copy_file(kiv::process::ProgramFolder() / "platform_test_child", root_ / "C/Kiv/Bin/KivChild");
   std::filesystem::create_symlink(kiv::process::ProgramFolder() / "libkivplatform.so",
                                   root_ / "C/Kiv/Bin/libkivplatform.so");
-  std::u16string line = u"C:\\KIV\\bin\\kivchild.EXE cwd " + Utf8ToUtf16((root_ / "cwd").string());
-  win::STARTUPINFO startup;
-  win::PROCESS_INFORMATION info;
-  ASSERT_TRUE(win::CreateProcess(nullptr, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, u"C:\\Work", &startup,
-                                 &info))
-      << win::GetLastError();
-  EXPECT_EQ(win::WaitForSingleObject(info.hProcess, kBoundMs), win::WAIT_OBJECT_0);
-  win::CloseHandle(info.hProcess);
-  win::CloseHandle(info.hThread);
+  EXPECT_EQ(Run(u"C:\\KIV\\bin\\kivchild.EXE cwd " + File("cwd"), u"C:\\Work"), 0u);
   EXPECT_EQ(Content("cwd"), std::filesystem::canonical(root_ / "C/Work").string() + "\n");
 }
 
@@ -118,14 +93,14 @@ TEST_F(Process, ArgumentsAndTheExactCommandLineReachTheChild) {
   const std::u16string line = u"PLATFORM_Test_Child.exe  args " + File("argv") +
                               uR"( "two  words" back\\\"slash "" )" + u"\u65e5\u672c";
   EXPECT_EQ(Run(line), 0u);
-  const std::string expected = "PLATFORM_Test_Child.exe\nargs\n" + (dir_ / "argv").string() +
+  const std::string expected = "PLATFORM_Test_Child.exe\nargs\n" + (root_ / "argv").string() +
                                "\ntwo  words\nback\\\"slash\n\n\u65e5\u672c\n" + kiv::text::Utf16ToUtf8(line) + "\n";
-  EXPECT_EQ(Read("argv"), expected);
+  EXPECT_EQ(Content("argv"), expected);
 }
 
 TEST_F(Process, NoDescriptorLeaksIntoTheChild) {
   // Descriptors opened the careless way, without close-on-exec.
-  const int file = ::open((dir_ / "open").c_str(), O_CREAT | O_WRONLY, 0600);
+  const int file = ::open((root_ / "open").c_str(), O_CREAT | O_WRONLY, 0600);
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   ASSERT_GE(file, 0);
@@ -133,19 +108,19 @@ TEST_F(Process, NoDescriptorLeaksIntoTheChild) {
   ::close(file);
   ::close(ends[0]);
   ::close(ends[1]);
-  std::istringstream listed(Read("fds"));
+  std::istringstream listed(Content("fds"));
   std::vector<int> fds;
   for (int fd; listed >> fd;) fds.push_back(fd);
-  ASSERT_FALSE(fds.empty()) << Read("fds");
-  for (int fd : fds) EXPECT_LE(fd, 3) << Read("fds");  // standard streams and the result pipe
+  ASSERT_FALSE(fds.empty()) << Content("fds");
+  for (int fd : fds) EXPECT_LE(fd, 3) << Content("fds");  // standard streams and the result pipe
   EXPECT_EQ(fds.back(), 3);
 }
 
 TEST_F(Process, ChildStartsInTheGivenFolder) {
-  std::filesystem::create_directory(dir_ / "work dir");
+  std::filesystem::create_directory(root_ / "work dir");
   const std::u16string folder = File("work dir");
   EXPECT_EQ(Run(u"platform_test_child cwd " + File("cwd"), folder.c_str()), 0u);
-  EXPECT_EQ(Read("cwd"), std::filesystem::canonical(dir_ / "work dir").string() + "\n");
+  EXPECT_EQ(Content("cwd"), std::filesystem::canonical(root_ / "work dir").string() + "\n");
 }
 
 TEST_F(Process, FailuresNameTheirCause) {
@@ -228,7 +203,7 @@ TEST_F(Process, ChildrenInheritTheClock) {
   setenv("KIV_CLOCK_START", "2024-12-31T23:59:30", 1);
   EXPECT_EQ(Run(u"platform_test_child clock " + File("clock") + u" 60000"), 0u);
   // Scaled, and a minute of clock time later (start-up adds a little, a thousand-fold).
-  EXPECT_EQ(Read("clock").substr(0, 17), "1 2025-01-01T00:0") << Read("clock");
+  EXPECT_EQ(Content("clock").substr(0, 17), "1 2025-01-01T00:0") << Content("clock");
 }
 
 }  // namespace

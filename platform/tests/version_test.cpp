@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,20 +11,15 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/wait.h"
+#include "temp_machine.h"
 
 namespace {
 
 using kiv::text::Utf8ToUtf16;
 
-class Version : public ::testing::Test {
+// Each test has a folder (and machine) of its own: tests run in parallel.
+class Version : public kiv::testing::TempMachine {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kiv-version-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   static std::vector<unsigned char> InfoOf(const std::u16string& file) {
     win::DWORD handle = 1;
     const win::DWORD size = win::GetFileVersionInfoSize(file.c_str(), &handle);
@@ -46,7 +40,6 @@ class Version : public ::testing::Test {
   }
 
   const std::filesystem::path plug_ = kiv::process::ProgramFolder() / "TestPlug.dll";
-  std::filesystem::path dir_;
 };
 
 TEST_F(Version, EmbeddedResourceAnswersTheSystemsQueries) {
@@ -82,8 +75,8 @@ TEST_F(Version, EmbeddedResourceAnswersTheSystemsQueries) {
 
 // Our reading of the ELF file against binutils' own.
 TEST_F(Version, ResourceIsTheSectionBinutilsFinds) {
-  std::u16string line = u"/usr/bin/objcopy --dump-section .kivver=" + Utf8ToUtf16((dir_ / "section").string()) +
-                        u" " + Utf8ToUtf16(plug_.string()) + u" " + Utf8ToUtf16((dir_ / "copy").string());
+  std::u16string line = u"/usr/bin/objcopy --dump-section .kivver=" + Utf8ToUtf16((root_ / "section").string()) +
+                        u" " + Utf8ToUtf16(plug_.string()) + u" " + Utf8ToUtf16((root_ / "copy").string());
   win::STARTUPINFO startup;
   win::PROCESS_INFORMATION started;
   ASSERT_TRUE(win::CreateProcess(nullptr, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, &startup,
@@ -92,30 +85,29 @@ TEST_F(Version, ResourceIsTheSectionBinutilsFinds) {
   win::DWORD code = 1;
   EXPECT_TRUE(win::GetExitCodeProcess(started.hProcess, &code));
   EXPECT_EQ(code, 0u);
-  std::ifstream in(dir_ / "section", std::ios::binary);
-  std::vector<unsigned char> section((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string section = Content("section");
   const std::vector<unsigned char> info = InfoOf(Utf8ToUtf16(plug_.string()));
   ASSERT_GE(section.size(), info.size());
   section.resize(info.size());  // the section may carry alignment after the resource
-  EXPECT_EQ(section, info);
+  EXPECT_EQ(section, std::string(info.begin(), info.end()));
 }
 
 TEST_F(Version, FilesWithoutAResourceSayWhy) {
-  std::ofstream(dir_ / "text.dll") << "not an object file";
+  std::ofstream(root_ / "text.dll") << "not an object file";
   {
     std::ifstream in(plug_, std::ios::binary);
     std::vector<char> head(200);
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    std::ofstream(dir_ / "cut.dll", std::ios::binary).write(head.data(), static_cast<std::streamsize>(head.size()));
+    std::ofstream(root_ / "cut.dll", std::ios::binary).write(head.data(), static_cast<std::streamsize>(head.size()));
   }
   struct Case {
     std::filesystem::path file;
     win::DWORD error;
   };
   for (const Case& c : {Case{kiv::process::ProgramFolder() / "platform_test_child", win::ERROR_RESOURCE_TYPE_NOT_FOUND},
-                        Case{dir_ / "text.dll", win::ERROR_RESOURCE_TYPE_NOT_FOUND},
-                        Case{dir_ / "cut.dll", win::ERROR_RESOURCE_TYPE_NOT_FOUND},
-                        Case{dir_ / "missing.dll", win::ERROR_FILE_NOT_FOUND}}) {
+                        Case{root_ / "text.dll", win::ERROR_RESOURCE_TYPE_NOT_FOUND},
+                        Case{root_ / "cut.dll", win::ERROR_RESOURCE_TYPE_NOT_FOUND},
+                        Case{root_ / "missing.dll", win::ERROR_FILE_NOT_FOUND}}) {
     SCOPED_TRACE(c.file);
     win::DWORD handle = 0;
     win::SetLastError(0);
