@@ -277,7 +277,9 @@ Quiet TryAutoAdvance(State& s, std::unique_lock<std::mutex>& lock) {
 
   for (const Waiter* w : s.waiters) {
     if (w->cv != nullptr) continue;
-    std::vector<pollfd> fds(w->fds, w->fds + w->count);
+    // fd and events only: the poller's kernel call writes revents meanwhile.
+    std::vector<pollfd> fds;
+    for (nfds_t i = 0; i < w->count; ++i) fds.push_back({w->fds[i].fd, w->fds[i].events, 0});
     if (::poll(fds.data(), fds.size(), 0) != 0) return Quiet::Busy;  // it wakes by itself
   }
   const std::uint64_t version = s.registryVersion;

@@ -37,7 +37,11 @@ int main(int argc, char** argv) {
   const std::string_view mode = argv[1];
   if (mode == "exit" && argc == 3) kiv::process::ExitProcess(Number(argv[2]));
   if (mode == "plainexit" && argc == 3) std::exit(static_cast<int>(Number(argv[2])));
-  if (mode == "signal" && argc == 3) ::raise(static_cast<int>(Number(argv[2])));
+  if (mode == "signal" && argc == 3) {
+    const int signal = static_cast<int>(Number(argv[2]));
+    ::signal(signal, SIG_DFL);  // past any handler a sanitizer installs
+    ::raise(signal);
+  }
   if (mode == "sleep" && argc == 3) {
     win::Sleep(Number(argv[2]));
     kiv::process::ExitProcess(0);
