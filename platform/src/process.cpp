@@ -266,10 +266,22 @@ bool IsExecutableFile(const std::filesystem::path& path) {
 
 // A Windows path text or host path naming a folder, for the child's working directory.
 std::optional<std::filesystem::path> FolderOf(std::u16string_view text) {
+  if (text.empty()) return std::nullopt;
   const auto path = HostPathOf(text);
   std::error_code ec;
   if (!path || !std::filesystem::is_directory(*path, ec)) return std::nullopt;
   return path;
+}
+
+std::u16string OurCurrentDirectory() {
+  std::u16string text(win::MAX_PATH, u'\0');
+  win::DWORD length = win::GetCurrentDirectory(static_cast<win::DWORD>(text.size()), text.data());
+  if (length >= text.size()) {  // too small: length is the size needed
+    text.resize(length);
+    length = win::GetCurrentDirectory(static_cast<win::DWORD>(text.size()), text.data());
+  }
+  text.resize(length < text.size() ? length : 0);
+  return text;
 }
 
 std::vector<std::u16string> OwnArgv() {
@@ -489,6 +501,8 @@ BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, const void*, con
       SetLastError(ERROR_DIRECTORY);
       return FALSE;
     }
+  } else {
+    folder = FolderOf(OurCurrentDirectory());  // the child inherits our Windows current directory
   }
 
   ReapOrphans();

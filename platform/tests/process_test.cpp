@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
+#include "platform/machine.h"
 #include "platform/text.h"
 #include "platform/wait.h"
 #include "temp_machine.h"
@@ -63,6 +64,11 @@ TEST_F(Process, WindowsPathsNameTheProgramAndItsFolder) {
                                   root_ / "C/Kiv/Bin/libkivplatform.so");
   EXPECT_EQ(Run(u"C:\\KIV\\bin\\kivchild.EXE cwd " + File("cwd"), u"C:\\Work"), 0u);
   EXPECT_EQ(Content("cwd"), std::filesystem::canonical(root_ / "C/Work").string() + "\n");
+
+  // Without a folder the child starts in our Windows current directory.
+  ASSERT_TRUE(win::SetCurrentDirectory(u"C:\\Kiv"));
+  EXPECT_EQ(Run(u"bin\\KivChild cwd " + File("cwd")), 0u);
+  EXPECT_EQ(Content("cwd"), std::filesystem::canonical(root_ / "C/Kiv").string() + "\n");
 }
 
 struct ExitCase {

@@ -88,8 +88,9 @@ struct PROCESS_INFORMATION {
 
 // The program is applicationName if given, else the program name of commandLine (split by the
 // C runtime's rule), found by kiv::process::FindProgram; the child's argv is commandLine split
-// (argv[0] as written). currentDirectory (Windows path text, or a host path) becomes the
-// child's working directory. Accepted and ignored: attributes, inheritHandles (nothing is
+// (argv[0] as written). The child's working directory is currentDirectory (Windows path text,
+// or a host path), else our Windows current directory (win::GetCurrentDirectory) when it
+// lies on the machine, else our host working directory. Accepted and ignored: attributes, inheritHandles (nothing is
 // inherited), creation flags, environment (the child gets ours), the start-up information
 // (windows are not shown; standard handles stay the parent's). hThread is a second handle to
 // the process (the primary thread ends with it); dwThreadId is the pid, as on Linux.
