@@ -14,9 +14,9 @@ std::u16string ReadDesignValue(const std::u16string& designIni, std::u16string_v
   const std::u16string keyText(key);
   const std::u16string defaultValue(defaultText);
   std::vector<char16_t> value(limit + 1);
-  kiv::cmn::GetPrivateProfileStringW(sectionText.c_str(), keyText.c_str(), value.data(),
-                                     static_cast<std::int32_t>(value.size()), defaultValue.c_str(),
-                                     designIni.c_str());
+  kiv::cmn::GetPrivateProfileStringWholeW(sectionText.c_str(), keyText.c_str(), value.data(),
+                                          static_cast<std::int32_t>(value.size()), defaultValue.c_str(),
+                                          designIni.c_str());
   return std::u16string(value.data());
 }
 
