@@ -14,28 +14,21 @@
 namespace kiv::gene::fuzz {
 namespace {
 
+// Each line is one column value, read into cells by the CSV rule of the design INI.
 std::unique_ptr<CKivSheet> SheetOfColumns(std::u16string name, const std::vector<std::u16string>& lines) {
-  auto sheet = std::make_unique<CKivSheet>(1, std::move(name));
-  int column = 0;
+  std::vector<FieldColumn> columns;
   for (const std::u16string& line : lines) {
-    if (column == kColumnCount) break;
-    auto& cells = sheet->columns[static_cast<std::size_t>(++column)];
+    FieldColumn& column = columns.emplace_back();
     std::u16string text = line;
     char16_t* cursor = text.data();
     for (int n = 0; n < kMaxCellsPerColumn; ++n) {
       const char16_t* cell = kiv::cmn::csv_gettext(&cursor);
       if (cell == nullptr) break;
-      cells.emplace_back(cell);
+      column.cells.emplace_back(cell);
     }
-    sheet->alignments.push_back(line.size() % 2 == 0 ? u'R' : u'L');
-    sheet->widths.push_back(0);
-    sheet->displayWidths.push_back(0);
-    sheet->textColors1.push_back(0);
-    sheet->textColors2.push_back(0);
-    sheet->backColors.push_back(-1);
+    column.alignment = line.size() % 2 == 0 ? u'R' : u'L';
   }
-  sheet->fieldCount = column;
-  return sheet;
+  return MakeFieldSheet(std::move(name), columns);
 }
 
 std::vector<std::u16string> Lines(std::u16string_view text) {
@@ -86,6 +79,23 @@ std::u16string_view Pick(std::mt19937& random, const std::array<std::u16string_v
 }
 
 }  // namespace
+
+std::unique_ptr<CKivSheet> MakeFieldSheet(std::u16string name, const std::vector<FieldColumn>& columns,
+                                          std::int32_t number) {
+  auto sheet = std::make_unique<CKivSheet>(number, std::move(name));
+  for (const FieldColumn& column : columns) {
+    if (sheet->fieldCount == kColumnCount) break;
+    auto& cells = sheet->columns[static_cast<std::size_t>(++sheet->fieldCount)];
+    cells.insert(cells.end(), column.cells.begin(), column.cells.end());
+    sheet->alignments.push_back(column.alignment);
+    sheet->widths.push_back(0);
+    sheet->displayWidths.push_back(0);
+    sheet->textColors1.push_back(0);
+    sheet->textColors2.push_back(0);
+    sheet->backColors.push_back(-1);
+  }
+  return sheet;
+}
 
 std::int32_t BuildModelFromText(std::u16string_view text) {
   UseFixedSheets();

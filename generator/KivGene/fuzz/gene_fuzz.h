@@ -4,11 +4,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "kivgene/sheet.h"
 
 namespace kiv::gene::fuzz {
+
+// One field column of a sheet built in memory: its cells from cell 1 on and its F2 alignment.
+struct FieldColumn {
+  std::vector<std::u16string> cells;
+  char16_t alignment = u'L';
+};
+
+// A sheet as the design INI reader makes it, without a file: FLDCNT is the number of columns
+// (at most 16 are taken), colours 0 and no back colour of its own, widths 0.
+std::unique_ptr<CKivSheet> MakeFieldSheet(std::u16string name, const std::vector<FieldColumn>& columns,
+                                          std::int32_t number = 1);
 
 // Each line of text is the value of one column key (A, B, ...; at most 16), read into cells by
 // the design INI's CSV rule, of a sheet "Orders" whose FLDCNT is the number of lines. The sheet

@@ -94,19 +94,9 @@ std::u16string CKivGeneMan::GetAttribute(const CKivGene& control, std::u16string
   return found != control.extraAttributes.end() ? found->second : std::u16string();
 }
 
-int CKivGeneMan::GetStartFocusID() const {
+int CKivGeneMan::FocusID(int CKivGene::*flag) const {
   for (const auto& control : controls) {
-    if (control->startFlag != 0) return control->controlId;
-  }
-  for (const auto& control : controls) {
-    if (control->controlKind == kEntryField) return control->controlId;
-  }
-  return kFirstEntryId;
-}
-
-int CKivGeneMan::GetLoopFocusID() const {
-  for (const auto& control : controls) {
-    if (control->loopFlag != 0) return control->controlId;
+    if ((*control).*flag != 0) return control->controlId;
   }
   for (const auto& control : controls) {
     if (control->controlKind == kEntryField) return control->controlId;

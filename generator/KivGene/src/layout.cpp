@@ -6,6 +6,7 @@
 #include "common/date.h"
 #include "common/display_width.h"
 #include "common/text_check.h"
+#include "platform/format.h"
 #include "platform/text.h"
 
 namespace kiv::gene {
@@ -297,7 +298,7 @@ const CKivGene* FirstNamed(const CKivGeneMan& manager, std::u16string_view name,
   return nullptr;
 }
 
-std::u16string DecimalText(int value) { return kiv::text::Utf8ToUtf16(std::to_string(value)); }
+std::u16string DecimalText(int value) { return kiv::text::Format(u"%d", value); }
 
 void ResolveReferencedIds(CKivGeneMan& manager) {
   for (const auto& control : manager.controls) {

@@ -6,6 +6,7 @@
 #include "common/text_compare.h"
 #include "kivgene/design_ini.h"
 #include "platform/extract.h"
+#include "platform/format.h"
 #include "platform/text.h"
 
 namespace kiv::gene {
@@ -36,7 +37,7 @@ std::u16string Item(const std::u16string& list, int index) {
 
 std::unique_ptr<CKivSheet> CKivSheetMan::GetSheet(const std::u16string& designIni, std::u16string_view prefix,
                                                   std::int32_t n) {
-  const std::u16string section = std::u16string(prefix) + kiv::text::Utf8ToUtf16(std::to_string(n));
+  const std::u16string section = std::u16string(prefix) + kiv::text::Format(u"%d", n);
   std::u16string name = ReadDesignValue(designIni, section, u"SHEETNAME", kSheetValueLimit);
   if (name.empty()) return nullptr;
 

@@ -96,19 +96,7 @@ TEST_F(Model, RecordsEntriesFlag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto sheet = MakeSheet(u"Orders", {});
-    int n = 0;
-    for (const Column& column : c.columns) {
-      auto& cells = sheet->columns[static_cast<std::size_t>(++n)];
-      cells.insert(cells.end(), column.cells.begin(), column.cells.end());
-      sheet->alignments.push_back(u'L');
-      sheet->textColors1.push_back(0);
-      sheet->textColors2.push_back(0);
-      sheet->backColors.push_back(0);
-      sheet->widths.push_back(0);
-      sheet->displayWidths.push_back(0);
-    }
-    sheet->fieldCount = n;
+    auto sheet = MakeSheet(u"Orders", c.columns);
     CKivGeneMan manager;
     ASSERT_EQ(manager.Create(*sheet), kOk);
     EXPECT_EQ(manager.IsRecordsEntries(), c.expected);

@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "calltrace/stacklog.h"
+#include "gene_fuzz.h"
 #include "kivgene/run_state.h"
 #include "kivgene/settings.h"
 #include "kivgene/sheet.h"
@@ -136,30 +136,11 @@ class GeneTest : public ::testing::Test {
   std::filesystem::path root_;
 };
 
-// One column of a sheet built in memory: its cells from cell 1 on and its F2 alignment.
-struct Column {
-  std::vector<std::u16string> cells;
-  char16_t alignment = u'L';
-};
+using Column = fuzz::FieldColumn;
 
-// A sheet as the design INI reader would make it, without a file.
-inline std::unique_ptr<CKivSheet> MakeSheet(std::u16string name, std::initializer_list<Column> columns,
+inline std::unique_ptr<CKivSheet> MakeSheet(std::u16string name, const std::vector<Column>& columns,
                                             std::int32_t number = 1) {
-  auto sheet = std::make_unique<CKivSheet>(number, std::move(name));
-  int c = 0;
-  for (const Column& column : columns) {
-    ++c;
-    auto& cells = sheet->columns[static_cast<std::size_t>(c)];
-    cells.insert(cells.end(), column.cells.begin(), column.cells.end());
-    sheet->alignments.push_back(column.alignment);
-    sheet->widths.push_back(0);
-    sheet->displayWidths.push_back(0);
-    sheet->textColors1.push_back(0);
-    sheet->textColors2.push_back(0);
-    sheet->backColors.push_back(-1);
-  }
-  sheet->fieldCount = c;
-  return sheet;
+  return fuzz::MakeFieldSheet(std::move(name), columns, number);
 }
 
 }  // namespace kiv::gene::testing

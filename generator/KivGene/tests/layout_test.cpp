@@ -133,27 +133,10 @@ std::vector<Column> FieldsBesideCaptions(int count) {
   return columns;
 }
 
-std::unique_ptr<CKivSheet> SheetOf(const std::vector<Column>& columns) {
-  auto sheet = MakeSheet(u"Orders", {});
-  int c = 0;
-  for (const Column& column : columns) {
-    auto& cells = sheet->columns[static_cast<std::size_t>(++c)];
-    cells.insert(cells.end(), column.cells.begin(), column.cells.end());
-    sheet->alignments.push_back(column.alignment);
-    sheet->widths.push_back(0);
-    sheet->displayWidths.push_back(0);
-    sheet->textColors1.push_back(0);
-    sheet->textColors2.push_back(0);
-    sheet->backColors.push_back(-1);
-  }
-  sheet->fieldCount = c;
-  return sheet;
-}
-
 // Eight caption-and-field rows, 32 pixels apart: the eighth caption's bottom (224 + 20)
 // passes the page depth, so it and its field open page 2 at the page top, 240 to the right.
 TEST_F(Layout, CaptionPassingThePageDepthOpensAPage) {
-  CKivGeneMan& manager = Build(SheetOf(FieldsBesideCaptions(8)));
+  CKivGeneMan& manager = Build(MakeSheet(u"Orders", FieldsBesideCaptions(8)));
   ASSERT_EQ(manager.controls.size(), 16u);
   ASSERT_EQ(manager.pages.size(), 2u);
   EXPECT_EQ(manager.controls[12]->y, 42 + 6 * 32);
@@ -179,7 +162,7 @@ TEST_F(Layout, CaptionPassingThePageDepthOpensAPage) {
 TEST_F(Layout, FieldPassingThePageDepthTakesItsCaptionAlong) {
   std::vector<Column> columns{{{u"F1", u"ABC"}}};
   for (int i = 2; i <= 5; ++i) columns.push_back({{u"Name", u"ABCDEFGHIJKLMNOPQRST"}});
-  CKivGeneMan& manager = Build(SheetOf(columns));
+  CKivGeneMan& manager = Build(MakeSheet(u"Orders", columns));
   ASSERT_EQ(manager.controls.size(), 10u);
   const CKivGene& caption5 = *manager.controls[8];
   const CKivGene& field5 = *manager.controls[9];
@@ -195,7 +178,7 @@ TEST_F(Layout, FieldPassingThePageDepthTakesItsCaptionAlong) {
 }
 
 TEST_F(Layout, PageTokenStartsAPageWithItsCaption) {
-  CKivGeneMan& manager = Build(SheetOf({{{u"A", u"1"}}, {{u"B", u"2", u"", u"page"}}, {{u"C", u"3"}}}));
+  CKivGeneMan& manager = Build(MakeSheet(u"Orders", {{{u"A", u"1"}}, {{u"B", u"2", u"", u"page"}}, {{u"C", u"3"}}}));
   ASSERT_EQ(manager.pages.size(), 2u);
   EXPECT_EQ(manager.pages[0]->controlIds, (std::vector<std::uint16_t>{1101, 2001}));
   EXPECT_EQ(manager.pages[1]->controlIds, (std::vector<std::uint16_t>{1102, 2002, 1103, 2003}));
@@ -205,14 +188,14 @@ TEST_F(Layout, PageTokenStartsAPageWithItsCaption) {
 }
 
 TEST_F(Layout, PageWithoutEntryFieldsHasNoEntryIds) {
-  CKivGeneMan& manager = Build(SheetOf({{{u"A", u"1"}}, {{u"B", u"=x", u"", u"page"}}}));
+  CKivGeneMan& manager = Build(MakeSheet(u"Orders", {{{u"A", u"1"}}, {{u"B", u"=x", u"", u"page"}}}));
   ASSERT_EQ(manager.pages.size(), 2u);
   EXPECT_EQ(manager.pages[1]->firstEntryId, 0);
   EXPECT_EQ(manager.pages[1]->lastEntryId, 0);
 }
 
 TEST_F(Layout, FixedFlagsStandBeforeTheLastLoopField) {
-  CKivGeneMan& manager = Build(SheetOf(
+  CKivGeneMan& manager = Build(MakeSheet(u"Orders", 
       {{{u"A", u"1", u"", u"loop"}}, {{u"B", u"1"}}, {{u"C", u"1", u"", u"loop"}}, {{u"D", u"1"}}}));
   std::vector<int> fixed;
   for (const auto& control : manager.controls) fixed.push_back(control->fixedFlag);
@@ -223,7 +206,7 @@ TEST_F(Layout, FixedFlagsStandBeforeTheLastLoopField) {
 // Ids hand out display numbers first to result fields, then to fields filled by a select, then
 // in list order; classes give new ids even to a field that already had one.
 TEST_F(Layout, IdsOfResultSelectAndClassFields) {
-  CKivGeneMan& manager = Build(SheetOf({
+  CKivGeneMan& manager = Build(MakeSheet(u"Orders", {
       {{u"Code", u"1", u"", u"check_result=Result", u"select=Items,Name=Name,Gone=x"}},
       {{u"Name", u"1"}},
       {{u"Result", u"1"}},
@@ -244,7 +227,7 @@ TEST_F(Layout, IdsOfResultSelectAndClassFields) {
 }
 
 TEST_F(Layout, NamesInTokensBecomeIds) {
-  CKivGeneMan& manager = Build(SheetOf({
+  CKivGeneMan& manager = Build(MakeSheet(u"Orders", {
       {{u"Code", u"1", u"", u"check_field=Qty", u"scan_entry=Qty", u"check_result=Shown"}},
       {{u"Qty", u"1"}},
       {{u"Shown", u"=x"}},

@@ -29,10 +29,10 @@ TEST(NameCharacters, SpaceAndAsciiPunctuationButUnderscore) {
 
 class NameCheck : public testing::GeneTest {
  protected:
-  void AddSheet(std::u16string name, std::initializer_list<Column> columns) {
+  void AddSheet(std::u16string name, const std::vector<Column>& columns) {
     CurrentRun().sheets.Append(MakeSheet(std::move(name), columns, static_cast<std::int32_t>(CurrentRun().sheets.size() + 1)));
   }
-  void AddMaster(std::u16string name, std::initializer_list<Column> columns) {
+  void AddMaster(std::u16string name, const std::vector<Column>& columns) {
     CurrentRun().masterSheets.Append(
         MakeSheet(std::move(name), columns, static_cast<std::int32_t>(CurrentRun().masterSheets.size() + 1)));
   }
@@ -61,14 +61,9 @@ TEST_F(NameCheck, SheetAndFieldNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ResetRunState();
-    auto sheet = MakeSheet(c.sheet, {});
-    int n = 0;
-    for (const std::u16string& field : c.fields) {
-      sheet->columns[static_cast<std::size_t>(++n)].push_back(field);
-      sheet->alignments.push_back(u'L');
-    }
-    sheet->fieldCount = n;
-    CurrentRun().sheets.Append(std::move(sheet));
+    std::vector<Column> columns;
+    for (const std::u16string& field : c.fields) columns.push_back({{field}});
+    CurrentRun().sheets.Append(MakeSheet(c.sheet, columns));
     EXPECT_EQ(KivGene_CheckSheetAndFieldName(), c.expected);
   }
 }

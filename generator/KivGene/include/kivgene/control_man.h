@@ -30,8 +30,9 @@ class CKivGeneMan {
   // Id of the first field (not a caption) of that name; 0 when none.
   int GetCtrlIDFromFieldName(std::u16string_view name) const;
   static std::u16string GetAttribute(const CKivGene& control, std::u16string_view key);
-  int GetStartFocusID() const;
-  int GetLoopFocusID() const;
+  // The first control with the start (loop) flag, else the first entry field, else 2001.
+  int GetStartFocusID() const { return FocusID(&CKivGene::startFlag); }
+  int GetLoopFocusID() const { return FocusID(&CKivGene::loopFlag); }
   // "<output column or field name>=$<id>" of every output_key control, joined by ",".
   std::u16string GetOutputKeyList() const;
   int IsLastEntry() const { return lastEntryFlag; }
@@ -64,6 +65,7 @@ class CKivGeneMan {
 
  private:
   void DecideRecordsEntries();
+  int FocusID(int CKivGene::*flag) const;
 };
 
 }  // namespace kiv::gene
