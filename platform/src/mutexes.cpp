@@ -1,0 +1,173 @@
+#include "platform/mutexes.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "clock_waits.h"
+#include "named_presence.h"
+#include "platform/lasterror.h"
+#include "platform/pending_wait.h"
+#include "run_paths.h"
+#include "waitable.h"
+
+namespace {
+
+using win::DWORD;
+
+DWORD currentThread() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+
+// Another process's owner shows only as a held flock; how often we look while it holds it.
+constexpr int kForeignOwnerPollMs = 2;
+// A waiter looks at the clock again at least this often (scaled or virtual time).
+constexpr int kWaitSliceMs = 50;
+
+struct MutexState {
+  std::mutex lock;
+  std::condition_variable released;
+  DWORD owner = 0;  // thread id; set before the machine-wide lock is taken
+  win::UINT depth = 0;
+  // Named mutexes only.
+  std::unique_ptr<kiv::named::Presence> presence;
+  kiv::UniqueFd ownership;  // exclusive flock while a thread of this process owns the mutex
+
+  DWORD Acquire(DWORD timeoutMs) {
+    const DWORD me = currentThread();
+    const std::int64_t deadline = kiv::waits::DeadlineAfter(timeoutMs);
+    std::unique_lock guard(lock);
+    if (owner == me) {
+      ++depth;
+      return win::WAIT_OBJECT_0;
+    }
+    while (owner != 0) {
+      if (kiv::waits::Passed(deadline)) return win::WAIT_TIMEOUT;
+      released.wait_for(guard, std::chrono::milliseconds(kiv::waits::HostTimeoutMs(deadline, kWaitSliceMs)));
+    }
+    owner = me;
+    if (ownership) {
+      guard.unlock();
+      while (::flock(ownership.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (kiv::waits::Passed(deadline)) {
+          guard.lock();
+          owner = 0;
+          released.notify_one();
+          return win::WAIT_TIMEOUT;
+        }
+        kiv::waits::SleepTowards(deadline, kForeignOwnerPollMs);
+      }
+      guard.lock();
+    }
+    depth = 1;
+    return win::WAIT_OBJECT_0;
+  }
+
+  bool Release() {
+    std::lock_guard guard(lock);
+    if (owner != currentThread() || depth == 0) return false;
+    if (--depth == 0) {
+      if (ownership) ::flock(ownership.get(), LOCK_UN);
+      owner = 0;
+      released.notify_one();
+    }
+    return true;
+  }
+};
+
+struct MutexHandle : kiv::sync::Waitable {
+  explicit MutexHandle(std::shared_ptr<MutexState> s) : state(std::move(s)) {}
+  DWORD Wait(DWORD timeoutMs) override { return state->Acquire(timeoutMs); }
+  std::shared_ptr<MutexState> state;
+};
+
+// One state per name in this process: further handles of the same process share it, and with
+// it the process's single flock on the ownership file.
+struct NamedTable {
+  std::mutex lock;
+  std::map<std::string, std::weak_ptr<MutexState>> byName;
+};
+NamedTable& named() {
+  static NamedTable* t = new NamedTable;
+  return *t;
+}
+
+std::shared_ptr<MutexState> joinNamed(std::u16string_view name, kiv::named::OpenMode mode, bool* existed,
+                                      DWORD* error) {
+  NamedTable& t = named();
+  std::lock_guard guard(t.lock);
+  std::string key = kiv::runpaths::FileSafeName(kiv::named::StripNamespace(name));
+  if (auto live = t.byName[key].lock()) {
+    *existed = true;
+    return live;
+  }
+  auto state = std::make_shared<MutexState>();
+  bool created = false;
+  state->presence = kiv::named::Presence::Join(
+      "mutex", name, mode,
+      [&](bool, const std::filesystem::path& base) {
+        state->ownership.reset(::open((base.string() + ".own").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        return static_cast<bool>(state->ownership);
+      },
+      &created, error);
+  if (!state->presence) return nullptr;
+  *existed = !created;
+  t.byName[key] = state;
+  return state;
+}
+
+}  // namespace
+
+namespace win {
+
+HANDLE CreateMutex(const void*, BOOL initialOwner, LPCWSTR name) {
+  std::shared_ptr<MutexState> state;
+  bool existed = false;
+  if (name && *name) {
+    DWORD error = 0;
+    state = joinNamed(name, kiv::named::OpenMode::CreateOrOpen, &existed, &error);
+    if (!state) {
+      SetLastError(error);
+      return 0;
+    }
+  } else {
+    state = std::make_shared<MutexState>();
+  }
+  if (initialOwner && !existed) state->Acquire(INFINITE);
+  HANDLE h = kiv::handles::Insert(std::make_shared<MutexHandle>(std::move(state)));
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
+
+HANDLE OpenMutex(DWORD, BOOL, LPCWSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  bool existed = false;
+  DWORD error = 0;
+  auto state = joinNamed(name, kiv::named::OpenMode::ExistingOnly, &existed, &error);
+  if (!state) {
+    SetLastError(error);
+    return 0;
+  }
+  return kiv::handles::Insert(std::make_shared<MutexHandle>(std::move(state)));
+}
+
+BOOL ReleaseMutex(HANDLE mutex) {
+  auto h = kiv::handles::Get<MutexHandle>(mutex);
+  if (!h) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!h->state->Release()) {
+    SetLastError(ERROR_NOT_OWNER);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace win
