@@ -107,9 +107,10 @@ int mutual(const char* ownTitle, const char* peerTitle, const char* goEvent) {
   return answer == static_cast<LRESULT>(mine * 2 + 1) ? 0 : 1;
 }
 
-// register <names...>: prints "name=number" lines.
+// register <names...>: logs "name=number" lines.
 int registerNames(int argc, char** argv) {
-  for (int i = 0; i < argc; ++i) std::printf("%s=%u\n", argv[i], RegisterWindowMessage(u16(argv[i]).c_str()));
+  for (int i = 0; i < argc; ++i)
+    appendLine(std::string(argv[i]) + "=" + std::to_string(RegisterWindowMessage(u16(argv[i]).c_str())));
   return 0;
 }
 
