@@ -48,17 +48,18 @@ TEST_F(MultiProcess, SingleInstanceIsFoundAskedToldAndClosedWithItsCode) {
   EXPECT_NE(SendMessageTimeout(peer, query, 5, 0, SMTO_NORMAL, 2000, &answer), 0);
   EXPECT_EQ(answer, 57u);
 
-  const LPARAM terminal = (3 << 16) | 12;
-  EXPECT_TRUE(PostMessage(peer, WM_USER + 1, 0, terminal));
-
   const char16_t text[] = u"Jobs ready";
   COPYDATASTRUCT cds{77, sizeof text, text};
   kiv::messages::PointerParam data(&cds);
   EXPECT_EQ(SendMessage(peer, WM_COPYDATA, 0x1234, data.value()), 55);
 
+  // Posted after the send: a sent message would overtake a posted one still queued.
+  const LPARAM terminal = (3 << 16) | 12;
+  EXPECT_TRUE(PostMessage(peer, WM_USER + 1, 0, terminal));
+
   EXPECT_TRUE(PostMessage(peer, WM_CLOSE, 0, 42));
   EXPECT_EQ(first.Wait(), 42);
-  EXPECT_EQ(kivtest::ReadFile(log_), "group=3 terminal=12\ncopydata=77 from=4660 text=Jobs ready\n");
+  EXPECT_EQ(kivtest::ReadFile(log_), "copydata=77 from=4660 text=Jobs ready\ngroup=3 terminal=12\n");
   EXPECT_EQ(FindWindow(nullptr, u"Kiv Peer"), 0u);
 
   Child third({"single", "Kiv Peer"});
