@@ -76,3 +76,12 @@ std::int32_t ParseLong(std::u16string_view s, std::size_t* end, int base) {
   return static_cast<std::int32_t>(v);
 }
 }  // namespace kiv::text
+namespace kiv::text {
+std::uint32_t ParseULong(std::u16string_view s, std::size_t* end, int base) {
+  std::string n = Utf16ToUtf8(s);
+  char* e = nullptr;
+  unsigned long long v = std::strtoull(n.c_str(), &e, base);
+  if (end) *end = e - n.c_str();
+  return v > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(v);
+}
+}  // namespace kiv::text
