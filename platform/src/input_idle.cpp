@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include "clock_waits.h"
@@ -30,9 +31,8 @@ bool hasMark(const kiv::procid::Identity& who) {
 }  // namespace
 
 void MarkIdle() {
-  static bool marked = false;
-  if (marked) return;
-  marked = true;
+  static std::atomic<bool> marked{false};
+  if (marked.exchange(true)) return;
   const auto& self = kiv::procid::Self();
   std::string path = markPath(self.pid);
   std::string tmp = path + ".tmp";

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 #include <unordered_map>
@@ -76,11 +77,13 @@ bool writeAll(int fd, const std::vector<std::uint8_t>& data) {
   return true;
 }
 
-// Appends what the socket holds; false at the end of the stream or an error.
+// Appends what the socket holds, up to one largest frame more than the buffer had; false at
+// the end of the stream or an error. The rest stays in the socket for the next call.
 bool readAvailable(int fd, std::vector<std::uint8_t>& in) {
+  const std::size_t limit = in.size() + kHeaderBytes + kMaxBodyBytes;
   std::uint8_t buf[16384];
-  for (;;) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+  while (in.size() < limit) {
+    ssize_t n = ::recv(fd, buf, std::min(sizeof buf, limit - in.size()), MSG_DONTWAIT);
     if (n > 0) {
       in.insert(in.end(), buf, buf + n);
       if (static_cast<std::size_t>(n) < sizeof buf) return true;
@@ -90,6 +93,7 @@ bool readAvailable(int fd, std::vector<std::uint8_t>& in) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     return false;
   }
+  return true;
 }
 
 enum class Parse { Frame, NeedMore, Bad };
@@ -127,7 +131,8 @@ struct ServerConn {
   }
 };
 
-void handlePost(ServerConn& conn, kiv::bytes::Reader& r) {
+// False for a malformed request: the connection is closed, so its sender fails at once.
+bool handlePost(ServerConn& conn, kiv::bytes::Reader& r) {
   std::uint32_t id = r.U32();
   win::MSG msg;
   msg.hwnd = r.U32();
@@ -135,7 +140,7 @@ void handlePost(ServerConn& conn, kiv::bytes::Reader& r) {
   msg.wParam = r.U32();
   msg.lParam = static_cast<win::LPARAM>(r.U32());
   msg.time = static_cast<DWORD>(kiv::clock::NowMs());
-  if (!r.ok()) return;
+  if (!r.ok() || r.left() != 0) return false;
   DWORD error = win::ERROR_INVALID_WINDOW_HANDLE;
   if (!kiv::messages::CrossesProcesses(msg.message) || msg.message == win::WM_COPYDATA) {
     error = win::ERROR_INVALID_PARAMETER;
@@ -144,9 +149,10 @@ void handlePost(ServerConn& conn, kiv::bytes::Reader& r) {
     if (q && q->Post(msg)) error = 0;
   }
   conn.Write(replyFrame(id, 0, error));
+  return true;
 }
 
-void handleSend(const std::shared_ptr<ServerConn>& conn, kiv::bytes::Reader& r) {
+bool handleSend(const std::shared_ptr<ServerConn>& conn, kiv::bytes::Reader& r) {
   auto sent = std::make_shared<kiv::msgq::SentMessage>();
   std::uint32_t id = r.U32();
   sent->hwnd = r.U32();
@@ -158,30 +164,29 @@ void handleSend(const std::shared_ptr<ServerConn>& conn, kiv::bytes::Reader& r) 
     kiv::msgq::CopyData data;
     data.value = r.U32();
     std::uint32_t length = r.U32();
-    if (length > kMaxCopyDataBytes || !r.Raw(length, data.bytes)) return;
+    if (length > kMaxCopyDataBytes || !r.Raw(length, data.bytes)) return false;
     sent->copyData = std::move(data);
   }
-  if (!r.ok()) return;
+  if (!r.ok() || r.left() != 0) return false;
   sent->foreign = true;
   std::weak_ptr<ServerConn> weak = conn;
   sent->complete = [weak, id](win::LRESULT result, DWORD error) {
     if (auto c = weak.lock()) c->Write(replyFrame(id, result, error));
   };
-  if (!kiv::messages::CrossesProcesses(sent->message) || (sent->copyData && sent->message != win::WM_COPYDATA)) {
+  if (!kiv::messages::CrossesProcesses(sent->message) || (sent->message == win::WM_COPYDATA) != sent->copyData.has_value()) {
     sent->complete(0, win::ERROR_INVALID_PARAMETER);
-    return;
+    return true;
   }
   auto w = kiv::wintable::Find(sent->hwnd);
   auto q = w ? w->queue.lock() : nullptr;
   if (!q) {
     sent->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
-    return;
-  }
-  if ((flags & win::SMTO_ABORTIFHUNG) && q->IsHung()) {
+  } else if ((flags & win::SMTO_ABORTIFHUNG) && q->IsHung()) {
     sent->complete(0, win::ERROR_TIMEOUT);
-    return;
+  } else if (!q->Send(sent)) {
+    sent->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
   }
-  if (!q->Send(sent)) sent->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
+  return true;
 }
 
 // False when the connection must close.
@@ -193,12 +198,8 @@ bool serve(const std::shared_ptr<ServerConn>& conn) {
     if (p == Parse::Bad) return false;
     if (p == Parse::NeedMore) break;
     kiv::bytes::Reader r(frame.body.data(), frame.body.size());
-    if (frame.type == kPost)
-      handlePost(*conn, r);
-    else if (frame.type == kSend)
-      handleSend(conn, r);
-    else
-      return false;
+    bool handled = frame.type == kPost ? handlePost(*conn, r) : frame.type == kSend && handleSend(conn, r);
+    if (!handled) return false;
   }
   return open;
 }
@@ -221,6 +222,8 @@ void listenLoop(int listenFd) {
       if (fd == listenFd) {
         for (;;) {
           int c = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+          // Out of descriptors: the pending connection stays; do not spin on it.
+          if (c < 0 && (errno == EMFILE || errno == ENFILE)) ::poll(nullptr, 0, 10);
           if (c < 0) break;
           UniqueFd accepted(c);
           if (!peerIsOurUser(c)) continue;

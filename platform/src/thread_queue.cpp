@@ -136,8 +136,7 @@ bool ThreadQueue::WaitForReply(ReplyWait& reply, std::int64_t deadline, win::UIN
 }
 
 bool ThreadQueue::IsHung() const {
-  auto& self = const_cast<ThreadQueue&>(*this);
-  std::lock_guard guard(self.mutex);
+  std::lock_guard guard(mutex);
   return !waiting_ && !idleInGetMessage && kiv::clock::NowMs() - lastLookMs > kHungAfterMs;
 }
 

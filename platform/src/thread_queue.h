@@ -92,7 +92,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Thread ends: sends still waiting fail, windows go.
   void Shutdown();
 
-  std::mutex mutex;
+  mutable std::mutex mutex;
   // Guarded by mutex:
   std::deque<win::MSG> posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
