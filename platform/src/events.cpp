@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <map>
 #include <mutex>
 
 #include "clock_waits.h"
@@ -178,15 +177,6 @@ struct EventHandle : kiv::sync::Waitable {
   std::shared_ptr<EventState> state;
 };
 
-struct NamedTable {
-  std::mutex lock;
-  std::map<std::string, std::weak_ptr<EventState>> byName;
-};
-NamedTable& named() {
-  static NamedTable* t = new NamedTable;
-  return *t;
-}
-
 // Maps (creating when first) the shared block of a named event; runs under the name's guard.
 bool attachShared(EventState& state, bool created, bool manualReset, bool initialState) {
   int flags = O_RDWR | O_CLOEXEC | (created ? O_CREAT | O_TRUNC : 0);
@@ -213,26 +203,15 @@ bool attachShared(EventState& state, bool created, bool manualReset, bool initia
 
 std::shared_ptr<EventState> joinNamed(std::u16string_view name, kiv::named::OpenMode mode, bool manualReset,
                                       bool initialState, bool* existed, DWORD* error) {
-  NamedTable& t = named();
-  std::lock_guard guard(t.lock);
-  std::string key = kiv::runpaths::FileSafeName(kiv::named::StripNamespace(name));
-  if (auto live = t.byName[key].lock()) {
-    *existed = true;
-    return live;
-  }
-  auto state = std::make_shared<EventState>();
-  state->shmName = "/kiv-" + kiv::runpaths::MachineTag() + "-event-" + key;
-  bool created = false;
-  state->presence = kiv::named::Presence::Join(
-      "event", name, mode,
-      [&](bool first, const std::filesystem::path&) { return attachShared(*state, first, manualReset, initialState); },
-      &created, error);
-  if (!state->presence) return nullptr;
-  std::string shmName = state->shmName;
-  state->presence->OnLastLeave([shmName] { ::shm_unlink(shmName.c_str()); });
-  *existed = !created;
-  t.byName[key] = state;
-  return state;
+  static auto* table = new kiv::named::NamedTable<EventState>("event");
+  const std::string shmName = kiv::named::SharedMemoryName("event", name);
+  return table->Join(
+      name, mode,
+      [&](EventState& s, bool first, const std::filesystem::path&) {
+        s.shmName = shmName;
+        return attachShared(s, first, manualReset, initialState);
+      },
+      [shmName] { ::shm_unlink(shmName.c_str()); }, existed, error);
 }
 
 std::shared_ptr<EventState> stateOf(win::HANDLE h) {

@@ -38,14 +38,14 @@ struct View {
   std::shared_ptr<MappingState> state;  // a view keeps the mapping alive, as on Windows
 };
 
-struct Tables {
+// The views of this process by base address, for UnmapViewOfFile.
+struct Views {
   std::mutex lock;
-  std::map<std::string, std::weak_ptr<MappingState>> byName;
-  std::map<const void*, View> views;
+  std::map<const void*, View> byAddress;
 };
-Tables& tables() {
-  static Tables* t = new Tables;
-  return *t;
+Views& views() {
+  static Views* v = new Views;
+  return *v;
 }
 
 bool attachShared(MappingState& state, const std::string& shmName, bool created, std::uint64_t size) {
@@ -73,25 +73,12 @@ bool attachShared(MappingState& state, const std::string& shmName, bool created,
 
 std::shared_ptr<MappingState> joinNamed(std::u16string_view name, kiv::named::OpenMode mode, std::uint64_t size,
                                         bool* existed, DWORD* error) {
-  Tables& t = tables();
-  std::lock_guard guard(t.lock);
-  std::string key = kiv::runpaths::FileSafeName(kiv::named::StripNamespace(name));
-  if (auto live = t.byName[key].lock()) {
-    *existed = true;
-    return live;
-  }
-  auto state = std::make_shared<MappingState>();
-  std::string shmName = "/kiv-" + kiv::runpaths::MachineTag() + "-map-" + key;
-  bool created = false;
-  state->presence = kiv::named::Presence::Join(
-      "mapping", name, mode,
-      [&](bool first, const std::filesystem::path&) { return attachShared(*state, shmName, first, size); }, &created,
-      error);
-  if (!state->presence) return nullptr;
-  state->presence->OnLastLeave([shmName] { ::shm_unlink(shmName.c_str()); });
-  *existed = !created;
-  t.byName[key] = state;
-  return state;
+  static auto* table = new kiv::named::NamedTable<MappingState>("mapping");
+  const std::string shmName = kiv::named::SharedMemoryName("map", name);
+  return table->Join(
+      name, mode,
+      [&](MappingState& s, bool first, const std::filesystem::path&) { return attachShared(s, shmName, first, size); },
+      [shmName] { ::shm_unlink(shmName.c_str()); }, existed, error);
 }
 
 }  // namespace
@@ -176,24 +163,24 @@ void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offset
     SetLastError(ErrorFromErrno(errno));
     return nullptr;
   }
-  Tables& t = tables();
-  std::lock_guard guard(t.lock);
-  t.views.emplace(p, View{length, h->state});
+  Views& v = views();
+  std::lock_guard guard(v.lock);
+  v.byAddress.emplace(p, View{length, h->state});
   return p;
 }
 
 BOOL UnmapViewOfFile(const void* baseAddress) {
   View view;
   {
-    Tables& t = tables();
-    std::lock_guard guard(t.lock);
-    auto it = t.views.find(baseAddress);
-    if (it == t.views.end()) {
+    Views& v = views();
+    std::lock_guard guard(v.lock);
+    auto it = v.byAddress.find(baseAddress);
+    if (it == v.byAddress.end()) {
       SetLastError(ERROR_INVALID_ADDRESS);
       return FALSE;
     }
     view = std::move(it->second);
-    t.views.erase(it);
+    v.byAddress.erase(it);
   }
   ::munmap(const_cast<void*>(baseAddress), view.length);
   return TRUE;  // the mapping may leave with view.state here, outside the table's lock

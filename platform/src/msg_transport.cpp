@@ -38,6 +38,25 @@ struct Frame {
   std::vector<std::uint8_t> body;
 };
 
+// The message a post or a send carries.
+struct Carried {
+  win::HWND hwnd;
+  win::UINT message;
+  win::WPARAM wParam;
+  win::LPARAM lParam;
+};
+
+// A request's id and message, at the front of every post and send.
+Carried readCarried(kiv::bytes::Reader& r, std::uint32_t* id) {
+  *id = r.U32();
+  Carried m{};
+  m.hwnd = r.U32();
+  m.message = r.U32();
+  m.wParam = r.U32();
+  m.lParam = static_cast<win::LPARAM>(r.U32());
+  return m;
+}
+
 std::vector<std::uint8_t> frameBytes(std::uint32_t type, const std::vector<std::uint8_t>& body) {
   std::vector<std::uint8_t> out;
   out.reserve(kHeaderBytes + body.size());
@@ -133,13 +152,9 @@ struct ServerConn {
 
 // False for a malformed request: the connection is closed, so its sender fails at once.
 bool handlePost(ServerConn& conn, kiv::bytes::Reader& r) {
-  std::uint32_t id = r.U32();
-  win::MSG msg;
-  msg.hwnd = r.U32();
-  msg.message = r.U32();
-  msg.wParam = r.U32();
-  msg.lParam = static_cast<win::LPARAM>(r.U32());
-  msg.time = static_cast<DWORD>(kiv::clock::NowMs());
+  std::uint32_t id = 0;
+  Carried m = readCarried(r, &id);
+  win::MSG msg{m.hwnd, m.message, m.wParam, m.lParam, static_cast<DWORD>(kiv::clock::NowMs()), {}};
   if (!r.ok() || r.left() != 0) return false;
   DWORD error = win::ERROR_INVALID_WINDOW_HANDLE;
   if (!kiv::messages::CrossesProcesses(msg.message) || msg.message == win::WM_COPYDATA) {
@@ -154,11 +169,12 @@ bool handlePost(ServerConn& conn, kiv::bytes::Reader& r) {
 
 bool handleSend(const std::shared_ptr<ServerConn>& conn, kiv::bytes::Reader& r) {
   auto sent = std::make_shared<kiv::msgq::SentMessage>();
-  std::uint32_t id = r.U32();
-  sent->hwnd = r.U32();
-  sent->message = r.U32();
-  sent->wParam = r.U32();
-  sent->lParam = static_cast<win::LPARAM>(r.U32());
+  std::uint32_t id = 0;
+  Carried m = readCarried(r, &id);
+  sent->hwnd = m.hwnd;
+  sent->message = m.message;
+  sent->wParam = m.wParam;
+  sent->lParam = m.lParam;
   std::uint32_t flags = r.U32();
   if (r.U32() != 0) {
     kiv::msgq::CopyData data;
@@ -358,15 +374,25 @@ std::shared_ptr<ClientConn> connectionFor(win::UINT slot, bool fresh) {
   return it->second;
 }
 
-// Writes a request on the slot's connection, once more on a new connection when the old one
-// has gone (its process ended, perhaps replaced by another in the same slot).
-std::shared_ptr<ClientConn> request(win::UINT slot, std::uint32_t type, const std::function<std::vector<std::uint8_t>(std::uint32_t id)>& body,
-                    const std::shared_ptr<kiv::msgq::ReplyWait>& reply, std::uint32_t* id) {
+// Writes a request (its id, the message, then what more adds) on the slot's connection, once
+// more on a new connection when the old one has gone (its process ended, perhaps replaced by
+// another in the same slot).
+std::shared_ptr<ClientConn> request(std::uint32_t type, const Carried& m,
+                                    const std::function<void(kiv::bytes::Writer&)>& more,
+                                    const std::shared_ptr<kiv::msgq::ReplyWait>& reply, std::uint32_t* id) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    auto conn = connectionFor(slot, attempt > 0);
+    auto conn = connectionFor(kiv::winreg::SlotOf(m.hwnd), attempt > 0);
     if (!conn) return nullptr;
     *id = conn->Register(reply);
-    if (conn->Write(frameBytes(type, body(*id)))) return conn;
+    std::vector<std::uint8_t> body;
+    kiv::bytes::Writer w(body);
+    w.U32(*id);
+    w.U32(m.hwnd);
+    w.U32(m.message);
+    w.U32(m.wParam);
+    w.U32(static_cast<std::uint32_t>(m.lParam));
+    if (more) more(w);
+    if (conn->Write(frameBytes(type, body))) return conn;
   }
   return nullptr;
 }
@@ -378,19 +404,7 @@ void StartListener(int listenFd) { std::thread(listenLoop, listenFd).detach(); }
 DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   auto reply = std::make_shared<kiv::msgq::ReplyWait>();
   std::uint32_t id = 0;
-  auto conn = request(
-      kiv::winreg::SlotOf(hwnd), kPost,
-      [&](std::uint32_t requestId) {
-        std::vector<std::uint8_t> body;
-        kiv::bytes::Writer w(body);
-        w.U32(requestId);
-        w.U32(hwnd);
-        w.U32(message);
-        w.U32(wParam);
-        w.U32(static_cast<std::uint32_t>(lParam));
-        return body;
-      },
-      reply, &id);
+  auto conn = request(kPost, {hwnd, message, wParam, lParam}, {}, reply, &id);
   if (!conn) return win::ERROR_INVALID_WINDOW_HANDLE;
   // Only the acknowledgement is awaited here; sends to this thread wait for its next look.
   const std::int64_t guardUntil = kiv::clock::NowMs() + kPostAckGuardMs;
@@ -416,17 +430,9 @@ SendOutcome Send(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPA
   if (copyData && copyData->bytes.size() > kMaxCopyDataBytes) return {false, 0, win::ERROR_INVALID_PARAMETER};
   auto reply = std::make_shared<kiv::msgq::ReplyWait>();
   std::uint32_t id = 0;
-  const win::UINT slot = kiv::winreg::SlotOf(hwnd);
   auto conn = request(
-      slot, kSend,
-      [&](std::uint32_t requestId) {
-        std::vector<std::uint8_t> body;
-        kiv::bytes::Writer w(body);
-        w.U32(requestId);
-        w.U32(hwnd);
-        w.U32(message);
-        w.U32(wParam);
-        w.U32(static_cast<std::uint32_t>(lParam));
+      kSend, {hwnd, message, wParam, lParam},
+      [&](kiv::bytes::Writer& w) {
         w.U32(flags);
         w.U32(copyData ? 1 : 0);
         if (copyData) {
@@ -434,7 +440,6 @@ SendOutcome Send(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPA
           w.U32(static_cast<std::uint32_t>(copyData->bytes.size()));
           w.Raw(copyData->bytes.data(), copyData->bytes.size());
         }
-        return body;
       },
       reply, &id);
   if (!conn) return {false, 0, win::ERROR_INVALID_WINDOW_HANDLE};

@@ -6,14 +6,12 @@
 #include <unistd.h>
 
 #include <condition_variable>
-#include <map>
 #include <mutex>
 
 #include "clock_waits.h"
 #include "named_presence.h"
 #include "platform/lasterror.h"
 #include "platform/pending_wait.h"
-#include "run_paths.h"
 #include "waitable.h"
 
 namespace {
@@ -84,39 +82,16 @@ struct MutexHandle : kiv::sync::Waitable {
   std::shared_ptr<MutexState> state;
 };
 
-// One state per name in this process: further handles of the same process share it, and with
-// it the process's single flock on the ownership file.
-struct NamedTable {
-  std::mutex lock;
-  std::map<std::string, std::weak_ptr<MutexState>> byName;
-};
-NamedTable& named() {
-  static NamedTable* t = new NamedTable;
-  return *t;
-}
-
 std::shared_ptr<MutexState> joinNamed(std::u16string_view name, kiv::named::OpenMode mode, bool* existed,
                                       DWORD* error) {
-  NamedTable& t = named();
-  std::lock_guard guard(t.lock);
-  std::string key = kiv::runpaths::FileSafeName(kiv::named::StripNamespace(name));
-  if (auto live = t.byName[key].lock()) {
-    *existed = true;
-    return live;
-  }
-  auto state = std::make_shared<MutexState>();
-  bool created = false;
-  state->presence = kiv::named::Presence::Join(
-      "mutex", name, mode,
-      [&](bool, const std::filesystem::path& base) {
-        state->ownership.reset(::open((base.string() + ".own").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-        return static_cast<bool>(state->ownership);
+  static auto* table = new kiv::named::NamedTable<MutexState>("mutex");
+  return table->Join(
+      name, mode,
+      [](MutexState& state, bool, const std::filesystem::path& base) {
+        state.ownership.reset(::open((base.string() + ".own").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        return static_cast<bool>(state.ownership);
       },
-      &created, error);
-  if (!state->presence) return nullptr;
-  *existed = !created;
-  t.byName[key] = state;
-  return state;
+      {}, existed, error);
 }
 
 }  // namespace

@@ -34,6 +34,11 @@ std::u16string_view StripNamespace(std::u16string_view name) {
   return name;
 }
 
+std::string SharedMemoryName(std::string_view kind, std::u16string_view name) {
+  return "/kiv-" + kiv::runpaths::MachineTag() + "-" + std::string(kind) + "-" +
+         kiv::runpaths::FileSafeName(StripNamespace(name));
+}
+
 std::unique_ptr<Presence> Presence::Join(std::string_view kind, std::u16string_view name, OpenMode mode,
                                          const std::function<bool(bool created, const std::filesystem::path& base)>& attach, bool* created,
                                          win::DWORD* error) {

@@ -9,11 +9,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "platform/types.h"
+#include "run_paths.h"
 #include "unique_fd.h"
 
 namespace kiv::named {
@@ -50,5 +53,47 @@ class Presence {
 
 // Drops the "Global\" and "Local\" namespace prefixes: a machine has one namespace.
 std::u16string_view StripNamespace(std::u16string_view name);
+
+// The host-wide shared memory name of a named object of this machine.
+std::string SharedMemoryName(std::string_view kind, std::u16string_view name);
+
+// The named objects of one kind in this process: all handles of a name share one State (and
+// with it the process's single hold on the object). State has a member
+// std::unique_ptr<Presence> presence.
+template <class State>
+class NamedTable {
+ public:
+  using Attach = std::function<bool(State& state, bool created, const std::filesystem::path& base)>;
+
+  explicit NamedTable(std::string_view kind) : kind_(kind) {}
+
+  // The name's state, joined when this process holds none yet: attach sets up its store under
+  // the name's guard, lastLeave (if any) removes it when the last holder of the machine goes.
+  // *existed tells whether some process (this one too) held the object.
+  std::shared_ptr<State> Join(std::u16string_view name, OpenMode mode, const Attach& attach,
+                              std::function<void()> lastLeave, bool* existed, win::DWORD* error) {
+    std::lock_guard guard(lock_);
+    std::weak_ptr<State>& known = byName_[kiv::runpaths::FileSafeName(StripNamespace(name))];
+    if (auto live = known.lock()) {
+      *existed = true;
+      return live;
+    }
+    auto state = std::make_shared<State>();
+    bool created = false;
+    state->presence = Presence::Join(
+        kind_, name, mode, [&](bool first, const std::filesystem::path& base) { return attach(*state, first, base); },
+        &created, error);
+    if (!state->presence) return nullptr;
+    if (lastLeave) state->presence->OnLastLeave(std::move(lastLeave));
+    *existed = !created;
+    known = state;
+    return state;
+  }
+
+ private:
+  const std::string kind_;
+  std::mutex lock_;
+  std::map<std::string, std::weak_ptr<State>> byName_;
+};
 
 }  // namespace kiv::named

@@ -40,6 +40,17 @@ class MachineTest : public ::testing::Test {
   std::filesystem::path root_;
 };
 
+// A machine whose msgpeer children append their reports to log_.
+class PeerLogTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    log_ = root_ / "peer.log";
+    ::setenv("PEER_LOG", log_.c_str(), 1);
+  }
+  std::filesystem::path log_;
+};
+
 inline std::string ProgramDir() {
   return std::filesystem::canonical("/proc/self/exe").parent_path().string();
 }

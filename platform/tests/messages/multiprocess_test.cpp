@@ -16,15 +16,7 @@ namespace {
 using namespace win;
 using kivtest::Child;
 
-class MultiProcess : public kivtest::MachineTest {
- protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    log_ = root_ / "peer.log";
-    ::setenv("PEER_LOG", log_.c_str(), 1);
-  }
-  std::filesystem::path log_;
-};
+class MultiProcess : public kivtest::PeerLogTest {};
 
 TEST_F(MultiProcess, SingleInstanceIsFoundAskedToldAndClosedWithItsCode) {
   Child first({"single", "Kiv Peer"});

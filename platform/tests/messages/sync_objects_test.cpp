@@ -17,15 +17,7 @@ namespace {
 using namespace win;
 using kivtest::Child;
 
-class SyncObjects : public kivtest::MachineTest {
- protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    log_ = root_ / "peer.log";
-    ::setenv("PEER_LOG", log_.c_str(), 1);
-  }
-  std::filesystem::path log_;
-};
+class SyncObjects : public kivtest::PeerLogTest {};
 
 TEST_F(SyncObjects, MutexIsRecursivePerThreadAndReleasedOnlyByItsOwner) {
   HANDLE m = CreateMutex(nullptr, TRUE, nullptr);
