@@ -73,6 +73,14 @@ bool WaitFor(Cond cond, int limitMs = 10000) {
   return cond();
 }
 
+// Whether a thread (of any process) sleeps in the kernel: /proc/<tid>/stat state 'S'. A test
+// that must not signal before the other side waits checks this first.
+inline bool IsSleeping(pid_t tid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(tid) + "/stat");
+  std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
 // A msgpeer child; killed when it is still running at destruction.
 class Child {
  public:

@@ -71,15 +71,14 @@ TEST_F(SyncObjects, NamedMutexExistsWhileAnyProcessHoldsIt) {
 TEST_F(SyncObjects, AutoResetEventReleasesOneWaiterEvenIfResetAtOnce) {
   HANDLE e = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   std::atomic<int> woken{0};
-  std::atomic<int> waiting{0};
+  std::atomic<pid_t> tids[2] = {0, 0};
   std::vector<std::thread> waiters;
   for (int i = 0; i < 2; ++i)
-    waiters.emplace_back([&] {
-      ++waiting;
-      if (WaitForSingleObject(e, 300) == WAIT_OBJECT_0) ++woken;
+    waiters.emplace_back([&, i] {
+      tids[i] = ::gettid();
+      if (WaitForSingleObject(e, 1000) == WAIT_OBJECT_0) ++woken;
     });
-  ASSERT_TRUE(kivtest::WaitFor([&] { return waiting == 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // both inside the wait
+  ASSERT_TRUE(kivtest::WaitFor([&] { return tids[0] && tids[1] && kivtest::IsSleeping(tids[0]) && kivtest::IsSleeping(tids[1]); }));
   SetEvent(e);
   ResetEvent(e);
   for (auto& t : waiters) t.join();
@@ -103,8 +102,7 @@ TEST_F(SyncObjects, ManualResetEventStaysSetForEveryone) {
 TEST_F(SyncObjects, NamedEventIsSetAcrossProcesses) {
   HANDLE e = CreateEvent(nullptr, FALSE, FALSE, u"LZRScanningEvent");
   Child waiter({"wait-event", "LZRScanningEvent", "10000"});
-  ASSERT_TRUE(kivtest::WaitFor([&] { return kivtest::ReadFile(log_) == "waiting\n"; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(kivtest::WaitFor([&] { return kivtest::ReadFile(log_) == "waiting\n" && kivtest::IsSleeping(waiter.pid()); }));
   SetEvent(e);
   ResetEvent(e);  // as the driver does: the waiting reader has it already
   EXPECT_EQ(waiter.Wait(), 0);
