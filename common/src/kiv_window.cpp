@@ -1,9 +1,8 @@
 #include "common/kiv_window.h"
 
-#include <chrono>
 #include <string_view>
-#include <thread>
 
+#include "platform/clock.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/messages.h"
@@ -13,8 +12,6 @@
 namespace {
 
 constexpr int kCloseChecks = 10;
-
-void sleepMs(win::UINT ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
 
@@ -39,10 +36,10 @@ int Kiv_PostCloseMessage(win::LPCWSTR className, win::LPCWSTR windowName, win::U
   if (!hwnd) return 1;
   win::PostMessage(hwnd, win::WM_CLOSE, 0, 0);
   if (intervalMs == 0) return 1;
-  sleepMs(0);
+  win::Sleep(0);
   for (int check = 0; check < kCloseChecks; ++check) {
     if (!win::FindWindow(className, windowName)) return 1;
-    sleepMs(intervalMs);
+    win::Sleep(intervalMs);
   }
   return 0;
 }

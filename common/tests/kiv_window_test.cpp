@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
@@ -37,7 +38,8 @@ class KivWindow : public ::testing::Test {
   void StartWindow(bool closes) {
     std::promise<HWND> made;
     auto hwnd = made.get_future();
-    loop_ = std::thread([&, closes] {
+    loop_ = std::thread([&, closes, reservation = kiv::clock::Participant::Reserve()]() mutable {
+      kiv::clock::Participant participant(std::move(reservation));
       kiv::windows::WindowSpec spec;
       spec.className = u"KivNavi";
       spec.title = u"Kiv Navigator";
@@ -86,8 +88,12 @@ TEST_F(KivWindow, PostCloseMessageSucceedsWhenTheWindowGoes) {
 }
 
 TEST_F(KivWindow, PostCloseMessageFailsAfterTenLooksWhenTheWindowStays) {
+  kiv::clock::UseVirtual(true);
   StartWindow(false);
-  EXPECT_EQ(Kiv_PostCloseMessage(nullptr, u"Kiv Navigator", 5), 0);
+  const std::uint64_t start = kiv::clock::NowMs();
+  EXPECT_EQ(Kiv_PostCloseMessage(nullptr, u"Kiv Navigator", 100), 0);
+  EXPECT_EQ(kiv::clock::NowMs() - start, 1000u) << "ten looks, 100 ms apart";
+  EXPECT_EQ(closeRequests_.load(), 1);
   EXPECT_TRUE(IsWindow(hwnd_));
   EXPECT_EQ(Kiv_PostCloseMessage(u"KivNavi", nullptr, 0), 1) << "interval 0: posted, not looked after";
   EXPECT_TRUE(IsWindow(hwnd_));

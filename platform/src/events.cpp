@@ -8,19 +8,20 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <mutex>
 
-#include "clock_waits.h"
+#include "platform/clock.h"
 #include "named_presence.h"
+#include "platform/handles.h"
 #include "platform/lasterror.h"
-#include "platform/pending_wait.h"
+#include "platform/wait.h"
 #include "run_paths.h"
-#include "unique_fd.h"
-#include "waitable.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -29,9 +30,12 @@ using win::DWORD;
 constexpr std::uint32_t kMagic = 0x4B455654;  // "KEVT"
 // Waiting threads per event across all processes; more wait with WAIT_FAILED.
 constexpr size_t kMaxWaiters = 64;
-// A waiter looks at the clock again at least this often (scaled or virtual time, lost wakes of
-// waiters that died while the state was being changed).
+// A waiter looks at the clock again at least this often (host ms), which also covers a wake
+// lost to a process that died while changing the state.
 constexpr int kWaitSliceMs = 50;
+// On a virtual clock a waiter sleeps in clock waits of this many clock ms, so that time can
+// move on while it waits; a set is then seen at the next step.
+constexpr std::uint64_t kVirtualStepMs = 1;
 
 struct Waiter {
   std::int32_t pid;       // 0: free entry
@@ -86,6 +90,18 @@ void futexWait(std::atomic<std::uint32_t>* word, std::uint32_t seen, int ms) {
   ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT, seen, &ts, nullptr, 0);
 }
 
+// Sleeps until a set may have happened (the word moved from seen) or towards the deadline.
+// The futex serves sets from any process; a virtual clock needs clock waits instead, as
+// only a thread in a clock wait lets its time move.
+void sleepForSet(std::atomic<std::uint32_t>* word, std::uint32_t seen, std::uint64_t deadline) {
+  if (kiv::clock::CurrentMode() == kiv::clock::Mode::Virtual) {
+    kiv::clock::Poll(nullptr, 0, std::min(deadline, kiv::clock::DeadlineAfter(kVirtualStepMs)));
+    return;
+  }
+  int slice = kiv::clock::RealSliceMs(deadline);
+  futexWait(word, seen, slice < 0 || slice > kWaitSliceMs ? kWaitSliceMs : slice);
+}
+
 void futexWakeAll(std::atomic<std::uint32_t>* word) {
   ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
@@ -132,7 +148,7 @@ struct EventState {
   }
 
   DWORD Wait(DWORD timeoutMs) {
-    const std::int64_t deadline = kiv::waits::DeadlineAfter(timeoutMs);
+    const std::uint64_t deadline = kiv::clock::DeadlineAfterTimeout(timeoutMs);
     size_t slot = kMaxWaiters;
     std::uint64_t ticket = 0;
     {
@@ -160,18 +176,18 @@ struct EventState {
         BlockLock lock(block);
         Waiter& w = block->waiters[slot];
         bool mine = w.ticket == ticket;
-        if (!mine || w.released || kiv::waits::Passed(deadline)) {
+        if (!mine || w.released || kiv::clock::NowMs() >= deadline) {
           bool satisfied = !mine || w.released;
           if (mine) w = Waiter{0, 0, 0};
           return satisfied ? win::WAIT_OBJECT_0 : win::WAIT_TIMEOUT;
         }
       }
-      futexWait(&block->wakeSeq, seen, kiv::waits::HostTimeoutMs(deadline, kWaitSliceMs));
+      sleepForSet(&block->wakeSeq, seen, deadline);
     }
   }
 };
 
-struct EventHandle : kiv::sync::Waitable {
+struct EventHandle : kiv::handles::Waitable {
   explicit EventHandle(std::shared_ptr<EventState> s) : state(std::move(s)) {}
   DWORD Wait(DWORD timeoutMs) override { return state->Wait(timeoutMs); }
   std::shared_ptr<EventState> state;

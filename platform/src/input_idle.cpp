@@ -3,20 +3,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
-#include "clock_waits.h"
-#include "platform/pending_wait.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/wait.h"
 #include "process_identity.h"
 #include "run_paths.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace kiv::inputidle {
 namespace {
 
-// How often a waiting parent looks for the child's mark.
-constexpr int kLookEveryMs = 2;
+// How often (clock ms) a waiting parent looks for the child's mark.
+constexpr std::uint64_t kLookEveryMs = 2;
 
 // <run>/idle/<pid> holds the start time of the process that became idle, so a later process
 // with the same pid is not taken for it.
@@ -45,13 +47,22 @@ win::DWORD WaitForInputIdle(pid_t pid, win::DWORD timeoutMs) {
   auto start = kiv::procid::StartTime(pid);
   if (!start) return win::WAIT_FAILED;
   const kiv::procid::Identity who{pid, *start};
-  const std::int64_t deadline = kiv::waits::DeadlineAfter(timeoutMs);
+  const std::uint64_t deadline = kiv::clock::DeadlineAfterTimeout(timeoutMs);
   for (;;) {
     if (hasMark(who)) return win::WAIT_OBJECT_0;
     if (!kiv::procid::IsRunning(who)) return win::WAIT_FAILED;
-    if (kiv::waits::Passed(deadline)) return win::WAIT_TIMEOUT;
-    kiv::waits::SleepTowards(deadline, kLookEveryMs);
+    if (kiv::clock::NowMs() >= deadline) return win::WAIT_TIMEOUT;
+    kiv::clock::Poll(nullptr, 0, std::min(deadline, kiv::clock::DeadlineAfter(kLookEveryMs)));
   }
 }
 
 }  // namespace kiv::inputidle
+
+namespace win {
+
+DWORD WaitForInputIdle(HANDLE process, DWORD timeoutMs) {
+  DWORD pid = GetProcessId(process);
+  return pid ? kiv::inputidle::WaitForInputIdle(static_cast<pid_t>(pid), timeoutMs) : WAIT_FAILED;
+}
+
+}  // namespace win

@@ -12,7 +12,7 @@
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "run_paths.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace {
 

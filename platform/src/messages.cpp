@@ -1,15 +1,13 @@
 #include "platform/messages.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 
-#include "clock_waits.h"
+#include "platform/clock.h"
 #include "msg_transport.h"
 #include "platform/input_idle.h"
 #include "platform/lasterror.h"
+#include "platform/thread.h"
 #include "thread_queue.h"
 #include "window_registry.h"
 #include "window_table.h"
@@ -27,7 +25,7 @@ struct Outcome {
   DWORD error = 0;
 };
 
-DWORD messageTime() { return static_cast<DWORD>(kiv::clock::NowMs()); }
+DWORD messageTime() { return GetTickCount(); }
 
 bool inRange(UINT message, UINT filterMin, UINT filterMax) {
   return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
@@ -41,7 +39,7 @@ bool windowMatches(HWND messageWindow, HWND filter) {
 // One look at the queue, lock held: posted messages first, then quit, then a due timer.
 // *nextDue receives the earliest timer deadline still to come.
 bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
-                std::int64_t* nextDue) {
+                std::uint64_t* nextDue) {
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!inRange(it->message, filterMin, filterMax) || !windowMatches(it->hwnd, hwnd)) continue;
     *out = *it;
@@ -53,9 +51,9 @@ bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filter
     if (remove) q.quitPosted = false;
     return true;
   }
-  *nextDue = kiv::waits::kNever;
+  *nextDue = kiv::clock::kNever;
   if (!inRange(WM_TIMER, filterMin, filterMax)) return false;
-  const std::int64_t now = kiv::clock::NowMs();
+  const std::uint64_t now = kiv::clock::NowMs();
   kiv::msgq::Timer* due = nullptr;
   for (auto& t : q.timers) {
     if (!windowMatches(t.hwnd, hwnd)) continue;
@@ -63,7 +61,7 @@ bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filter
     if (t.due > now) *nextDue = std::min(*nextDue, t.due);
   }
   if (!due) return false;
-  *out = MSG{due->hwnd, WM_TIMER, due->id, due->proc ? 1 : 0, static_cast<DWORD>(now), {}};
+  *out = MSG{due->hwnd, WM_TIMER, due->id, due->proc ? 1 : 0, messageTime(), {}};
   // Counted from now, not from the missed due time: one WM_TIMER however late the thread is.
   if (remove) due->due = now + due->elapseMs;
   return true;
@@ -86,7 +84,7 @@ bool copyDataOf(UINT message, LPARAM lParam, std::optional<kiv::msgq::CopyData>&
 }
 
 Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT message, WPARAM wParam,
-                     LPARAM lParam, UINT flags, std::int64_t deadline) {
+                     LPARAM lParam, UINT flags, std::uint64_t deadline) {
   if ((flags & SMTO_ABORTIFHUNG) && target->IsHung()) return {false, 0, ERROR_TIMEOUT};
   auto sent = std::make_shared<kiv::msgq::SentMessage>();
   sent->hwnd = hwnd;
@@ -112,7 +110,7 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   return {true, reply->result, 0};
 }
 
-Outcome sendOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, std::int64_t deadline) {
+Outcome sendOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, std::uint64_t deadline) {
   if (auto w = kiv::wintable::Find(hwnd)) {
     if (w->tid == GetCurrentThreadId()) {
       kiv::msgq::ForeignScope scope(false, 0);
@@ -147,11 +145,6 @@ DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace win {
 
-DWORD GetCurrentThreadId() {
-  thread_local const DWORD tid = static_cast<DWORD>(::syscall(SYS_gettid));
-  return tid;
-}
-
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   if (!msg) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -169,7 +162,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   for (;;) {
     q.lastLookMs = kiv::clock::NowMs();
     if (q.DeliverSentLocked(lock)) continue;
-    std::int64_t nextDue = kiv::waits::kNever;
+    std::uint64_t nextDue = kiv::clock::kNever;
     if (takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return msg->message == WM_QUIT ? 0 : 1;
     if (!g_idleMarked.exchange(true)) {
       lock.unlock();
@@ -192,7 +185,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
   std::unique_lock lock(q.mutex);
   q.lastLookMs = kiv::clock::NowMs();
   q.DeliverSentLocked(lock);
-  std::int64_t nextDue;
+  std::uint64_t nextDue;
   return takeLocked(q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, &nextDue) ? TRUE : FALSE;
 }
 
@@ -256,10 +249,10 @@ void PostQuitMessage(INT exitCode) {
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
-    for (const auto& t : kiv::winreg::AllTopLevel()) sendOne(t.hwnd, message, wParam, lParam, 0, kiv::waits::kNever);
+    for (const auto& t : kiv::winreg::AllTopLevel()) sendOne(t.hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
     return 0;
   }
-  Outcome o = sendOne(hwnd, message, wParam, lParam, 0, kiv::waits::kNever);
+  Outcome o = sendOne(hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
   if (!o.ok) SetLastError(o.error);
   return o.result;
 }
@@ -268,11 +261,11 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
                            DWORD* result) {
   if (hwnd == HWND_BROADCAST) {
     for (const auto& t : kiv::winreg::AllTopLevel())
-      sendOne(t.hwnd, message, wParam, lParam, flags, kiv::waits::DeadlineAfter(timeoutMs));
+      sendOne(t.hwnd, message, wParam, lParam, flags, kiv::clock::DeadlineAfterTimeout(timeoutMs));
     if (result) *result = 0;
     return TRUE;
   }
-  Outcome o = sendOne(hwnd, message, wParam, lParam, flags, kiv::waits::DeadlineAfter(timeoutMs));
+  Outcome o = sendOne(hwnd, message, wParam, lParam, flags, kiv::clock::DeadlineAfterTimeout(timeoutMs));
   if (!o.ok) {
     SetLastError(o.error);
     return 0;

@@ -1,4 +1,5 @@
 #include "platform/modal.h"
+#include "platform/thread.h"
 
 #include <optional>
 

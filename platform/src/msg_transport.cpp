@@ -8,13 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 #include <unordered_map>
 
 #include "byte_codec.h"
-#include "clock_waits.h"
+#include "platform/clock.h"
 #include "platform/lasterror.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 #include "window_registry.h"
 #include "window_table.h"
 
@@ -27,11 +28,17 @@ enum FrameType : std::uint32_t { kPost = 1, kSend = 2, kReply = 3 };
 
 constexpr std::size_t kHeaderBytes = 8;
 constexpr std::uint32_t kMaxBodyBytes = kMaxCopyDataBytes + 64;
-// Guards of the host I/O itself, independent of message time-outs: a peer that accepts no
-// bytes for this long, or a listener that cannot be reached, is given up.
-constexpr int kIoGuardMs = 5000;
+// Guards of the host I/O itself, in host time and apart from the message time-outs (which run
+// on the process clock): a peer that takes no bytes for this long, or a listener that cannot
+// be reached, is given up. A scaled or virtual clock must not cut a live peer's I/O short.
+constexpr std::chrono::milliseconds kIoGuard{5000};
 // A post is acknowledged by the target's listener thread, never by a busy window thread.
-constexpr int kPostAckGuardMs = 5000;
+constexpr std::chrono::milliseconds kPostAckGuard{5000};
+
+int hostMsLeft(std::chrono::steady_clock::time_point until) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+}
 
 struct Frame {
   std::uint32_t type = 0;
@@ -76,7 +83,7 @@ std::vector<std::uint8_t> replyFrame(std::uint32_t id, win::LRESULT result, DWOR
   return frameBytes(kReply, body);
 }
 
-// Writes all bytes of a non-blocking socket, waiting at most kIoGuardMs for room.
+// Writes all bytes of a non-blocking socket, waiting at most kIoGuard for room.
 bool writeAll(int fd, const std::vector<std::uint8_t>& data) {
   std::size_t done = 0;
   while (done < data.size()) {
@@ -88,7 +95,7 @@ bool writeAll(int fd, const std::vector<std::uint8_t>& data) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, kIoGuardMs) <= 0) return false;
+      if (::poll(&p, 1, static_cast<int>(kIoGuard.count())) <= 0) return false;
       continue;
     }
     return false;
@@ -154,7 +161,7 @@ struct ServerConn {
 bool handlePost(ServerConn& conn, kiv::bytes::Reader& r) {
   std::uint32_t id = 0;
   Carried m = readCarried(r, &id);
-  win::MSG msg{m.hwnd, m.message, m.wParam, m.lParam, static_cast<DWORD>(kiv::clock::NowMs()), {}};
+  win::MSG msg{m.hwnd, m.message, m.wParam, m.lParam, win::GetTickCount(), {}};
   if (!r.ok() || r.left() != 0) return false;
   DWORD error = win::ERROR_INVALID_WINDOW_HANDLE;
   if (!kiv::messages::CrossesProcesses(msg.message) || msg.message == win::WM_COPYDATA) {
@@ -344,12 +351,12 @@ UniqueFd connectTo(win::UINT slot) {
   std::string path = kiv::winreg::SocketAddress(slot);
   if (path.size() >= sizeof addr.sun_path) return UniqueFd();
   path.copy(addr.sun_path, path.size());
-  const std::int64_t guardUntil = kiv::clock::NowMs() + kIoGuardMs;
+  const auto guardUntil = std::chrono::steady_clock::now() + kIoGuard;
   for (;;) {
     if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
     if (errno == EINTR) continue;
     // A full backlog: the listener is alive but behind.
-    if (errno != EAGAIN || kiv::clock::NowMs() >= guardUntil) return UniqueFd();
+    if (errno != EAGAIN || hostMsLeft(guardUntil) == 0) return UniqueFd();
     ::poll(nullptr, 0, 1);
   }
   if (!peerIsOurUser(fd.get())) return UniqueFd();
@@ -407,13 +414,13 @@ DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lP
   auto conn = request(kPost, {hwnd, message, wParam, lParam}, {}, reply, &id);
   if (!conn) return win::ERROR_INVALID_WINDOW_HANDLE;
   // Only the acknowledgement is awaited here; sends to this thread wait for its next look.
-  const std::int64_t guardUntil = kiv::clock::NowMs() + kPostAckGuardMs;
+  const auto guardUntil = std::chrono::steady_clock::now() + kPostAckGuard;
   for (;;) {
     {
       std::lock_guard guard(kiv::msgq::Current().mutex);
       if (reply->done) break;
     }
-    int left = static_cast<int>(guardUntil - kiv::clock::NowMs());
+    int left = hostMsLeft(guardUntil);
     pollfd p{conn->fd(), POLLIN, 0};
     if (left <= 0 || ::poll(&p, 1, left) <= 0) {
       conn->Forget(id);
@@ -426,7 +433,7 @@ DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lP
 }
 
 SendOutcome Send(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
-                 const kiv::msgq::CopyData* copyData, win::UINT flags, std::int64_t deadline) {
+                 const kiv::msgq::CopyData* copyData, win::UINT flags, std::uint64_t deadline) {
   if (copyData && copyData->bytes.size() > kMaxCopyDataBytes) return {false, 0, win::ERROR_INVALID_PARAMETER};
   auto reply = std::make_shared<kiv::msgq::ReplyWait>();
   std::uint32_t id = 0;

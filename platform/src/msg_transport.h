@@ -26,7 +26,7 @@ struct SendOutcome {
   win::DWORD error = 0;
 };
 SendOutcome Send(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
-                 const kiv::msgq::CopyData* copyData, win::UINT flags, std::int64_t deadline);
+                 const kiv::msgq::CopyData* copyData, win::UINT flags, std::uint64_t deadline);
 
 // The largest WM_COPYDATA payload that crosses processes.
 inline constexpr std::uint32_t kMaxCopyDataBytes = 1024 * 1024;

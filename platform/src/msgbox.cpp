@@ -11,7 +11,7 @@
 
 #include "platform/lasterror.h"
 #include "platform/text.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace {
 

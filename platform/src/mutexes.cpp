@@ -2,28 +2,24 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
-#include "clock_waits.h"
+#include "platform/clock.h"
 #include "named_presence.h"
+#include "platform/handles.h"
 #include "platform/lasterror.h"
-#include "platform/pending_wait.h"
-#include "waitable.h"
+#include "platform/thread.h"
+#include "platform/wait.h"
 
 namespace {
 
 using win::DWORD;
 
-DWORD currentThread() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
-
 // Another process's owner shows only as a held flock; how often we look while it holds it.
-constexpr int kForeignOwnerPollMs = 2;
-// A waiter looks at the clock again at least this often (scaled or virtual time).
-constexpr int kWaitSliceMs = 50;
+constexpr std::uint64_t kForeignOwnerLookMs = 2;
 
 struct MutexState {
   std::mutex lock;
@@ -35,28 +31,25 @@ struct MutexState {
   kiv::UniqueFd ownership;  // exclusive flock while a thread of this process owns the mutex
 
   DWORD Acquire(DWORD timeoutMs) {
-    const DWORD me = currentThread();
-    const std::int64_t deadline = kiv::waits::DeadlineAfter(timeoutMs);
+    const DWORD me = win::GetCurrentThreadId();
+    const std::uint64_t deadline = kiv::clock::DeadlineAfterTimeout(timeoutMs);
     std::unique_lock guard(lock);
     if (owner == me) {
       ++depth;
       return win::WAIT_OBJECT_0;
     }
-    while (owner != 0) {
-      if (kiv::waits::Passed(deadline)) return win::WAIT_TIMEOUT;
-      released.wait_for(guard, std::chrono::milliseconds(kiv::waits::HostTimeoutMs(deadline, kWaitSliceMs)));
-    }
+    if (!kiv::clock::WaitUntil(guard, released, deadline, [&] { return owner == 0; })) return win::WAIT_TIMEOUT;
     owner = me;
     if (ownership) {
       guard.unlock();
       while (::flock(ownership.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (kiv::waits::Passed(deadline)) {
+        if (kiv::clock::NowMs() >= deadline) {
           guard.lock();
           owner = 0;
           released.notify_one();
           return win::WAIT_TIMEOUT;
         }
-        kiv::waits::SleepTowards(deadline, kForeignOwnerPollMs);
+        kiv::clock::Poll(nullptr, 0, std::min(deadline, kiv::clock::DeadlineAfter(kForeignOwnerLookMs)));
       }
       guard.lock();
     }
@@ -66,7 +59,7 @@ struct MutexState {
 
   bool Release() {
     std::lock_guard guard(lock);
-    if (owner != currentThread() || depth == 0) return false;
+    if (owner != win::GetCurrentThreadId() || depth == 0) return false;
     if (--depth == 0) {
       if (ownership) ::flock(ownership.get(), LOCK_UN);
       owner = 0;
@@ -76,7 +69,7 @@ struct MutexState {
   }
 };
 
-struct MutexHandle : kiv::sync::Waitable {
+struct MutexHandle : kiv::handles::Waitable {
   explicit MutexHandle(std::shared_ptr<MutexState> s) : state(std::move(s)) {}
   DWORD Wait(DWORD timeoutMs) override { return state->Acquire(timeoutMs); }
   std::shared_ptr<MutexState> state;

@@ -17,7 +17,7 @@
 
 #include "platform/types.h"
 #include "run_paths.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace kiv::named {
 

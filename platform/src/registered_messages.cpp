@@ -13,7 +13,7 @@
 #include "platform/machine.h"
 #include "platform/text.h"
 #include "run_paths.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace {
 

@@ -1,20 +1,19 @@
 #include "thread_queue.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <unordered_map>
 
-#include "clock_waits.h"
+#include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "window_table.h"
 
 namespace kiv::msgq {
 namespace {
 
-constexpr std::int64_t kHungAfterMs = 5000;
+constexpr std::uint64_t kHungAfterMs = 5000;
 
 struct Registry {
   std::mutex lock;
@@ -89,12 +88,12 @@ void ThreadQueue::WakeLocked() {
   [[maybe_unused]] ssize_t n = ::write(wake_.get(), &one, sizeof one);
 }
 
-bool ThreadQueue::Wait(std::unique_lock<std::mutex>& lock, std::int64_t deadline, int fd) {
+bool ThreadQueue::Wait(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, int fd) {
   waiting_ = true;
   lastLookMs = kiv::clock::NowMs();
   lock.unlock();
   pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {fd, POLLIN, 0}};
-  int n = ::poll(fds, fd >= 0 ? 2 : 1, kiv::waits::HostTimeoutMs(deadline));
+  int n = kiv::clock::Poll(fds, fd >= 0 ? 2 : 1, deadline);
   if (n > 0 && (fds[0].revents & POLLIN)) {
     std::uint64_t drained;
     [[maybe_unused]] ssize_t r = ::read(wake_.get(), &drained, sizeof drained);
@@ -118,12 +117,12 @@ bool ThreadQueue::DeliverSentLocked(std::unique_lock<std::mutex>& lock) {
   return any;
 }
 
-bool ThreadQueue::WaitForReply(ReplyWait& reply, std::int64_t deadline, win::UINT flags, ReplySource* source) {
+bool ThreadQueue::WaitForReply(ReplyWait& reply, std::uint64_t deadline, win::UINT flags, ReplySource* source) {
   std::unique_lock lock(mutex);
   for (;;) {
     if (reply.done) return true;
     if (!(flags & win::SMTO_BLOCK) && DeliverSentLocked(lock)) continue;
-    if (kiv::waits::Passed(deadline)) {
+    if (kiv::clock::NowMs() >= deadline) {
       reply.abandoned = true;
       return false;
     }
@@ -137,7 +136,7 @@ bool ThreadQueue::WaitForReply(ReplyWait& reply, std::int64_t deadline, win::UIN
 
 bool ThreadQueue::IsHung() const {
   std::lock_guard guard(mutex);
-  return !waiting_ && !idleInGetMessage && kiv::clock::NowMs() - lastLookMs > kHungAfterMs;
+  return !waiting_ && !idleInGetMessage && kiv::clock::NowMs() > lastLookMs + kHungAfterMs;
 }
 
 void ThreadQueue::Shutdown() {

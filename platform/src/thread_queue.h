@@ -12,7 +12,7 @@
 
 #include "platform/messages.h"
 #include "platform/timers.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace kiv::msgq {
 
@@ -38,7 +38,7 @@ struct Timer {
   win::HWND hwnd = 0;
   win::UINT id = 0;
   win::UINT elapseMs = 0;
-  std::int64_t due = 0;
+  std::uint64_t due = 0;
   win::TIMERPROC proc = nullptr;
 };
 
@@ -73,9 +73,9 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Wakes the thread if it waits; call with mutex held.
   void WakeLocked();
 
-  // Owner thread only, with the lock held: blocks until woken, the deadline, or fd readable
-  // (returns true then). The lock is released while blocked.
-  bool Wait(std::unique_lock<std::mutex>& lock, std::int64_t deadline, int fd = -1);
+  // Owner thread only, with the lock held: blocks until woken, the clock's deadline, or fd
+  // readable (returns true then). The lock is released while blocked.
+  bool Wait(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, int fd = -1);
 
   // Owner thread: hands every waiting sent message to its window (lock held; released around
   // each call). True when it handled any.
@@ -83,7 +83,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 
   // Owner thread: waits for a reply, handling sends to this thread meanwhile unless
   // SMTO_BLOCK. False on time-out (the reply is then marked abandoned).
-  bool WaitForReply(ReplyWait& reply, std::int64_t deadline, win::UINT flags, ReplySource* source);
+  bool WaitForReply(ReplyWait& reply, std::uint64_t deadline, win::UINT flags, ReplySource* source);
 
   // A thread that has not looked at its queue for five seconds while not waiting in
   // GetMessage counts as hung (SMTO_ABORTIFHUNG).
@@ -100,7 +100,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   bool quitPosted = false;
   win::INT quitCode = 0;
   bool alive = true;
-  std::int64_t lastLookMs = 0;
+  std::uint64_t lastLookMs = 0;
   bool idleInGetMessage = false;
   // Owner thread only:
   win::HWND focus = 0;

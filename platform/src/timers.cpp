@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "clock_waits.h"
+#include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "thread_queue.h"
 #include "window_table.h"
@@ -40,7 +40,7 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapseMs, TIMERPROC proc) {
       id = q->nextTimerId++;
     } while (id == 0 || taken(id));
   }
-  kiv::msgq::Timer timer{hwnd, id, elapseMs, kiv::clock::NowMs() + elapseMs, proc};
+  kiv::msgq::Timer timer{hwnd, id, elapseMs, kiv::clock::DeadlineAfter(elapseMs), proc};
   auto it = std::find_if(q->timers.begin(), q->timers.end(),
                          [&](const kiv::msgq::Timer& t) { return t.hwnd == hwnd && t.id == id; });
   if (it != q->timers.end())

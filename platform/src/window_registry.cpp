@@ -16,7 +16,7 @@
 #include "msg_transport.h"
 #include "process_identity.h"
 #include "run_paths.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 #include "window_table.h"
 
 namespace kiv::winreg {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/lasterror.h"
+#include "platform/thread.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "thread_queue.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/thread.h"
 #include "platform/messages.h"
 #include "platform/registered_messages.h"
 #include "platform/windows.h"

@@ -16,3 +16,8 @@ void MarkIdle();
 win::DWORD WaitForInputIdle(pid_t pid, win::DWORD timeoutMs);
 
 }  // namespace kiv::inputidle
+
+namespace win {
+// As kiv::inputidle::WaitForInputIdle for the process of a process handle.
+DWORD WaitForInputIdle(HANDLE process, DWORD timeoutMs);
+}  // namespace win

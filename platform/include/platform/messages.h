@@ -74,8 +74,6 @@ inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;  // fail at once when the targe
 inline constexpr UINT SMTO_NOTIMEOUTIFNOTHUNG = 0x0008;
 inline constexpr UINT SMTO_ERRORONEXIT = 0x0020;
 
-DWORD GetCurrentThreadId();
-
 // -1 for a window of another thread as filter; 0 when WM_QUIT was taken.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);

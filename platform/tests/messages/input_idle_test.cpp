@@ -4,7 +4,7 @@
 
 #include "msg_test_support.h"
 #include "platform/messages.h"
-#include "platform/pending_wait.h"
+#include "platform/wait.h"
 #include "platform/windows.h"
 
 namespace {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,27 +15,23 @@
 #include <thread>
 #include <vector>
 
+#include "../temp_machine.h"
+#include "platform/commandline.h"
+#include "platform/handles.h"
 #include "platform/machine.h"
-
-extern char** environ;
+#include "platform/process.h"
+#include "platform/text.h"
+#include "platform/wait.h"
 
 namespace kivtest {
 
 // A fresh machine folder, used by this process and inherited by its children.
-class MachineTest : public ::testing::Test {
+class MachineTest : public kiv::testing::TempMachine {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kivmsg-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    TempMachine::SetUp();
     ::setenv("KIV_ROOT", root_.c_str(), 1);
-    kiv::machine::Use(root_);
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  std::filesystem::path root_;
 };
 
 // A machine whose msgpeer children append their reports to log_.
@@ -81,55 +75,62 @@ inline bool IsSleeping(pid_t tid) {
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
 }
 
-// A msgpeer child; killed when it is still running at destruction.
+// A msgpeer child, started and waited for as the system's programs do it (32-bit exit codes);
+// killed when it is still running at destruction.
 class Child {
  public:
-  explicit Child(std::vector<std::string> args) {
-    std::string program = ProgramDir() + "/msgpeer";
-    std::vector<char*> argv;
-    argv.push_back(program.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  explicit Child(const std::vector<std::string>& args) {
+    std::vector<std::u16string> argv{kiv::text::Utf8ToUtf16(ProgramDir() + "/msgpeer")};
+    for (const auto& a : args) argv.push_back(kiv::text::Utf8ToUtf16(a));
+    std::u16string commandLine = kiv::process::JoinCommandLine(argv);
+    win::STARTUPINFOW startup;
+    win::PROCESS_INFORMATION info;
+    if (win::CreateProcess(argv[0].c_str(), commandLine.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr,
+                           &startup, &info)) {
+      process_ = info.hProcess;
+      win::CloseHandle(info.hThread);
+      pid_ = static_cast<pid_t>(info.dwProcessId);
+    }
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    if (!process_) return;
+    if (!ended_) win::TerminateProcess(process_, 1);
+    win::CloseHandle(process_);
   }
 
   pid_t pid() const { return pid_; }
+  win::HANDLE handle() const { return process_; }
 
-  // The exit code, or -1 when it did not end within limitMs (it is killed then) or died of a
-  // signal.
-  int Wait(int limitMs = 20000) {
-    if (reaped_) return code_;
-    int status = 0;
-    bool ended = WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limitMs);
-    if (!ended) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
+  // The exit code, or -1 when it did not end within limitMs (it is killed then).
+  std::int64_t Wait(win::DWORD limitMs = 20000) {
+    if (!process_) return -1;
+    if (win::WaitForSingleObject(process_, limitMs) != win::WAIT_OBJECT_0) {
+      win::TerminateProcess(process_, 1);
+      win::WaitForSingleObject(process_, win::INFINITE);
+      ended_ = true;
+      return -1;
     }
-    reaped_ = true;
-    code_ = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return code_;
+    ended_ = true;
+    win::DWORD code = 0;
+    return win::GetExitCodeProcess(process_, &code) ? code : -1;
   }
 
+  // SIGKILL, as a crash or kill -9 would end it.
   void Kill9() { ::kill(pid_, SIGKILL); }
 
  private:
+  win::HANDLE process_ = 0;
   pid_t pid_ = -1;
-  bool reaped_ = false;
-  int code_ = -1;
+  bool ended_ = false;
 };
 
 }  // namespace kivtest
 
 #include <future>
 
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 
@@ -141,7 +142,9 @@ class WindowThread {
   explicit WindowThread(kiv::windows::WindowProc proc, std::u16string title = u"") {
     std::promise<win::HWND> made;
     auto ready = made.get_future();
-    thread_ = std::thread([proc = std::move(proc), title, &made] {
+    thread_ = std::thread([proc = std::move(proc), title, &made, reservation = kiv::clock::Participant::Reserve()]() mutable {
+      // Counted by a virtual clock from the start: time stands still while this thread is busy.
+      kiv::clock::Participant participant(std::move(reservation));
       kiv::windows::WindowSpec spec;
       spec.className = u"KivTestThread";
       spec.title = title;

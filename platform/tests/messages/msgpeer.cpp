@@ -14,7 +14,8 @@
 #include "platform/mappings.h"
 #include "platform/messages.h"
 #include "platform/mutexes.h"
-#include "platform/pending_wait.h"
+#include "platform/process.h"
+#include "platform/wait.h"
 #include "platform/registered_messages.h"
 #include "platform/text.h"
 #include "platform/windows.h"
@@ -155,9 +156,7 @@ int idleAfter(const char* ms) {
   return runLoop();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 2) return 100;
   std::string role = argv[1];
   if (role == "single" && argc == 3) return single(argv[2]);
@@ -170,3 +169,6 @@ int main(int argc, char** argv) {
   if (role == "exit") return 0;
   return 100;
 }
+}  // namespace
+
+int main(int argc, char** argv) { kiv::process::ExitProcess(static_cast<std::uint32_t>(run(argc, argv))); }

@@ -7,7 +7,7 @@
 #include "platform/input_idle.h"
 #include "platform/lasterror.h"
 #include "platform/messages.h"
-#include "platform/pending_wait.h"
+#include "platform/wait.h"
 #include "platform/registered_messages.h"
 #include "platform/windows.h"
 
@@ -20,7 +20,7 @@ class MultiProcess : public kivtest::PeerLogTest {};
 
 TEST_F(MultiProcess, SingleInstanceIsFoundAskedToldAndClosedWithItsCode) {
   Child first({"single", "Kiv Peer"});
-  ASSERT_EQ(kiv::inputidle::WaitForInputIdle(first.pid(), 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForInputIdle(first.handle(), 10000), WAIT_OBJECT_0);
 
   Child second({"single", "Kiv Peer"});
   EXPECT_EQ(second.Wait(), 3) << "the second instance must see the mutex and leave";
@@ -49,8 +49,8 @@ TEST_F(MultiProcess, SingleInstanceIsFoundAskedToldAndClosedWithItsCode) {
   const LPARAM terminal = (3 << 16) | 12;
   EXPECT_TRUE(PostMessage(peer, WM_USER + 1, 0, terminal));
 
-  EXPECT_TRUE(PostMessage(peer, WM_CLOSE, 0, 42));
-  EXPECT_EQ(first.Wait(), 42);
+  EXPECT_TRUE(PostMessage(peer, WM_CLOSE, 0, 0x12345));
+  EXPECT_EQ(first.Wait(), 0x12345) << "all 32 bits of the code";
   EXPECT_EQ(kivtest::ReadFile(log_), "copydata=77 from=4660 text=Jobs ready\ngroup=3 terminal=12\n");
   EXPECT_EQ(FindWindow(nullptr, u"Kiv Peer"), 0u);
 
@@ -86,7 +86,7 @@ TEST_F(MultiProcess, WindowOfKilledProgramIsNeverFound) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
   DWORD answer = 0;
   EXPECT_EQ(SendMessageTimeout(hwnd, WM_USER, 0, 0, SMTO_NORMAL, 1000, &answer), 0);
-  EXPECT_EQ(victim.Wait(), -1);
+  EXPECT_EQ(victim.Wait(), 1) << "the code of a killed process";
 
   Child successor({"single", "Doomed"});
   ASSERT_EQ(kiv::inputidle::WaitForInputIdle(successor.pid(), 10000), WAIT_OBJECT_0)

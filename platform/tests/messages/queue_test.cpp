@@ -5,7 +5,9 @@
 #include <latch>
 
 #include "msg_test_support.h"
+#include "platform/clock.h"
 #include "platform/lasterror.h"
+#include "platform/thread.h"
 #include "platform/messages.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
@@ -139,6 +141,43 @@ TEST_F(Queue, LateReplyAfterTimeOutIsDropped) {
   EXPECT_EQ(result, 5u);
   release.count_down();
   EXPECT_EQ(SendMessage(worker.hwnd(), WM_USER + 1, 0, 0), 222) << "the late 111 is not taken for this answer";
+}
+
+TEST_F(Queue, SlowWindowIsGivenUpAtTheTimeOutAndItsLateAnswerDropped) {
+  kiv::clock::UseVirtual(true);
+  kivtest::WindowThread worker([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) {
+      Sleep(10000);  // answers after 10 s
+      return 1;
+    }
+    if (m == WM_USER + 1) return 2;
+    return DefWindowProc(h, m, w, l);
+  });
+  const std::uint64_t start = kiv::clock::NowMs();
+  DWORD result = 0;
+  EXPECT_EQ(SendMessageTimeout(worker.hwnd(), WM_USER, 0, 0, SMTO_NORMAL, 2000, &result), 0);
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(kiv::clock::NowMs() - start, 2000u);
+  EXPECT_EQ(SendMessage(worker.hwnd(), WM_USER + 1, 0, 0), 2);
+  EXPECT_EQ(kiv::clock::NowMs() - start, 10000u) << "asked again only once the first answer is done";
+}
+
+TEST_F(Queue, HungWindowIsNotWaitedForWhenTheSenderSaysSo) {
+  kiv::clock::UseVirtual(true);
+  kivtest::WindowThread worker([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) Sleep(7000);  // away from its queue for 7 s
+    return m == WM_USER + 1 ? 2 : DefWindowProc(h, m, w, l);
+  });
+  DWORD result = 0;
+  EXPECT_NE(SendMessageTimeout(worker.hwnd(), WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 1000, &result), 0)
+      << "a thread waiting in GetMessage is not hung";
+  PostMessage(worker.hwnd(), WM_USER, 0, 0);
+  Sleep(6000);
+  const std::uint64_t before = kiv::clock::NowMs();
+  EXPECT_EQ(SendMessageTimeout(worker.hwnd(), WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 10000, &result), 0);
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(kiv::clock::NowMs(), before) << "not waited for at all";
+  EXPECT_EQ(SendMessage(worker.hwnd(), WM_USER + 1, 0, 0), 2) << "without the flag: waited for";
 }
 
 TEST_F(Queue, ThreadsSendingToEachOtherAtOnceDoNotDeadlock) {

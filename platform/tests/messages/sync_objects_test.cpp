@@ -10,7 +10,7 @@
 #include "platform/lasterror.h"
 #include "platform/mappings.h"
 #include "platform/mutexes.h"
-#include "platform/pending_wait.h"
+#include "platform/wait.h"
 
 namespace {
 

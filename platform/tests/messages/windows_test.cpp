@@ -6,6 +6,7 @@
 
 #include "msg_test_support.h"
 #include "platform/lasterror.h"
+#include "platform/thread.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
 #include "platform/windows.h"
