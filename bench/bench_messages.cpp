@@ -129,6 +129,7 @@ BENCHMARK(BM_CrossThreadSendMessage)->MinTime(1.0)->UseRealTime();
 // Prints the results, then the ratio of the send to its floor.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& r : runs)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -144,21 +145,92 @@ bool peerIsOurUser(int fd) {
 }
 
 // ---- the receiving side ----
+//
+// A connection is read by whoever gets to it first: the listener thread, or the window thread
+// its last message went to, which polls it while it waits for messages. So a request to an
+// idle window wakes that window's thread straight away, while the listener still serves a
+// connection whose window thread is busy.
 
-struct ServerConn {
-  UniqueFd fd;
-  std::vector<std::uint8_t> in;
-  std::mutex writeLock;  // replies come from window threads and the listener
+class ServerConn : public kiv::msgq::IncomingLink, public std::enable_shared_from_this<ServerConn> {
+ public:
+  explicit ServerConn(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  int fd() const override { return fd_.get(); }
+  bool closed() const override { return closed_.load(); }
+
+  // Reads and hands on every complete request. One thread reads at a time: a call that finds
+  // another at work only counts itself, and that one reads once more for it, so bytes that came
+  // meanwhile are never left lying.
+  void Serve() override {
+    if (serveCalls_.fetch_add(1) != 0) return;
+    for (;;) {
+      const int seen = serveCalls_.load();
+      if (!closed() && !readAndHandle()) Close();
+      if (serveCalls_.fetch_sub(seen) == seen) return;
+    }
+  }
 
   void Write(const std::vector<std::uint8_t>& frame) {
-    std::lock_guard guard(writeLock);
-    // A peer that does not take its replies loses the connection; the listener then sees it go.
-    if (!writeAll(fd.get(), frame)) ::shutdown(fd.get(), SHUT_RDWR);
+    std::lock_guard guard(writeLock_);
+    // A peer that does not take its replies loses the connection.
+    if (!writeAll(fd_.get(), frame)) Close();
   }
+
+  void Close() {
+    if (closed_.exchange(true)) return;
+    ::shutdown(fd_.get(), SHUT_RDWR);
+    if (auto q = hint()) q->RemoveLink(this);
+  }
+
+  std::shared_ptr<kiv::msgq::ThreadQueue> hint() {
+    std::lock_guard guard(hintLock_);
+    return hint_.lock();
+  }
+
+ private:
+  bool readAndHandle();
+  bool handlePost(kiv::bytes::Reader& r);
+  bool handleSend(kiv::bytes::Reader& r);
+
+  // The window thread that gets this connection's messages now polls it too.
+  void HintTo(const std::shared_ptr<kiv::msgq::ThreadQueue>& q) {
+    std::shared_ptr<kiv::msgq::ThreadQueue> previous;
+    {
+      std::lock_guard guard(hintLock_);
+      previous = hint_.lock();
+      if (previous == q) return;
+      hint_ = q;
+    }
+    if (previous) previous->RemoveLink(this);
+    q->AddLink(shared_from_this());
+  }
+
+  UniqueFd fd_;
+  std::atomic<bool> closed_{false};
+  std::atomic<int> serveCalls_{0};  // Serve() calls not yet answered by a read
+  std::vector<std::uint8_t> in_;    // only the one reading thread touches it
+  std::mutex writeLock_;          // replies come from window threads and the listener
+  std::mutex hintLock_;
+  std::weak_ptr<kiv::msgq::ThreadQueue> hint_;
 };
 
-// False for a malformed request: the connection is closed, so its sender fails at once.
-bool handlePost(ServerConn& conn, kiv::bytes::Reader& r) {
+// False when the connection must close (end of stream, or a malformed request, so that its
+// sender fails at once).
+bool ServerConn::readAndHandle() {
+  bool open = readAvailable(fd_.get(), in_);
+  Frame frame;
+  for (;;) {
+    Parse p = nextFrame(in_, frame);
+    if (p == Parse::Bad) return false;
+    if (p == Parse::NeedMore) break;
+    kiv::bytes::Reader r(frame.body.data(), frame.body.size());
+    bool handled = frame.type == kPost ? handlePost(r) : frame.type == kSend && handleSend(r);
+    if (!handled) return false;
+  }
+  return open;
+}
+
+bool ServerConn::handlePost(kiv::bytes::Reader& r) {
   std::uint32_t id = 0;
   Carried m = readCarried(r, &id);
   win::MSG msg{m.hwnd, m.message, m.wParam, m.lParam, win::GetTickCount(), {}};
@@ -168,13 +240,16 @@ bool handlePost(ServerConn& conn, kiv::bytes::Reader& r) {
     error = win::ERROR_INVALID_PARAMETER;
   } else if (auto w = kiv::wintable::Find(msg.hwnd)) {
     auto q = w->queue.lock();
-    if (q && q->Post(msg)) error = 0;
+    if (q && q->Post(msg)) {
+      error = 0;
+      HintTo(q);
+    }
   }
-  conn.Write(replyFrame(id, 0, error));
+  Write(replyFrame(id, 0, error));
   return true;
 }
 
-bool handleSend(const std::shared_ptr<ServerConn>& conn, kiv::bytes::Reader& r) {
+bool ServerConn::handleSend(kiv::bytes::Reader& r) {
   auto sent = std::make_shared<kiv::msgq::SentMessage>();
   std::uint32_t id = 0;
   Carried m = readCarried(r, &id);
@@ -192,7 +267,7 @@ bool handleSend(const std::shared_ptr<ServerConn>& conn, kiv::bytes::Reader& r) 
   }
   if (!r.ok() || r.left() != 0) return false;
   sent->foreign = true;
-  std::weak_ptr<ServerConn> weak = conn;
+  std::weak_ptr<ServerConn> weak = shared_from_this();
   sent->complete = [weak, id](win::LRESULT result, DWORD error) {
     if (auto c = weak.lock()) c->Write(replyFrame(id, result, error));
   };
@@ -208,23 +283,10 @@ bool handleSend(const std::shared_ptr<ServerConn>& conn, kiv::bytes::Reader& r) 
     sent->complete(0, win::ERROR_TIMEOUT);
   } else if (!q->Send(sent)) {
     sent->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
+  } else {
+    HintTo(q);
   }
   return true;
-}
-
-// False when the connection must close.
-bool serve(const std::shared_ptr<ServerConn>& conn) {
-  bool open = readAvailable(conn->fd.get(), conn->in);
-  Frame frame;
-  for (;;) {
-    Parse p = nextFrame(conn->in, frame);
-    if (p == Parse::Bad) return false;
-    if (p == Parse::NeedMore) break;
-    kiv::bytes::Reader r(frame.body.data(), frame.body.size());
-    bool handled = frame.type == kPost ? handlePost(*conn, r) : frame.type == kSend && handleSend(conn, r);
-    if (!handled) return false;
-  }
-  return open;
 }
 
 void listenLoop(int listenFd) {
@@ -250,20 +312,27 @@ void listenLoop(int listenFd) {
           if (c < 0) break;
           UniqueFd accepted(c);
           if (!peerIsOurUser(c)) continue;
-          auto conn = std::make_shared<ServerConn>();
-          conn->fd = std::move(accepted);
+          auto conn = std::make_shared<ServerConn>(std::move(accepted));
           epoll_event cev{};
-          cev.events = EPOLLIN | EPOLLRDHUP;
+          // Edge-triggered: new bytes wake the listener once, whoever reads them.
+          cev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
           cev.data.fd = c;
-          if (::epoll_ctl(ep.get(), EPOLL_CTL_ADD, c, &cev) == 0) conns.emplace(c, std::move(conn));
+          if (::epoll_ctl(ep.get(), EPOLL_CTL_ADD, c, &cev) == 0) {
+            conns.emplace(c, conn);
+            conn->Serve();  // bytes may have come before it was watched
+          }
         }
         continue;
       }
       auto it = conns.find(fd);
       if (it == conns.end()) continue;
-      if (!serve(it->second)) {
+      auto conn = it->second;
+      // The window thread it serves waits on it: that thread reads it, with no hand-over.
+      auto q = conn->hint();
+      if (!conn->closed() && q && q->LeaveLinkToWaiter()) continue;
+      conn->Serve();
+      if (conn->closed()) {
         ::epoll_ctl(ep.get(), EPOLL_CTL_DEL, fd, nullptr);
-        ::shutdown(fd, SHUT_RDWR);
         conns.erase(it);  // the descriptor closes when the last pending reply lets go of it
       }
     }

@@ -1,10 +1,12 @@
 #include "thread_queue.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <unordered_map>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/lasterror.h"
@@ -89,11 +91,18 @@ void ThreadQueue::WakeLocked() {
 }
 
 bool ThreadQueue::Wait(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, int fd) {
+  std::erase_if(links_, [](const auto& link) { return link->closed(); });
+  std::vector<std::shared_ptr<IncomingLink>> links = links_;
   waiting_ = true;
   lastLookMs = kiv::clock::NowMs();
   lock.unlock();
-  pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {fd, POLLIN, 0}};
-  int n = kiv::clock::Poll(fds, fd >= 0 ? 2 : 1, deadline);
+  std::vector<pollfd> fds;
+  fds.reserve(2 + links.size());
+  fds.push_back({wake_.get(), POLLIN, 0});
+  if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+  const std::size_t firstLink = fds.size();
+  for (const auto& link : links) fds.push_back({link->fd(), POLLIN, 0});
+  int n = kiv::clock::Poll(fds.data(), fds.size(), deadline);
   if (n > 0 && (fds[0].revents & POLLIN)) {
     std::uint64_t drained;
     [[maybe_unused]] ssize_t r = ::read(wake_.get(), &drained, sizeof drained);
@@ -101,7 +110,41 @@ bool ThreadQueue::Wait(std::unique_lock<std::mutex>& lock, std::uint64_t deadlin
   lock.lock();
   waiting_ = false;
   lastLookMs = kiv::clock::NowMs();
-  return n > 0 && fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  const bool fdReady = n > 0 && fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  // Links with bytes, or all of them when the listener left one to us meanwhile.
+  if (std::exchange(linkLeftToUs_, false)) {
+    links = links_;
+  } else {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < links.size(); ++i)
+      if (n > 0 && fds[firstLink + i].revents != 0) links[kept++] = links[i];
+    links.resize(kept);
+  }
+  if (!links.empty()) {
+    lock.unlock();
+    for (const auto& link : links) link->Serve();
+    lock.lock();
+  }
+  return fdReady;
+}
+
+void ThreadQueue::AddLink(std::shared_ptr<IncomingLink> link) {
+  std::lock_guard guard(mutex);
+  if (!alive) return;
+  links_.push_back(std::move(link));
+  WakeLocked();  // a waiting thread polls the new link from its next wait on
+}
+
+void ThreadQueue::RemoveLink(const IncomingLink* link) {
+  std::lock_guard guard(mutex);
+  std::erase_if(links_, [link](const auto& l) { return l.get() == link; });
+}
+
+bool ThreadQueue::LeaveLinkToWaiter() {
+  std::lock_guard guard(mutex);
+  if (!waiting_) return false;
+  linkLeftToUs_ = true;
+  return true;
 }
 
 bool ThreadQueue::DeliverSentLocked(std::unique_lock<std::mutex>& lock) {
@@ -144,6 +187,7 @@ void ThreadQueue::Shutdown() {
   {
     std::lock_guard guard(mutex);
     alive = false;
+    links_.clear();
     pending.swap(sent);
     posted.clear();
     timers.clear();

@@ -60,6 +60,17 @@ class ReplySource {
   virtual void OnReadable() = 0;
 };
 
+// A connection from another process that this thread reads while it waits, when the messages
+// on it go to this thread's windows (see msg_transport.cpp).
+class IncomingLink {
+ public:
+  virtual ~IncomingLink() = default;
+  virtual int fd() const = 0;
+  virtual bool closed() const = 0;
+  // Reads and hands on what the connection holds; any thread, one reader at a time.
+  virtual void Serve() = 0;
+};
+
 class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
  public:
   explicit ThreadQueue(win::DWORD tid);
@@ -92,6 +103,13 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Thread ends: sends still waiting fail, windows go.
   void Shutdown();
 
+  // Links this thread polls while it waits (any thread may add or remove).
+  void AddLink(std::shared_ptr<IncomingLink> link);
+  void RemoveLink(const IncomingLink* link);
+  // The listener's question before it reads a link of this thread: true when this thread
+  // waits (it reads the link itself on waking; it is told to look at all its links).
+  bool LeaveLinkToWaiter();
+
   mutable std::mutex mutex;
   // Guarded by mutex:
   std::deque<win::MSG> posted;
@@ -110,6 +128,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   const win::DWORD tid_;
   UniqueFd wake_;
   bool waiting_ = false;
+  std::vector<std::shared_ptr<IncomingLink>> links_;
+  bool linkLeftToUs_ = false;
 };
 
 // The calling thread's queue, created at first use.
