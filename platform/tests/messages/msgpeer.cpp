@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/events.h"
 #include "platform/handles.h"
@@ -156,6 +157,28 @@ int idleAfter(const char* ms) {
   return runLoop();
 }
 
+// two-threads: window "Busy" on the main thread, whose WM_USER keeps it away from its queue for
+// a minute, and window "Free" on a second thread, which answers WM_USER + 1 with 7.
+int twoThreads() {
+  std::thread([] {
+    kiv::windows::WindowSpec spec;
+    spec.title = u"Free";
+    spec.proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      return m == WM_USER + 1 ? 7 : DefWindowProc(h, m, w, l);
+    };
+    kiv::windows::Create(spec);
+    runLoop();
+  }).detach();
+  kiv::windows::WindowSpec spec;
+  spec.title = u"Busy";
+  spec.proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) ::sleep(60);
+    return DefWindowProc(h, m, w, l);
+  };
+  if (!kiv::windows::Create(spec)) return 2;
+  return runLoop();
+}
+
 int run(int argc, char** argv) {
   if (argc < 2) return 100;
   std::string role = argv[1];
@@ -166,6 +189,7 @@ int run(int argc, char** argv) {
   if (role == "wait-event" && argc == 4) return waitEvent(argv[2], argv[3]);
   if (role == "mapping" && argc == 3) return bumpMapping(argv[2]);
   if (role == "idle-after" && argc == 3) return idleAfter(argv[2]);
+  if (role == "two-threads") return twoThreads();
   if (role == "exit") return 0;
   return 100;
 }

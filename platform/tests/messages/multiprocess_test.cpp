@@ -99,6 +99,16 @@ TEST_F(MultiProcess, WindowOfKilledProgramIsNeverFound) {
   EXPECT_EQ(successor.Wait(), 5);
 }
 
+TEST_F(MultiProcess, BusyWindowThreadDoesNotHoldUpItsNeighbours) {
+  // Both sends go over one connection, which the busy thread was reading while it waited.
+  Child peer({"two-threads"});
+  ASSERT_TRUE(kivtest::WaitFor([] { return FindWindow(nullptr, u"Busy") && FindWindow(nullptr, u"Free"); }));
+  DWORD answer = 0;
+  EXPECT_EQ(SendMessageTimeout(FindWindow(nullptr, u"Busy"), WM_USER, 0, 0, SMTO_NORMAL, 100, &answer), 0);
+  EXPECT_NE(SendMessageTimeout(FindWindow(nullptr, u"Free"), WM_USER + 1, 0, 0, SMTO_NORMAL, 10000, &answer), 0);
+  EXPECT_EQ(answer, 7u);
+}
+
 TEST_F(MultiProcess, OnlyIntegerMessagesAndCopyDataCrossProcesses) {
   Child peer({"single", "Strict"});
   ASSERT_EQ(kiv::inputidle::WaitForInputIdle(peer.pid(), 10000), WAIT_OBJECT_0);
