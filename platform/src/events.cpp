@@ -15,13 +15,13 @@
 #include <climits>
 #include <mutex>
 
-#include "platform/clock.h"
 #include "named_presence.h"
+#include "platform/clock.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
+#include "platform/unique_fd.h"
 #include "platform/wait.h"
 #include "run_paths.h"
-#include "platform/unique_fd.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/unique_fd.h"
 #include "platform/wait.h"
 #include "process_identity.h"
 #include "run_paths.h"
-#include "platform/unique_fd.h"
 
 namespace kiv::inputidle {
 namespace {

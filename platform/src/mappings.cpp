@@ -11,8 +11,8 @@
 #include "named_presence.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
-#include "run_paths.h"
 #include "platform/unique_fd.h"
+#include "run_paths.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/clock.h"
 #include "msg_transport.h"
+#include "platform/clock.h"
 #include "platform/input_idle.h"
 #include "platform/lasterror.h"
 #include "platform/thread.h"

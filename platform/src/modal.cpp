@@ -1,9 +1,9 @@
 #include "platform/modal.h"
-#include "platform/thread.h"
 
 #include <optional>
 
 #include "platform/lasterror.h"
+#include "platform/thread.h"
 #include "platform/windows.h"
 #include "window_table.h"
 

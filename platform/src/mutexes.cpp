@@ -7,8 +7,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/clock.h"
 #include "named_presence.h"
+#include "platform/clock.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/thread.h"

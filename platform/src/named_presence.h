@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "platform/types.h"
-#include "run_paths.h"
 #include "platform/unique_fd.h"
+#include "run_paths.h"
 
 namespace kiv::named {
 

@@ -12,8 +12,8 @@
 #include "platform/lasterror.h"
 #include "platform/machine.h"
 #include "platform/text.h"
-#include "run_paths.h"
 #include "platform/unique_fd.h"
+#include "run_paths.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include "byte_codec.h"
 #include "msg_transport.h"
+#include "platform/unique_fd.h"
 #include "process_identity.h"
 #include "run_paths.h"
-#include "platform/unique_fd.h"
 #include "window_table.h"
 
 namespace kiv::winreg {

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "platform/lasterror.h"
-#include "platform/thread.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 #include "thread_queue.h"
 #include "window_registry.h"
 #include "window_table.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/thread.h"
 #include "platform/messages.h"
 #include "platform/registered_messages.h"
+#include "platform/thread.h"
 #include "platform/windows.h"
 
 extern char** environ;

@@ -16,9 +16,9 @@
 #include "platform/messages.h"
 #include "platform/mutexes.h"
 #include "platform/process.h"
-#include "platform/wait.h"
 #include "platform/registered_messages.h"
 #include "platform/text.h"
+#include "platform/wait.h"
 #include "platform/windows.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "platform/input_idle.h"
 #include "platform/lasterror.h"
 #include "platform/messages.h"
-#include "platform/wait.h"
 #include "platform/registered_messages.h"
+#include "platform/wait.h"
 #include "platform/windows.h"
 
 namespace {

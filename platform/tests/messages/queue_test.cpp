@@ -7,8 +7,8 @@
 #include "msg_test_support.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
-#include "platform/thread.h"
 #include "platform/messages.h"
+#include "platform/thread.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
 

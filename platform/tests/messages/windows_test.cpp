@@ -6,9 +6,9 @@
 
 #include "msg_test_support.h"
 #include "platform/lasterror.h"
-#include "platform/thread.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "platform/thread.h"
 #include "platform/windows.h"
 
 namespace {
