@@ -1,7 +1,6 @@
 #include "platform/messages.h"
 
 #include <atomic>
-#include <cstring>
 
 #include "msg_transport.h"
 #include "platform/clock.h"
