@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "platform/windows.h"  // the owner: callers pass GetForegroundWindow() and the like
 
 namespace win {
 
