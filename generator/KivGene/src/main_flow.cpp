@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "calltrace/stacklog_wrappers.h"
 #include "common/kivcmnpc.h"
 #include "kivgene/design_ini.h"
 #include "kivgene/exit_codes.h"
@@ -14,6 +13,7 @@
 #include "kivgene/terminal_chain.h"
 #include "kivgene/trace.h"
 #include "platform/files.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 
 namespace kiv::gene {
@@ -23,12 +23,12 @@ namespace {
 constexpr std::u16string_view kCopyFolder = u"~KivGeneCopy";
 constexpr std::u16string_view kReplacedFolder = u"~KivGeneReplaced";
 
-bool Exists(const std::u16string& path) { return GetFileAttributes_Log(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::u16string& path) { return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
 
 void RemoveTree(const std::u16string& folder) {
   if (!Exists(folder)) return;
   kiv::cmn::KivCmnPC_DeleteFolder(folder.c_str(), u"*");
-  RemoveDirectory_Log(folder.c_str());
+  win::RemoveDirectory(folder.c_str());
 }
 
 // Replaces the target folder by a complete copy of the source, or leaves it as it was.
@@ -42,12 +42,12 @@ bool ReplaceWithCopy(const std::u16string& source, const std::u16string& target)
     return false;
   }
   const bool hadTarget = Exists(target);
-  if (hadTarget && !MoveFile_Log(target.c_str(), replaced.c_str())) {
+  if (hadTarget && !win::MoveFile(target.c_str(), replaced.c_str())) {
     RemoveTree(copy);
     return false;
   }
-  if (!MoveFile_Log(copy.c_str(), target.c_str())) {
-    if (hadTarget) MoveFile_Log(replaced.c_str(), target.c_str());
+  if (!win::MoveFile(copy.c_str(), target.c_str())) {
+    if (hadTarget) win::MoveFile(replaced.c_str(), target.c_str());
     RemoveTree(copy);
     return false;
   }
@@ -58,7 +58,7 @@ bool ReplaceWithCopy(const std::u16string& source, const std::u16string& target)
 // Entries of an earlier run would be checked and turned into table definitions as if this run
 // had written them.
 void ClearDataSheetEntries(const std::u16string& designIni) {
-  WritePrivateProfileString_Log(u"DATASHEET", nullptr, nullptr, designIni.c_str());
+  win::WritePrivateProfileString(u"DATASHEET", nullptr, nullptr, designIni.c_str());
 }
 
 class WriterChain final : public TerminalChain {
