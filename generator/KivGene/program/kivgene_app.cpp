@@ -15,6 +15,7 @@
 #include "kivgene/settings.h"
 #include "kivgene/trace.h"
 #include "platform/module.h"
+#include "platform/registered_messages.h"
 #include "platform/text.h"
 
 namespace kiv::gene {
@@ -24,6 +25,9 @@ CKivGeneApp::CKivGeneApp() { g_bStacklog = kiv::calltrace::TraceSwitchFolderExis
 bool CKivGeneApp::InitInstance(int argc, char** argv) {
   KIVGENE_TRACE_START(this, u"CKivGeneApp::InitInstance", u"argc=%d", argc);
   RunState& run = CurrentRun();
+  // Registered as every program of the PC side registers them; the generator sends neither.
+  win::RegisterWindowMessage(u"KIVLINK_SENDAPP");
+  win::RegisterWindowMessage(u"KIVLINK_HCOPY");
 
   std::array<char16_t, win::MAX_PATH> program{};
   win::GetModuleFileName(0, program.data(), static_cast<win::DWORD>(program.size()));
