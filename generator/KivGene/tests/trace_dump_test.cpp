@@ -22,20 +22,30 @@ using testing::MakeSheet;
 //         3001; code, 18 px; sample length 1
 //   Date  "20081231": entry 2003, date, 14 chars -> 148 px
 // One row each, 32 px apart from y 0, all on page 1, so y = 42, 74, 106, 138.
-class TraceDump : public testing::GeneTest {};
+class TraceDump : public testing::GeneTest {
+ protected:
+  TraceDump() {
+    CurrentRun().masterSheets.Append(MakeSheet(u"Items", {Column{{u"Code", u"1"}}, Column{{u"Name", u"x"}}}));
+  }
+  static std::unique_ptr<CKivSheet> FixtureSheet() {
+    return MakeSheet(u"Orders", {Column{{u"Code", u"ABC-1", u"", u"start", u"scan", u"scan=2", u"scan_2d=QR"}},
+                                 Column{{u"Qty", u"123", u"", u"loop"}, u'R'},
+                                 Column{{u"Item", u"X", u"", u"lookup=Items", u"lookup_col=Name"}},
+                                 Column{{u"Date", u"20081231"}}});
+  }
+  static std::string Golden() {
+    return testing::ReadBytes(testing::SourceFile("generator/KivGene/tests/golden/orders_trace_dump.txt"));
+  }
+};
 
 TEST_F(TraceDump, FixtureSheetMatchesItsGoldenFile) {
-  CurrentRun().masterSheets.Append(MakeSheet(u"Items", {Column{{u"Code", u"1"}}, Column{{u"Name", u"x"}}}));
-  auto sheet = MakeSheet(u"Orders", {Column{{u"Code", u"ABC-1", u"", u"start", u"scan", u"scan=2", u"scan_2d=QR"}},
-                                     Column{{u"Qty", u"123", u"", u"loop"}, u'R'},
-                                     Column{{u"Item", u"X", u"", u"lookup=Items", u"lookup_col=Name"}},
-                                     Column{{u"Date", u"20081231"}}});
+  auto sheet = FixtureSheet();
   CKivGeneMan manager;
   ASSERT_EQ(manager.Create(*sheet), kOk);
 
   std::u16string dump;
   for (const std::u16string& piece : TraceDumpPieces(manager, true)) dump += piece;
-  const std::string golden = testing::ReadBytes(testing::SourceFile("generator/KivGene/tests/golden/orders_trace_dump.txt"));
+  const std::string golden = Golden();
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(testing::U8(dump), golden);
 
@@ -43,6 +53,32 @@ TEST_F(TraceDump, FixtureSheetMatchesItsGoldenFile) {
   for (const std::u16string& piece : TraceDumpPieces(manager, false)) withoutHeadings += piece;
   const std::size_t headingsEnd = golden.find('\n', 1) + 1;
   EXPECT_EQ(testing::U8(withoutHeadings), "\n" + golden.substr(headingsEnd));
+}
+
+// Written into the call tree while tracing is on, each model between the entry and exit lines
+// of its build, the headings only once a process.
+TEST_F(TraceDump, GoesIntoTheCallTreeWithHeadingsOnce) {
+  std::filesystem::create_directories(OnC("Temp"));
+  log_setfilename(u"C:\\Temp\\KivGene_test.log");
+  log_reset();
+  g_bStacklog = 1;
+  for (int model = 0; model < 2; ++model) {
+    auto sheet = FixtureSheet();
+    CKivGeneMan manager;
+    ASSERT_EQ(manager.Create(*sheet), kOk);
+  }
+  g_bStacklog = 0;
+
+  const std::string bytes = testing::ReadBytes(OnC("Temp/KivGene_test.log"));
+  ASSERT_GE(bytes.size(), 2u);
+  const std::string log = testing::U8(std::u16string(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2));
+  const std::string golden = Golden();
+  const std::size_t first = log.find(golden);
+  ASSERT_NE(first, std::string::npos) << log;
+  const std::string withoutHeadings = "\n" + golden.substr(golden.find('\n', 1) + 1);
+  EXPECT_NE(log.find(withoutHeadings, first + golden.size()), std::string::npos) << log;
+  EXPECT_EQ(log.find(" row  ctrlid", first + golden.size()), std::string::npos) << log;
+  EXPECT_NE(log.find("CKivGeneMan::Create"), std::string::npos);
 }
 
 }  // namespace
