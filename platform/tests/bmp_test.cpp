@@ -180,7 +180,7 @@ TEST_F(BmpTest, RefusesDamagedAndUnsupportedFiles) {
       {"zero width", patched(18, {0, 0, 0, 0})},
       {"zero height", patched(22, {0, 0, 0, 0})},
       {"negative width", patched(18, {0xFF, 0xFF, 0xFF, 0xFF})},
-      {"huge image", patched(18, {0, 0, 1, 0})},
+      {"huge image", patched(18, {0, 0, 0, 1})},
       {"two planes", patched(26, {2, 0})},
       {"16 bits", patched(28, {16, 0})},
       {"run-length compressed", patched(30, {1, 0, 0, 0})},

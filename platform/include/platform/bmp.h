@@ -24,7 +24,7 @@ struct Image {
 };
 
 // Largest width × height accepted; a header asking for more is refused before any allocation.
-inline constexpr std::uint64_t kMaxPixels = 64u * 1024u * 1024u;
+inline constexpr std::uint64_t kMaxPixels = 16u * 1024u * 1024u;
 
 // Decodes a whole file: OS/2 (12-byte) and Windows (40/52/56/108/124-byte) info headers,
 // 1, 4 and 8 bits with a colour table, 24 bits, 32 bits plain or with bit-field masks, rows
