@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/machine.h"
+#include "platform/module.h"
+#include "platform/process.h"
+#include "test_support.h"
+
 
 namespace {
 
@@ -101,6 +106,20 @@ TEST(PathFindFileNameTest, PartAfterTheLastSeparator) {
   char16_t buffer[] = u"C:\\Kiv\\a.txt";
   *Kiv_PathFindFileName(buffer) = u'\0';  // the usual way to keep the folder
   EXPECT_EQ(std::u16string(buffer), u"C:\\Kiv\\");
+}
+
+// The test program lies on drive C: of a machine whose C: is the build folder.
+TEST(GetModulePathTest, ExecutableFolderWithoutItsBackslash) {
+  kiv::cmn::testing::TempMachine machine;
+  kiv::cmn::testing::WriteBytes(machine.Root() / "machine.ini",
+                                "[machine]\nkind=PC\n[drives]\nC=" + kiv::process::ProgramFolder().parent_path().string() + "\n");
+  kiv::machine::Use(machine.Root());
+  char16_t full[win::MAX_PATH] = {};
+  const win::DWORD length = win::GetModuleFileName(0, full, win::MAX_PATH);
+  ASSERT_EQ(std::u16string(full).substr(0, 7), u"C:\\bin\\");
+  char16_t folder[win::MAX_PATH] = u"stale";
+  EXPECT_EQ(GetModulePath(folder), length);
+  EXPECT_EQ(std::u16string(folder), u"C:\\bin");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,13 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/lasterror.h"
-#include "platform/machine.h"
+#include "temp_machine.h"
 
 extern char** environ;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool RunConvert(std::vector<std::string> args) {
   args.insert(args.begin(), "convert");
@@ -33,19 +30,13 @@ bool RunConvert(std::vector<std::string> args) {
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-class BitmapFileTest : public ::testing::Test {
+class BitmapFileTest : public kiv::testing::TempMachine {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kivbmpfileXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directories(root_ / "C" / "BMP");
-    std::ofstream(root_ / "machine.ini") << "[machine]\nkind=PC\n";
-    kiv::machine::Use(root_);
+    TempMachine::SetUp();
+    UseWithIni("[machine]\nkind=PC\n");
+    MakeDir("C/BMP");
   }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path root_;
 };
 
 TEST_F(BitmapFileTest, LoadsAFileAsABitmapObject) {
@@ -69,7 +60,7 @@ TEST_F(BitmapFileTest, LoadsAFileAsABitmapObject) {
 }
 
 TEST_F(BitmapFileTest, FailuresSayWhy) {
-  std::ofstream(root_ / "C" / "BMP" / "text.bmp") << "not a bitmap";
+  MakeFile("C/BMP/text.bmp", "not a bitmap");
   struct Case {
     const char16_t* path;
     win::UINT type;

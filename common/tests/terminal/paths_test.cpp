@@ -1,8 +1,14 @@
 #include "common/paths.h"
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "../test_support.h"
+#include "platform/machine.h"
+#include "platform/module.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -82,6 +88,24 @@ TEST(SplitPathTest, TheTerminalRule) {
 TEST(PathFindFileNameTest, OnlyABackslashSeparatesOnTheTerminal) {
   EXPECT_EQ(std::u16string(Kiv_PathFindFileName(u"\\Kiv\\Bin\\Kiv.exe")), u"Kiv.exe");
   EXPECT_EQ(std::u16string(Kiv_PathFindFileName(u"Kiv/Bin.exe")), u"Kiv/Bin.exe");
+}
+
+}  // namespace
+
+namespace {
+
+// The test program lies in the device tree of a terminal whose device root is the build folder.
+TEST(GetModulePathTest, CutAtTheLastBackslash) {
+  kiv::cmn::testing::TempMachine machine("terminal");
+  std::filesystem::remove(machine.Root() / "device");
+  std::filesystem::create_directory_symlink(kiv::process::ProgramFolder().parent_path(), machine.Root() / "device");
+  kiv::machine::Use(machine.Root());
+  char16_t full[win::MAX_PATH] = {};
+  const win::DWORD length = win::GetModuleFileName(0, full, win::MAX_PATH);
+  ASSERT_EQ(std::u16string(full).substr(0, 5), u"\\bin\\");
+  char16_t folder[win::MAX_PATH] = u"stale";
+  EXPECT_EQ(kiv::cmn::GetModulePath(folder), length);
+  EXPECT_EQ(std::u16string(folder), u"\\bin");
 }
 
 }  // namespace
