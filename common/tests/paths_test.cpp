@@ -4,25 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "path_buffer.h"
 #include "platform/machine.h"
 #include "platform/module.h"
 #include "platform/process.h"
 #include "test_support.h"
 
-
 namespace {
 
 using namespace kiv::cmn;
-
-// A MAX_PATH buffer holding text.
-struct PathBuffer {
-  explicit PathBuffer(std::u16string_view text) {
-    text.copy(data, text.size());
-    data[text.size()] = u'\0';
-  }
-  std::u16string Text() const { return data; }
-  char16_t data[win::MAX_PATH] = {};
-};
+using kiv::cmn::testing::PathBuffer;
 
 TEST(PathRenameExtensionTest, OnlyADotInTheFileNameCounts) {
   struct Case {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../path_buffer.h"
 #include "../test_support.h"
 #include "platform/machine.h"
 #include "platform/module.h"
@@ -13,15 +14,7 @@
 namespace {
 
 using namespace kiv::cmn;
-
-struct PathBuffer {
-  explicit PathBuffer(std::u16string_view text) {
-    text.copy(data, text.size());
-    data[text.size()] = u'\0';
-  }
-  std::u16string Text() const { return data; }
-  char16_t data[win::MAX_PATH] = {};
-};
+using kiv::cmn::testing::PathBuffer;
 
 TEST(PathJoinTest, OneBackslashBetweenAndNothingResolved) {
   struct Case {
