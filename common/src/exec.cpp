@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/handles.h"
+#include "platform/input_idle.h"
 #include "platform/lasterror.h"
 #include "platform/process.h"
 #include "platform/wait.h"
@@ -52,6 +53,10 @@ int Kiv_Exec(const char16_t* program, const char16_t* arguments, int waitMode, s
     win::DWORD code = 0;
     if (exitCode != nullptr && win::GetExitCodeProcess(process.hProcess, &code)) *exitCode = code;
   }
+#if !KIV_TERMINAL_BUILD
+  // The terminal starts the program and goes on; the desktop gives it time to come up.
+  if (waitMode == kExecUntilIdle) win::WaitForInputIdle(process.hProcess, 3000);
+#endif
   win::CloseHandle(process.hProcess);
   return 1;
 }
