@@ -18,23 +18,23 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kiv::cmn;
 using kiv::cmn::testing::ReadBytes;
-using kiv::cmn::testing::TempMachine;
 
 // The test program is named by its host path: the platform takes text starting with '/' as one.
-class ExecTest : public ::testing::Test {
+class ExecTest : public kiv::testing::TempMachine {
  protected:
   void SetUp() override {
+    TempMachine::SetUp();
     child_ = kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "kiv_exec_child").string());
-    out_ = machine_.Root() / "child.out";
+    out_ = root_ / "child.out";
     ::setenv("KIV_EXEC_CHILD_OUT", out_.c_str(), 1);
   }
   void TearDown() override {
     ::unsetenv("KIV_EXEC_CHILD_OUT");
     ::unsetenv("KIV_EXEC_CHILD_EXIT");
+    TempMachine::TearDown();
   }
   std::string ChildPath() const { return kiv::text::Utf16ToUtf8(child_); }
 
-  TempMachine machine_;
   std::u16string child_;
   fs::path out_;
 };

@@ -14,17 +14,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kiv::cmn;
 using kiv::cmn::testing::ReadBytes;
-using kiv::cmn::testing::TempMachine;
 using kiv::cmn::testing::WriteBytes;
 
-class FileOpsTest : public ::testing::Test {
+class FileOpsTest : public kiv::testing::TempMachine {
  protected:
   fs::path Host(std::u16string_view below) const {
     std::string p(below.begin(), below.end());
     for (char& c : p) {
       if (c == '\\') c = '/';
     }
-    return machine_.Root() / "C" / p;
+    return root_ / "C" / p;
   }
   void Write(std::u16string_view path, const std::string& bytes) const { WriteBytes(Host(path), bytes); }
   std::string Read(std::u16string_view path) const { return ReadBytes(Host(path)); }
@@ -33,8 +32,6 @@ class FileOpsTest : public ::testing::Test {
   static bool ReadOnly(const std::u16string& windowsPath) {
     return (Attributes(windowsPath) & win::FILE_ATTRIBUTE_READONLY) != 0;
   }
-
-  TempMachine machine_;
 };
 
 TEST_F(FileOpsTest, SetReadOnlyFileChangesOnlyThatBit) {

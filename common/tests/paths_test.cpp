@@ -100,11 +100,10 @@ TEST(PathFindFileNameTest, PartAfterTheLastSeparator) {
 }
 
 // The test program lies on drive C: of a machine whose C: is the build folder.
-TEST(GetModulePathTest, ExecutableFolderWithoutItsBackslash) {
-  kiv::cmn::testing::TempMachine machine;
-  kiv::cmn::testing::WriteBytes(machine.Root() / "machine.ini",
-                                "[machine]\nkind=PC\n[drives]\nC=" + kiv::process::ProgramFolder().parent_path().string() + "\n");
-  kiv::machine::Use(machine.Root());
+using GetModulePathTest = kiv::testing::TempMachine;
+
+TEST_F(GetModulePathTest, ExecutableFolderWithoutItsBackslash) {
+  UseWithIni("[machine]\nkind=PC\n[drives]\nC=" + kiv::process::ProgramFolder().parent_path().string() + "\n");
   char16_t full[win::MAX_PATH] = {};
   const win::DWORD length = win::GetModuleFileName(0, full, win::MAX_PATH);
   ASSERT_EQ(std::u16string(full).substr(0, 7), u"C:\\bin\\");

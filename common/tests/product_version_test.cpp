@@ -15,10 +15,11 @@ namespace {
 using kiv::cmn::Kiv_GetProductVersion;
 using kiv::cmn::kProductVersionCapacity;
 
-TEST(ProductVersionTest, ReadsTheProductVersionOrLeavesZeros) {
-  kiv::cmn::testing::TempMachine machine;
+using ProductVersionTest = kiv::testing::TempMachine;
+
+TEST_F(ProductVersionTest, ReadsTheProductVersionOrLeavesZeros) {
   const std::u16string child = kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "kiv_exec_child").string());
-  kiv::cmn::testing::WriteBytes(machine.Root() / "C" / "plain.txt", "no version here");
+  MakeFile("C/plain.txt", "no version here");
 
   struct Case {
     std::u16string file;

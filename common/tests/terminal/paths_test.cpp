@@ -88,11 +88,11 @@ TEST(PathFindFileNameTest, OnlyABackslashSeparatesOnTheTerminal) {
 namespace {
 
 // The test program lies in the device tree of a terminal whose device root is the build folder.
-TEST(GetModulePathTest, CutAtTheLastBackslash) {
-  kiv::cmn::testing::TempMachine machine("terminal");
-  std::filesystem::remove(machine.Root() / "device");
-  std::filesystem::create_directory_symlink(kiv::process::ProgramFolder().parent_path(), machine.Root() / "device");
-  kiv::machine::Use(machine.Root());
+using GetModulePathTest = kiv::testing::TempMachine;
+
+TEST_F(GetModulePathTest, CutAtTheLastBackslash) {
+  std::filesystem::create_directory_symlink(kiv::process::ProgramFolder().parent_path(), root_ / "device");
+  UseWithIni("[machine]\nkind=terminal\n");
   char16_t full[win::MAX_PATH] = {};
   const win::DWORD length = win::GetModuleFileName(0, full, win::MAX_PATH);
   ASSERT_EQ(std::u16string(full).substr(0, 5), u"\\bin\\");
