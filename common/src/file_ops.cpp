@@ -96,6 +96,8 @@ int Kiv_DeleteFolder(const char16_t* folder, const char16_t* pattern) {
 int Kiv_CopyFindFile(const char16_t* source, const char16_t* pattern, const char16_t* destination) {
   const bool copied = ForEachEntry(source, pattern, [&](const std::u16string& name, win::DWORD attributes) {
     if ((attributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return true;
+    // An empty destination would put the copies in the current folder.
+    if (destination == nullptr || destination[0] == u'\0') return false;
     const std::u16string from = InFolder(source, name.c_str());
     const std::u16string to = InFolder(destination, name.c_str());
     if (from.empty() || to.empty()) return false;

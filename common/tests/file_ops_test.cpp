@@ -139,6 +139,7 @@ TEST_F(FileOpsTest, CopyFindFileStopsAtTheFirstFailure) {
   EXPECT_EQ(Kiv_CopyFindFile(u"C:\\Src", u"*.txt", u"C:\\Dst"), 0);
   EXPECT_FALSE(Exists(u"Dst\\b.txt"));
   EXPECT_EQ(Kiv_CopyFindFile(u"C:\\Src", u"*.txt", u"C:\\NoSuchFolder"), 0);
+  EXPECT_EQ(Kiv_CopyFindFile(u"C:\\Src", u"b.txt", u""), 0);  // never into the current folder
 }
 
 }  // namespace
