@@ -36,6 +36,7 @@ struct Window {
   std::intptr_t userData = 0;
   std::vector<win::LONG> extra;  // the class's cbWndExtra bytes, as LONGs
   std::int64_t zOrder = 0;       // higher: nearer the top
+  win::RECT bounds;              // in the parent's client coordinates (screen for top-level)
   bool destroying = false;
   bool dialogEnded = false;
   std::intptr_t dialogResult = 0;

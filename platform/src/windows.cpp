@@ -109,6 +109,7 @@ HWND createWindow(const kiv::windows::WindowSpec& spec, void* param) {
   w->proc = spec.proc ? spec.proc : kiv::windows::WindowProc(DefWindowProc);
   w->extra.assign(static_cast<std::size_t>(std::max(0, spec.extraBytes) + 3) / 4, 0);
   w->zOrder = kiv::winreg::NextZOrder();
+  w->bounds = spec.bounds;
   {
     auto& t = kiv::wintable::Get();
     std::lock_guard guard(t.lock);
@@ -244,8 +245,8 @@ BOOL UnregisterClass(LPCWSTR className, HINSTANCE) {
   return TRUE;
 }
 
-HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int, int, int, int,
-                    HWND parent, UINT id, HINSTANCE, void* param) {
+HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, UINT id, HINSTANCE, void* param) {
   ClassInfo info;
   {
     Classes& c = classes();
@@ -266,6 +267,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
   spec.id = static_cast<LONG>(id);
   spec.proc = info.proc;
   spec.extraBytes = info.extraBytes;
+  spec.bounds = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
   return createWindow(spec, param);
 }
 
@@ -508,6 +510,40 @@ BOOL ShowWindow(HWND hwnd, int command) {
   SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   publishIfTopLevel(hwnd);
   return wasVisible ? TRUE : FALSE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+  auto w = ownWindow(hwnd);
+  if (!w) return FALSE;
+  RECT now{x, y, x + std::max(0, width), y + std::max(0, height)};
+  RECT before;
+  {
+    std::lock_guard guard(kiv::wintable::Get().lock);
+    before = w->bounds;
+    w->bounds = now;
+  }
+  if (before.left != now.left || before.top != now.top)
+    SendMessage(hwnd, WM_MOVE, 0, static_cast<LPARAM>((static_cast<DWORD>(y) & 0xFFFF) << 16 | (static_cast<DWORD>(x) & 0xFFFF)));
+  if (before.right - before.left != now.right - now.left || before.bottom - before.top != now.bottom - now.top)
+    SendMessage(hwnd, WM_SIZE, 0, static_cast<LPARAM>((static_cast<DWORD>(now.bottom - now.top) & 0xFFFF) << 16 |
+                                                      (static_cast<DWORD>(now.right - now.left) & 0xFFFF)));
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  auto w = ownWindow(hwnd);
+  if (!w || rect == nullptr) return FALSE;
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  *rect = w->bounds;
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  auto w = ownWindow(hwnd);
+  if (!w || rect == nullptr) return FALSE;
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  *rect = RECT{0, 0, w->bounds.right - w->bounds.left, w->bounds.bottom - w->bounds.top};
+  return TRUE;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {

@@ -122,6 +122,12 @@ HWND FindWindow(LPCWSTR className, LPCWSTR windowName);
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 
+// Geometry is kept, not drawn: MoveWindow sends WM_MOVE and WM_SIZE when they change; the
+// client area is the whole window (there are no frames).
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL GetWindowRect(HWND hwnd, RECT* rect);
+BOOL GetClientRect(HWND hwnd, RECT* rect);
+
 // One foreground window per machine, set only by SetForegroundWindow.
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hwnd);
@@ -141,6 +147,7 @@ struct WindowSpec {
   win::LONG id = 0;
   WindowProc proc;  // DefWindowProc when empty
   int extraBytes = 0;
+  win::RECT bounds;  // position and size in the parent's client coordinates
 };
 
 win::HWND Create(const WindowSpec& spec);
