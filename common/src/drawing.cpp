@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/kiv_rgn.h"
+#include "trace.h"
 
 namespace kiv::cmn {
 namespace {
@@ -57,30 +58,47 @@ void Kiv_DrawText(Canvas& dc, std::u16string_view text, const win::RECT& rect, c
 }
 
 void FillSolidRect(Canvas& dc, const win::RECT& rect, win::COLORREF colour) {
+  KIV_TRACE_START(nullptr, u"FillSolidRect", u"l=%d, t=%d, r=%d, b=%d, 0x%08x", rect.left, rect.top, rect.right,
+                  rect.bottom, colour);
   dc.SetBkColor(colour);
   dc.ExtTextOut(0, 0, win::ETO_OPAQUE, &rect, u"");
+  KIV_TRACE_END(u"%s", u"(void)");
 }
 
 void FillSolidRect(Canvas& dc, int x, int y, int width, int height, win::COLORREF colour) {
+  KIV_TRACE_START(nullptr, u"FillSolidRect", u"%d, %d, %d, %d, 0x%08x", x, y, width, height, colour);
   FillSolidRect(dc, win::RECT{x, y, x + width, y + height}, colour);
+  KIV_TRACE_END(u"%s", u"(void)");
 }
 
 void Kiv_GradientFillRect(Canvas& dc, const win::RECT& rect, win::COLORREF first, win::COLORREF second) {
+  KIV_TRACE_START(nullptr, u"Kiv_GradientFillRect", u"l=%d, t=%d, r=%d, b=%d, 0x%08x, 0x%08x", rect.left, rect.top, rect.right,
+                  rect.bottom, first, second);
   GradientFill(dc, rect, first, second, Direction::BottomUp);
+  KIV_TRACE_END(u"%s", u"(void)");
 }
 
 void Kiv_GradientFillRectRev(Canvas& dc, const win::RECT& rect, win::COLORREF first, win::COLORREF second) {
+  KIV_TRACE_START(nullptr, u"Kiv_GradientFillRectRev", u"l=%d, t=%d, r=%d, b=%d, 0x%08x, 0x%08x", rect.left, rect.top, rect.right,
+                  rect.bottom, first, second);
   GradientFill(dc, rect, first, second, Direction::TopDown);
+  KIV_TRACE_END(u"%s", u"(void)");
 }
 
 void Kiv_GradientFillRoundRect(Canvas& dc, const win::RECT& rect, win::COLORREF first, win::COLORREF second,
                                int corner) {
+  KIV_TRACE_START(nullptr, u"Kiv_GradientFillRoundRect", u"l=%d, t=%d, r=%d, b=%d, 0x%08x, 0x%08x, %d", rect.left, rect.top,
+                  rect.right, rect.bottom, first, second, corner);
   RoundGradientFill(dc, rect, first, second, corner, Direction::BottomUp);
+  KIV_TRACE_END(u"%s", u"(void)");
 }
 
 void Kiv_GradientFillRoundRectRev(Canvas& dc, const win::RECT& rect, win::COLORREF first, win::COLORREF second,
                                   int corner) {
+  KIV_TRACE_START(nullptr, u"Kiv_GradientFillRoundRectRev", u"l=%d, t=%d, r=%d, b=%d, 0x%08x, 0x%08x, %d", rect.left, rect.top,
+                  rect.right, rect.bottom, first, second, corner);
   RoundGradientFill(dc, rect, first, second, corner, Direction::TopDown);
+  KIV_TRACE_END(u"%s", u"(void)");
 }
 
 win::COLORREF Kiv_AlphaBliend(win::COLORREF a, win::COLORREF b, win::BYTE alpha) {

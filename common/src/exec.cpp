@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "platform/handles.h"
-#include "platform/input_idle.h"
+#include "logged_calls.h"
 #include "platform/lasterror.h"
 #include "platform/process.h"
-#include "platform/wait.h"
+#include "trace.h"
 
 namespace kiv::cmn {
 namespace {
@@ -27,50 +26,68 @@ std::u16string CommandLine(const char16_t* program, const char16_t* arguments) {
 #endif
 }
 
-}  // namespace
-
-int Kiv_Exec(const char16_t* program, const char16_t* arguments, int waitMode, std::uint32_t* exitCode) {
+// Starts the program and waits as told; true when it was started.
+bool StartAndWait(const char16_t* program, const char16_t* arguments, int waitMode, std::uint32_t* exitCode) {
   if (program == nullptr) {
     win::SetLastError(win::ERROR_INVALID_PARAMETER);
-    return 0;
+    return false;
   }
   std::u16string line = CommandLine(program, arguments);
   if (line.size() >= kCommandLineCapacity) {
     win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);  // refused rather than cut
-    return 0;
+    return false;
   }
   win::SetLastError(win::ERROR_SUCCESS);
   win::STARTUPINFO startup{};
   startup.cb = sizeof(startup);
   win::PROCESS_INFORMATION process{};
-  if (!win::CreateProcess(program, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, &startup,
-                          &process)) {
-    return 0;
+  if (!logged::CreateProcess(program, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, &startup,
+                             &process)) {
+    return false;
   }
-  win::CloseHandle(process.hThread);
+  logged::CloseHandle(process.hThread);
   if (waitMode == kExecUntilEnd) {
-    win::WaitForSingleObject(process.hProcess, win::INFINITE);
+    logged::WaitForSingleObject(process.hProcess, win::INFINITE);
     win::DWORD code = 0;
     if (exitCode != nullptr && win::GetExitCodeProcess(process.hProcess, &code)) *exitCode = code;
   }
 #if !KIV_TERMINAL_BUILD
   // The terminal starts the program and goes on; the desktop gives it time to come up.
-  if (waitMode == kExecUntilIdle) win::WaitForInputIdle(process.hProcess, 3000);
+  if (waitMode == kExecUntilIdle) logged::WaitForInputIdle(process.hProcess, 3000);
 #endif
-  win::CloseHandle(process.hProcess);
-  return 1;
+  logged::CloseHandle(process.hProcess);
+  return true;
+}
+
+}  // namespace
+
+int Kiv_Exec(const char16_t* program, const char16_t* arguments, int waitMode, std::uint32_t* exitCode) {
+  KIV_TRACE_START(nullptr, u"Kiv_Exec", u"%s, %s, %d", program, arguments, waitMode);
+  const int result = StartAndWait(program, arguments, waitMode, exitCode) ? 1 : 0;
+  KIV_TRACE_END(u"%d", result);
+  return result;
 }
 
 int Kiv_ExecNoWait(const char16_t* program, const char16_t* arguments) {
-  return Kiv_Exec(program, arguments, kExecNoWait, nullptr);
+  KIV_TRACE_START(nullptr, u"Kiv_ExecNoWait", u"%s, %s", program, arguments);
+  const int result = Kiv_Exec(program, arguments, kExecNoWait, nullptr);
+  KIV_TRACE_END(u"%d", result);
+  return result;
 }
 
 int Kiv_ExecWait(const char16_t* program, const char16_t* arguments, std::uint32_t* exitCode) {
-  return Kiv_Exec(program, arguments, kExecUntilEnd, exitCode);
+  KIV_TRACE_START(nullptr, u"Kiv_ExecWait", u"%s, %s", program, arguments);
+  const int result = Kiv_Exec(program, arguments, kExecUntilEnd, exitCode);
+  KIV_TRACE_END(u"%d", result);
+  KIV_TRACE_PRINT(u" : ExitCode=0x%08x", exitCode != nullptr ? *exitCode : 0u);
+  return result;
 }
 
 int Kiv_ExecWaitInput(const char16_t* program, const char16_t* arguments) {
-  return Kiv_Exec(program, arguments, kExecUntilIdle, nullptr);
+  KIV_TRACE_START(nullptr, u"Kiv_ExecWaitInput", u"%s, %s", program, arguments);
+  const int result = Kiv_Exec(program, arguments, kExecUntilIdle, nullptr);
+  KIV_TRACE_END(u"%d", result);
+  return result;
 }
 
 }  // namespace kiv::cmn

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "trace.h"
+
 namespace kiv::cmn {
 namespace {
 
@@ -15,14 +17,21 @@ std::u16string DecimalText(std::int32_t key) {
 CMapLongToString::~CMapLongToString() = default;
 
 int CMapLongToString::GetText(std::int32_t key, std::u16string& out) const {
+  KIV_TRACE_START(this, u"CMapLongToString::GetText", u"%d", key);
   out.clear();
   auto it = map_.find(DecimalText(key));
-  if (it == map_.end()) return 0;
-  out = it->second;
-  return 1;
+  const int found = it != map_.end() ? 1 : 0;
+  if (found) out = it->second;
+  KIV_TRACE_END(u"%d", found);
+  KIV_TRACE_PRINT(u" : csData=%s", out.c_str());
+  return found;
 }
 
-void CMapLongToString::SetText(std::int32_t key, std::u16string_view text) { map_[DecimalText(key)] = text; }
+void CMapLongToString::SetText(std::int32_t key, std::u16string_view text) {
+  KIV_TRACE_START(this, u"CMapLongToString::SetText", u"%d, %s", key, std::u16string(text).c_str());
+  map_[DecimalText(key)] = text;
+  KIV_TRACE_END(u"%s", u"(void)");
+}
 
 CMapLongToString::POSITION CMapLongToString::GetStartPosition() const {
   return map_.empty() ? POSITION() : POSITION(map_.begin());
