@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../../platform/tests/font_cache_leaks.h"
+
 namespace {
 
 using kiv::canvas::Canvas;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "font_cache_leaks.h"
+
 namespace {
 
 using kiv::canvas::Canvas;

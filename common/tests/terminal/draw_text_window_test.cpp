@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../../../platform/tests/font_cache_leaks.h"
+
 #include "common/drawing.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
