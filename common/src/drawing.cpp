@@ -19,8 +19,7 @@ enum class Direction { BottomUp, TopDown };
 
 // Per channel, in hundredths of a level per row, truncated toward zero as the screens were
 // drawn: row k gets first + trunc(k × step / 100).
-void GradientFill(Canvas& dc, const win::RECT& rect, win::COLORREF first, win::COLORREF second,
-                  Direction direction) {
+void GradientFill(Canvas& dc, const win::RECT& rect, win::COLORREF first, win::COLORREF second, Direction direction) {
   const int height = rect.bottom - rect.top;
   if (height <= 0) return;
   const std::array<int, 3> from = {win::GetRValue(first), win::GetGValue(first), win::GetBValue(first)};
@@ -32,18 +31,31 @@ void GradientFill(Canvas& dc, const win::RECT& rect, win::COLORREF first, win::C
   const int width = rect.right - rect.left;
   for (int k = 0; k < height; ++k) {
     std::array<win::BYTE, 3> level{};
-    for (std::size_t c = 0; c < 3; ++c) level[c] = static_cast<win::BYTE>(std::clamp<std::int64_t>(from[c] + std::int64_t{k} * step[c] / 100, 0, 255));
+    for (std::size_t c = 0; c < 3; ++c)
+      level[c] = static_cast<win::BYTE>(std::clamp<std::int64_t>(from[c] + std::int64_t{k} * step[c] / 100, 0, 255));
     const int y = direction == Direction::BottomUp ? rect.bottom - 1 - k : rect.top + k;
     FillSolidRect(dc, rect.left, y, width, 1, win::RGB(level[0], level[1], level[2]));
   }
 }
 
-void RoundGradientFill(Canvas& dc, const win::RECT& rect, win::COLORREF first, win::COLORREF second, int corner,
-                       Direction direction) {
+void TracedGradientFill([[maybe_unused]] const char16_t* function, Canvas& dc, const win::RECT& rect,
+                        win::COLORREF first, win::COLORREF second, Direction direction) {
+  KIV_TRACE_START(nullptr, function, u"l=%d, t=%d, r=%d, b=%d, 0x%08x, 0x%08x", rect.left, rect.top, rect.right,
+                  rect.bottom, first, second);
+  GradientFill(dc, rect, first, second, direction);
+  KIV_TRACE_END(u"%s", u"(void)");
+}
+
+// The rounded region stays the canvas's clipping region afterwards.
+void TracedRoundGradientFill([[maybe_unused]] const char16_t* function, Canvas& dc, const win::RECT& rect,
+                             win::COLORREF first, win::COLORREF second, int corner, Direction direction) {
+  KIV_TRACE_START(nullptr, function, u"l=%d, t=%d, r=%d, b=%d, 0x%08x, 0x%08x, %d", rect.left, rect.top, rect.right,
+                  rect.bottom, first, second, corner);
   CKivRgn region;
   region.CreateRoundRectRgn(rect.left, rect.top, rect.right, rect.bottom, corner, corner);
   dc.SelectClipRgn(&region);
   GradientFill(dc, rect, first, second, direction);
+  KIV_TRACE_END(u"%s", u"(void)");
 }
 
 }  // namespace
@@ -72,33 +84,21 @@ void FillSolidRect(Canvas& dc, int x, int y, int width, int height, win::COLORRE
 }
 
 void Kiv_GradientFillRect(Canvas& dc, const win::RECT& rect, win::COLORREF first, win::COLORREF second) {
-  KIV_TRACE_START(nullptr, u"Kiv_GradientFillRect", u"l=%d, t=%d, r=%d, b=%d, 0x%08x, 0x%08x", rect.left, rect.top, rect.right,
-                  rect.bottom, first, second);
-  GradientFill(dc, rect, first, second, Direction::BottomUp);
-  KIV_TRACE_END(u"%s", u"(void)");
+  TracedGradientFill(u"Kiv_GradientFillRect", dc, rect, first, second, Direction::BottomUp);
 }
 
 void Kiv_GradientFillRectRev(Canvas& dc, const win::RECT& rect, win::COLORREF first, win::COLORREF second) {
-  KIV_TRACE_START(nullptr, u"Kiv_GradientFillRectRev", u"l=%d, t=%d, r=%d, b=%d, 0x%08x, 0x%08x", rect.left, rect.top, rect.right,
-                  rect.bottom, first, second);
-  GradientFill(dc, rect, first, second, Direction::TopDown);
-  KIV_TRACE_END(u"%s", u"(void)");
+  TracedGradientFill(u"Kiv_GradientFillRectRev", dc, rect, first, second, Direction::TopDown);
 }
 
 void Kiv_GradientFillRoundRect(Canvas& dc, const win::RECT& rect, win::COLORREF first, win::COLORREF second,
                                int corner) {
-  KIV_TRACE_START(nullptr, u"Kiv_GradientFillRoundRect", u"l=%d, t=%d, r=%d, b=%d, 0x%08x, 0x%08x, %d", rect.left, rect.top,
-                  rect.right, rect.bottom, first, second, corner);
-  RoundGradientFill(dc, rect, first, second, corner, Direction::BottomUp);
-  KIV_TRACE_END(u"%s", u"(void)");
+  TracedRoundGradientFill(u"Kiv_GradientFillRoundRect", dc, rect, first, second, corner, Direction::BottomUp);
 }
 
 void Kiv_GradientFillRoundRectRev(Canvas& dc, const win::RECT& rect, win::COLORREF first, win::COLORREF second,
                                   int corner) {
-  KIV_TRACE_START(nullptr, u"Kiv_GradientFillRoundRectRev", u"l=%d, t=%d, r=%d, b=%d, 0x%08x, 0x%08x, %d", rect.left, rect.top,
-                  rect.right, rect.bottom, first, second, corner);
-  RoundGradientFill(dc, rect, first, second, corner, Direction::TopDown);
-  KIV_TRACE_END(u"%s", u"(void)");
+  TracedRoundGradientFill(u"Kiv_GradientFillRoundRectRev", dc, rect, first, second, corner, Direction::TopDown);
 }
 
 win::COLORREF Kiv_AlphaBliend(win::COLORREF a, win::COLORREF b, win::BYTE alpha) {

@@ -68,26 +68,31 @@ int Kiv_Exec(const char16_t* program, const char16_t* arguments, int waitMode, s
   return result;
 }
 
-int Kiv_ExecNoWait(const char16_t* program, const char16_t* arguments) {
-  KIV_TRACE_START(nullptr, u"Kiv_ExecNoWait", u"%s, %s", program, arguments);
-  const int result = Kiv_Exec(program, arguments, kExecNoWait, nullptr);
+namespace {
+
+// The three named forms trace themselves around the shared one.
+int TracedExec([[maybe_unused]] const char16_t* function, const char16_t* program, const char16_t* arguments,
+               int waitMode, std::uint32_t* exitCode) {
+  KIV_TRACE_START(nullptr, function, u"%s, %s", program, arguments);
+  const int result = Kiv_Exec(program, arguments, waitMode, exitCode);
   KIV_TRACE_END(u"%d", result);
   return result;
 }
 
+}  // namespace
+
+int Kiv_ExecNoWait(const char16_t* program, const char16_t* arguments) {
+  return TracedExec(u"Kiv_ExecNoWait", program, arguments, kExecNoWait, nullptr);
+}
+
 int Kiv_ExecWait(const char16_t* program, const char16_t* arguments, std::uint32_t* exitCode) {
-  KIV_TRACE_START(nullptr, u"Kiv_ExecWait", u"%s, %s", program, arguments);
-  const int result = Kiv_Exec(program, arguments, kExecUntilEnd, exitCode);
-  KIV_TRACE_END(u"%d", result);
+  const int result = TracedExec(u"Kiv_ExecWait", program, arguments, kExecUntilEnd, exitCode);
   KIV_TRACE_PRINT(u" : ExitCode=0x%08x", exitCode != nullptr ? *exitCode : 0u);
   return result;
 }
 
 int Kiv_ExecWaitInput(const char16_t* program, const char16_t* arguments) {
-  KIV_TRACE_START(nullptr, u"Kiv_ExecWaitInput", u"%s, %s", program, arguments);
-  const int result = Kiv_Exec(program, arguments, kExecUntilIdle, nullptr);
-  KIV_TRACE_END(u"%d", result);
-  return result;
+  return TracedExec(u"Kiv_ExecWaitInput", program, arguments, kExecUntilIdle, nullptr);
 }
 
 }  // namespace kiv::cmn

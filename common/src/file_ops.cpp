@@ -77,8 +77,8 @@ int ReplaceKeepingTarget(const char16_t* newFile, const char16_t* target) {
 int SetReadOnlyFile(const char16_t* path, int readOnly) {
   const win::DWORD attributes = win::GetFileAttributes(path);
   if (attributes == win::INVALID_FILE_ATTRIBUTES) return 0;
-  const win::DWORD changed = readOnly != 0 ? attributes | win::FILE_ATTRIBUTE_READONLY
-                                           : attributes & ~win::FILE_ATTRIBUTE_READONLY;
+  const win::DWORD changed =
+      readOnly != 0 ? attributes | win::FILE_ATTRIBUTE_READONLY : attributes & ~win::FILE_ATTRIBUTE_READONLY;
   return win::SetFileAttributes(path, changed);
 }
 

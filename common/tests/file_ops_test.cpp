@@ -28,7 +28,9 @@ class FileOpsTest : public kiv::testing::TempMachine {
   void Write(std::u16string_view path, const std::string& bytes) const { WriteBytes(Host(path), bytes); }
   std::string Read(std::u16string_view path) const { return ReadBytes(Host(path)); }
   bool Exists(std::u16string_view path) const { return fs::exists(fs::symlink_status(Host(path))); }
-  static win::DWORD Attributes(const std::u16string& windowsPath) { return win::GetFileAttributes(windowsPath.c_str()); }
+  static win::DWORD Attributes(const std::u16string& windowsPath) {
+    return win::GetFileAttributes(windowsPath.c_str());
+  }
   static bool ReadOnly(const std::u16string& windowsPath) {
     return (Attributes(windowsPath) & win::FILE_ATTRIBUTE_READONLY) != 0;
   }

@@ -39,8 +39,7 @@ TEST(MapLongToStringTest, IterationVisitsEveryEntryOnceWithDecimalKeys) {
     map.GetNextAssoc(pos, key, value);
     EXPECT_TRUE(seen.emplace(key, value).second);
   }
-  const std::map<std::u16string, std::u16string> expected = {
-      {u"3001", u"a"}, {u"-1", u"b"}, {u"2147483647", u"c"}};
+  const std::map<std::u16string, std::u16string> expected = {{u"3001", u"a"}, {u"-1", u"b"}, {u"2147483647", u"c"}};
   EXPECT_EQ(seen, expected);
 }
 

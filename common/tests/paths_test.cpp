@@ -33,7 +33,8 @@ TEST(PathRenameExtensionTest, OnlyADotInTheFileNameCounts) {
   };
   for (const Case& c : cases) {
     PathBuffer path(c.path);
-    EXPECT_EQ(Kiv_PathRenameExtension(path.data, c.extension.c_str()), c.result) << std::string(c.path.begin(), c.path.end());
+    EXPECT_EQ(Kiv_PathRenameExtension(path.data, c.extension.c_str()), c.result)
+        << std::string(c.path.begin(), c.path.end());
     EXPECT_EQ(path.Text(), c.expected);
   }
 }
@@ -46,7 +47,7 @@ TEST(PathQuoteSpacesTest, QuotesABlankUnlessTooLong) {
   const Case cases[] = {
       {u"C:\\Program Files\\Kiv.exe", u"\"C:\\Program Files\\Kiv.exe\""},
       {u"C:\\Kiv\\Kiv.exe", u"C:\\Kiv\\Kiv.exe"},
-      {u"\"a b\"", u"\"\"a b\"\""},  // quotes already there are not looked for
+      {u"\"a b\"", u"\"\"a b\"\""},                                // quotes already there are not looked for
       {u"a " + x256.substr(1), u"\"a " + x256.substr(1) + u"\""},  // 259 characters: fits
       {u"a " + x256, u"a " + x256},                                // 260 would not fit
   };

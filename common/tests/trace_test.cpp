@@ -81,12 +81,16 @@ TEST_F(TraceTest, MapAndFillLines) {
   map.GetText(5, out);
   kiv::canvas::Canvas canvas(4, 4);
   kiv::cmn::FillSolidRect(canvas, 1, 2, 3, 1, 0x00123456);
-  const std::string object = kiv::text::Utf16ToUtf8(kiv::text::Format(u"[0x%08x]", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&map))));
-  EXPECT_EQ(Lines(), "\r\n->" + object + "CMapLongToString::SetText( 5, abc) = (void)"
-                     "\r\n->" + object + "CMapLongToString::GetText( 5) = 1 : csData=abc"
-                     "\r\n->FillSolidRect( 1, 2, 3, 1, 0x00123456)"
-                     "\r\n| ->FillSolidRect( l=1, t=2, r=4, b=3, 0x00123456) = (void)"
-                     "\r\n-= (void)");
+  const std::string object = kiv::text::Utf16ToUtf8(
+      kiv::text::Format(u"[0x%08x]", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&map))));
+  EXPECT_EQ(Lines(), "\r\n->" + object +
+                         "CMapLongToString::SetText( 5, abc) = (void)"
+                         "\r\n->" +
+                         object +
+                         "CMapLongToString::GetText( 5) = 1 : csData=abc"
+                         "\r\n->FillSolidRect( 1, 2, 3, 1, 0x00123456)"
+                         "\r\n| ->FillSolidRect( l=1, t=2, r=4, b=3, 0x00123456) = (void)"
+                         "\r\n-= (void)");
 }
 
 TEST_F(TraceTest, NothingWhenSwitchedOff) {

@@ -91,8 +91,8 @@ TextLayout LayOut(cairo_t* cr, u16v text, const win::LOGFONT& lf, bool singleLin
   pango_font_description_set_family(font.get(), text::Utf16ToUtf8(gdi::kPinnedFace).c_str());
   const win::LONG height = lf.lfHeight == 0 ? gdi::kDefaultFontHeight : lf.lfHeight;
   pango_font_description_set_absolute_size(font.get(), std::abs(height) * static_cast<double>(PANGO_SCALE));
-  pango_font_description_set_weight(font.get(),
-                                    static_cast<PangoWeight>(std::clamp<win::LONG>(lf.lfWeight == 0 ? win::FW_NORMAL : lf.lfWeight, 100, 1000)));
+  pango_font_description_set_weight(font.get(), static_cast<PangoWeight>(std::clamp<win::LONG>(
+                                                    lf.lfWeight == 0 ? win::FW_NORMAL : lf.lfWeight, 100, 1000)));
   pango_font_description_set_style(font.get(), lf.lfItalic != 0 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_layout_set_font_description(result.layout.get(), font.get());
   if (lf.lfUnderline != 0 || lf.lfStrikeOut != 0) {
@@ -123,7 +123,8 @@ struct Canvas::State {
   void ApplyClip() const {
     if (!clip) return;
     cairo_new_path(cr.get());
-    for (const win::RECT& r : clip->Rects()) cairo_rectangle(cr.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+    for (const win::RECT& r : clip->Rects())
+      cairo_rectangle(cr.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_clip(cr.get());  // an empty region clips everything away
   }
 
@@ -159,7 +160,8 @@ win::COLORREF Canvas::GetPixel(int x, int y) const {
   const unsigned char* data = cairo_image_surface_get_data(state_->surface.get());
   const int stride = cairo_image_surface_get_stride(state_->surface.get());
   const auto pixel = *reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride + x * 4);
-  return win::RGB(static_cast<win::BYTE>(pixel >> 16), static_cast<win::BYTE>(pixel >> 8), static_cast<win::BYTE>(pixel));
+  return win::RGB(static_cast<win::BYTE>(pixel >> 16), static_cast<win::BYTE>(pixel >> 8),
+                  static_cast<win::BYTE>(pixel));
 }
 
 win::COLORREF Canvas::SetTextColor(win::COLORREF colour) { return std::exchange(state_->textColour, colour); }

@@ -30,7 +30,9 @@ win::HFONT StockFont() {
 
 }  // namespace
 
-win::HBITMAP CreateBitmap(bmp::Image image) { return handles::Insert(std::make_shared<BitmapObject>(std::move(image))); }
+win::HBITMAP CreateBitmap(bmp::Image image) {
+  return handles::Insert(std::make_shared<BitmapObject>(std::move(image)));
+}
 
 std::shared_ptr<const bmp::Image> BitmapPixels(win::HBITMAP h) {
   auto object = handles::Get<BitmapObject>(h);

@@ -57,9 +57,10 @@ void Region::UnionRect(const win::RECT& rect) {
 }
 
 win::BOOL Region::PtInRegion(int x, int y) const {
-  return std::any_of(rects_.begin(), rects_.end(), [&](const win::RECT& r) {
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-  }) ? win::TRUE : win::FALSE;
+  return std::any_of(rects_.begin(), rects_.end(),
+                     [&](const win::RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; })
+             ? win::TRUE
+             : win::FALSE;
 }
 
 win::BOOL Region::DeleteObject() {

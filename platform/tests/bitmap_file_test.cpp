@@ -40,11 +40,11 @@ class BitmapFileTest : public kiv::testing::TempMachine {
 };
 
 TEST_F(BitmapFileTest, LoadsAFileAsABitmapObject) {
-  ASSERT_TRUE(RunConvert({"-size", "5x3", "xc:#102030", "-fill", "#FF0000", "-draw", "point 4,0", "-type",
-                          "TrueColor", "BMP3:" + (root_ / "C" / "BMP" / "Logo.bmp").string()}));
+  ASSERT_TRUE(RunConvert({"-size", "5x3", "xc:#102030", "-fill", "#FF0000", "-draw", "point 4,0", "-type", "TrueColor",
+                          "BMP3:" + (root_ / "C" / "BMP" / "Logo.bmp").string()}));
   // Windows path text, matched case-insensitively on the host.
-  const win::HANDLE h = win::LoadImage(0, u"C:\\bmp\\LOGO.BMP", win::IMAGE_BITMAP, 0, 0,
-                                       win::LR_LOADFROMFILE | win::LR_CREATEDIBSECTION);
+  const win::HANDLE h =
+      win::LoadImage(0, u"C:\\bmp\\LOGO.BMP", win::IMAGE_BITMAP, 0, 0, win::LR_LOADFROMFILE | win::LR_CREATEDIBSECTION);
   ASSERT_NE(h, 0u);
   win::BITMAP bm;
   ASSERT_EQ(win::GetObject(h, sizeof(bm), &bm), static_cast<int>(sizeof(bm)));

@@ -59,7 +59,7 @@ class BmpTest : public ::testing::Test {
     // 37 × 23: rows of every depth need padding. A crop of the built-in rose has many colours.
     ASSERT_TRUE(RunTool({"convert", "rose:", "-crop", "37x23+10+10", "+repage", (dir_ / "src.ppm").string()}));
     ASSERT_TRUE(RunTool({"convert", (dir_ / "src.ppm").string(), "-alpha", "set", "-channel", "A", "-fx", "i/w",
-                     "+channel", (dir_ / "src.png").string()}));
+                         "+channel", (dir_ / "src.png").string()}));
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -191,11 +191,9 @@ TEST_F(BmpTest, RefusesDamagedAndUnsupportedFiles) {
 
 TEST_F(BmpTest, PaletteIndexPastTheTableDrawsBlack) {
   // 2 × 1, 8 bits, a table of one colour (red) and pixels using entries 0 and 5.
-  Bytes file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 40 + 4, 0, 0, 0,
-                40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0,
-                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
-                0, 0, 0xFF, 0,
-                0, 5, 0, 0};
+  Bytes file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 40 + 4, 0, 0, 0, 40,   0, 0, 0, 2, 0, 0,
+                0,   1,   0, 0, 0, 1, 0, 8, 0, 0, 0,           0, 0, 0, 0,    0, 0, 0, 0, 0, 0,
+                0,   0,   0, 0, 1, 0, 0, 0, 0, 0, 0,           0, 0, 0, 0xFF, 0, 0, 5, 0, 0};
   auto image = kiv::bmp::Decode(file);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->Pixel(0, 0), 0xFF0000u);

@@ -57,7 +57,7 @@ TEST_F(DrawTextWindowTest, DrawsInACopyOfTheWindowsFont) {
   const int bigHeight = Draw(big);
   const int plainHeight = Draw(plain);
   EXPECT_GT(bigHeight, 30);
-  EXPECT_LT(plainHeight, 16);  // no font of its own: the canvas's (12 pixels)
+  EXPECT_LT(plainHeight, 16);                  // no font of its own: the canvas's (12 pixels)
   EXPECT_NE(kiv::gdi::FontOf(font), nullptr);  // the window's font itself is left alone
   win::DestroyWindow(big);
   win::DestroyWindow(plain);
