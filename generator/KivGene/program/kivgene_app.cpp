@@ -4,7 +4,7 @@
 #include <string>
 
 #include "calltrace/stacklog.h"
-#include "common/kivcmnpc.h"
+#include "common/lang.h"
 #include "common/paths.h"
 #include "common/product_version.h"
 #include "kivgene/exit_codes.h"

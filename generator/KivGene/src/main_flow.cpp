@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/kivcmnpc.h"
+#include "common/lang.h"
 #include "kivgene/design_ini.h"
 #include "kivgene/exit_codes.h"
 #include "kivgene/name_check.h"
