@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/process.h"
+#include "common/exec.h"
 #include "kivapp/exec_expression.h"
 #include "kivapp/numbered_list.h"
 #include "kivapp/terminal_folders.h"

@@ -12,7 +12,7 @@
 #include "common/date.h"
 #include "common/profile_reader.h"
 #include "common/text_check.h"
-#include "common/version.h"
+#include "common/product_version.h"
 #include "kivapp/terminal_folders.h"
 #include "platform/files.h"
 #include "platform/format.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "case_names.h"
 #include "kivapp/kiv_assist.h"
 #include "kivapp/kiv_format.h"
 #include "kivapp/kiv_ini.h"
@@ -24,6 +25,10 @@ struct AssistCase {
   std::u16string text;
   std::u16string expected;
 };
+
+void PrintTo(const AssistCase& c, std::ostream* os) {
+  *os << "kind" << c.kind << " width" << c.width << " decimals" << c.decimals << " " << testing::CaseText(c.text);
+}
 
 class AssistTest : public ::testing::TestWithParam<AssistCase> {
  protected:
@@ -60,6 +65,10 @@ struct FormatCase {
   std::u16string text;
   std::u16string expected;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << "kind" << c.kind << " " << testing::CaseText(c.pattern) << " " << testing::CaseText(c.text);
+}
 
 class FormatTest : public ::testing::TestWithParam<FormatCase> {};
 

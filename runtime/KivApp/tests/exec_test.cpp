@@ -80,7 +80,8 @@ TEST_F(ExecTest, DefinitionsAreFoundByControlAndName) {
                   u"[menu]\r\napp=x\r\nbezel=0\r\ndisp=0\r\n");
   ASSERT_NE(execs_.LookupExec(u"exec.enter", 2010), nullptr);
   EXPECT_EQ(execs_.LookupExec(u"exec.enter", 2010)->Program(), u"\"/bin/true\"");
-  EXPECT_EQ(execs_.LookupExec(u"exec.enter", 2011), nullptr);  // its section is missing
+  ASSERT_NE(execs_.LookupExec(u"exec.enter", 2011), nullptr);  // listed, though its section is missing
+  EXPECT_EQ(execs_.LookupExec(u"exec.enter", 2011)->Program(), u"");
   EXPECT_EQ(execs_.LookupExec(u"exec.enter", 12), nullptr);
   ASSERT_NE(execs_.LookupExec(u"menu", 0), nullptr);
   EXPECT_EQ(execs_.LookupExec(u"menu", 0)->KeepStatusBar(), 0);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+
 namespace kiv::app {
 namespace {
 
@@ -12,6 +14,8 @@ struct SplitCase {
   std::u16string commandLine;
   std::vector<std::u16string> arguments;  // behind the program path
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << testing::CaseText(c.commandLine); }
 
 class KivArgSplitTest : public ::testing::TestWithParam<SplitCase> {};
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "case_names.h"
 #include "kivapp/kiv_check_man.h"
 #include "kivapp/kiv_ini.h"
 #include "platform/clock.h"
@@ -23,10 +24,8 @@ struct CheckCase {
   std::map<std::int32_t, std::u16string> fields = {};
 };
 
-std::ostream& operator<<(std::ostream& out, const CheckCase& c) {
-  std::string rules;
-  for (const char16_t ch : c.rules + u" | " + c.text) rules += ch < 0x80 ? static_cast<char>(ch) : '?';
-  return out << rules;
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << testing::CaseText(c.rules) << " text " << testing::CaseText(c.text);
 }
 
 class CheckTableTest : public testing::TerminalTest, public ::testing::WithParamInterface<CheckCase> {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "case_names.h"
 #include "kivapp/kiv_ini.h"
 #include "kivapp/lookup_cascade.h"
 #include "kivapp/lookup_query.h"
@@ -23,6 +24,10 @@ struct QueryCase {
   std::u16string key;
   std::optional<std::u16string> expected;
 };
+
+void PrintTo(const QueryCase& c, std::ostream* os) {
+  *os << testing::CaseText(c.pattern) << " key " << testing::CaseText(c.key);
+}
 
 class LookupQueryTest : public ::testing::TestWithParam<QueryCase> {};
 

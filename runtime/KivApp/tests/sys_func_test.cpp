@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "case_names.h"
 #include "fake_screen.h"
 #include "kivapp/kiv_init.h"
 #include "kivapp/kiv_ini.h"
@@ -85,6 +86,11 @@ struct InitCase {
   int entry;
   std::u16string expected;
 };
+
+void PrintTo(const InitCase& c, std::ostream* os) {
+  *os << testing::CaseText(c.first) << "," << testing::CaseText(c.repeat) << " on " << testing::CaseText(c.current)
+      << " entry" << c.entry;
+}
 
 class InitialValueTest : public SystemVariableTest, public ::testing::WithParamInterface<InitCase> {};
 
