@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_times.h"
 #include "kivapp/kiv_mt.h"
 #include "platform/format.h"
 #include "platform/machine.h"
@@ -132,22 +132,13 @@ void SqliteIndexedSelect(benchmark::State& state) {
 }
 BENCHMARK(SqliteIndexedSelect)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) microseconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> microseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  kiv::bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& us = reporter.microseconds;
+  auto& us = reporter.times;
   if (us.count("SqliteIndexedSelect") != 0) {
     std::printf("microseconds per lookup in %d records: SQLite indexed SELECT %.2f", kRecords, us["SqliteIndexedSelect"]);
     for (const char* name : {"MasterFileLookup", "MasterFileSearch"}) {

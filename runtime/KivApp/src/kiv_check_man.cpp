@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "kivapp/kiv_msg.h"
-#include "kivapp/numbered_list.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "rule_sections.h"
 #include "text_items.h"
 
 namespace kiv::app {
@@ -100,14 +100,7 @@ std::u16string QuotedValue(const CKivCheck* rule, Quoted quoted) {
 CKivCheckMan::~CKivCheckMan() = default;
 
 int CKivCheckMan::ReadSpec(CKivIni& ini, const char16_t* section) {
-  ReadNumberedSection(ini, section, [&](const std::u16string& value) {
-    const std::vector<std::u16string> items = SplitItems(value);
-    const std::u16string name(ItemOf(items, 1));
-    if (name.empty()) return;
-    auto rule = std::make_unique<CKivCheck>();
-    rule->ReadSpec(ini, name.c_str());
-    rules_.SetAt(static_cast<std::uint32_t>(kiv::text::ParseLong(ItemOf(items, 0))), std::move(rule));
-  });
+  ReadRuleSections(ini, section, rules_);
   return 1;
 }
 

@@ -5,10 +5,10 @@
 #include "kivapp/kiv_msg.h"
 #include "kivapp/kiv_mt.h"
 #include "kivapp/lookup_query.h"
-#include "kivapp/numbered_list.h"
 #include "kivapp/terminal_folders.h"
 #include "platform/codepage.h"
 #include "platform/text.h"
+#include "rule_sections.h"
 #include "text_items.h"
 
 namespace kiv::app {
@@ -60,14 +60,7 @@ int CKivLookup::ReadSpec(CKivIni& ini, const char16_t* section) {
 CKivLookupMan::~CKivLookupMan() = default;
 
 int CKivLookupMan::ReadSpec(CKivIni& ini, const char16_t* section) {
-  ReadNumberedSection(ini, section, [&](const std::u16string& value) {
-    const std::vector<std::u16string> items = SplitItems(value);
-    const std::u16string name(ItemOf(items, 1));
-    if (name.empty()) return;
-    auto lookup = std::make_unique<CKivLookup>();
-    lookup->ReadSpec(ini, name.c_str());
-    lookups_.SetAt(static_cast<std::uint32_t>(kiv::text::ParseLong(ItemOf(items, 0))), std::move(lookup));
-  });
+  ReadRuleSections(ini, section, lookups_);
   return 1;
 }
 
