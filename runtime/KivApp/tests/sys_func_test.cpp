@@ -1,8 +1,8 @@
 #include "kivapp/sys_func.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "case_names.h"
@@ -65,7 +65,8 @@ TEST_F(SystemVariableTest, ClockDeviceAndFieldVariables) {
 
 TEST_F(SystemVariableTest, OwnAddressIsDottedOrEmpty) {
   const std::string address = kiv::text::Utf16ToUtf8(Get(u"$IP"));
-  EXPECT_TRUE(address.empty() || std::regex_match(address, std::regex(R"(\d+\.\d+\.\d+\.\d+)"))) << address;
+  in_addr parsed{};
+  EXPECT_TRUE(address.empty() || ::inet_pton(AF_INET, address.c_str(), &parsed) == 1) << address;
 }
 
 TEST_F(SystemVariableTest, TerminalSettingsFile) {
