@@ -50,6 +50,8 @@ bool PieceEndedLine(std::FILE* file, long end, bool wide) {
 CKivIni::~CKivIni() { Close(); }
 
 int CKivIni::Open(const char16_t* path) {
+  // A reader holds one stream: an earlier one is closed rather than lost.
+  Close();
   const auto host = path != nullptr ? kiv::machine::ToHostPath(path) : std::nullopt;
   std::FILE* file = host ? std::fopen(host->c_str(), "rb") : nullptr;
   if (file == nullptr) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <list>
 #include <string>
 #include <vector>
@@ -175,6 +177,21 @@ TEST_F(KivIniTest, TailOfAnOverlongLineIsNeverALine) {
     EXPECT_EQ(Value(u"K"), u"b");
     ini_.Close();
   }
+}
+
+TEST_F(KivIniTest, OpeningAgainClosesTheEarlierFile) {
+  const auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  WriteUtf16("INI/other.ini", u"[O]\r\nK=other\r\n");
+  const auto before = openFiles();
+  OpenText(u"[A]\r\nK=a\r\n");
+  ASSERT_GE(ini_.MoveSection(u"A"), 0);
+  ASSERT_EQ(ini_.Open(u"\\KIV\\INI\\other.ini"), 1);
+  EXPECT_EQ(openFiles(), before + 1);
+  EXPECT_EQ(std::u16string(ini_.GetCurrentSection()), u"");
+  ASSERT_GE(ini_.MoveSection(u"O"), 0);
+  EXPECT_EQ(Value(u"K"), u"other");
 }
 
 TEST_F(KivIniTest, ReaderWithoutAFile) {

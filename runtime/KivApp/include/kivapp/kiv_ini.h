@@ -22,7 +22,8 @@ class CKivIni {
   CKivIni(const CKivIni&) = delete;
   CKivIni& operator=(const CKivIni&) = delete;
 
-  // path is Windows path text. 1 when open; 0 after the failure box ("IniFile Open Error").
+  // path is Windows path text; a file already open is closed first. 1 when open; 0 after the
+  // failure box ("IniFile Open Error").
   int Open(const char16_t* path);
   // 1, or 0 when no file is open.
   int Close();
