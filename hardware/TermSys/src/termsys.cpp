@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "device_internal.h"
+#include "platform/messages.h"
+#include "platform/windows.h"
 
 using win::BYTE;
 using win::DWORD;
@@ -16,6 +18,7 @@ namespace {
 constexpr std::size_t kSystemNameCapacity = 260;
 constexpr std::size_t kDeviceIdCapacity = 64;
 constexpr std::size_t kKeyRecordValues = 16;
+constexpr win::UINT kInputModeChanged = 0x906;
 
 void CopyBounded(LPWSTR out, std::size_t capacity, std::u16string_view text) {
   const std::size_t count = std::min(text.size(), capacity - 1);
@@ -60,7 +63,19 @@ DWORD SysGetInputMode() {
 }
 
 DWORD SysSetInputMode(DWORD mode) {
-  return Act("SysSetInputMode", {mode}, [&](DeviceState& s) { s.inputMode = mode; });
+  bool changed = false;
+  Act("SysSetInputMode", {mode}, [&](DeviceState& s) {
+    changed = s.inputMode != mode;
+    s.inputMode = mode;
+  });
+  // The status bar redraws its key-mode icon on this message. Posted, not sent: the caller is
+  // a screen's thread and the bar another process.
+  if (changed) {
+    if (const win::HWND bar = win::FindWindow(u"NELVO_CLASS_BEZELBAR", nullptr)) {
+      win::PostMessage(bar, kInputModeChanged, 0, 0);
+    }
+  }
+  return 1;
 }
 
 DWORD SysSetEnableKeyMode(DWORD keyMask) {

@@ -5,15 +5,23 @@
 #include <array>
 #include <string>
 
+#include "../../../platform/tests/temp_machine.h"
+#include "platform/messages.h"
+#include "platform/windows.h"
 #include "termsys/device.h"
 
 namespace {
 
 using kiv::termsys::JournalEntry;
 
-class TermSysTest : public ::testing::Test {
+// On a machine of its own: the status bar is looked up among the machine's windows.
+class TermSysTest : public kiv::testing::TempMachine {
  protected:
-  void SetUp() override { kiv::termsys::Reset(); }
+  void SetUp() override {
+    TempMachine::SetUp();
+    UseWithIni("[machine]\nkind=terminal\n");
+    kiv::termsys::Reset();
+  }
 };
 
 TEST_F(TermSysTest, JournalKeepsEveryActionInOrderAndQueriesStayOut) {
@@ -88,6 +96,21 @@ TEST_F(TermSysTest, ConfiguredIdentityAndCradleReachTheCallers) {
   EXPECT_EQ(SysGetModelName(&model, &second, &third, 0), 1u);
   EXPECT_EQ(model, 9u);
   EXPECT_EQ(third, 2u);
+}
+
+TEST_F(TermSysTest, StatusBarHearsOfModeChanges) {
+  kiv::windows::WindowSpec spec;
+  spec.className = u"NELVO_CLASS_BEZELBAR";
+  spec.title = u"NELVO_BEZELBAR";
+  const win::HWND bar = kiv::windows::Create(spec);
+  ASSERT_NE(bar, 0u);
+  SysSetInputMode(3);
+  SysSetInputMode(3);  // no change, no message
+  win::MSG msg;
+  ASSERT_TRUE(win::PeekMessage(&msg, bar, 0, 0, win::PM_REMOVE));
+  EXPECT_EQ(msg.message, 0x906u);
+  EXPECT_FALSE(win::PeekMessage(&msg, bar, 0, 0, win::PM_REMOVE));
+  win::DestroyWindow(bar);
 }
 
 TEST_F(TermSysTest, DefaultKeysAnswerOnlyForTheTriggerIndexes) {

@@ -21,6 +21,8 @@ win::DWORD SysGetSystemName(win::DWORD selector, win::LPWSTR buffer);
 win::DWORD SysCheckIOBOX(win::DWORD reserved);
 
 win::DWORD SysGetInputMode();
+// A change of mode is posted to the status bar (window class NELVO_CLASS_BEZELBAR) as message
+// 0x906.
 win::DWORD SysSetInputMode(win::DWORD mode);
 win::DWORD SysSetEnableKeyMode(win::DWORD keyMask);
 win::DWORD SysSetNormalUserDefineKey(win::DWORD key, const win::DWORD* record);
