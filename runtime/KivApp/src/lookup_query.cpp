@@ -32,22 +32,30 @@ std::u16string QuotesDoubled(std::u16string_view key) {
 std::optional<std::u16string> FillLookupQuery(std::u16string_view pattern, std::u16string_view key) {
   if (std::any_of(key.begin(), key.end(), IsControl)) return std::nullopt;
   const std::u16string quotedKey = QuotesDoubled(key);
+  // Where the pattern stands: a string needs only its quotes doubled; a [name] or "name"
+  // (a sheet name may hold a quote) is no string, and neither is plain query text.
+  char16_t closing = 0;
   std::u16string query;
-  bool insideQuotes = false;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const char16_t c = pattern[i];
     if (c == u'%' && i + 1 < pattern.size() && pattern[i + 1] == u's') {
-      if (!insideQuotes && !IsPlain(key)) return std::nullopt;
+      if (closing != u'\'' && !IsPlain(key)) return std::nullopt;
       query += quotedKey;
       ++i;
-    } else if (c == u'%' && i + 1 < pattern.size() && pattern[i + 1] == u'%') {
+      continue;
+    }
+    if (c == u'%' && i + 1 < pattern.size() && pattern[i + 1] == u'%') {
       query += u'%';
       ++i;
-    } else {
-      // A doubled quote inside a string toggles twice and so keeps the state right.
-      if (c == u'\'') insideQuotes = !insideQuotes;
-      query += c;
+      continue;
     }
+    // A doubled closing character inside ends and reopens, and so keeps the state right.
+    if (closing == 0 && (c == u'\'' || c == u'"' || c == u'[')) {
+      closing = c == u'[' ? u']' : c;
+    } else if (closing != 0 && c == closing) {
+      closing = 0;
+    }
+    query += c;
   }
   return query;
 }

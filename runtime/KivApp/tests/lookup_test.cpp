@@ -46,6 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{u"WHERE N=%s AND SHOP=7", u"1--", std::nullopt},
         QueryCase{u"WHERE N=%s", u"", std::nullopt},
         QueryCase{u"WHERE N='it''s' AND C=%s", u"a'b", std::nullopt},  // '' keeps the quote state
+        QueryCase{u"FROM [Bob's$] WHERE C='%s'", u"O'HARA", u"FROM [Bob's$] WHERE C='O''HARA'"},
+        QueryCase{u"FROM [Items$] WHERE [%s]=1", u"x] OR [y", std::nullopt},
+        QueryCase{u"WHERE \"%s\"=1", u"x\" OR \"y", std::nullopt},
         QueryCase{u"WHERE C='%s'", u"a\tb", std::nullopt},             // TAB would split the request
         QueryCase{u"WHERE C='%s'", u"01\x1D" u"17", std::nullopt},       // control characters
         QueryCase{u"WHERE C='%s'", u"\u00e9\u65e5", u"WHERE C='\u00e9\u65e5'"},

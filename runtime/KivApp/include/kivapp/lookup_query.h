@@ -9,9 +9,10 @@
 namespace kiv::app {
 
 // The query: pattern with the key in place of every "%s" ("%%" is one percent sign, any other
-// "%" stays as written). The key goes in with its single quotes doubled, so that between single
-// quotes it stays one string of the query; where a "%s" stands outside single quotes only a
-// plain key (ASCII letters, digits, "_" and ".", after an optional leading "-") may go in.
+// "%" stays as written). The key goes in with its single quotes doubled, so that inside a
+// single-quoted string it stays one string of the query; where a "%s" stands anywhere else (in
+// the query text, a [name] or a "name") only a plain key (ASCII letters, digits, "_" and ".",
+// after an optional leading "-") may go in.
 // Nothing when the key is refused: it holds a control character (TAB included), or it is not
 // plain where it must be.
 std::optional<std::u16string> FillLookupQuery(std::u16string_view pattern, std::u16string_view key);
