@@ -7,7 +7,9 @@
 #include "kivapp/kiv_exec.h"
 #include "kivapp/kiv_ini.h"
 #include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/text.h"
+#include "platform/windows.h"
 #include "terminal_fixture.h"
 #include "termsys/device.h"
 
@@ -109,6 +111,27 @@ TEST_F(ExecTest, RunReleasesAndRestoresTheKeys) {
                                    {"SysSetFnKeyOperation", {0x1C7F}},
                                    {"SysSetInputMode", {1}}});
   EXPECT_EQ(kiv::termsys::Journal(), expected);
+}
+
+TEST_F(ExecTest, StatusBarHiddenOnlyWhileTheProgramRuns) {
+  std::vector<win::WPARAM> shown;
+  kiv::windows::WindowSpec spec;
+  spec.className = u"NELVO_CLASS_BEZELBAR";
+  spec.style = win::WS_VISIBLE;
+  spec.proc = [&](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == win::WM_SHOWWINDOW) shown.push_back(wParam);
+    return win::DefWindowProc(hwnd, message, wParam, lParam);
+  };
+  const win::HWND bar = kiv::windows::Create(spec);
+  ReadDefinitions(u"[2010.exec.enter]\r\napp=\"\"/bin/true\"\"\r\nbezel=0\r\ndisp=0\r\n\r\n"
+                  u"[2011.exec.enter]\r\napp=\"\"/bin/true\"\"\r\ndisp=0\r\n");
+  EXPECT_EQ(execs_.LookupExec(u"exec.enter", 2011)->Exec(names_, &screen_), 1);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(execs_.LookupExec(u"exec.enter", 2010)->Exec(names_, &screen_), 1);
+  EXPECT_EQ(shown, (std::vector<win::WPARAM>{0, 1}));
+  EXPECT_TRUE(win::IsWindowVisible(bar));
+  EXPECT_TRUE(kiv::termsys::Journal().empty());  // disp=0: the keys stay with the runtime
+  win::DestroyWindow(bar);
 }
 
 TEST_F(ExecTest, ProgramChosenByFieldValuesIsNeverStarted) {
