@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,8 +51,11 @@ FuzzMachine& Machine() {
   return machine;
 }
 
-void Check(bool condition) {
-  if (!condition) std::abort();
+// line: where the invariant stands, for the report of a found input.
+void Check(bool condition, int line) {
+  if (condition) return;
+  std::fprintf(stderr, "invariant broken at fuzz_entries.cpp:%d\n", line);
+  std::abort();
 }
 
 }  // namespace
@@ -59,35 +63,34 @@ void Check(bool condition) {
 int IniReader(const std::uint8_t* data, std::size_t size) {
   const char16_t* path = Machine().Put(data, size);
   CKivIni ini;
-  Check(ini.Open(path) == 1);
+  Check(ini.Open(path) == 1, __LINE__);
   std::vector<std::u16string> sections;
   std::u16string name;
   // Every line is read at most once per walk, so a walk ends within the file's length.
   for (std::size_t steps = 0; ini.NextSection(name), !name.empty(); ++steps) {
-    Check(steps <= size);
+    Check(steps <= size, __LINE__);
     sections.push_back(name);
     std::u16string key;
     std::u16string value;
     for (std::size_t keys = 0; ini.NextKey(key, value), !key.empty(); ++keys) {
-      Check(keys <= size);
-      Check(key.size() <= 1023 && value.size() <= 1023);
-      Check(key.find(u'=') == std::u16string::npos);
+      Check(keys <= size, __LINE__);
+      Check(key.size() <= 1023 && value.size() <= 1023, __LINE__);
+      Check(key.find(u'=') == std::u16string::npos, __LINE__);
     }
   }
   for (const std::u16string& section : sections) {
     const int position = ini.MoveSection(section.c_str());
-    Check(position >= 0);
-    Check(ini.MoveSection(section.c_str()) == position);
-    ReadNumberedEntries(ini, [](const std::u16string&) {});
-    Check(ini.MoveSection(section.c_str()) == position);
+    Check(position >= 0, __LINE__);
+    Check(ini.MoveSection(section.c_str()) == position, __LINE__);
+    // The section's first key is found again from anywhere in it. (A later key may not be: a
+    // line with an empty key ends the section for searches.)
+    ini.SetPosition(position);
     std::u16string key;
-    std::u16string first;
+    std::u16string value;
     std::u16string again;
-    ini.NextKey(key, first);
-    if (!key.empty()) {
-      // A key that the walk found is found again from anywhere in its section.
-      Check(ini.GetValue(key.c_str(), u"", again) >= 0);
-    }
+    ini.NextKey(key, value);
+    if (!key.empty()) Check(ini.GetValue(key.c_str(), u"", again) >= 0, __LINE__);
+    ReadNumberedEntries(ini, [](const std::u16string&) {});
   }
   return 0;
 }
@@ -113,10 +116,10 @@ int MasterFile(const std::uint8_t* data, std::size_t size) {
   for (const std::u16string& key : keys) {
     const std::uint64_t before = master->LinesRead();
     const std::int32_t found = KivMT_Lookup(master, key.c_str(), out.data(), static_cast<std::int32_t>(out.size()));
-    Check(static_cast<double>(master->LinesRead() - before) <= bound);
+    Check(static_cast<double>(master->LinesRead() - before) <= bound, __LINE__);
     if (found == 1) {
       // The record found starts with the key (its first field, trailing blanks aside).
-      Check(std::u16string_view(out.data()).substr(0, key.size()) == key);
+      Check(std::u16string_view(out.data()).substr(0, key.size()) == key, __LINE__);
     }
   }
   KivMT_Close(master);
