@@ -1,0 +1,108 @@
+// Fixtures shared by the common library's tests: a throw-away machine root and a way to ask
+// Python (the independent peer for code pages, Unicode widths and decimal rounding).
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+extern char** environ;
+
+namespace kiv::cmn::testing {
+
+inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// UTF-16LE bytes of text, with FF FE in front when withMark.
+inline std::string Utf16LeBytes(std::u16string_view text, bool withMark = true) {
+  std::string bytes = withMark ? "\xFF\xFE" : "";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+// A machine root in a fresh temporary folder, made the process's machine; removed afterwards.
+class TempMachine {
+ public:
+  explicit TempMachine(const std::string& kind = "PC") {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kivcmn.XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+    WriteBytes(root_ / "machine.ini", "[machine]\nkind=" + kind + "\ncodepage=932\nlangid=0x0411\n");
+    std::filesystem::create_directories(kind == "PC" ? root_ / "C" : root_ / "device");
+    kiv::machine::Use(root_);
+  }
+  ~TempMachine() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  TempMachine(const TempMachine&) = delete;
+  TempMachine& operator=(const TempMachine&) = delete;
+
+  const std::filesystem::path& Root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Runs python3 with the script and returns what it printed; empty when python3 fails or takes
+// longer than a minute.
+inline std::string RunPython(const std::string& script) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::vector<char*> argv{const_cast<char*>("python3"), const_cast<char*>("-c"),
+                          const_cast<char*>(script.c_str()), nullptr};
+  pid_t pid = 0;
+  const int spawned = ::posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string output;
+  bool timedOut = false;
+  if (spawned == 0) {
+    pollfd fd{out[0], POLLIN, 0};
+    char chunk[65536];
+    for (;;) {
+      const int ready = ::poll(&fd, 1, 60000);
+      if (ready <= 0) {
+        timedOut = true;
+        ::kill(pid, SIGKILL);
+        break;
+      }
+      const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+      if (n <= 0) break;
+      output.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(out[0]);
+  if (spawned != 0) return {};
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return output;
+}
+
+}  // namespace kiv::cmn::testing
