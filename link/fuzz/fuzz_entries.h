@@ -1,0 +1,18 @@
+// Entry functions of the link fuzz targets. The libFuzzer executables call them, and the
+// corpus replay test feeds them every committed corpus file, so a found input stays a test.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kiv::zly::fuzz {
+
+// Bytes as a transport delivers them: frames received, resynchronised and checked one after
+// the other; accepted frames must satisfy the frame invariants.
+int FrameParser(const std::uint8_t* data, std::size_t size);
+
+// Bytes as script lines: each line compiled, each compiled step taken back from the list and
+// built into a frame where it is a frame step.
+int ScriptCompiler(const std::uint8_t* data, std::size_t size);
+
+}  // namespace kiv::zly::fuzz

@@ -1,0 +1,113 @@
+// A small terminal for tests: fed the bytes the PC sends, it answers as the terminal's link
+// program does (short replies, disk and file information, file transfers in both directions)
+// and records what it was asked to do. It can also take the initiative (identification, idle,
+// requests, file sends, data frames, end). Pure byte stream in, byte stream out, so it can sit
+// behind a socket pair, a TCP connection or a pty.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "terminal_codec.h"
+#include "terminal_files.h"
+
+namespace termpeer {
+
+class TerminalSimulator {
+ public:
+  struct Settings {
+    std::uint32_t capacity = 64u * 1024 * 1024;
+    std::uint32_t freeSpace = 32u * 1024 * 1024;
+    std::uint8_t condition = 0;     // 0 formatted, 1 unformatted, 2 no disk
+    std::size_t maxBlock = 2032;    // file bytes per data block
+    std::uint16_t session = 0;
+    std::array<std::uint8_t, 5> identity{'1', 'A', 'T', 0x00, 'W'};
+    std::string name;               // sent with the identification when not empty
+  };
+
+  TerminalSimulator();
+  explicit TerminalSimulator(Settings settings);
+
+  // Bytes from the PC; every complete frame is answered at once.
+  void Feed(std::span<const std::uint8_t> bytes);
+  // Bytes for the PC produced so far (taken out).
+  Bytes TakeOutput();
+
+  // The terminal's own initiatives.
+  void Send(const Frame& frame);
+  void SendRaw(const Bytes& bytes);
+  struct OutgoingFile {
+    std::string name;  // the name the header carries
+    Bytes content;
+    Date date{1, 1, 2024};
+    Clock time;
+  };
+  // St, then per file Si and its data blocks, each step after the PC's reply to the last.
+  void SendFiles(std::vector<OutgoingFile> files, bool overwrite);
+  // Ai and its data blocks, to be appended on the PC.
+  void AppendFile(OutgoingFile file);
+  // The PC's next command is answered with this E frame instead of its reply.
+  void FailNextCommand(std::uint8_t detail, std::uint8_t category);
+
+  TerminalFiles files;
+
+  // What happened.
+  std::vector<Frame> received;     // every frame from the PC
+  std::vector<Frame> replies;      // the PC's short replies
+  std::vector<std::string> displayed;
+  int buzzes = 0;
+  std::vector<DateTime> clockSets;
+  std::vector<ZData> dataFrames;
+  std::vector<std::string> madeDirectories;
+  std::optional<EndCodes> endedByPc;
+  int badFrames = 0;               // frames whose check did not add up
+  bool Busy() const { return outgoing_.has_value() || incoming_.has_value(); }
+
+ private:
+  void OnFrame(const Frame& f);
+  void OnReply(const Frame& f);
+  void OnCommand(const Frame& f);
+  void ReceiveAnnounce(const Frame& f);
+  void ReceiveHeader(const Frame& f, bool append);
+  void ReceiveBlock(const Frame& f);
+  void Delete(const Frame& f);
+  void Move(const Frame& f);
+  void SetInformation(const Frame& f);
+  void FileInformation(const Frame& f);
+  void StartSending(const std::string& names, bool withSubdirectories);
+  void SendHeaderOfFirst();
+  void SendBlocksOfFirst();
+  void Refuse(std::uint8_t detail, std::uint8_t category);
+
+  Settings settings_;
+  Deframer deframer_;
+  Bytes out_;
+  std::optional<EndCodes> failNext_;
+
+  struct Incoming {
+    int filesLeft = 0;
+    bool overwrite = false;
+    bool append = false;
+    bool haveHeader = false;
+    FileHead head;
+    Bytes content;
+    std::uint8_t nextBlock = 0;
+  };
+  std::optional<Incoming> incoming_;
+
+  enum class Await { AnnounceReply, HeaderReply, LastBlockReply };
+  struct Outgoing {
+    char cmd = 'S';
+    std::deque<OutgoingFile> files;
+    Await await = Await::AnnounceReply;
+  };
+  std::optional<Outgoing> outgoing_;
+
+  std::vector<std::string> enumeration_;
+  std::size_t enumerationNext_ = 0;
+};
+
+}  // namespace termpeer
