@@ -13,7 +13,7 @@ int KivCheck_Long(const char16_t* text);
 
 // 1 when the whole text is a decimal number: optional leading white space and sign, digits with
 // at most one point (at least one digit), an optional exponent "e"/"E" with optional sign and
-// digits. Null and empty texts pass. No "inf", "nan" or hexadecimal forms.
+// digits. Null and empty texts pass. ASCII digits only; no "inf", "nan" or hexadecimal forms.
 int KivCheck_Double(const char16_t* text);
 
 // 1 when every character of text occurs in allowed (a surrogate pair as one character); an
