@@ -7,8 +7,9 @@
 
 namespace kiv::cmn {
 
-// 1 when the whole text is a base-10 integer: optional leading white space and sign, then
-// digits. Null and empty texts pass; values out of the 32-bit range pass (they saturate).
+// 1 when the whole text is a base-10 integer as kiv::text::ParseLong reads it: optional leading
+// white space and sign, then digits. Null and empty texts pass; values out of the 32-bit range
+// pass (they saturate).
 int KivCheck_Long(const char16_t* text);
 
 // 1 when the whole text is a decimal number: optional leading white space and sign, digits with
