@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/text.h"
 
 namespace kiv::codepage {
@@ -275,11 +276,9 @@ std::string EncodeWithTable(const Table& t, std::u16string_view in, bool* lossy)
 
 }  // namespace
 
-// The default machine's code page stands in until the machine module joins the library; then
-// the fallback becomes machine::Current().codePage.
 win::UINT Ansi() {
   const win::UINT cp = g_ansiOverride.load(std::memory_order_relaxed);
-  return cp != 0 ? cp : 932;
+  return cp != 0 ? cp : machine::Current().codePage;
 }
 
 void UseAnsi(win::UINT cp) { g_ansiOverride.store(cp, std::memory_order_relaxed); }

@@ -44,7 +44,7 @@ struct MessageText {
 };
 
 // The English texts of the system message table for the codes this system can meet.
-constexpr std::array<MessageText, 42> kMessages{{
+constexpr std::array<MessageText, 44> kMessages{{
     {0, u"The operation completed successfully.\r\n"},
     {1, u"Incorrect function.\r\n"},
     {2, u"The system cannot find the file specified.\r\n"},
@@ -55,6 +55,7 @@ constexpr std::array<MessageText, 42> kMessages{{
     {8, u"Not enough memory resources are available to process this command.\r\n"},
     {13, u"The data is invalid.\r\n"},
     {14, u"Not enough memory resources are available to complete this operation.\r\n"},
+    {17, u"The system cannot move the file to a different disk drive.\r\n"},
     {18, u"There are no more files.\r\n"},
     {29, u"The system cannot write to the specified device.\r\n"},
     {30, u"The system cannot read from the specified device.\r\n"},
@@ -69,6 +70,7 @@ constexpr std::array<MessageText, 42> kMessages{{
     {123, u"The filename, directory name, or volume label syntax is incorrect.\r\n"},
     {126, u"The specified module could not be found.\r\n"},
     {127, u"The specified procedure could not be found.\r\n"},
+    {131, u"An attempt was made to move the file pointer before the beginning of the file.\r\n"},
     {145, u"The directory is not empty.\r\n"},
     {161, u"The specified path is invalid.\r\n"},
     {183, u"Cannot create a file when that file already exists.\r\n"},

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/hostpath.h"  // Windows path text <-> host paths of this machine
 #include "platform/types.h"
 
 namespace kiv::machine {
@@ -14,27 +15,29 @@ namespace kiv::machine {
 enum class Kind { PC, Terminal };
 
 struct Settings {
-  std::filesystem::path root;                        // $KIV_ROOT
+  std::filesystem::path root;                        // $KIV_ROOT, absolute
   Kind kind = Kind::PC;                              // [machine] kind=PC|terminal
   win::UINT codePage = 932;                          // [machine] codepage=
   win::WORD langId = 0x0411;                         // [machine] langid=
-  std::map<char16_t, std::filesystem::path> drives;  // [drives] C=..., upper-case letters
+  std::map<char16_t, std::filesystem::path> drives;  // [drives] C=..., upper-case letters, absolute
 };
 
-// The machine of this process, read once from $KIV_ROOT/machine.ini (defaults when absent).
-// Without KIV_ROOT the current directory is the root.
+// The machine of this process, read once from $KIV_ROOT/machine.ini (defaults when absent or
+// when a value cannot be read). Without KIV_ROOT the current directory is the root.
 const Settings& Current();
 
-// Replaces the machine of this process (tests, tools). Not thread-safe against concurrent use.
+// Replaces the machine of this process (tests, tools) and resets the current Windows
+// directory. Not thread-safe against concurrent use of Current().
 void Use(const std::filesystem::path& root);
 
-// $KIV_ROOT/run: sockets and locks of the machine's programs; created with mode 0700.
+// $KIV_ROOT/run: sockets and locks of the machine's programs; created with mode 0700 and
+// checked to be a real folder of this user. Empty when that cannot be ensured.
 std::filesystem::path RunDir();
 
-// Maps Windows path text to a host path: a drive letter through the drive map on a PC
-// (default: $KIV_ROOT/<letter>), "\..." under $KIV_ROOT/device on a terminal. Existing
-// components are matched case-insensitively. Empty when the path cannot be mapped or would
-// leave its root.
-std::optional<std::filesystem::path> ToHostPath(std::u16string_view windowsPath);
+// The host folder of a drive on a PC: the drive map's entry, else $KIV_ROOT/<letter>.
+std::filesystem::path DriveRoot(char16_t letter);
+
+// The host folder of the terminal's "\": $KIV_ROOT/device.
+std::filesystem::path DeviceRoot();
 
 }  // namespace kiv::machine

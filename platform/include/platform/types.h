@@ -54,6 +54,14 @@ struct SYSTEMTIME {
   WORD wMilliseconds = 0;
 };
 
+// Accepted and ignored: access is governed by the host's users, not by descriptors.
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength = 0;
+  void* lpSecurityDescriptor = nullptr;
+  BOOL bInheritHandle = FALSE;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
 struct RECT {
   LONG left = 0;
   LONG top = 0;

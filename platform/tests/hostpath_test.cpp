@@ -1,0 +1,161 @@
+#include "platform/hostpath.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "platform/lasterror.h"
+#include "platform/machine.h"
+#include "temp_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kiv::machine::Follow;
+
+class HostPath : public kiv::testing::TempMachine {
+ protected:
+  void SetUp() override {
+    TempMachine::SetUp();
+    MakeFile("C/Data/Sub/Report.TXT", "x");
+    MakeDir("elsewhere/D");
+  }
+
+  // The host path below the root, or "!<error>" when the mapping fails.
+  std::string Map(std::u16string_view windowsPath, Follow last = Follow::Yes) {
+    win::DWORD error = 0;
+    auto resolved = kiv::machine::Resolve(windowsPath, &error, last);
+    if (!resolved) return "!" + std::to_string(error);
+    return resolved->path.lexically_relative(root_).string();
+  }
+};
+
+struct MapCase {
+  std::u16string_view windows;
+  std::string_view host;  // relative to the root, or "!<Win32 error>"
+};
+
+TEST_F(HostPath, PcPathsMapThroughDrivesWithoutRegardToCase) {
+  UseWithIni("[drives]\nD=elsewhere/D\n");
+  static constexpr std::array<MapCase, 19> kCases{{
+      {u"C:\\data\\sub\\report.txt", "C/Data/Sub/Report.TXT"},
+      {u"c:/DATA/Sub/REPORT.txt", "C/Data/Sub/Report.TXT"},
+      {u"C:\\data\\New\\x.Txt", "C/Data/New/x.Txt"},        // missing names kept as written
+      {u"C:\\data\\sub\\report.txt.", "C/Data/Sub/Report.TXT"},  // trailing dot dropped
+      {u"C:\\data\\sub\\report.txt  ", "C/Data/Sub/Report.TXT"},
+      {u"C:\\data\\.\\sub\\..\\sub\\report.txt", "C/Data/Sub/Report.TXT"},
+      {u"C:\\\\data\\\\", "C/Data"},
+      {u"C:\\", "C"},
+      {u"d:\\x\\y", "elsewhere/D/x/y"},
+      {u"Q:\\x", "Q/x"},
+      {u"\\\\srv\\share\\a", "UNC/srv/share/a"},
+      {u"\\\\?\\C:\\data", "C/Data"},
+      {u"C:\\..\\machine.ini", "!5"},
+      {u"C:\\data\\..\\..\\x", "!5"},
+      {u"\\\\srv\\share\\..\\..\\x", "!5"},
+      {u"C:\\a*b", "!123"},
+      {u"C:\\a\\b:c", "!123"},
+      {u"\\\\srv", "!123"},
+      {u"", "!3"},
+  }};
+  for (const auto& c : kCases) EXPECT_EQ(Map(c.windows), c.host) << std::string(c.windows.begin(), c.windows.end());
+}
+
+TEST_F(HostPath, RelativeFormsUseTheCurrentDirectory) {
+  std::array<char16_t, 260> buffer{};
+  ASSERT_EQ(win::GetCurrentDirectory(buffer.size(), buffer.data()), 3u);  // the test program lies off the machine
+  EXPECT_EQ(std::u16string(buffer.data()), u"C:\\");
+
+  ASSERT_TRUE(win::SetCurrentDirectory(u"c:\\DATA\\sub\\"));
+  EXPECT_EQ(win::GetCurrentDirectory(buffer.size(), buffer.data()), 11u);
+  EXPECT_EQ(std::u16string(buffer.data()), u"C:\\DATA\\sub");
+  EXPECT_EQ(win::GetCurrentDirectory(5, buffer.data()), 12u);  // too small: the size needed
+
+  EXPECT_EQ(Map(u"report.txt"), "C/Data/Sub/Report.TXT");
+  EXPECT_EQ(Map(u"..\\x"), "C/Data/x");
+  EXPECT_EQ(Map(u"\\x"), "C/x");
+  EXPECT_EQ(Map(u"C:x"), "C/Data/Sub/x");
+  EXPECT_EQ(Map(u"D:x"), "D/x");
+  EXPECT_EQ(Map(u"..\\..\\..\\x"), "!5");
+  EXPECT_EQ(kiv::machine::FullWindowsPath(u"a/./b/../c"), u"C:\\DATA\\sub\\a\\c");
+
+  EXPECT_FALSE(win::SetCurrentDirectory(u"C:\\nothing"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(win::SetCurrentDirectory(u"C:\\data\\sub\\report.txt"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_DIRECTORY);
+
+  kiv::machine::Use(root_);  // a new machine starts from the initial directory again
+  EXPECT_EQ(Map(u"x"), "C/x");
+}
+
+TEST_F(HostPath, ProgramFolderOnTheMachineIsTheInitialDirectory) {
+  const fs::path exeFolder = fs::read_symlink("/proc/self/exe").parent_path();
+  UseWithIni("[drives]\nE=" + exeFolder.string() + "\n");
+  std::array<char16_t, 260> buffer{};
+  win::GetCurrentDirectory(buffer.size(), buffer.data());
+  EXPECT_EQ(std::u16string(buffer.data()), u"E:\\");
+}
+
+TEST_F(HostPath, TerminalPathsLieBelowTheDevice) {
+  UseWithIni("[machine]\nkind=terminal\n");
+  MakeFile("device/FlashDisk/App.ini");
+  static constexpr std::array<MapCase, 6> kCases{{
+      {u"\\flashdisk\\app.INI", "device/FlashDisk/App.ini"},
+      {u"/FlashDisk/new.ini", "device/FlashDisk/new.ini"},
+      {u"Temp\\x", "device/Temp/x"},  // relative to "\"
+      {u"\\..\\machine.ini", "!5"},
+      {u"C:\\x", "!123"},
+      {u"\\\\srv\\share\\x", "!3"},
+  }};
+  for (const auto& c : kCases) EXPECT_EQ(Map(c.windows), c.host) << std::string(c.windows.begin(), c.windows.end());
+  auto resolved = kiv::machine::Resolve(u"\\");
+  ASSERT_TRUE(resolved);
+  EXPECT_TRUE(resolved->isRoot);
+  EXPECT_EQ(resolved->windows, u"\\");
+}
+
+TEST_F(HostPath, SymbolicLinksDoNotLeaveTheRoot) {
+  MakeFile("C/inside.txt");
+  MakeFile("secret.txt");
+  fs::create_directory_symlink(root_ / "elsewhere", root_ / "C/out");
+  fs::create_symlink(root_ / "secret.txt", root_ / "C/secret.lnk");
+  fs::create_symlink(root_ / "C/inside.txt", root_ / "C/inside.lnk");
+  fs::create_symlink(root_ / "C/missing", root_ / "C/dangling.lnk");
+  fs::create_directory_symlink(root_ / "C/Data", root_ / "C/data.lnk");
+
+  EXPECT_EQ(Map(u"C:\\out\\D"), "!5");
+  EXPECT_EQ(Map(u"C:\\out\\new.txt"), "!5");
+  EXPECT_EQ(Map(u"C:\\secret.lnk"), "!5");
+  EXPECT_EQ(Map(u"C:\\dangling.lnk"), "!5");  // creating through it could land anywhere
+  // The link itself may be deleted or renamed.
+  EXPECT_EQ(Map(u"C:\\secret.lnk", Follow::No), "C/secret.lnk");
+  EXPECT_EQ(Map(u"C:\\OUT", Follow::No), "C/out");
+  EXPECT_EQ(Map(u"C:\\out\\D", Follow::No), "!5");
+  // Links that stay inside work like their targets.
+  EXPECT_EQ(Map(u"C:\\inside.lnk"), "C/inside.lnk");
+  EXPECT_EQ(Map(u"C:\\DATA.LNK\\sub\\report.txt"), "C/data.lnk/Sub/Report.TXT");
+}
+
+TEST_F(HostPath, DriveMappedThroughALinkIsItsOwnRoot) {
+  fs::create_directory_symlink(root_ / "elsewhere/D", root_ / "C/Data/linked");
+  UseWithIni("[drives]\nF=C/Data/linked\n");
+  EXPECT_EQ(Map(u"F:\\x"), "C/Data/linked/x");
+  EXPECT_EQ(Map(u"C:\\Data\\linked\\x"), "!5");  // from C: the same link leaves the drive
+}
+
+TEST_F(HostPath, WindowsPathOfHostPaths) {
+  UseWithIni("[drives]\nD=elsewhere/D\n");
+  EXPECT_EQ(kiv::machine::ToWindowsPath(root_ / "C/Data/Sub"), u"C:\\Data\\Sub");
+  EXPECT_EQ(kiv::machine::ToWindowsPath(root_ / "C/"), u"C:\\");
+  EXPECT_EQ(kiv::machine::ToWindowsPath(root_ / "elsewhere/D/new/x.txt"), u"D:\\new\\x.txt");
+  EXPECT_EQ(kiv::machine::ToWindowsPath(root_ / "UNC/srv/share/a"), u"\\\\srv\\share\\a");
+  EXPECT_EQ(kiv::machine::ToWindowsPath(root_ / "machine.ini"), std::nullopt);
+  EXPECT_EQ(kiv::machine::ToWindowsPath(root_ / "UNC/srv"), std::nullopt);
+
+  UseWithIni("[machine]\nkind=terminal\n");
+  EXPECT_EQ(kiv::machine::ToWindowsPath(root_ / "device/Flash/a.txt"), u"\\Flash\\a.txt");
+  EXPECT_EQ(kiv::machine::ToWindowsPath(root_ / "device"), u"\\");
+  EXPECT_EQ(kiv::machine::ToWindowsPath(root_ / "C/Data"), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// A program the process tests start: what it does is named by its first argument.
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/systemtime.h"
+#include "platform/text.h"
+
+namespace {
+
+std::uint32_t Number(const char* text) { return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 0)); }
+
+// Descriptors open in this process besides the listing's own, space-separated.
+std::string OpenDescriptors() {
+  std::string list;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return "?";
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == ::dirfd(dir)) continue;
+    list += std::string(list.empty() ? "" : " ") + entry->d_name;
+  }
+  ::closedir(dir);
+  return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 100;
+  const std::string_view mode = argv[1];
+  if (mode == "exit" && argc == 3) kiv::process::ExitProcess(Number(argv[2]));
+  if (mode == "plainexit" && argc == 3) std::exit(static_cast<int>(Number(argv[2])));
+  if (mode == "signal" && argc == 3) {
+    const int signal = static_cast<int>(Number(argv[2]));
+    ::signal(signal, SIG_DFL);  // past any handler a sanitizer installs
+    ::raise(signal);
+  }
+  if (mode == "sleep" && argc == 3) {
+    win::Sleep(Number(argv[2]));
+    kiv::process::ExitProcess(0);
+  }
+  if (argc < 3) return 100;
+  const std::string descriptors = OpenDescriptors();  // before the output file adds one
+  std::ofstream out(argv[2], std::ios::binary);
+  if (mode == "fds") {
+    out << descriptors << '\n';
+  } else if (mode == "args") {
+    for (int i = 0; i < argc; ++i) out << argv[i] << '\n';
+    out << kiv::text::Utf16ToUtf8(win::GetCommandLine()) << '\n';
+  } else if (mode == "cwd") {
+    char buffer[4096];
+    out << (::getcwd(buffer, sizeof buffer) ? buffer : "?") << '\n';
+  } else if (mode == "clock" && argc == 4) {
+    win::Sleep(Number(argv[3]));
+    win::SYSTEMTIME t;
+    win::GetLocalTime(&t);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                  t.wSecond);
+    out << static_cast<int>(kiv::clock::CurrentMode()) << ' ' << text << '\n';
+  } else {
+    return 100;
+  }
+  out.close();
+  kiv::process::ExitProcess(out ? 0 : 101);
+}

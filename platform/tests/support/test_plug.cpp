@@ -1,0 +1,20 @@
+// A plug-in the module tests load: TestPlug.dll.
+#include <cstring>
+#include <string>
+
+#include "platform/module.h"
+
+extern "C" {
+
+int TestPlugAdd(int a, int b) { return a + b; }
+
+// The plug-in's own file as found from inside it, UTF-8 into the caller's buffer; its length,
+// or -1 when it does not fit.
+int TestPlugOwnFile(char* buffer, int size) {
+  const std::string file = kiv::module::PathOfAddress(reinterpret_cast<const void*>(&TestPlugOwnFile)).string();
+  if (static_cast<int>(file.size()) >= size) return -1;
+  std::memcpy(buffer, file.c_str(), file.size() + 1);
+  return static_cast<int>(file.size());
+}
+
+}  // extern "C"

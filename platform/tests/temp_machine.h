@@ -1,0 +1,63 @@
+// A throw-away machine root per test: tests run in parallel and must not share folders.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace kiv::testing {
+
+class TempMachine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kiv-machine-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    UseWithIni("");
+  }
+
+  void TearDown() override {
+    std::error_code ec;
+    // Tests make files read-only; as root that does not stop remove_all, as a user it would.
+    for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
+      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ec);
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  // Writes machine.ini (replacing any earlier one) and makes this the process's machine.
+  void UseWithIni(std::string_view ini) {
+    std::ofstream(root_ / "machine.ini", std::ios::binary) << ini;
+    kiv::machine::Use(root_);
+  }
+
+  // Creates a host file (and its folders) below the root with the given content.
+  std::filesystem::path MakeFile(const std::filesystem::path& relative, std::string_view content = "") {
+    const auto p = root_ / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+
+  std::string Content(const std::filesystem::path& relative) {
+    std::ifstream in(root_ / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path MakeDir(const std::filesystem::path& relative) {
+    const auto p = root_ / relative;
+    std::filesystem::create_directories(p);
+    return p;
+  }
+
+  std::filesystem::path root_;
+};
+
+}  // namespace kiv::testing
