@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/clock.h"
 #include "platform/format.h"
+#include "platform/systemtime.h"
 #include "platform/text.h"
 
 namespace kiv::cmn {

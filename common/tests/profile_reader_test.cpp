@@ -12,10 +12,10 @@ namespace {
 
 constexpr const char16_t* kFile = u"C:\\cfg\\Test.ini";
 
-class SettingsReader : public ::testing::Test {
+class SettingsReader : public kiv::testing::TempMachine {
  protected:
   void WriteUtf16(std::u16string_view text) { testing::WriteBytes(Host(), testing::Utf16LeBytes(text)); }
-  std::filesystem::path Host() const { return machine_.Root() / "C" / "cfg" / "Test.ini"; }
+  std::filesystem::path Host() const { return root_ / "C" / "cfg" / "Test.ini"; }
 
   struct Read {
     int result;
@@ -27,8 +27,6 @@ class SettingsReader : public ::testing::Test {
     const int result = GetPrivateProfileStringW(section, key, buffer.data(), size, defaultText, file);
     return {result, buffer.data()};
   }
-
-  testing::TempMachine machine_;
 };
 
 struct LookupCase {

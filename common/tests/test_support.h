@@ -1,5 +1,6 @@
-// Fixtures shared by the common library's tests: a throw-away machine root and a way to ask
-// Python (the independent peer for code pages, Unicode widths and decimal rounding).
+// Helpers shared by the common library's tests: file bytes, the platform's throw-away machine
+// root, and a way to ask Python (the independent peer for code pages, Unicode widths and
+// decimal rounding).
 #pragma once
 
 #include <fcntl.h>
@@ -16,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "../../platform/tests/temp_machine.h"
+#include "platform/utf16le.h"
 
 extern char** environ;
 
@@ -35,36 +37,8 @@ inline std::string ReadBytes(const std::filesystem::path& file) {
 
 // UTF-16LE bytes of text, with FF FE in front when withMark.
 inline std::string Utf16LeBytes(std::u16string_view text, bool withMark = true) {
-  std::string bytes = withMark ? "\xFF\xFE" : "";
-  for (const char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
+  return (withMark ? std::string("\xFF\xFE") : std::string()) + kiv::utf16le::ToBytes(text);
 }
-
-// A machine root in a fresh temporary folder, made the process's machine; removed afterwards.
-class TempMachine {
- public:
-  explicit TempMachine(const std::string& kind = "PC") {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivcmn.XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    WriteBytes(root_ / "machine.ini", "[machine]\nkind=" + kind + "\ncodepage=932\nlangid=0x0411\n");
-    std::filesystem::create_directories(kind == "PC" ? root_ / "C" : root_ / "device");
-    kiv::machine::Use(root_);
-  }
-  ~TempMachine() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  TempMachine(const TempMachine&) = delete;
-  TempMachine& operator=(const TempMachine&) = delete;
-
-  const std::filesystem::path& Root() const { return root_; }
-
- private:
-  std::filesystem::path root_;
-};
 
 // Runs python3 with the script and returns what it printed; empty when python3 fails or takes
 // longer than a minute.

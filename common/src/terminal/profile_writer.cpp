@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/locked_update.h"
 #include "platform/machine.h"
+#include "platform/utf16le.h"
 
 namespace kiv::cmn {
 namespace {
@@ -27,12 +28,7 @@ std::vector<std::u16string> ReadLines(const std::string& bytes) {
   std::vector<std::u16string> lines;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    std::u16string text;
-    text.reserve((bytes.size() - 2) / 2);
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                    (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    }
+    const std::u16string text = kiv::utf16le::FromBytes(std::string_view(bytes).substr(2));
     for (std::size_t start = 0; start < text.size();) {
       const std::size_t lf = text.find(u'\n', start);
       const std::size_t end = lf == std::u16string::npos ? text.size() : lf + 1;
@@ -48,16 +44,6 @@ std::vector<std::u16string> ReadLines(const std::string& bytes) {
     }
   }
   return lines;
-}
-
-std::string EncodeUtf16Le(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  bytes.reserve(2 + text.size() * 2);
-  for (const char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
 }
 
 std::u16string Rewrite(const std::string* current, std::u16string_view section, std::u16string_view key,
@@ -116,7 +102,7 @@ int WritePrivateProfileString(const char16_t* section, const char16_t* key, cons
   const auto host = kiv::machine::ToHostPath(file);
   if (!host) return 0;
   const int error = kiv::lockedupdate::Update(*host, [&](const std::string* current, std::string& next) {
-    next = EncodeUtf16Le(Rewrite(current, section, key, value));
+    next = "\xFF\xFE" + kiv::utf16le::ToBytes(Rewrite(current, section, key, value));
     return true;
   });
   return error == 0 ? 1 : 0;

@@ -17,15 +17,17 @@ namespace {
 
 constexpr const char16_t* kFile = u"\\INI\\_System.ini";
 
-class TerminalSettingsWriter : public ::testing::Test {
+class TerminalSettingsWriter : public kiv::testing::TempMachine {
  protected:
-  void SetUp() override { std::filesystem::create_directories(Host().parent_path()); }
+  void SetUp() override {
+    TempMachine::SetUp();
+    UseWithIni("[machine]\nkind=terminal\n");
+    MakeDir("device/INI");
+  }
 
-  std::filesystem::path Host() const { return machine_.Root() / "device" / "INI" / "_System.ini"; }
+  std::filesystem::path Host() const { return root_ / "device" / "INI" / "_System.ini"; }
   std::string Bytes() const { return testing::ReadBytes(Host()); }
   void Seed(std::u16string_view text) { testing::WriteBytes(Host(), testing::Utf16LeBytes(text)); }
-
-  testing::TempMachine machine_{"terminal"};
 };
 
 TEST_F(TerminalSettingsWriter, CreatesAMissingFile) {
