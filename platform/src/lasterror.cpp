@@ -44,7 +44,7 @@ struct MessageText {
 };
 
 // The English texts of the system message table for the codes this system can meet.
-constexpr std::array<MessageText, 44> kMessages{{
+constexpr std::array<MessageText, 52> kMessages{{
     {0, u"The operation completed successfully.\r\n"},
     {1, u"Incorrect function.\r\n"},
     {2, u"The system cannot find the file specified.\r\n"},
@@ -81,13 +81,21 @@ constexpr std::array<MessageText, 44> kMessages{{
     {259, u"No more data is available.\r\n"},
     {267, u"The directory name is invalid.\r\n"},
     {288, u"Attempt to release mutex not owned by caller.\r\n"},
+    {487, u"Attempt to access invalid address.\r\n"},
     {1010, u"The configuration registry key is invalid.\r\n"},
     {1011, u"The configuration registry key could not be opened.\r\n"},
     {1012, u"The configuration registry key could not be read.\r\n"},
     {1013, u"The configuration registry key could not be written.\r\n"},
     {1018, u"Illegal operation attempted on a registry key that has been marked for deletion.\r\n"},
+    {1132, u"The base address or the file offset specified does not have the proper alignment.\r\n"},
+    {1159, u"The message can be used only with synchronous operations.\r\n"},
     {1400, u"Invalid window handle.\r\n"},
+    {1408, u"Invalid window; it belongs to other thread.\r\n"},
+    {1410, u"Class already exists.\r\n"},
     {1411, u"Class does not exist.\r\n"},
+    {1413, u"Invalid index.\r\n"},
+    {1421, u"Control ID not found.\r\n"},
+    {1444, u"Invalid thread identifier.\r\n"},
     {1460, u"This operation returned because the timeout period expired.\r\n"},
 }};
 

@@ -572,6 +572,11 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
+DWORD GetProcessId(HANDLE process) {
+  auto state = kiv::process::StateOf(process);
+  return state ? static_cast<DWORD>(state->pid()) : 0;
+}
+
 void ExitProcess(UINT exitCode) { kiv::process::ExitProcess(exitCode); }
 
 LPWSTR GetCommandLine() {

@@ -3,6 +3,9 @@
 #include <filesystem>
 
 #include "platform/clock.h"
+#include "platform/systemtime.h"
+#include "platform/text.h"
+#include "platform/thread.h"
 #include "platform/format.h"
 #include "platform/lasterror.h"
 #include "platform/machine.h"

@@ -5,6 +5,9 @@
 
 #include "calltrace/stacklog.h"
 #include "platform/clock.h"
+#include "platform/systemtime.h"
+#include "platform/text.h"
+#include "platform/thread.h"
 #include "platform/format.h"
 #include "platform/machine.h"
 

@@ -114,6 +114,8 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
 
 DWORD GetCurrentProcessId();
+// The pid of a process handle; 0 with ERROR_INVALID_HANDLE for another kind of handle.
+DWORD GetProcessId(HANDLE process);
 [[noreturn]] void ExitProcess(UINT exitCode);
 
 // The command line this process was started with: the exact text when a program of ours

@@ -6,22 +6,26 @@
 
 #include "platform/types.h"
 
+// The library keeps everything else hidden, so that several copies loaded side by side (tests)
+// or a program's own symbols never mix with its state.
+#define KIV_STACKLOG_API __attribute__((visibility("default")))
+
 extern "C" {
 
 // On/off switch for callers and for the _Log wrappers. Set at load to whether "C:\Temp"
 // exists (or by LOGOUT= in Stacklog.ini); programs overwrite it at start-up.
-extern int g_bStacklog;
+extern KIV_STACKLOG_API int g_bStacklog;
 
-void log_class_start(const char16_t* sourceFile, unsigned line, const void* object,
+KIV_STACKLOG_API void log_class_start(const char16_t* sourceFile, unsigned line, const void* object,
                      const char16_t* function, const char16_t* argFormat, ...);
-void log_end(const char16_t* sourceFile, unsigned line, const char16_t* resultFormat, ...);
-void log_printf(const char16_t* sourceFile, unsigned line, const char16_t* format, ...);
-void log_setendmsg(const char16_t* sourceFile, unsigned line, const char16_t* format, ...);
-void log_reset();
-void log_setfilename(const char16_t* path);
-void log_setflushmode(char16_t mode);
-int mprintf(const char16_t* format, ...);
-int stacklog_getver();
+KIV_STACKLOG_API void log_end(const char16_t* sourceFile, unsigned line, const char16_t* resultFormat, ...);
+KIV_STACKLOG_API void log_printf(const char16_t* sourceFile, unsigned line, const char16_t* format, ...);
+KIV_STACKLOG_API void log_setendmsg(const char16_t* sourceFile, unsigned line, const char16_t* format, ...);
+KIV_STACKLOG_API void log_reset();
+KIV_STACKLOG_API void log_setfilename(const char16_t* path);
+KIV_STACKLOG_API void log_setflushmode(char16_t mode);
+KIV_STACKLOG_API int mprintf(const char16_t* format, ...);
+KIV_STACKLOG_API int stacklog_getver();
 
 }  // extern "C"
 
@@ -29,6 +33,6 @@ namespace kiv::calltrace {
 
 // Whether the trace switch folder "C:\Temp\KivStacklog" exists on this machine: the value the
 // PC programs give g_bStacklog at start-up.
-bool TraceSwitchFolderExists();
+KIV_STACKLOG_API bool TraceSwitchFolderExists();
 
 }  // namespace kiv::calltrace

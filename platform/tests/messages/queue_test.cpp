@@ -1,0 +1,260 @@
+// The message loop of one process: order, filters, quit, timers, sends between threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+
+#include "msg_test_support.h"
+#include "platform/clock.h"
+#include "platform/lasterror.h"
+#include "platform/messages.h"
+#include "platform/thread.h"
+#include "platform/timers.h"
+#include "platform/windows.h"
+
+namespace {
+
+using namespace win;
+
+class Queue : public kivtest::MachineTest {
+ protected:
+  HWND MakeWindow(kiv::windows::WindowProc proc = {}, HWND parent = 0) {
+    kiv::windows::WindowSpec spec;
+    spec.className = u"KivTest";
+    spec.proc = std::move(proc);
+    spec.parent = parent;
+    return kiv::windows::Create(spec);
+  }
+};
+
+TEST_F(Queue, PostedMessagesComeInOrderAndQuitOnlyAfterThem) {
+  HWND hwnd = MakeWindow();
+  ASSERT_TRUE(PostMessage(hwnd, WM_USER + 1, 1, 10));
+  PostQuitMessage(7);
+  ASSERT_TRUE(PostMessage(hwnd, WM_USER + 2, 2, 20));
+  ASSERT_TRUE(PostThreadMessage(GetCurrentThreadId(), WM_USER + 3, 3, 30));
+
+  MSG msg;
+  std::vector<UINT> seen;
+  while (GetMessage(&msg, 0, 0, 0) > 0) seen.push_back(msg.message);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) << "WM_QUIT is taken once";
+}
+
+TEST_F(Queue, PeekMessageFiltersByWindowAndRange) {
+  HWND a = MakeWindow();
+  HWND b = MakeWindow();
+  PostMessage(a, WM_USER + 1, 0, 0);
+  PostThreadMessage(GetCurrentThreadId(), WM_USER + 2, 0, 0);
+  PostMessage(b, WM_USER + 3, 0, 0);
+
+  struct Case {
+    HWND hwnd;
+    UINT min, max;
+    UINT expected;
+  };
+  MSG msg;
+  for (const Case& c : {Case{b, 0, 0, WM_USER + 3}, Case{static_cast<HWND>(-1), 0, 0, WM_USER + 2},
+                        Case{0, WM_USER + 1, WM_USER + 1, WM_USER + 1}}) {
+    ASSERT_TRUE(PeekMessage(&msg, c.hwnd, c.min, c.max, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, c.expected);
+    ASSERT_TRUE(PeekMessage(&msg, c.hwnd, c.min, c.max, PM_REMOVE));
+    EXPECT_EQ(msg.message, c.expected);
+  }
+  EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+}
+
+TEST_F(Queue, TimerFiresOnlyOnEmptyQueueAndNeverPilesUp) {
+  std::vector<UINT> ticks;
+  HWND hwnd = MakeWindow([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_TIMER) ticks.push_back(w);
+    return DefWindowProc(h, m, w, l);
+  });
+  ASSERT_EQ(SetTimer(hwnd, 5, 10, nullptr), 5u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // several periods due
+  PostMessage(hwnd, WM_USER, 0, 0);
+
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_USER) << "a posted message goes before a due timer";
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_TIMER);
+  EXPECT_EQ(msg.hwnd, hwnd);
+  DispatchMessage(&msg);
+  EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) << "one WM_TIMER however many periods passed";
+
+  ASSERT_EQ(GetMessage(&msg, 0, 0, 0), 1) << "GetMessage waits for the next period";
+  EXPECT_EQ(msg.message, WM_TIMER);
+  DispatchMessage(&msg);
+  EXPECT_EQ(ticks, (std::vector<UINT>{5, 5}));
+
+  EXPECT_TRUE(KillTimer(hwnd, 5));
+  EXPECT_FALSE(KillTimer(hwnd, 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+}
+
+std::atomic<int> g_threadTimerCalls{0};
+void countThreadTimer(HWND hwnd, UINT message, UINT, DWORD) {
+  if (hwnd == 0 && message == WM_TIMER) ++g_threadTimerCalls;
+}
+
+TEST_F(Queue, ThreadTimerCallsItsProcedureThroughDispatch) {
+  UINT id = SetTimer(0, 0, 10, countThreadTimer);
+  ASSERT_NE(id, 0u);
+  EXPECT_NE(SetTimer(0, 0, 10, countThreadTimer), id) << "each thread timer gets its own id";
+  MSG msg;
+  ASSERT_EQ(GetMessage(&msg, 0, 0, 0), 1);
+  EXPECT_EQ(msg.message, WM_TIMER);
+  DispatchMessage(&msg);
+  EXPECT_EQ(g_threadTimerCalls.load(), 1);
+}
+
+TEST_F(Queue, SendToAnotherThreadRunsThereAndReturnsItsResult) {
+  std::atomic<DWORD> ranOn{0};
+  kivtest::WindowThread worker([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != WM_USER) return DefWindowProc(h, m, w, l);
+    ranOn = GetCurrentThreadId();
+    return static_cast<LRESULT>(w + l);
+  });
+  EXPECT_EQ(SendMessage(worker.hwnd(), WM_USER, 40, 2), 42);
+  EXPECT_EQ(ranOn.load(), GetWindowThreadProcessId(worker.hwnd(), nullptr));
+  EXPECT_NE(ranOn.load(), GetCurrentThreadId());
+}
+
+TEST_F(Queue, LateReplyAfterTimeOutIsDropped) {
+  std::latch release(1);
+  kivtest::WindowThread worker([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) {
+      release.wait();
+      return 111;
+    }
+    if (m == WM_USER + 1) return 222;
+    return DefWindowProc(h, m, w, l);
+  });
+  DWORD result = 5;
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeout(worker.hwnd(), WM_USER, 0, 0, SMTO_NORMAL, 20, &result), 0);
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(result, 5u);
+  release.count_down();
+  EXPECT_EQ(SendMessage(worker.hwnd(), WM_USER + 1, 0, 0), 222) << "the late 111 is not taken for this answer";
+}
+
+TEST_F(Queue, SlowWindowIsGivenUpAtTheTimeOutAndItsLateAnswerDropped) {
+  kiv::clock::UseVirtual(true);
+  kivtest::WindowThread worker([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) {
+      Sleep(10000);  // answers after 10 s
+      return 1;
+    }
+    if (m == WM_USER + 1) return 2;
+    return DefWindowProc(h, m, w, l);
+  });
+  const std::uint64_t start = kiv::clock::NowMs();
+  DWORD result = 0;
+  EXPECT_EQ(SendMessageTimeout(worker.hwnd(), WM_USER, 0, 0, SMTO_NORMAL, 2000, &result), 0);
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(kiv::clock::NowMs() - start, 2000u);
+  EXPECT_EQ(SendMessage(worker.hwnd(), WM_USER + 1, 0, 0), 2);
+  EXPECT_EQ(kiv::clock::NowMs() - start, 10000u) << "asked again only once the first answer is done";
+}
+
+TEST_F(Queue, HungWindowIsNotWaitedForWhenTheSenderSaysSo) {
+  kiv::clock::UseVirtual(true);
+  kivtest::WindowThread worker([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) Sleep(7000);  // away from its queue for 7 s
+    return m == WM_USER + 1 ? 2 : DefWindowProc(h, m, w, l);
+  });
+  DWORD result = 0;
+  EXPECT_NE(SendMessageTimeout(worker.hwnd(), WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 1000, &result), 0)
+      << "a thread waiting in GetMessage is not hung";
+  PostMessage(worker.hwnd(), WM_USER, 0, 0);
+  Sleep(6000);
+  const std::uint64_t before = kiv::clock::NowMs();
+  EXPECT_EQ(SendMessageTimeout(worker.hwnd(), WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 10000, &result), 0);
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(kiv::clock::NowMs(), before) << "not waited for at all";
+  EXPECT_EQ(SendMessage(worker.hwnd(), WM_USER + 1, 0, 0), 2) << "without the flag: waited for";
+}
+
+TEST_F(Queue, ThreadsSendingToEachOtherAtOnceDoNotDeadlock) {
+  // Each window's handler asks the other window before it answers: both senders must handle
+  // the other's request while they wait.
+  std::atomic<HWND> windows[2] = {0, 0};
+  std::latch start(2);
+  auto proc = [&](int self) {
+    return [&, self](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_USER) return SendMessage(windows[1 - self], WM_USER + 1, w, 0) + 1;
+      if (m == WM_USER + 1) return static_cast<LRESULT>(w * 2);
+      return DefWindowProc(h, m, w, l);
+    };
+  };
+  LRESULT answers[2] = {0, 0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&, i] {
+      kiv::windows::WindowSpec spec;
+      spec.proc = proc(i);
+      windows[i] = kiv::windows::Create(spec);
+      start.arrive_and_wait();
+      while (!windows[1 - i]) std::this_thread::yield();
+      answers[i] = SendMessage(windows[1 - i], WM_USER, static_cast<WPARAM>(10 + i), 0);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(answers[0], 21);
+  EXPECT_EQ(answers[1], 23);
+}
+
+TEST_F(Queue, BlockingSendDoesNotHandleSendsMeanwhile) {
+  bool handledHere = false;
+  HWND own = MakeWindow([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER + 1) handledHere = true;
+    return DefWindowProc(h, m, w, l);
+  });
+  kivtest::WindowThread worker([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) return SendMessage(own, WM_USER + 1, 0, 0) + 1;
+    return DefWindowProc(h, m, w, l);
+  });
+  DWORD result = 0;
+  EXPECT_EQ(SendMessageTimeout(worker.hwnd(), WM_USER, 0, 0, SMTO_BLOCK, 50, &result), 0);
+  EXPECT_FALSE(handledHere);
+  EXPECT_NE(SendMessageTimeout(worker.hwnd(), WM_USER, 0, 0, SMTO_NORMAL, 10000, &result), 0);
+  EXPECT_TRUE(handledHere);
+  EXPECT_EQ(result, 1u);
+}
+
+TEST_F(Queue, SendToWindowOfEndedThreadFails) {
+  HWND gone;
+  {
+    kivtest::WindowThread worker({});
+    gone = worker.hwnd();
+  }
+  EXPECT_FALSE(IsWindow(gone)) << "a thread's windows end with it";
+  SetLastError(0);
+  EXPECT_EQ(SendMessage(gone, WM_USER, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_FALSE(PostMessage(gone, WM_USER, 0, 0));
+}
+
+TEST_F(Queue, CopyDataReachesAnotherThreadAsACopy) {
+  std::string seen;
+  kivtest::WindowThread worker([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != WM_COPYDATA) return DefWindowProc(h, m, w, l);
+    auto* cds = kiv::messages::ParamAs<const COPYDATASTRUCT>(l);
+    seen.assign(static_cast<const char*>(cds->lpData), cds->cbData);
+    return static_cast<LRESULT>(cds->dwData);
+  });
+  std::string payload = "abc";
+  COPYDATASTRUCT cds{9, static_cast<DWORD>(payload.size()), payload.data()};
+  kiv::messages::PointerParam param(&cds);
+  EXPECT_EQ(SendMessage(worker.hwnd(), WM_COPYDATA, 0, param.value()), 9);
+  EXPECT_EQ(seen, "abc");
+  EXPECT_FALSE(PostMessage(worker.hwnd(), WM_COPYDATA, 0, param.value()));
+  EXPECT_EQ(GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
+}
+
+}  // namespace

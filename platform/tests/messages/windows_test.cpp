@@ -1,0 +1,239 @@
+// Windows of one process: creation, destruction, ids, texts, styles, focus, modal loops.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "msg_test_support.h"
+#include "platform/lasterror.h"
+#include "platform/messages.h"
+#include "platform/modal.h"
+#include "platform/thread.h"
+#include "platform/windows.h"
+
+namespace {
+
+using namespace win;
+
+// Records "<name>:<message>" for the messages it cares about.
+class Journal {
+ public:
+  kiv::windows::WindowProc Proc(std::string name) {
+    return [this, name](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (auto it = kNames.find(m); it != kNames.end()) lines.push_back(name + ":" + it->second);
+      return DefWindowProc(h, m, w, l);
+    };
+  }
+  std::vector<std::string> lines;
+
+ private:
+  inline static const std::map<UINT, std::string> kNames{
+      {WM_CREATE, "create"},     {WM_DESTROY, "destroy"},     {WM_NCDESTROY, "ncdestroy"},
+      {WM_SETFOCUS, "setfocus"}, {WM_KILLFOCUS, "killfocus"}, {WM_ENABLE, "enable"},
+  };
+};
+
+class Windows : public kivtest::MachineTest {
+ protected:
+  HWND Make(kiv::windows::WindowProc proc, HWND parent = 0, LONG id = 0, DWORD style = WS_VISIBLE,
+            std::u16string title = u"") {
+    kiv::windows::WindowSpec spec;
+    spec.className = u"KivTest";
+    spec.title = std::move(title);
+    spec.style = style | (parent && !(style & WS_POPUP) ? WS_CHILD : 0);
+    spec.parent = parent;
+    spec.id = id;
+    spec.proc = std::move(proc);
+    return kiv::windows::Create(spec);
+  }
+  Journal journal;
+};
+
+TEST_F(Windows, DestroyReachesOwnedWindowsAndChildrenInOrder) {
+  HWND frame = Make(journal.Proc("frame"));
+  HWND edit = Make(journal.Proc("edit"), frame, 100);
+  Make(journal.Proc("popup"), frame, 0, WS_POPUP);
+  journal.lines.clear();
+
+  ASSERT_TRUE(DestroyWindow(frame));
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"popup:destroy", "popup:ncdestroy", "frame:destroy",
+                                                     "edit:destroy", "edit:ncdestroy", "frame:ncdestroy"}));
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_FALSE(IsWindow(edit));
+  EXPECT_FALSE(DestroyWindow(frame));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(Windows, CreateFailsWhenWindowRefusesIt) {
+  HWND hwnd = Make([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_CREATE) {
+      auto* cs = kiv::messages::ParamAs<const CREATESTRUCT>(l);
+      journal.lines.push_back(cs ? std::string(cs->lpszName, cs->lpszName + 3) : "no create struct");
+      return -1;
+    }
+    return DefWindowProc(h, m, w, l);
+  }, 0, 0, 0, u"Refused");
+  EXPECT_EQ(hwnd, 0u);
+  EXPECT_EQ(journal.lines, std::vector<std::string>{"Ref"});
+  EXPECT_EQ(FindWindow(nullptr, u"Refused"), 0u);
+}
+
+TEST_F(Windows, ClassesAreRegisteredOnceAndGiveProcedureAndExtraBytes) {
+  static std::vector<UINT> seen;
+  WNDCLASS wc;
+  wc.lpszClassName = u"KivDialog";
+  wc.cbWndExtra = 8;
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    seen.push_back(m);
+    return DefWindowProc(h, m, w, l);
+  };
+  ASSERT_NE(RegisterClass(&wc), 0);
+  wc.lpszClassName = u"kivdialog";
+  EXPECT_EQ(RegisterClass(&wc), 0) << "class names do not depend on case";
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+
+  HWND hwnd = CreateWindowEx(0, u"KIVDIALOG", u"Settings", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  ASSERT_NE(hwnd, 0u);
+  EXPECT_EQ(seen, std::vector<UINT>{WM_CREATE});
+  char16_t name[16];
+  EXPECT_EQ(GetClassName(hwnd, name, 16), 9);
+  EXPECT_EQ(std::u16string(name), u"KivDialog");
+  EXPECT_EQ(SetWindowLong(hwnd, 4, 77), 0);
+  EXPECT_EQ(GetWindowLong(hwnd, 4), 77);
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLong(hwnd, 8), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+  EXPECT_EQ(CreateWindowEx(0, u"NoSuchClass", u"", 0, 0, 0, 0, 0, 0, 0, 0, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
+}
+
+TEST_F(Windows, ControlsAreFoundByIdAndKeepTheirLongs) {
+  HWND dialog = Make({});
+  HWND ok = Make({}, dialog, 1);
+  HWND cancel = Make({}, dialog, 2);
+  EXPECT_EQ(GetDlgItem(dialog, 2), cancel);
+  EXPECT_EQ(GetDlgCtrlID(ok), 1);
+  EXPECT_EQ(GetParent(ok), dialog);
+  EXPECT_EQ(GetDlgItem(dialog, 3), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_CONTROL_ID_NOT_FOUND);
+
+  EXPECT_EQ(SetWindowLong(ok, GWL_ID, 10), 1);
+  EXPECT_EQ(GetDlgItem(dialog, 10), ok);
+  EXPECT_EQ(SetWindowLongPtr(ok, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this)), 0);
+  EXPECT_EQ(GetWindowLongPtr(ok, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(this));
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLong(ok, GWL_STYLE)) & WS_CHILD, WS_CHILD);
+  EXPECT_EQ(static_cast<HWND>(GetWindowLong(ok, GWL_HWNDPARENT)), dialog);
+}
+
+TEST_F(Windows, TextIsCutToTheBufferAndTitlesArePublished) {
+  HWND hwnd = Make({}, 0, 0, WS_VISIBLE, u"Before");
+  ASSERT_TRUE(SetWindowText(hwnd, u"Kiv Status Bar"));
+  EXPECT_EQ(GetWindowTextLength(hwnd), 14);
+  char16_t small[5];
+  EXPECT_EQ(GetWindowText(hwnd, small, 5), 4);
+  EXPECT_EQ(std::u16string(small), u"Kiv ");
+  EXPECT_EQ(FindWindow(nullptr, u"Before"), 0u);
+  EXPECT_EQ(FindWindow(nullptr, u"KIV STATUS BAR"), hwnd);
+}
+
+TEST_F(Windows, FindWindowMatchesMissingNamesAsAnyAndPrefersTheNewest) {
+  HWND older = Make({}, 0, 0, 0, u"Twin");
+  HWND newer = Make({}, 0, 0, 0, u"Twin");
+  HWND child = Make({}, newer, 1, WS_VISIBLE, u"Twin");
+  EXPECT_EQ(FindWindow(nullptr, u"Twin"), newer);
+  EXPECT_EQ(FindWindow(u"KivTest", nullptr), newer);
+  EXPECT_EQ(FindWindow(nullptr, nullptr), newer);
+  EXPECT_EQ(FindWindow(nullptr, u""), 0u) << "an empty title is a title, not a wildcard";
+  ASSERT_TRUE(SetForegroundWindow(older));
+  EXPECT_EQ(GetForegroundWindow(), older);
+  EXPECT_EQ(FindWindow(nullptr, u"Twin"), older);
+  EXPECT_NE(FindWindow(nullptr, u"Twin"), child) << "child windows are not top-level";
+  DestroyWindow(older);
+  EXPECT_EQ(GetForegroundWindow(), 0u);
+  EXPECT_EQ(FindWindow(nullptr, u"Twin"), newer);
+}
+
+TEST_F(Windows, FocusMovesWithMessagesAndLeavesDisabledWindows) {
+  HWND dialog = Make(journal.Proc("dialog"));
+  HWND first = Make(journal.Proc("first"), dialog, 1);
+  HWND second = Make(journal.Proc("second"), dialog, 2);
+  journal.lines.clear();
+
+  EXPECT_EQ(SetFocus(first), 0u);
+  EXPECT_EQ(SetFocus(second), first);
+  EXPECT_EQ(GetFocus(), second);
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"first:setfocus", "first:killfocus", "second:setfocus"}));
+
+  journal.lines.clear();
+  EXPECT_FALSE(EnableWindow(dialog, FALSE)) << "it was enabled";
+  EXPECT_EQ(GetFocus(), 0u) << "disabling the parent takes the focus from its child";
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"second:killfocus", "dialog:enable"}));
+  EXPECT_TRUE(EnableWindow(dialog, TRUE)) << "it was disabled";
+  EXPECT_TRUE(IsWindowEnabled(dialog));
+
+  HWND other = 0;
+  std::thread([&] { other = Make({}); }).join();
+  EXPECT_EQ(SetFocus(other), 0u) << "only windows of this thread take its focus";
+}
+
+TEST_F(Windows, VisibilityFollowsTheParents) {
+  HWND dialog = Make({});
+  HWND label = Make({}, dialog, 1);
+  EXPECT_TRUE(IsWindowVisible(label));
+  EXPECT_TRUE(ShowWindow(dialog, SW_HIDE)) << "it was visible";
+  EXPECT_FALSE(IsWindowVisible(label));
+  EXPECT_FALSE(ShowWindow(dialog, SW_SHOW));
+  EXPECT_TRUE(IsWindowVisible(label));
+}
+
+TEST_F(Windows, OnlyTheOwningThreadDestroysAWindow) {
+  HWND hwnd = Make({});
+  BOOL destroyed = TRUE;
+  DWORD error = 0;
+  std::thread([&] {
+    destroyed = DestroyWindow(hwnd);
+    error = GetLastError();
+  }).join();
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(IsWindow(hwnd));
+}
+
+TEST_F(Windows, NestedModalLoopsEndInnermostFirstWithTheirResults) {
+  HWND owner = Make({});
+  std::vector<std::string> order;
+  HWND outer = 0;
+  HWND inner = Make([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) {
+      EndDialog(outer, 9);  // the outer loop ends only after the inner one
+      EndDialog(h, 5);
+    }
+    return DefWindowProc(h, m, w, l);
+  }, 0, 0, WS_POPUP);
+  outer = Make([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) {
+      order.push_back("owner enabled=" + std::to_string(IsWindowEnabled(owner)));
+      PostMessage(inner, WM_USER, 0, 0);
+      order.push_back("inner=" + std::to_string(kiv::modal::RunModalLoop(inner, h)));
+      order.push_back("outer enabled=" + std::to_string(IsWindowEnabled(h)));
+    }
+    return DefWindowProc(h, m, w, l);
+  }, 0, 0, WS_POPUP);
+  PostMessage(outer, WM_USER, 0, 0);
+  EXPECT_EQ(kiv::modal::RunModalLoop(outer, owner), 9);
+  EXPECT_EQ(order, (std::vector<std::string>{"owner enabled=0", "inner=5", "outer enabled=1"}));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_FALSE(IsWindow(inner));
+  EXPECT_FALSE(IsWindow(outer));
+}
+
+TEST_F(Windows, QuitEndsModalLoopAndReachesTheOuterLoop) {
+  HWND dialog = Make({}, 0, 0, WS_POPUP);
+  PostQuitMessage(3);
+  EXPECT_EQ(kiv::modal::RunModalLoop(dialog, 0), -1);
+  MSG msg;
+  EXPECT_EQ(GetMessage(&msg, 0, 0, 0), 0);
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+}  // namespace
