@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "trace.h"
+
 namespace kiv::cmn {
 namespace {
 
@@ -49,6 +51,7 @@ bool IsHalfWidth(char32_t cp) {
 }  // namespace
 
 std::int32_t Kiv_GetDispLen(std::u16string_view text) {
+  KIV_TRACE_START(trace::kCommonUnit, u"Kiv_GetDispLen", u"%s", trace::Shown(text).c_str());
   std::int32_t width = 0;
   for (std::size_t pos = 0; pos < text.size(); ++pos) {
     char32_t cp = text[pos];
@@ -59,6 +62,7 @@ std::int32_t Kiv_GetDispLen(std::u16string_view text) {
     }
     width += IsHalfWidth(cp) ? 1 : 2;
   }
+  KIV_TRACE_END(trace::kCommonUnit, u"%ld", width);
   return width;
 }
 

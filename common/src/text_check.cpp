@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "trace.h"
 
 namespace kiv::cmn {
 namespace {
@@ -70,13 +71,25 @@ int KivCheck_Double(const char16_t* text) {
   return IsDecimalNumber(text) ? 1 : 0;
 }
 
-int KivCheck_Char(const char16_t* text, std::u16string_view allowed) {
+namespace {
+
+int CheckChars(const char16_t* text, std::u16string_view allowed) {
   if (allowed.empty() || text == nullptr) return 1;
   const std::u16string_view s(text);
   for (std::size_t pos = 0; pos < s.size(); pos += CharLength(s, pos)) {
     if (!SetContains(allowed, s.substr(pos, CharLength(s, pos)))) return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int KivCheck_Char(const char16_t* text, std::u16string_view allowed) {
+  KIV_TRACE_START(trace::kCommonUnit, u"KivCheck_Char", u"%s, %s", trace::Shown(text).c_str(),
+                  trace::Shown(allowed).c_str());
+  const int result = CheckChars(text, allowed);
+  KIV_TRACE_END(trace::kCommonUnit, u"%d", result);
+  return result;
 }
 
 int KivCheck_Code(const char16_t* text, const char16_t* allowed) {

@@ -40,18 +40,23 @@ inline std::string Utf16LeBytes(std::u16string_view text, bool withMark = true) 
   return (withMark ? std::string("\xFF\xFE") : std::string()) + kiv::utf16le::ToBytes(text);
 }
 
-// Runs python3 with the script and returns what it printed; empty when python3 fails or takes
-// longer than a minute.
-inline std::string RunPython(const std::string& script) {
+// Runs a program (looked up on PATH) with extra environment entries ("NAME=value") and returns
+// what it printed; empty when it cannot start, fails, or takes longer than a minute.
+inline std::string RunAndCapture(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  std::vector<char*> argv{const_cast<char*>("python3"), const_cast<char*>("-c"),
-                          const_cast<char*>(script.c_str()), nullptr};
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> env(extraEnv.size());
+  for (std::size_t i = 0; i < extraEnv.size(); ++i) env[i] = const_cast<char*>(extraEnv[i].c_str());
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  env.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
+  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   std::string output;
@@ -60,8 +65,7 @@ inline std::string RunPython(const std::string& script) {
     pollfd fd{out[0], POLLIN, 0};
     char chunk[65536];
     for (;;) {
-      const int ready = ::poll(&fd, 1, 60000);
-      if (ready <= 0) {
+      if (::poll(&fd, 1, 60000) <= 0) {
         timedOut = true;
         ::kill(pid, SIGKILL);
         break;
@@ -78,5 +82,7 @@ inline std::string RunPython(const std::string& script) {
   if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   return output;
 }
+
+inline std::string RunPython(const std::string& script) { return RunAndCapture({"python3", "-c", script}); }
 
 }  // namespace kiv::cmn::testing
