@@ -6,6 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3
+  libcairo2-dev libpango1.0-dev fonts-ipafont-gothic imagemagick
 )
 
 missing=()

@@ -51,7 +51,7 @@ bool IsHalfWidth(char32_t cp) {
 }  // namespace
 
 std::int32_t Kiv_GetDispLen(std::u16string_view text) {
-  KIV_TRACE_START(trace::kCommonUnit, u"Kiv_GetDispLen", u"%s", trace::Shown(text).c_str());
+  KIV_TRACE_START(nullptr, u"Kiv_GetDispLen", u"%s", ShownInTrace(text).c_str());
   std::int32_t width = 0;
   for (std::size_t pos = 0; pos < text.size(); ++pos) {
     char32_t cp = text[pos];
@@ -62,7 +62,7 @@ std::int32_t Kiv_GetDispLen(std::u16string_view text) {
     }
     width += IsHalfWidth(cp) ? 1 : 2;
   }
-  KIV_TRACE_END(trace::kCommonUnit, u"%ld", width);
+  KIV_TRACE_END(u"%ld", width);
   return width;
 }
 

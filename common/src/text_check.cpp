@@ -85,10 +85,10 @@ int CheckChars(const char16_t* text, std::u16string_view allowed) {
 }  // namespace
 
 int KivCheck_Char(const char16_t* text, std::u16string_view allowed) {
-  KIV_TRACE_START(trace::kCommonUnit, u"KivCheck_Char", u"%s, %s", trace::Shown(text).c_str(),
-                  trace::Shown(allowed).c_str());
+  KIV_TRACE_START(nullptr, u"KivCheck_Char", u"%s, %s", ShownInTrace(text).c_str(),
+                  ShownInTrace(allowed).c_str());
   const int result = CheckChars(text, allowed);
-  KIV_TRACE_END(trace::kCommonUnit, u"%d", result);
+  KIV_TRACE_END(u"%d", result);
   return result;
 }
 

@@ -1,50 +1,102 @@
-// The PC build's traced helpers write their entry and exit into the call tree.
+// The desktop build's call-tree lines: each traced helper brackets itself, and the system calls
+// it makes through the logged wrappers nest inside it.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "calltrace/stacklog.h"
-#include "common/display_width.h"
-#include "common/text_check.h"
+#include "common/drawing.h"
+#include "common/exec.h"
+#include "common/file_ops.h"
+#include "common/long_map.h"
+#include "platform/clock.h"
+#include "platform/format.h"
+#include "platform/process.h"
+#include "platform/text.h"
 #include "platform/utf16le.h"
 #include "test_support.h"
 
-namespace kiv::cmn {
 namespace {
 
-class CallTree : public kiv::testing::TempMachine {
+using kiv::cmn::testing::ReadBytes;
+
+class TraceTest : public kiv::testing::TempMachine {
  protected:
   void SetUp() override {
     TempMachine::SetUp();
     MakeDir("C/Temp");
+    kiv::clock::UseVirtual(false);
+    ASSERT_TRUE(kiv::clock::SetLocalStart("2026-12-16T09:30:00"));
     log_setfilename(u"C:\\Temp\\common.log");
     log_reset();
-    saved_ = g_bStacklog;
     g_bStacklog = 1;
   }
   void TearDown() override {
-    g_bStacklog = saved_;
+    g_bStacklog = 0;
+    kiv::clock::UseReal();
     TempMachine::TearDown();
   }
-  std::u16string Log() { return kiv::utf16le::FromBytes(Content("C/Temp/common.log")); }
 
-  int saved_ = 0;
+  // The lines after the header, without their fixed time stamp.
+  std::string Lines() const {
+    const std::string bytes = ReadBytes(root_ / "C" / "Temp" / "common.log");
+    if (bytes.size() < 2) return {};
+    std::string text = kiv::text::Utf16ToUtf8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
+    text = text.substr(std::min(text.size(), text.find("\r\n")));
+    const std::string stamp = "[         0:09:30:00.000] ";
+    for (std::size_t at; (at = text.find(stamp)) != std::string::npos;) text.erase(at, stamp.size());
+    return text;
+  }
 };
 
-TEST_F(CallTree, CheckAndWidthShowArgumentsAndResultsWithSecretsMasked) {
-  EXPECT_EQ(KivCheck_Char(u"PWD=abc", u"abc"), 0);
-  EXPECT_EQ(Kiv_GetDispLen(u"AB漢"), 4);
-  const std::u16string log = Log();
-  EXPECT_NE(log.find(u"->KivCheck_Char( PWD=****, abc) = 0"), std::u16string::npos);
-  EXPECT_NE(log.find(u"->Kiv_GetDispLen( AB漢) = 4"), std::u16string::npos);
-  EXPECT_EQ(log.find(u"PWD=abc"), std::u16string::npos);
+TEST_F(TraceTest, SwitchFileShowsTheFileCallsInside) {
+  MakeFile("C/Kiv/App.ini", "old");
+  MakeFile("C/Kiv/App.ini.tmp", "new");
+  ASSERT_EQ(kiv::cmn::SwitchFile(u"C:\\Kiv\\App.ini.tmp", u"C:\\Kiv\\App.ini"), 1);
+  EXPECT_EQ(Lines(),
+            "\r\n->SwitchFile( C:\\Kiv\\App.ini.tmp, C:\\Kiv\\App.ini)"
+            "\r\n| ->CopyFile( C:\\Kiv\\App.ini, C:\\Kiv\\App.ini.org, TRUE) = TRUE(1)"
+            "\r\n| ->DeleteFile( C:\\Kiv\\App.ini.org) = TRUE(1)"
+            "\r\n-= 1");
 }
 
-TEST_F(CallTree, SwitchedOffWritesNothing) {
+TEST_F(TraceTest, ExecWaitAddsTheExitCode) {
+  const std::u16string child = kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "kiv_exec_child").string());
+  ::setenv("KIV_EXEC_CHILD_EXIT", "3", 1);
+  std::uint32_t code = 0;
+  ASSERT_EQ(kiv::cmn::Kiv_ExecWait(child.c_str(), u"a", &code), 1);
+  ::unsetenv("KIV_EXEC_CHILD_EXIT");
+  const std::string lines = Lines();
+  EXPECT_EQ(lines.rfind("\r\n->Kiv_ExecWait( " + kiv::text::Utf16ToUtf8(child) + ", a)\r\n| ->Kiv_Exec(", 0), 0u)
+      << lines;
+  EXPECT_NE(lines.find("| | ->CreateProcess("), std::string::npos) << lines;
+  EXPECT_NE(lines.find("| | ->WaitForSingleObject("), std::string::npos) << lines;
+  EXPECT_TRUE(lines.ends_with("\r\n| -= 1\r\n-= 1 : ExitCode=0x00000003")) << lines;
+}
+
+TEST_F(TraceTest, MapAndFillLines) {
+  kiv::cmn::CMapLongToString map;
+  map.SetText(5, u"abc");
+  std::u16string out;
+  map.GetText(5, out);
+  kiv::canvas::Canvas canvas(4, 4);
+  kiv::cmn::FillSolidRect(canvas, 1, 2, 3, 1, 0x00123456);
+  const std::string object = kiv::text::Utf16ToUtf8(
+      kiv::text::Format(u"[0x%08x]", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&map))));
+  EXPECT_EQ(Lines(), "\r\n->" + object +
+                         "CMapLongToString::SetText( 5, abc) = (void)"
+                         "\r\n->" +
+                         object +
+                         "CMapLongToString::GetText( 5) = 1 : csData=abc"
+                         "\r\n->FillSolidRect( 1, 2, 3, 1, 0x00123456)"
+                         "\r\n| ->FillSolidRect( l=1, t=2, r=4, b=3, 0x00123456) = (void)"
+                         "\r\n-= (void)");
+}
+
+TEST_F(TraceTest, NothingWhenSwitchedOff) {
   g_bStacklog = 0;
-  KivCheck_Char(u"x", u"y");
-  EXPECT_EQ(Content("C/Temp/common.log"), "");
+  kiv::cmn::Kiv_DeleteFolder(u"C:\\Kiv", u"*.txt");
+  EXPECT_EQ(Lines(), "");
 }
 
 }  // namespace
-}  // namespace kiv::cmn

@@ -1,0 +1,122 @@
+#include "common/file_ops.h"
+
+#include <string>
+
+#include "logged_calls.h"
+#include "platform/files.h"
+#include "platform/pathstr.h"
+#include "trace.h"
+
+namespace kiv::cmn {
+namespace {
+
+bool Exists(const std::u16string& path) { return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
+
+bool ClearReadOnly(const std::u16string& path) {
+  const win::DWORD attributes = win::GetFileAttributes(path.c_str());
+  if (attributes == win::INVALID_FILE_ATTRIBUTES) return false;
+  if ((attributes & win::FILE_ATTRIBUTE_READONLY) == 0) return true;
+  return win::SetFileAttributes(path.c_str(), attributes & ~win::FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// A find handle closed on every path out.
+class FindHandle {
+ public:
+  FindHandle(const std::u16string& pattern, win::WIN32_FIND_DATA& data)
+      : handle_(logged::FindFirstFile(pattern.c_str(), &data)) {}
+  ~FindHandle() {
+    if (Valid()) logged::FindClose(handle_);
+  }
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  bool Valid() const { return handle_ != win::INVALID_HANDLE_VALUE; }
+  bool Next(win::WIN32_FIND_DATA& data) { return logged::FindNextFile(handle_, &data) != 0; }
+
+ private:
+  win::HANDLE handle_;
+};
+
+// folder joined with name by the platform's combining rule; empty when it would not fit.
+std::u16string InFolder(const char16_t* folder, const char16_t* name) {
+  char16_t joined[win::MAX_PATH] = {};
+  if (win::PathCombine(joined, folder, name) == nullptr) return {};
+  return joined;
+}
+
+// Calls visit(name, attributes) for each entry of folder matching pattern until it returns
+// false; false when a visit did.
+template <class Visit>
+bool ForEachEntry(const char16_t* folder, const char16_t* pattern, Visit visit) {
+  // An empty folder would make the pattern relative to the current folder.
+  if (folder == nullptr || folder[0] == u'\0') return true;
+  const std::u16string search = InFolder(folder, pattern);
+  if (search.empty()) return true;
+  win::WIN32_FIND_DATA data;
+  FindHandle find(search, data);
+  if (!find.Valid()) return true;
+  do {
+    if (!visit(std::u16string(data.cFileName), data.dwFileAttributes)) return false;
+  } while (find.Next(data));
+  return true;
+}
+
+// The backup is a copy, so the target stays in place until the rename replaces it at once.
+int ReplaceKeepingTarget(const char16_t* newFile, const char16_t* target) {
+  const std::u16string targetPath(target);
+  const std::u16string backup = targetPath + u".org";
+  if (Exists(backup) && (!ClearReadOnly(backup) || !logged::DeleteFile(backup.c_str()))) return 0;
+  if (!Exists(targetPath) || !ClearReadOnly(targetPath)) return 0;
+  if (!logged::CopyFile(targetPath.c_str(), backup.c_str(), win::TRUE)) return 0;
+  const bool replaced = win::MoveFileEx(newFile, targetPath.c_str(), win::MOVEFILE_REPLACE_EXISTING) != 0;
+  logged::DeleteFile(backup.c_str());
+  return replaced ? 1 : 0;
+}
+
+}  // namespace
+
+int SetReadOnlyFile(const char16_t* path, int readOnly) {
+  const win::DWORD attributes = win::GetFileAttributes(path);
+  if (attributes == win::INVALID_FILE_ATTRIBUTES) return 0;
+  const win::DWORD changed =
+      readOnly != 0 ? attributes | win::FILE_ATTRIBUTE_READONLY : attributes & ~win::FILE_ATTRIBUTE_READONLY;
+  return win::SetFileAttributes(path, changed);
+}
+
+int SwitchFile(const char16_t* newFile, const char16_t* target) {
+  KIV_TRACE_START(nullptr, u"SwitchFile", u"%s, %s", newFile, target);
+  const int result = ReplaceKeepingTarget(newFile, target);
+  KIV_TRACE_END(u"%d", result);
+  return result;
+}
+
+int Kiv_DeleteFolder(const char16_t* folder, const char16_t* pattern) {
+  KIV_TRACE_START(nullptr, u"Kiv_DeleteFolder", u"%s, %s", folder, pattern);
+  ForEachEntry(folder, pattern, [&](const std::u16string& name, win::DWORD attributes) {
+    if ((attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+    const std::u16string path = InFolder(folder, name.c_str());
+    // A symbolic link goes itself; its target's read-only bit is not ours to change.
+    if ((attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) == 0) ClearReadOnly(path);
+    logged::DeleteFile(path.c_str());
+    return true;
+  });
+  KIV_TRACE_END(u"%d", 1);
+  return 1;
+}
+
+int Kiv_CopyFindFile(const char16_t* source, const char16_t* pattern, const char16_t* destination) {
+  KIV_TRACE_START(nullptr, u"Kiv_CopyFindFile", u"%s, %s, %s", source, pattern, destination);
+  const bool copied = ForEachEntry(source, pattern, [&](const std::u16string& name, win::DWORD attributes) {
+    if ((attributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return true;
+    // An empty destination would put the copies in the current folder.
+    if (destination == nullptr || destination[0] == u'\0') return false;
+    const std::u16string from = InFolder(source, name.c_str());
+    const std::u16string to = InFolder(destination, name.c_str());
+    if (from.empty() || to.empty()) return false;
+    if (Exists(to)) ClearReadOnly(to);
+    return logged::CopyFile(from.c_str(), to.c_str(), win::FALSE) != 0;
+  });
+  KIV_TRACE_END(u"%d", copied ? 1 : 0);
+  return copied ? 1 : 0;
+}
+
+}  // namespace kiv::cmn

@@ -1,0 +1,57 @@
+// The system calls whose use the desktop build shows in the call tree go through the logged
+// wrappers there; the terminal build calls the platform itself.
+#pragma once
+
+#include "platform/files.h"
+#include "platform/handles.h"
+#include "platform/input_idle.h"
+#include "platform/process.h"
+#include "platform/wait.h"
+
+#if !KIV_TERMINAL_BUILD
+#include "calltrace/stacklog_wrappers.h"
+#endif
+
+namespace kiv::cmn::logged {
+
+#if KIV_TERMINAL_BUILD
+
+using win::CloseHandle;
+using win::CopyFile;
+using win::CreateProcess;
+using win::DeleteFile;
+using win::FindClose;
+using win::FindFirstFile;
+using win::FindNextFile;
+using win::WaitForInputIdle;
+using win::WaitForSingleObject;
+
+#else
+
+inline win::BOOL CloseHandle(win::HANDLE h) { return CloseHandle_Log(h); }
+inline win::BOOL CopyFile(win::LPCWSTR from, win::LPCWSTR to, win::BOOL failIfExists) {
+  return CopyFile_Log(from, to, failIfExists);
+}
+inline win::BOOL CreateProcess(win::LPCWSTR application, win::LPWSTR commandLine, void* processSecurity,
+                               void* threadSecurity, win::BOOL inheritHandles, win::DWORD creationFlags,
+                               void* environment, win::LPCWSTR currentDirectory, win::STARTUPINFO* startup,
+                               win::PROCESS_INFORMATION* info) {
+  return CreateProcess_Log(application, commandLine, processSecurity, threadSecurity, inheritHandles, creationFlags,
+                           environment, currentDirectory, startup, info);
+}
+inline win::BOOL DeleteFile(win::LPCWSTR path) { return DeleteFile_Log(path); }
+inline win::HANDLE FindFirstFile(win::LPCWSTR pattern, win::WIN32_FIND_DATA* data) {
+  return FindFirstFile_Log(pattern, data);
+}
+inline win::BOOL FindNextFile(win::HANDLE find, win::WIN32_FIND_DATA* data) { return FindNextFile_Log(find, data); }
+inline win::BOOL FindClose(win::HANDLE find) { return FindClose_Log(find); }
+inline win::DWORD WaitForSingleObject(win::HANDLE h, win::DWORD milliseconds) {
+  return WaitForSingleObject_Log(h, milliseconds);
+}
+inline win::DWORD WaitForInputIdle(win::HANDLE process, win::DWORD milliseconds) {
+  return WaitForInputIdle_Log(process, milliseconds);
+}
+
+#endif
+
+}  // namespace kiv::cmn::logged

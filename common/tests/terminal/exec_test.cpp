@@ -1,0 +1,2 @@
+// The same cases against the terminal build, whose command line holds the arguments alone.
+#include "../exec_test.cpp"
