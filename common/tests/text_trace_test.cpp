@@ -1,10 +1,12 @@
-// The PC build's traced helpers write their entry and exit into the call tree.
+// The PC build's traced text and language-folder helpers write their entry and exit into the
+// call tree.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "calltrace/stacklog.h"
 #include "common/display_width.h"
+#include "common/lang.h"
 #include "common/text_check.h"
 #include "platform/utf16le.h"
 #include "test_support.h"
@@ -38,6 +40,16 @@ TEST_F(CallTree, CheckAndWidthShowArgumentsAndResultsWithSecretsMasked) {
   EXPECT_NE(log.find(u"->KivCheck_Char( PWD=****, abc) = 0"), std::u16string::npos);
   EXPECT_NE(log.find(u"->Kiv_GetDispLen( AB漢) = 4"), std::u16string::npos);
   EXPECT_EQ(log.find(u"PWD=abc"), std::u16string::npos);
+}
+
+TEST_F(CallTree, LanguageFolderCallsNestTheirFileCalls) {
+  MakeFile("C/Old/a.txt", "a");
+  EXPECT_EQ(KivCmnPC_GetLangPath(u"C:\\Prog"), u"en");
+  EXPECT_EQ(KivCmnPC_DeleteFolder(u"C:\\Old", u"*"), 1);
+  const std::u16string log = Log();
+  EXPECT_NE(log.find(u"->KivCmnPC_GetLangPath( C:\\Prog) = en"), std::u16string::npos);
+  EXPECT_NE(log.find(u"->KivCmnPC_DeleteFolder( C:\\Old, *)"), std::u16string::npos);
+  EXPECT_NE(log.find(u"| ->DeleteFile( C:\\Old\\a.txt) = TRUE(1)"), std::u16string::npos);
 }
 
 TEST_F(CallTree, SwitchedOffWritesNothing) {
