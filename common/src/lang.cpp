@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "common/paths.h"
+#include "folder_entries.h"
 #include "logged_calls.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/machine.h"
-#include "platform/pathstr.h"
 #include "platform/profile.h"
 #include "trace.h"
 
@@ -36,8 +36,6 @@ PathBuffer BaseFolder(const char16_t* base) {
   return folder;
 }
 
-bool Exists(const char16_t* path) { return win::GetFileAttributes(path) != win::INVALID_FILE_ATTRIBUTES; }
-
 // A language folder named in Kiv.ini has to stay a sub-folder of the program folder.
 bool IsPlainName(std::u16string_view name) {
   if (name.empty() || name == u"." || name == u"..") return false;
@@ -60,41 +58,6 @@ std::u16string ReplaceWrittenLineBreaks(std::u16string text) {
   return text;
 }
 
-std::u16string Join(std::u16string_view folder, std::u16string_view name) {
-  return kiv::path::Combine(folder, name);
-}
-
-// Closes a find handle on every return path.
-class FindHandle {
- public:
-  FindHandle(const std::u16string& pattern, win::WIN32_FIND_DATA& data)
-      : handle_(logged::FindFirstFile(pattern.c_str(), &data)) {}
-  ~FindHandle() {
-    if (valid()) logged::FindClose(handle_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  bool valid() const { return handle_ != win::INVALID_HANDLE_VALUE; }
-  win::HANDLE get() const { return handle_; }
-
- private:
-  win::HANDLE handle_;
-};
-
-bool IsDotEntry(std::u16string_view name) { return name == u"." || name == u".."; }
-
-void ClearReadOnly(const std::u16string& path) {
-  const win::DWORD attributes = win::GetFileAttributes(path.c_str());
-  if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_READONLY) != 0) {
-    win::SetFileAttributes(path.c_str(), attributes & ~win::FILE_ATTRIBUTE_READONLY);
-  }
-}
-
-
-}  // namespace
-
-namespace {
-
 std::u16string LanguageFolderName(const char16_t* base) {
   PathBuffer folder = BaseFolder(base);
   PathBuffer settings = folder;
@@ -108,52 +71,51 @@ std::u16string LanguageFolderName(const char16_t* base) {
   }
   if (!IsPlainName(language)) return std::u16string(kDefaultLanguage);
   AddPath(folder.data(), u"%s", language.c_str());
-  if (folder[0] == 0 || !Exists(folder.data())) return std::u16string(kDefaultLanguage);
+  if (folder[0] == 0 || !detail::Exists(folder.data())) return std::u16string(kDefaultLanguage);
   return language;
 }
 
 int CopyTree(const char16_t* source, const char16_t* destination) {
-  if (source == nullptr || destination == nullptr) return 0;
+  if (source == nullptr || source[0] == 0 || destination == nullptr || destination[0] == 0) return 0;
   win::WIN32_FIND_DATA entry;
-  const FindHandle find(Join(source, u"*"), entry);
-  if (!find.valid()) return 0;
+  detail::FindHandle find(detail::InFolder(source, u"*"), entry);
+  if (!find.Valid()) return 0;
   logged::CreateDirectory(destination, nullptr);
   do {
-    const std::u16string_view name(entry.cFileName);
-    if (IsDotEntry(name)) continue;
-    const std::u16string from = Join(source, name);
-    const std::u16string to = Join(destination, name);
-    if ((entry.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) continue;
+    const std::u16string name(entry.cFileName);
+    // Links are passed over: a copy never reaches through one.
+    if (detail::IsDotEntry(name) || (entry.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) continue;
+    const std::u16string from = detail::InFolder(source, name.c_str());
+    const std::u16string to = detail::InFolder(destination, name.c_str());
+    if (from.empty() || to.empty()) return 0;
     if ((entry.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) {
       if (KivCmnPC_CopyFolder(from.c_str(), to.c_str()) == 0) return 0;
     } else {
-      ClearReadOnly(to);
+      if (detail::Exists(to)) detail::ClearReadOnly(to);
       if (logged::CopyFile(from.c_str(), to.c_str(), win::FALSE) == 0) return 0;
     }
-  } while (logged::FindNextFile(find.get(), &entry) != 0);
+  } while (find.Next(entry));
   return 1;
 }
 
 void DeleteTree(const char16_t* folder, const char16_t* pattern) {
-  if (folder == nullptr || pattern == nullptr) return;
-  win::WIN32_FIND_DATA entry;
-  const FindHandle find(Join(folder, pattern), entry);
-  if (!find.valid()) return;
-  do {
-    const std::u16string_view name(entry.cFileName);
-    if (IsDotEntry(name)) continue;
-    const std::u16string path = Join(folder, name);
-    if ((entry.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  if (pattern == nullptr) return;
+  detail::ForEachEntry(folder, pattern, [&](const std::u16string& name, win::DWORD attributes) {
+    if (detail::IsDotEntry(name)) return true;
+    const std::u16string path = detail::InFolder(folder, name.c_str());
+    if (path.empty()) return true;
+    if ((attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       logged::DeleteFile(path.c_str());  // the link itself, never what it points to
-    } else if ((entry.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    } else if ((attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) {
       KivCmnPC_DeleteFolder(path.c_str(), pattern);
-      ClearReadOnly(path);
+      detail::ClearReadOnly(path);
       logged::RemoveDirectory(path.c_str());
     } else {
-      ClearReadOnly(path);
+      detail::ClearReadOnly(path);
       logged::DeleteFile(path.c_str());
     }
-  } while (logged::FindNextFile(find.get(), &entry) != 0);
+    return true;
+  });
 }
 
 }  // namespace
@@ -171,7 +133,7 @@ std::u16string KivCmnPC_GetLangMsgW(std::int32_t number, const char16_t* file, c
   AddPath(path.data(), u"%s", file != nullptr ? file : u"");
 
   const std::u16string fallback =
-      path[0] != 0 && Exists(path.data())
+      path[0] != 0 && detail::Exists(path.data())
           ? kiv::text::Format(u"%s[%d]", u"Message Not Found", number)
           : kiv::text::Format(u"%s[%d]\r\n%s", u"Message File Not Found", number, path.data());
   if (path[0] == 0) return fallback;
