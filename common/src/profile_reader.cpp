@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "platform/format.h"
 #include "platform/machine.h"
 #include "platform/text.h"
+#include "settings_lookup.h"
 
 #if defined(KIV_TERMINAL_BUILD)
 #include "common/profile_writer.h"
@@ -60,8 +62,8 @@ std::u16string_view Unquote(std::u16string_view value) {
   return value;
 }
 
-// Reads the file's lines in pieces of at most kPieceCapacity characters and hands each line's
-// first piece to visit (continuations of a longer line are skipped) until visit returns true.
+// Reads the file's lines in pieces of at most kPieceCapacity characters; a line longer than that
+// gives only its first piece (the rest never starts a section or key).
 class PieceReader {
  public:
   explicit PieceReader(std::FILE* file) : file_(file) {
@@ -107,16 +109,11 @@ class PieceReader {
 
 }  // namespace
 
-int GetPrivateProfileStringW(const char16_t* section, const char16_t* key, char16_t* out,
-                             std::int32_t size, const char16_t* defaultText, const char16_t* file) {
-  const std::u16string_view fallback = defaultText != nullptr ? defaultText : u"";
-  CopyBounded(out, size, fallback);
-  if (section == nullptr || key == nullptr) return 0;
-  const FilePtr handle = OpenForReading(file);
-  if (!handle) return 0;
+namespace detail {
 
+std::optional<std::u16string> FindSetting(std::FILE* file, std::u16string_view section, std::u16string_view key) {
   const std::u16string header = u"[" + std::u16string(section) + u"]";
-  PieceReader reader(handle.get());
+  PieceReader reader(file);
   bool inSection = false;
   std::u16string_view line;
   while (reader.NextLine(line)) {
@@ -128,10 +125,25 @@ int GetPrivateProfileStringW(const char16_t* section, const char16_t* key, char1
     const std::size_t equals = line.find(u'=');
     if (equals == std::u16string_view::npos) continue;
     if (!kiv::text::EqualsNoCase(Trim(line.substr(0, equals)), key)) continue;
-    CopyBounded(out, size, Unquote(Trim(line.substr(equals + 1))));
-    return 1;
+    return std::u16string(Unquote(Trim(line.substr(equals + 1))));
   }
-  return 0;
+  return std::nullopt;
+}
+
+}  // namespace detail
+
+int GetPrivateProfileStringW(const char16_t* section, const char16_t* key, char16_t* out,
+                             std::int32_t size, const char16_t* defaultText, const char16_t* file) {
+  const std::u16string_view fallback = defaultText != nullptr ? defaultText : u"";
+  CopyBounded(out, size, fallback);
+  if (section == nullptr || key == nullptr) return 0;
+  const FilePtr handle = OpenForReading(file);
+  if (!handle) return 0;
+
+  const std::optional<std::u16string> value = detail::FindSetting(handle.get(), section, key);
+  if (!value) return 0;
+  CopyBounded(out, size, *value);
+  return 1;
 }
 
 std::int32_t GetPrivateProfileLong(const char16_t* section, const char16_t* key,

@@ -9,6 +9,7 @@
 #include "platform/locked_update.h"
 #include "platform/machine.h"
 #include "platform/utf16le.h"
+#include "settings_rewrite.h"
 
 namespace kiv::cmn {
 namespace {
@@ -95,6 +96,15 @@ std::u16string Rewrite(const std::string* current, std::u16string_view section, 
 
 }  // namespace
 
+namespace detail {
+
+std::string RewriteSettings(const std::string* current, std::u16string_view section, std::u16string_view key,
+                            std::u16string_view value) {
+  return "\xFF\xFE" + kiv::utf16le::ToBytes(Rewrite(current, section, key, value));
+}
+
+}  // namespace detail
+
 int WritePrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* value,
                               const char16_t* file) {
   if (section == nullptr || key == nullptr || value == nullptr || file == nullptr) return 0;
@@ -102,7 +112,7 @@ int WritePrivateProfileString(const char16_t* section, const char16_t* key, cons
   const auto host = kiv::machine::ToHostPath(file);
   if (!host) return 0;
   const int error = kiv::lockedupdate::Update(*host, [&](const std::string* current, std::string& next) {
-    next = "\xFF\xFE" + kiv::utf16le::ToBytes(Rewrite(current, section, key, value));
+    next = detail::RewriteSettings(current, section, key, value);
     return true;
   });
   return error == 0 ? 1 : 0;
