@@ -13,14 +13,14 @@
 namespace kiv::app {
 namespace {
 
-// A line is read in pieces of at most this many characters.
+// A line is read in chunks of at most this many characters.
 constexpr int kLineCapacity = 1024;
 // 8-bit lines: room for kLineCapacity - 1 double-byte characters.
 constexpr int kAnsiLineCapacity = 2 * kLineCapacity;
 
 bool Equal(std::u16string_view a, const char16_t* b) { return b != nullptr && a == std::u16string_view(b); }
 
-// After a piece that filled its buffer, the rest of the line is dropped: the tail of an
+// After a chunk that filled its buffer, the rest of the line is dropped: the tail of an
 // over-long line must never be taken for a line of its own (it could read as a key or header).
 void SkipRestOfLine(std::FILE* file, bool wide) {
   for (;;) {
@@ -36,8 +36,8 @@ void SkipRestOfLine(std::FILE* file, bool wide) {
   }
 }
 
-// Whether the last unit of the piece that ended at `end` was a line feed.
-bool PieceEndedLine(std::FILE* file, long end, bool wide) {
+// Whether the last unit of the chunk that ended at `end` was a line feed.
+bool ChunkEndedLine(std::FILE* file, long end, bool wide) {
   const long unit = wide ? 2 : 1;
   std::array<unsigned char, 2> bytes{};
   std::fseek(file, end - unit, SEEK_SET);
@@ -98,7 +98,7 @@ bool CKivIni::ReadLine(std::u16string& line) {
     if (kiv::cmn::_fgettsex(buffer.data(), kLineCapacity, file_) == nullptr) return false;
     line.assign(buffer.data());
     const long end = Tell();
-    if (end - start == 2L * (kLineCapacity - 1) && !PieceEndedLine(file_, end, true)) SkipRestOfLine(file_, true);
+    if (end - start == 2L * (kLineCapacity - 1) && !ChunkEndedLine(file_, end, true)) SkipRestOfLine(file_, true);
     return true;
   }
   std::array<char, kAnsiLineCapacity> buffer{};
@@ -106,7 +106,7 @@ bool CKivIni::ReadLine(std::u16string& line) {
   line = kiv::codepage::AnsiToUtf16(buffer.data());
   if (line.size() > kLineCapacity - 1) line.resize(kLineCapacity - 1);
   const long end = Tell();
-  if (end - start == kAnsiLineCapacity - 1 && !PieceEndedLine(file_, end, false)) SkipRestOfLine(file_, false);
+  if (end - start == kAnsiLineCapacity - 1 && !ChunkEndedLine(file_, end, false)) SkipRestOfLine(file_, false);
   return true;
 }
 

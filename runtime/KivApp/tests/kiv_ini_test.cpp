@@ -110,7 +110,7 @@ TEST_F(KivIniTest, NumbersAndLists) {
   EXPECT_EQ(numbers, (std::vector<std::uint16_t>{1, 2}));
   std::list<std::u16string> texts;
   ini_.GetValue(u"TEXTS", u"", texts);
-  EXPECT_EQ(texts, (std::list<std::u16string>{u"a ", u"b"}));  // pieces untrimmed; the value itself is
+  EXPECT_EQ(texts, (std::list<std::u16string>{u"a ", u"b"}));  // chunks untrimmed; the value itself is
 }
 
 TEST_F(KivIniTest, NumberedListsStopAtTheFirstKeyOutOfTurn) {
@@ -163,7 +163,7 @@ TEST_F(KivIniTest, FirstSectionBehindTheMarkIsFoundAgain) {
 TEST_F(KivIniTest, TailOfAnOverlongLineIsNeverALine) {
   for (const bool ansi : {false, true}) {
     SCOPED_TRACE(ansi ? "ANSI" : "UTF-16");
-    // A line keeps its first 1023 characters (an ANSI file is read in pieces of 2047 bytes);
+    // A line keeps its first 1023 characters (an ANSI file is read in chunks of 2047 bytes);
     // what follows must not pass for a header or a key.
     const std::u16string longLine = u"LONG=" + std::u16string(1018, u'x') + u"INJECTED=1";
     const std::u16string longHeader = u"C=" + std::u16string(ansi ? 2045 : 1021, u'y') + u"[EVIL]";

@@ -142,7 +142,7 @@ TEST_F(LookupTest, MasterFileInTheMtFolderOrAtItsFullPath) {
   EXPECT_EQ(record, u"no master");
 }
 
-TEST_F(LookupTest, RemoteReplyInTwoPiecesWithAQuoteInTheKey) {
+TEST_F(LookupTest, RemoteReplyInTwoChunksWithAQuoteInTheKey) {
   LoopbackServer server;
   const std::string reply = LoopbackServer::Wide("O'HARA\tWidget\t12");
   server.Serve({{reply.substr(0, 7)}, {reply.substr(7) + std::string(2, '\0'), 50}});
@@ -158,7 +158,7 @@ TEST_F(LookupTest, RemoteReplyInTwoPiecesWithAQuoteInTheKey) {
 TEST_F(LookupTest, RemoteFailures) {
   struct Case {
     const char* name;
-    std::vector<LoopbackServer::Piece> reply;
+    std::vector<LoopbackServer::Chunk> reply;
     LoopbackServer::Ending ending;
     std::uint32_t expected;
   };

@@ -19,9 +19,9 @@ namespace kiv::app::testing {
 
 class LoopbackServer {
  public:
-  struct Piece {
+  struct Chunk {
     std::string bytes;
-    int delayMs = 0;  // before this piece is sent
+    int delayMs = 0;  // before this chunk is sent
   };
   enum class Ending { Close, WaitForClientClose };
 
@@ -44,7 +44,7 @@ class LoopbackServer {
   int Port() const { return port_; }
 
   // Serves one connection on a thread of its own with the scripted reply.
-  void Serve(std::vector<Piece> reply, Ending ending = Ending::Close) {
+  void Serve(std::vector<Chunk> reply, Ending ending = Ending::Close) {
     thread_ = std::thread([this, reply = std::move(reply), ending] {
       pollfd waiting{listener_, POLLIN, 0};
       if (::poll(&waiting, 1, kBoundMs) <= 0) return;
@@ -52,9 +52,9 @@ class LoopbackServer {
       if (peer < 0) return;
       accepted_ = true;
       request_ = ReadRequest(peer);
-      for (const Piece& piece : reply) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(piece.delayMs));
-        ::send(peer, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL);
+      for (const Chunk& chunk : reply) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(chunk.delayMs));
+        ::send(peer, chunk.bytes.data(), chunk.bytes.size(), MSG_NOSIGNAL);
       }
       if (ending == Ending::WaitForClientClose) {
         char byte;

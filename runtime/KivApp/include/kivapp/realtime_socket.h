@@ -22,7 +22,7 @@ struct RealtimeTimeouts {
 
 // Sends request as UTF-16LE with its two-byte terminator to host (a dotted IPv4 address or a
 // name, in the ANSI code page) and port, and reads the reply up to its two-byte terminator: the
-// reply arrives in as many pieces as the network makes, but must end with the terminator within
+// reply arrives in as many chunks as the network makes, but must end with the terminator within
 // replyCapacityBytes.
 RealtimeResult RealtimeExchange(const std::string& host, std::int32_t port, std::u16string_view request,
                                 std::u16string& reply, std::size_t replyCapacityBytes = 4096,
