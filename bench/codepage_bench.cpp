@@ -4,9 +4,9 @@
 
 #include <bit>
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench_times.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -43,20 +43,11 @@ void GlibcIconv(benchmark::State& state) {
 }
 BENCHMARK(GlibcIconv)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  kiv::bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (reporter.times.count("OurTables") && reporter.times.count("GlibcIconv")) {
     std::printf("cp932 decode, ours / glibc iconv: %.2f\n", reporter.times["OurTables"] / reporter.times["GlibcIconv"]);

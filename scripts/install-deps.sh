@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3
   libcairo2-dev libpango1.0-dev fonts-ipafont-gothic imagemagick
+  libsqlite3-dev
 )
 
 missing=()

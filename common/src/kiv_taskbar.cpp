@@ -5,6 +5,8 @@
 #include "platform/registry.h"
 #include "platform/windows.h"
 
+namespace kiv::cmn {
+
 namespace {
 
 constexpr char16_t kAutoHideKey[] = u"SOFTWARE\\MICROSOFT\\Shell\\AutoHide";
@@ -80,3 +82,5 @@ void Taskbar_Reset(win::DWORD autoHide, win::DWORD onTop) {
   Taskbar_SetOnTop(onTop);
   Taskbar_Update();
 }
+
+}  // namespace kiv::cmn

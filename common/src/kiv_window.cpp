@@ -9,6 +9,8 @@
 #include "platform/mutexes.h"
 #include "platform/windows.h"
 
+namespace kiv::cmn {
+
 namespace {
 
 constexpr int kCloseChecks = 10;
@@ -51,3 +53,5 @@ std::int64_t Kiv_SendCopyData(win::HWND target, win::HWND sender, win::DWORD dat
   kiv::messages::PointerParam param(&cds);
   return win::SendMessage(target, win::WM_COPYDATA, sender, param.value());
 }
+
+}  // namespace kiv::cmn

@@ -18,11 +18,13 @@ namespace kiv::cmn::logged {
 
 using win::CloseHandle;
 using win::CopyFile;
+using win::CreateDirectory;
 using win::CreateProcess;
 using win::DeleteFile;
 using win::FindClose;
 using win::FindFirstFile;
 using win::FindNextFile;
+using win::RemoveDirectory;
 using win::WaitForInputIdle;
 using win::WaitForSingleObject;
 
@@ -31,6 +33,9 @@ using win::WaitForSingleObject;
 inline win::BOOL CloseHandle(win::HANDLE h) { return CloseHandle_Log(h); }
 inline win::BOOL CopyFile(win::LPCWSTR from, win::LPCWSTR to, win::BOOL failIfExists) {
   return CopyFile_Log(from, to, failIfExists);
+}
+inline win::BOOL CreateDirectory(win::LPCWSTR path, win::LPSECURITY_ATTRIBUTES security) {
+  return CreateDirectory_Log(path, security);
 }
 inline win::BOOL CreateProcess(win::LPCWSTR application, win::LPWSTR commandLine, void* processSecurity,
                                void* threadSecurity, win::BOOL inheritHandles, win::DWORD creationFlags,
@@ -45,6 +50,7 @@ inline win::HANDLE FindFirstFile(win::LPCWSTR pattern, win::WIN32_FIND_DATA* dat
 }
 inline win::BOOL FindNextFile(win::HANDLE find, win::WIN32_FIND_DATA* data) { return FindNextFile_Log(find, data); }
 inline win::BOOL FindClose(win::HANDLE find) { return FindClose_Log(find); }
+inline win::BOOL RemoveDirectory(win::LPCWSTR path) { return RemoveDirectory_Log(path); }
 inline win::DWORD WaitForSingleObject(win::HANDLE h, win::DWORD milliseconds) {
   return WaitForSingleObject_Log(h, milliseconds);
 }

@@ -12,6 +12,8 @@
 #include "platform/messages.h"
 #include "platform/windows.h"
 
+using namespace kiv::cmn;
+
 namespace {
 
 using namespace win;

@@ -59,9 +59,20 @@ class LastErrorKeeper {
 
 }  // namespace
 
+namespace {
+// Made at load and freed at unload: the library's own destructor runs after the host program's
+// static destructors, which may still trace.
+CallTree* g_tree = nullptr;
+}  // namespace
+
 CallTree& CallTree::Instance() {
-  static CallTree* tree = new CallTree;  // outlives static destructors of the host program
-  return *tree;
+  if (g_tree == nullptr) g_tree = new CallTree;
+  return *g_tree;
+}
+
+void CallTree::Destroy() {
+  delete g_tree;
+  g_tree = nullptr;
 }
 
 void CallTree::Load(const std::filesystem::path& libraryFolder) {

@@ -15,6 +15,8 @@ namespace kiv::calltrace {
 class CallTree {
  public:
   static CallTree& Instance();
+  // Frees the instance at unload; nothing may log afterwards.
+  static void Destroy();
 
   // Library load: switch, settings file beside the library, log path, mode B start.
   void Load(const std::filesystem::path& libraryFolder);

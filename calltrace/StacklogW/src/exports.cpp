@@ -40,7 +40,12 @@ __attribute__((constructor)) void OnLoad() {
   CallTree::Instance().Load(LibraryFolder());
 }
 
-__attribute__((destructor)) void OnUnload() { CallTree::Instance().Unload(); }
+__attribute__((destructor)) void OnUnload() {
+  // The key's destructor lives in this library: after an unload no thread may call it.
+  pthread_key_delete(g_threadEndKey);
+  CallTree::Instance().Unload();
+  CallTree::Destroy();
+}
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 
 #include "platform/types.h"
 
+namespace kiv::cmn {
+
 // Marks a task-bar value that is to stay as it is.
 inline constexpr win::DWORD kTaskbarUnchanged = 0xFFFFFFFF;
 
@@ -19,3 +21,5 @@ void Taskbar_Update();
 // Auto-hide on, on-top off; the previous values go to the outputs (for Taskbar_Reset).
 void Taskbar_Hide(win::DWORD* previousAutoHide, win::DWORD* previousOnTop);
 void Taskbar_Reset(win::DWORD autoHide, win::DWORD onTop);
+
+}  // namespace kiv::cmn

@@ -6,6 +6,8 @@
 
 #include "platform/types.h"
 
+namespace kiv::cmn {
+
 // The mutex handle when this call created the named mutex; null when it already existed
 // (another instance runs) or could not be created.
 win::HANDLE GetAppMutex(win::LPCWSTR name);
@@ -20,3 +22,5 @@ int Kiv_PostCloseMessage(win::LPCWSTR className, win::LPCWSTR windowName, win::U
 // Sends WM_COPYDATA (wParam = sender) with the data value and the text with its terminator.
 // The target's answer, or 0xFFFFFFFF when there is no target. A null text is sent as "".
 std::int64_t Kiv_SendCopyData(win::HWND target, win::HWND sender, win::DWORD data, win::LPCWSTR text);
+
+}  // namespace kiv::cmn

@@ -1,0 +1,124 @@
+#include "termsys/termsys.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "../../../platform/tests/temp_machine.h"
+#include "platform/messages.h"
+#include "platform/windows.h"
+#include "termsys/device.h"
+
+namespace {
+
+using kiv::termsys::JournalEntry;
+
+// On a machine of its own: the status bar is looked up among the machine's windows.
+class TermSysTest : public kiv::testing::TempMachine {
+ protected:
+  void SetUp() override {
+    TempMachine::SetUp();
+    UseWithIni("[machine]\nkind=terminal\n");
+    kiv::termsys::Reset();
+  }
+};
+
+TEST_F(TermSysTest, JournalKeepsEveryActionInOrderAndQueriesStayOut) {
+  std::array<win::DWORD, 16> record{0x70};
+  SysSetUserDefineKeyState(0);
+  SysSetNormalUserDefineKey(20, record.data());
+  SysSetUserDefineKey(3, 21, record.data());
+  SysGetInputMode();
+  SysPlayBuzzer(4, 2000, 100);
+  SysPlayVibrator(4, 1, 100, 0);
+  SysStopBuzzer();
+  SysSoftReset();
+
+  const std::vector<JournalEntry> expected{
+      {"SysSetUserDefineKeyState", {0}}, {"SysSetNormalUserDefineKey", {20, 0x70}},
+      {"SysSetUserDefineKey", {3, 21, 0x70}}, {"SysPlayBuzzer", {4, 2000, 100}},
+      {"SysPlayVibrator", {4, 1, 100, 0}}, {"SysStopBuzzer", {}}, {"SysSoftReset", {}}};
+  EXPECT_EQ(kiv::termsys::Journal(), expected);
+
+  const auto state = kiv::termsys::State();
+  EXPECT_EQ(state.normalUserKeys.at(20), 0x70u);
+  EXPECT_EQ(state.userKeys.at({3, 21}), 0x70u);
+  EXPECT_FALSE(state.buzzerOn);
+  EXPECT_TRUE(state.vibratorOn);
+  EXPECT_EQ(state.softResets, 1u);
+}
+
+TEST_F(TermSysTest, SettersChangeWhatGettersReport) {
+  SysSetInputMode(4);
+  EXPECT_EQ(SysGetInputMode(), 4u);
+
+  EXPECT_EQ(SysGetPowerOff(), 0u);  // active
+  SysDisablePowerOff();
+  EXPECT_NE(SysGetPowerOff(), 0u);
+  SysEnablePowerOff();
+  EXPECT_EQ(SysGetPowerOff(), 0u);
+
+  SysDisableWLAN();
+  EXPECT_EQ(SysGetWLAN(), 0u);
+  EXPECT_EQ(SysEnableWLAN(), 1u);
+  EXPECT_NE(SysGetWLAN(), 0u);
+
+  win::DWORD value = 0;
+  SysSetBLBattery(42);
+  SysGetBLBattery(&value);
+  EXPECT_EQ(value, 42u);
+}
+
+TEST_F(TermSysTest, ConfiguredIdentityAndCradleReachTheCallers) {
+  kiv::termsys::Configure([](kiv::termsys::DeviceState& s) {
+    s.deviceId = std::u16string(100, u'X');  // longer than the caller's buffer
+    s.inIoBox = true;
+    s.systemNames[1] = u"\\Storage";
+    s.model = {9, 1, 2};
+  });
+
+  std::array<char16_t, 64 + 8> id{};
+  id.fill(u'#');
+  SysGetDeviceIDCode(id.data());
+  EXPECT_EQ(std::u16string(id.data()), std::u16string(63, u'X'));
+  EXPECT_EQ(id[64], u'#');  // nothing written past the 64-character buffer
+
+  EXPECT_EQ(SysCheckIOBOX(0), 0u);
+
+  std::array<char16_t, 260> folder{};
+  EXPECT_EQ(SysGetSystemName(1, folder.data()), 1u);
+  EXPECT_EQ(std::u16string(folder.data()), u"\\Storage");
+  EXPECT_EQ(SysGetSystemName(3, folder.data()), 0u);
+  EXPECT_EQ(folder[0], u'\0');
+
+  win::DWORD model = 0, second = 0, third = 0;
+  EXPECT_EQ(SysGetModelName(&model, &second, &third, 0), 1u);
+  EXPECT_EQ(model, 9u);
+  EXPECT_EQ(third, 2u);
+}
+
+TEST_F(TermSysTest, StatusBarHearsOfModeChanges) {
+  kiv::windows::WindowSpec spec;
+  spec.className = u"NELVO_CLASS_BEZELBAR";
+  spec.title = u"NELVO_BEZELBAR";
+  const win::HWND bar = kiv::windows::Create(spec);
+  ASSERT_NE(bar, 0u);
+  SysSetInputMode(3);
+  SysSetInputMode(3);  // no change, no message
+  win::MSG msg;
+  ASSERT_TRUE(win::PeekMessage(&msg, bar, 0, 0, win::PM_REMOVE));
+  EXPECT_EQ(msg.message, 0x906u);
+  EXPECT_FALSE(win::PeekMessage(&msg, bar, 0, 0, win::PM_REMOVE));
+  win::DestroyWindow(bar);
+}
+
+TEST_F(TermSysTest, DefaultKeysAnswerOnlyForTheTriggerIndexes) {
+  win::BYTE key = 0xFF;
+  EXPECT_EQ(SysGetDefaultKey(33, &key), 1u);
+  EXPECT_NE(key, 0);
+  EXPECT_EQ(SysGetDefaultKey(2, &key), 0u);
+  EXPECT_EQ(key, 0);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "fuzz_entries.h"
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kivapp/kiv_ini.h"
+#include "kivapp/kiv_mt.h"
+#include "kivapp/numbered_list.h"
+#include "platform/machine.h"
+#include "platform/utf16le.h"
+
+namespace kiv::app::fuzz {
+namespace {
+
+// One terminal machine for the whole run, in a fresh temporary folder.
+class FuzzMachine {
+ public:
+  FuzzMachine() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kivapp-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    root_ = pattern;
+    std::ofstream(root_ / "machine.ini") << "[machine]\nkind=terminal\ncodepage=932\n";
+    std::filesystem::create_directories(root_ / "device" / "F");
+    kiv::machine::Use(root_);
+  }
+  ~FuzzMachine() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  // Writes the bytes as \F\input and returns that Windows path.
+  const char16_t* Put(const std::uint8_t* data, std::size_t size) {
+    std::ofstream(root_ / "device" / "F" / "input", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return u"\\F\\input";
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+FuzzMachine& Machine() {
+  static FuzzMachine machine;
+  return machine;
+}
+
+// line: where the invariant stands, for the report of a found input.
+void Check(bool condition, int line) {
+  if (condition) return;
+  std::fprintf(stderr, "invariant broken at fuzz_entries.cpp:%d\n", line);
+  std::abort();
+}
+
+}  // namespace
+
+int IniReader(const std::uint8_t* data, std::size_t size) {
+  const char16_t* path = Machine().Put(data, size);
+  CKivIni ini;
+  Check(ini.Open(path) == 1, __LINE__);
+  std::vector<std::u16string> sections;
+  std::u16string name;
+  // Every line is read at most once per walk, so a walk ends within the file's length.
+  for (std::size_t steps = 0; ini.NextSection(name), !name.empty(); ++steps) {
+    Check(steps <= size, __LINE__);
+    sections.push_back(name);
+    std::u16string key;
+    std::u16string value;
+    for (std::size_t keys = 0; ini.NextKey(key, value), !key.empty(); ++keys) {
+      Check(keys <= size, __LINE__);
+      Check(key.size() <= 1023 && value.size() <= 1023, __LINE__);
+      Check(key.find(u'=') == std::u16string::npos, __LINE__);
+    }
+  }
+  for (const std::u16string& section : sections) {
+    const int position = ini.MoveSection(section.c_str());
+    Check(position >= 0, __LINE__);
+    Check(ini.MoveSection(section.c_str()) == position, __LINE__);
+    // The section's first key is found again from anywhere in it. (A later key may not be: a
+    // line with an empty key ends the section for searches.)
+    ini.SetPosition(position);
+    std::u16string key;
+    std::u16string value;
+    std::u16string again;
+    ini.NextKey(key, value);
+    if (!key.empty()) Check(ini.GetValue(key.c_str(), u"", again) >= 0, __LINE__);
+    ReadNumberedEntries(ini, [](const std::u16string&) {});
+  }
+  return 0;
+}
+
+int MasterFile(const std::uint8_t* data, std::size_t size) {
+  const char16_t* path = Machine().Put(data, size);
+  KIVMT_HANDLE master = KivMT_Open(path);
+  if (master == nullptr) return 0;
+  // Keys from the file's own text: each run of units between TABs and line ends.
+  const std::u16string text = kiv::utf16le::FromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+  std::vector<std::u16string> keys{u"", u"\uFFFF"};
+  std::u16string current;
+  for (const char16_t unit : text) {
+    if (unit == u'\t' || unit == u'\r' || unit == u'\n' || unit == u'\0') {
+      if (!current.empty() && keys.size() < 64) keys.push_back(current);
+      current.clear();
+    } else if (current.size() < 64) {
+      current += unit;
+    }
+  }
+  const double bound = 2 * std::log2(std::max(master->LineCount(), 1)) + 3;
+  std::vector<char16_t> out(2048);
+  for (const std::u16string& key : keys) {
+    const std::uint64_t before = master->LinesRead();
+    const std::int32_t found = KivMT_Lookup(master, key.c_str(), out.data(), static_cast<std::int32_t>(out.size()));
+    Check(static_cast<double>(master->LinesRead() - before) <= bound, __LINE__);
+    if (found == 1) {
+      // The record found starts with the key (its first field, trailing blanks aside).
+      Check(std::u16string_view(out.data()).substr(0, key.size()) == key, __LINE__);
+    }
+  }
+  KivMT_Close(master);
+  return 0;
+}
+
+}  // namespace kiv::app::fuzz

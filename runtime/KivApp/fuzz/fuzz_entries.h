@@ -1,0 +1,18 @@
+// Entry functions of the runtime's fuzz targets. The libFuzzer executables call them, and the
+// corpus replay test feeds them every committed corpus file, so a found input stays a test.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kiv::app::fuzz {
+
+// Bytes as an application INI: every section walked key by key, numbered lists read, keys
+// looked up again out of order; the reader's invariants must hold.
+int IniReader(const std::uint8_t* data, std::size_t size);
+
+// Bytes as a master file: keys taken from the file itself and from around them looked up; every
+// search must end within the bound of a binary search and find only records it was asked for.
+int MasterFile(const std::uint8_t* data, std::size_t size);
+
+}  // namespace kiv::app::fuzz

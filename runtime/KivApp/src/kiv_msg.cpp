@@ -1,0 +1,41 @@
+#include "kivapp/kiv_msg.h"
+
+#include <array>
+
+#include "common/profile_reader.h"
+#include "kivapp/terminal_folders.h"
+#include "platform/format.h"
+
+namespace kiv::app {
+namespace {
+
+constexpr std::int32_t kMessageCapacity = 1024;
+
+std::u16string ExpandLineBreaks(std::u16string text) {
+  static constexpr std::u16string_view kEscaped = u"\\r\\n";
+  for (std::size_t at = text.find(kEscaped); at != std::u16string::npos; at = text.find(kEscaped, at + 2)) {
+    text.replace(at, kEscaped.size(), u"\r\n");
+  }
+  return text;
+}
+
+}  // namespace
+
+std::u16string KivMsg_GetMsg(std::int32_t number) {
+  std::u16string path = SiblingFile(u"INI", u"_Msg.ini");
+  std::u16string fallback;
+  if (!FileExists(path)) {
+    path = ProgramFolder() + u"\\_Msg.ini";
+    if (!FileExists(path)) {
+      fallback = kiv::text::Format(u"%s[%d]\r\n%s", u"Message File Not Found", number, path.c_str());
+    }
+  }
+  if (fallback.empty()) fallback = kiv::text::Format(u"%s[%d]", u"Message Not Found", number);
+  std::array<char16_t, kMessageCapacity> text{};
+  const std::u16string key = kiv::text::Format(u"%d", number);
+  kiv::cmn::GetPrivateProfileString(u"MESSAGE", key.c_str(), text.data(), kMessageCapacity, fallback.c_str(),
+                                    path.c_str());
+  return ExpandLineBreaks(text.data());
+}
+
+}  // namespace kiv::app

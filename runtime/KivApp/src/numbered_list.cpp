@@ -1,0 +1,25 @@
+#include "kivapp/numbered_list.h"
+
+#include "platform/format.h"
+
+namespace kiv::app {
+
+void ReadNumberedEntries(CKivIni& ini, const std::function<void(const std::u16string& value)>& visit) {
+  std::u16string key;
+  std::u16string value;
+  for (int n = 1; n <= 99; ++n) {
+    const int position = ini.NextKey(key, value);
+    if (key != kiv::text::Format(u"%02d", n)) return;
+    visit(value);
+    ini.SetPosition(position);
+  }
+}
+
+bool ReadNumberedSection(CKivIni& ini, const char16_t* section,
+                         const std::function<void(const std::u16string& value)>& visit) {
+  if (ini.MoveSection(section) < 0) return false;
+  ReadNumberedEntries(ini, visit);
+  return true;
+}
+
+}  // namespace kiv::app

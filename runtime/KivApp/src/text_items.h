@@ -1,0 +1,42 @@
+// Comma items of INI values and the white-space trimming the readers apply.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv::app {
+
+// Without the platform's white space at both ends.
+std::u16string_view TrimSpace(std::u16string_view text);
+
+// Every item between separators, empty ones included; an empty text has one empty item.
+std::vector<std::u16string> SplitItems(std::u16string_view text, char16_t separator = u',');
+
+// The item at index, empty when there is none.
+std::u16string_view ItemOf(const std::vector<std::u16string>& items, std::size_t index);
+
+// The items up to the first empty one (list values: "1,2,,3" gives 1 and 2).
+std::vector<std::u16string> LeadingItems(std::u16string_view text);
+
+// The standard floating-point conversion of a text (leading white space and a sign allowed,
+// digits up to the first other character); 0 when there is no number.
+double ParseDouble(std::u16string_view text);
+
+// A name of the INI files and the number it stands for.
+struct NamedCode {
+  std::u16string_view name;
+  int code;
+};
+
+// The code of name (compared exactly), or otherwise.
+template <std::size_t N>
+int CodeOfName(const std::array<NamedCode, N>& table, std::u16string_view name, int otherwise) {
+  for (const NamedCode& entry : table) {
+    if (entry.name == name) return entry.code;
+  }
+  return otherwise;
+}
+
+}  // namespace kiv::app
