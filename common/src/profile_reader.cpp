@@ -62,11 +62,13 @@ std::u16string_view Unquote(std::u16string_view value) {
   return value;
 }
 
-// Reads the file's lines in pieces of at most kPieceCapacity characters; a line longer than that
-// gives only its first piece (the rest never starts a section or key).
+// Reads the file's lines in pieces of at most kPieceCapacity characters. In piece mode a line
+// longer than that gives only its first piece (the rest never starts a section or key); in
+// whole-line mode the pieces of a line are joined up to wholeLineLimit characters and the rest
+// of the line is skipped.
 class PieceReader {
  public:
-  explicit PieceReader(std::FILE* file) : file_(file) {
+  PieceReader(std::FILE* file, std::size_t wholeLineLimit) : file_(file), whole_line_limit_(wholeLineLimit) {
     std::array<unsigned char, 2> mark{};
     wide_ = std::fread(mark.data(), 1, 2, file_) == 2 && mark[0] == 0xFF && mark[1] == 0xFE;
     if (!wide_) std::rewind(file_);
@@ -74,46 +76,82 @@ class PieceReader {
 
   // The next line's text, or false at the end of the file.
   bool NextLine(std::u16string_view& line) {
-    for (;;) {
-      std::size_t count = 0;
-      bool endsLine = false;
-      if (wide_) {
-        count = detail::ReadWidePiece(file_, wide_buffer_.data(), kPieceCapacity);
-        endsLine = count > 0 && wide_buffer_[count - 1] == u'\n';
-      } else {
-        count = detail::ReadNarrowPiece(file_, narrow_buffer_.data(), kPieceCapacity);
-        endsLine = count > 0 && narrow_buffer_[count - 1] == '\n';
-      }
-      if (count == 0) return false;
-      const bool continuation = in_long_line_;
-      in_long_line_ = !endsLine;
-      if (continuation) continue;
-      if (wide_) {
-        line = detail::LineText(wide_buffer_.data(), count);
-      } else {
-        converted_ = kiv::codepage::AnsiToUtf16(detail::LineText(narrow_buffer_.data(), count));
-        line = converted_;
-      }
-      return true;
-    }
+    return wide_ ? NextLineOf(wide_buffer_, wide_line_, line) : NextLineOf(narrow_buffer_, narrow_line_, line);
   }
 
  private:
+  std::size_t ReadPiece(char16_t* buffer) { return detail::ReadWidePiece(file_, buffer, kPieceCapacity); }
+  std::size_t ReadPiece(char* buffer) { return detail::ReadNarrowPiece(file_, buffer, kPieceCapacity); }
+
+  std::u16string_view Text(std::u16string_view text) { return text; }
+  // ANSI text is converted once the line is whole: a character's two bytes may lie in two pieces.
+  std::u16string_view Text(std::string_view text) {
+    converted_ = kiv::codepage::AnsiToUtf16(text);
+    return converted_;
+  }
+
+  template <class Char>
+  bool NextLineOf(std::array<Char, kPieceCapacity>& buffer, std::basic_string<Char>& joined, std::u16string_view& line) {
+    joined.clear();
+    bool any = false;
+    for (;;) {
+      const std::size_t count = ReadPiece(buffer.data());
+      if (count == 0) {
+        if (!any) return false;
+        break;  // a last line without a line end
+      }
+      const bool endsLine = buffer[count - 1] == Char('\n');
+      const bool continuation = in_long_line_;
+      in_long_line_ = !endsLine;
+      if (whole_line_limit_ == 0) {
+        if (continuation) continue;
+        line = Text(detail::LineText(buffer.data(), count));
+        return true;
+      }
+      if (joined.size() < whole_line_limit_) {
+        joined.append(buffer.data(), std::min(count, whole_line_limit_ - joined.size()));
+      }
+      any = true;
+      if (endsLine) break;
+    }
+    line = Text(detail::LineText(joined.data(), joined.size()));
+    return true;
+  }
+
   std::FILE* file_;
+  std::size_t whole_line_limit_;  // 0: piece mode
   bool wide_ = false;
   bool in_long_line_ = false;
   std::array<char16_t, kPieceCapacity> wide_buffer_{};
   std::array<char, kPieceCapacity> narrow_buffer_{};
+  std::u16string wide_line_;
+  std::string narrow_line_;
   std::u16string converted_;
 };
+
+// The reader's work for an open file or none; wholeLineLimit as PieceReader takes it.
+int ReadSetting(const char16_t* section, const char16_t* key, char16_t* out, std::int32_t size,
+                const char16_t* defaultText, const char16_t* file, std::size_t wholeLineLimit) {
+  const std::u16string_view fallback = defaultText != nullptr ? defaultText : u"";
+  CopyBounded(out, size, fallback);
+  if (section == nullptr || key == nullptr) return 0;
+  const FilePtr handle = OpenForReading(file);
+  if (!handle) return 0;
+
+  const std::optional<std::u16string> value = detail::FindSetting(handle.get(), section, key, wholeLineLimit);
+  if (!value) return 0;
+  CopyBounded(out, size, *value);
+  return 1;
+}
 
 }  // namespace
 
 namespace detail {
 
-std::optional<std::u16string> FindSetting(std::FILE* file, std::u16string_view section, std::u16string_view key) {
+std::optional<std::u16string> FindSetting(std::FILE* file, std::u16string_view section, std::u16string_view key,
+                                          std::size_t wholeLineLimit) {
   const std::u16string header = u"[" + std::u16string(section) + u"]";
-  PieceReader reader(file);
+  PieceReader reader(file, wholeLineLimit);
   bool inSection = false;
   std::u16string_view line;
   while (reader.NextLine(line)) {
@@ -134,16 +172,14 @@ std::optional<std::u16string> FindSetting(std::FILE* file, std::u16string_view s
 
 int GetPrivateProfileStringW(const char16_t* section, const char16_t* key, char16_t* out,
                              std::int32_t size, const char16_t* defaultText, const char16_t* file) {
-  const std::u16string_view fallback = defaultText != nullptr ? defaultText : u"";
-  CopyBounded(out, size, fallback);
-  if (section == nullptr || key == nullptr) return 0;
-  const FilePtr handle = OpenForReading(file);
-  if (!handle) return 0;
+  return ReadSetting(section, key, out, size, defaultText, file, 0);
+}
 
-  const std::optional<std::u16string> value = detail::FindSetting(handle.get(), section, key);
-  if (!value) return 0;
-  CopyBounded(out, size, *value);
-  return 1;
+int GetPrivateProfileStringWholeW(const char16_t* section, const char16_t* key, char16_t* out, std::int32_t size,
+                                  const char16_t* defaultText, const char16_t* file) {
+  // Room for the value and a key part of up to one line piece in front of it.
+  const std::size_t limit = static_cast<std::size_t>(std::max<std::int32_t>(size, 1)) + kPieceCapacity;
+  return ReadSetting(section, key, out, size, defaultText, file, limit);
 }
 
 std::int32_t GetPrivateProfileLong(const char16_t* section, const char16_t* key,

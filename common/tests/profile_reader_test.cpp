@@ -27,6 +27,11 @@ class SettingsReader : public kiv::testing::TempMachine {
     const int result = GetPrivateProfileStringW(section, key, buffer.data(), size, defaultText, file);
     return {result, buffer.data()};
   }
+  static Read GetWhole(const char16_t* section, const char16_t* key, std::int32_t size = 256) {
+    std::vector<char16_t> buffer(static_cast<std::size_t>(std::max(size, 1)) + 1, u'#');
+    const int result = GetPrivateProfileStringWholeW(section, key, buffer.data(), size, u"DEF", kFile);
+    return {result, buffer.data()};
+  }
 };
 
 struct LookupCase {
@@ -48,6 +53,9 @@ TEST_P(SettingsLookup, FindsWhatTheRulesSay) {
   const Read read = Get(c.section, c.key);
   EXPECT_EQ(read.result, c.result);
   EXPECT_EQ(read.value, c.value);
+  const Read whole = GetWhole(c.section, c.key);
+  EXPECT_EQ(whole.result, c.result);
+  EXPECT_EQ(whole.value, c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,6 +124,16 @@ TEST_F(SettingsReader, LongLinesAreReadInPiecesAndOnlyTheFirstCounts) {
   EXPECT_EQ(Get(u"App", u"K").result, 0);
 }
 
+TEST_F(SettingsReader, WholeLineReaderTakesLongValuesWhole) {
+  const std::u16string longValue(5000, u'v');
+  const std::u16string fake = std::u16string(4095, u'x') + u"[App]";
+  WriteUtf16(u"[App]\r\nLong=" + longValue + u"\r\n" + fake + u"\r\nK=after\r\n");
+  EXPECT_EQ(GetWhole(u"App", u"Long", 8000).value, longValue);
+  EXPECT_EQ(GetWhole(u"App", u"Long", 4000).value, std::u16string(3999, u'v'));
+  // The tail of a long line is part of it, never a header of its own.
+  EXPECT_EQ(GetWhole(u"App", u"K").value, u"after");
+}
+
 // ANSI fixtures come from Python's cp932 codec.
 TEST_F(SettingsReader, AnsiFileIsReadInTheCodePage) {
   const std::string bytes = testing::RunPython(
@@ -125,6 +143,16 @@ TEST_F(SettingsReader, AnsiFileIsReadInTheCodePage) {
   testing::WriteBytes(Host(), bytes);
   EXPECT_EQ(Get(u"表示", u"項目＝").value, u"ソフト ５\\");
   EXPECT_EQ(Get(u"表示", u"名前").value, u"ｶﾅ 漢字");
+}
+
+// A line of two-byte characters longer than a piece: one character's bytes lie in two pieces.
+TEST_F(SettingsReader, AnsiLongLineIsConvertedWhole) {
+  const std::string bytes = testing::RunPython(
+      "import sys\n"
+      "sys.stdout.buffer.write(('[App]\\r\\nLong=x' + '\u30a2' * 3000 + '\\r\\n').encode('cp932'))\n");
+  ASSERT_FALSE(bytes.empty()) << "python3 did not answer";
+  testing::WriteBytes(Host(), bytes);
+  EXPECT_EQ(GetWhole(u"App", u"Long", 8191).value, u"x" + std::u16string(3000, u'\u30a2'));
 }
 
 TEST_F(SettingsReader, LongValues) {

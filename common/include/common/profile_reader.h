@@ -20,6 +20,13 @@ namespace kiv::cmn {
 int GetPrivateProfileStringW(const char16_t* section, const char16_t* key, char16_t* out,
                              std::int32_t size, const char16_t* defaultText, const char16_t* file);
 
+// The same for files whose values may be longer than a line piece (the generator's design
+// INI): every line is read whole, up to the value limit size - 1 plus 4095 characters for the
+// key part in front of it, so a value of up to size - 1 characters is never cut by the piece
+// length.
+int GetPrivateProfileStringWholeW(const char16_t* section, const char16_t* key, char16_t* out, std::int32_t size,
+                                  const char16_t* defaultText, const char16_t* file);
+
 // The terminal sources call the reader by this name.
 inline int GetPrivateProfileString(const char16_t* section, const char16_t* key, char16_t* out,
                                    std::int32_t size, const char16_t* defaultText, const char16_t* file) {
