@@ -16,7 +16,8 @@ using testing::MakeSheet;
 
 class Model : public testing::GeneTest {
  protected:
-  Model() {
+  void SetUp() override {
+    GeneTest::SetUp();
     CurrentRun().masterSheets.Append(MakeSheet(u"Items", {Column{{u"Code", u"1"}}, Column{{u"Name", u"x"}}}));
     CurrentRun().sheets.Append(MakeSheet(u"Orders", {}));
   }

@@ -11,8 +11,7 @@ using testing::GeneTest;
 // The add-in writes UTF-16LE; an ANSI design INI (code page 932) must read the same. Both files
 // come from Python's own codecs, not from ours.
 TEST_F(GeneTest, Utf16AndAnsiDesignIniGiveTheSameSheets) {
-  const std::filesystem::path folder = OnC("design");
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = MakeDir("C/design");
   ASSERT_EQ(testing::RunHostProgram({"python3",
                                      testing::SourceFile("generator/KivGene/tests/tools/write_design_ini.py").string(),
                                      folder.string()}),

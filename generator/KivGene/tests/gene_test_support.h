@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,8 @@
 #include "kivgene/sheet.h"
 #include "platform/machine.h"
 #include "platform/text.h"
+#include "platform/utf16le.h"
+#include "../../../platform/tests/temp_machine.h"
 
 extern char** environ;
 
@@ -32,29 +35,19 @@ namespace kiv::gene::testing {
 
 inline std::string U8(std::u16string_view text) { return kiv::text::Utf16ToUtf8(text); }
 
-inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The design INI as the add-in writes it: UTF-16LE with FF FE and CR LF line ends.
 inline std::string DesignIniBytes(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
+  std::u16string lines;
   for (const char16_t unit : text) {
-    if (unit == u'\n') {
-      bytes += '\r';
-      bytes += '\0';
-    }
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
+    if (unit == u'\n') lines += u'\r';
+    lines += unit;
   }
-  return bytes;
+  return "\xFF\xFE" + kiv::utf16le::ToBytes(lines);
+}
+
+// The text of a UTF-16LE file's bytes after its byte-order mark.
+inline std::u16string Utf16Text(const std::string& bytes) {
+  return bytes.size() < 2 ? std::u16string() : kiv::utf16le::FromBytes(std::string_view(bytes).substr(2));
 }
 
 // Every file of a folder tree, relative to it.
@@ -88,52 +81,50 @@ inline int RunHostProgram(const std::vector<std::string>& arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A file of the source tree.
+// A file of the source tree, and its content.
 inline std::filesystem::path SourceFile(const std::string& relative) {
   const char* root = std::getenv("KIV_SOURCE_DIR");
   return std::filesystem::path(root != nullptr ? root : ".") / relative;
 }
+inline std::string SourceFileContent(const std::string& relative) {
+  std::ifstream in(SourceFile(relative), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
-// A machine root in a fresh temporary folder (drive C: below it), made the process's machine,
-// with a fresh run state and no settings file; removed afterwards.
-class GeneTest : public ::testing::Test {
+// A PC machine of its own (drive C: below it), made the process's machine, with a fresh run
+// state, no settings file and tracing off.
+class GeneTest : public kiv::testing::TempMachine {
  protected:
-  GeneTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivgene.XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    WriteBytes(root_ / "machine.ini", "[machine]\nkind=PC\ncodepage=932\nlangid=0x0411\n");
-    std::filesystem::create_directories(root_ / "C");
-    kiv::machine::Use(root_);
+  void SetUp() override {
+    TempMachine::SetUp();
+    UseWithIni("[machine]\nkind=PC\ncodepage=932\nlangid=0x0411\n");
+    MakeDir("C");
     ResetRunState();
     SetSettingsFile(u"");
     g_bStacklog = 0;
   }
-  ~GeneTest() override {
+  void TearDown() override {
     ResetRunState();
     SetSettingsFile(u"");
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    TempMachine::TearDown();
   }
 
   // Host path of a file on drive C:, given below it with '/'.
   std::filesystem::path OnC(const std::string& relative) const { return root_ / "C" / relative; }
+  void WriteOnC(const std::string& relative, std::string_view bytes) { MakeFile(std::filesystem::path("C") / relative, bytes); }
+  std::string ReadOnC(const std::string& relative) { return Content(std::filesystem::path("C") / relative); }
 
   // Writes the design INI C:\design\Design.ini and returns its Windows path.
-  std::u16string WriteDesignIni(std::u16string_view text) const {
-    WriteBytes(OnC("design/Design.ini"), DesignIniBytes(text));
+  std::u16string WriteDesignIni(std::u16string_view text) {
+    WriteOnC("design/Design.ini", DesignIniBytes(text));
     return u"C:\\design\\Design.ini";
   }
 
   // Writes KivGene.ini (UTF-16LE) and makes it the settings file.
-  void WriteSettings(std::u16string_view text) const {
-    WriteBytes(OnC("APPMAN/en/KivGene.ini"), DesignIniBytes(text));
+  void WriteSettings(std::u16string_view text) {
+    WriteOnC("APPMAN/en/KivGene.ini", DesignIniBytes(text));
     SetSettingsFile(u"C:\\APPMAN\\en\\KivGene.ini");
   }
-
-  const std::filesystem::path& Root() const { return root_; }
-
- private:
-  std::filesystem::path root_;
 };
 
 using Column = fuzz::FieldColumn;

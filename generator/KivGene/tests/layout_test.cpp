@@ -17,7 +17,8 @@ using testing::MakeSheet;
 
 class Layout : public testing::GeneTest {
  protected:
-  Layout() {
+  void SetUp() override {
+    GeneTest::SetUp();
     CurrentRun().masterSheets.Append(MakeSheet(u"Items", {Column{{u"Code", u"1"}}, Column{{u"Name", u"x"}}}));
   }
 

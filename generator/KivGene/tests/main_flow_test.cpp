@@ -53,6 +53,10 @@ class MainFlow : public testing::GeneTest {
     CurrentRun().terminalTypes = ReadTerminalTypes();
   }
   std::filesystem::path Htsend(const std::string& type) const { return OnC("Data/WORK/HTSEND/" + type); }
+  // A file of a type's staging folder, given below the folder.
+  void WriteStaged(const std::string& type, const std::string& relative, std::string_view bytes) {
+    WriteOnC("Data/WORK/HTSEND/" + type + "/" + relative, bytes);
+  }
 };
 
 TEST_F(MainFlow, ExitCodeIsTheFirstFailureAndEveryTypeIsProcessed) {
@@ -102,9 +106,9 @@ TEST_F(MainFlow, DataSheetEntriesOfAnEarlierRunAreCleared) {
   FakeChain chain;
   const std::u16string design = WriteDesignIni(kDesign);
   ASSERT_EQ(KivGene_MakeIni(design, chain), kOk);
-  const std::string bytes = testing::ReadBytes(OnC("design/Design.ini"));
+  const std::string bytes = ReadOnC("design/Design.ini");
   ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");  // stays UTF-16LE
-  const std::u16string text(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+  const std::u16string text = testing::Utf16Text(bytes);
   EXPECT_EQ(text.find(u"Old"), std::u16string::npos) << U8(text);
   EXPECT_NE(text.find(u"SHEETNAME=Orders_1"), std::u16string::npos);
 }
@@ -123,11 +127,11 @@ TEST_F(MainFlow, RefusedNamesAndMissingDesignWriteNothing) {
     SCOPED_TRACE(U8(c.sheetLines));
     const std::u16string design = WriteDesignIni(u"[DIR]\nUSERDATA=C:\\Data\n[SHEET1]\n" + c.sheetLines +
                                                  u"[DATASHEET]\n01=Old,Old,1,5:\n");
-    const std::string before = testing::ReadBytes(OnC("design/Design.ini"));
+    const std::string before = ReadOnC("design/Design.ini");
     FakeChain chain;
     EXPECT_EQ(KivGene_MakeIni(design, chain), c.expected);
     EXPECT_TRUE(chain.created.empty());
-    EXPECT_EQ(testing::ReadBytes(OnC("design/Design.ini")), before);
+    EXPECT_EQ(ReadOnC("design/Design.ini"), before);
     ResetRunState();
     CurrentRun().terminalTypes = {u"9"};
   }
@@ -142,16 +146,16 @@ class DeviceCopy : public MainFlow {
   // The chain stages two files, one in a sub-folder, for every type it generates.
   void StageFiles(FakeChain& chain) {
     chain.onCreate = [this](const std::u16string& type) {
-      testing::WriteBytes(Htsend(U8(type)) / "INI" / "_Menu.ini", "menu of " + U8(type));
-      testing::WriteBytes(Htsend(U8(type)) / "INI" / "sub" / "a.txt", "a");
+      WriteStaged(U8(type), "INI/_Menu.ini", "menu of " + U8(type));
+      WriteStaged(U8(type), "INI/sub/a.txt", "a");
     };
   }
 };
 
 TEST_F(DeviceCopy, TargetBecomesAnExactCopyOfAGeneratedSource) {
   UseSettings(u"DEVICE=9,10\nDEVICE_COPY=12=9,,13=13,14=7,..=9,15=9,x,16=10,=9,17=");
-  testing::WriteBytes(Htsend("12") / "INI" / "stale.ini", "old");
-  testing::WriteBytes(Htsend("16") / "INI" / "kept.ini", "old");
+  WriteStaged("12", "INI/stale.ini", "old");
+  WriteStaged("16", "INI/kept.ini", "old");
   FakeChain chain;
   chain.failures = {{u"10", kDBDefCreate}};
   StageFiles(chain);
@@ -160,7 +164,7 @@ TEST_F(DeviceCopy, TargetBecomesAnExactCopyOfAGeneratedSource) {
   const auto sourceFiles = FilesBelow(Htsend("9"));
   ASSERT_EQ(sourceFiles.size(), 2u);
   EXPECT_EQ(FilesBelow(Htsend("12")), sourceFiles);
-  EXPECT_EQ(testing::ReadBytes(Htsend("12") / "INI" / "_Menu.ini"), "menu of 9");
+  EXPECT_EQ(ReadOnC("Data/WORK/HTSEND/12/INI/_Menu.ini"), "menu of 9");
   EXPECT_EQ(FilesBelow(Htsend("15")), sourceFiles);
   // 16=10: type 10 failed in this run, so its staging folder is no source.
   EXPECT_EQ(FilesBelow(Htsend("16")), std::vector<std::filesystem::path>{"INI/kept.ini"});

@@ -24,7 +24,10 @@ constexpr win::DWORD kBoundMs = 30'000;  // no test waits longer for the program
 class Program : public testing::GeneTest {
  protected:
   // The spawned program belongs to this test's machine.
-  Program() { ::setenv("KIV_ROOT", Root().c_str(), 1); }
+  void SetUp() override {
+    GeneTest::SetUp();
+    ::setenv("KIV_ROOT", root_.c_str(), 1);
+  }
 
   win::PROCESS_INFORMATION Start(std::u16string commandLine) {
     win::STARTUPINFO startup;
@@ -48,7 +51,7 @@ class Program : public testing::GeneTest {
 
   // Every file of the machine but its run folder (locks and sockets).
   std::vector<std::filesystem::path> MachineFiles() const {
-    std::vector<std::filesystem::path> files = testing::FilesBelow(Root());
+    std::vector<std::filesystem::path> files = testing::FilesBelow(root_);
     std::erase_if(files, [](const std::filesystem::path& file) { return *file.begin() == "run"; });
     std::sort(files.begin(), files.end());
     return files;
@@ -78,18 +81,18 @@ TEST_F(Program, RefusedNamesEndTheRunBeforeAnyFileIsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::U8(c.sheet));
     Design(c.sheet);
-    const std::string before = testing::ReadBytes(OnC("design/Design.ini"));
+    const std::string before = ReadOnC("design/Design.ini");
     const auto files = MachineFiles();
     EXPECT_EQ(Run(u"KivGene C:\\design\\Design.ini"), c.expected);
     EXPECT_EQ(MachineFiles(), files);
-    EXPECT_EQ(testing::ReadBytes(OnC("design/Design.ini")), before);
+    EXPECT_EQ(ReadOnC("design/Design.ini"), before);
   }
 }
 
 TEST_F(Program, AcceptedNamesRunToTheEnd) {
   Design(u"SHEETNAME=Orders_1\nFLDCNT=2\nA=Code,1\nB=Qty_1,2\n");
   EXPECT_EQ(Run(u"KivGene C:\\design\\Design.ini"), static_cast<win::DWORD>(kOk));
-  const std::string after = testing::ReadBytes(OnC("design/Design.ini"));
+  const std::string after = ReadOnC("design/Design.ini");
   EXPECT_EQ(after.find(std::string("O\0l\0d\0", 6)), std::string::npos);  // [DATASHEET] cleared
 }
 

@@ -21,7 +21,7 @@ class Services : public testing::GeneTest {
  protected:
   // AppSheet.ini of type 9 in the template language "en", below the system folder C:\Kiv.
   void WriteAppSheet(std::u16string_view text) {
-    testing::WriteBytes(OnC("Kiv/GENEMAN/9/en/APPINI/AppSheet.ini"), testing::DesignIniBytes(text));
+    WriteOnC("Kiv/GENEMAN/9/en/APPINI/AppSheet.ini", testing::DesignIniBytes(text));
     CurrentRun().system = u"C:\\Kiv";
     CurrentRun().currentType = u"9";
   }

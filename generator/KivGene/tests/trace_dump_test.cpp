@@ -24,7 +24,8 @@ using testing::MakeSheet;
 // One row each, 32 px apart from y 0, all on page 1, so y = 42, 74, 106, 138.
 class TraceDump : public testing::GeneTest {
  protected:
-  TraceDump() {
+  void SetUp() override {
+    GeneTest::SetUp();
     CurrentRun().masterSheets.Append(MakeSheet(u"Items", {Column{{u"Code", u"1"}}, Column{{u"Name", u"x"}}}));
   }
   static std::unique_ptr<CKivSheet> FixtureSheet() {
@@ -34,7 +35,7 @@ class TraceDump : public testing::GeneTest {
                                  Column{{u"Date", u"20081231"}}});
   }
   static std::string Golden() {
-    return testing::ReadBytes(testing::SourceFile("generator/KivGene/tests/golden/orders_trace_dump.txt"));
+    return testing::SourceFileContent("generator/KivGene/tests/golden/orders_trace_dump.txt");
   }
 };
 
@@ -58,7 +59,7 @@ TEST_F(TraceDump, FixtureSheetMatchesItsGoldenFile) {
 // Written into the call tree while tracing is on, each model between the entry and exit lines
 // of its build, the headings only once a process.
 TEST_F(TraceDump, GoesIntoTheCallTreeWithHeadingsOnce) {
-  std::filesystem::create_directories(OnC("Temp"));
+  MakeDir("C/Temp");
   log_setfilename(u"C:\\Temp\\KivGene_test.log");
   log_reset();
   g_bStacklog = 1;
@@ -69,9 +70,9 @@ TEST_F(TraceDump, GoesIntoTheCallTreeWithHeadingsOnce) {
   }
   g_bStacklog = 0;
 
-  const std::string bytes = testing::ReadBytes(OnC("Temp/KivGene_test.log"));
+  const std::string bytes = ReadOnC("Temp/KivGene_test.log");
   ASSERT_GE(bytes.size(), 2u);
-  const std::string log = testing::U8(std::u16string(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2));
+  const std::string log = testing::U8(testing::Utf16Text(bytes));
   const std::string golden = Golden();
   const std::size_t first = log.find(golden);
   ASSERT_NE(first, std::string::npos) << log;
