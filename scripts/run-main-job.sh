@@ -25,5 +25,6 @@ log="$PC/C/Temp/Stacklog_KivGene.log"
 if [[ -f "$log" ]]; then
   echo "Call-tree trace ($log), first lines:"
   iconv -f UTF-16LE -t UTF-8 "$log" | tr -d '\r' | head -n 40
+  echo
 fi
 exit "$code"
