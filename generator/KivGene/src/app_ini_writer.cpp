@@ -1,6 +1,7 @@
 #include "kivgene/app_ini_writer.h"
 
 #include "kivgene/exit_codes.h"
+#include "kivgene/paths.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/handles.h"
@@ -44,6 +45,12 @@ std::int32_t KivGene_WriteAppIniFile(std::u16string_view windowsPath, const AppI
                      written == bytes.size();
   const bool closed = win::CloseHandle(file) != 0;
   return wrote && closed ? kOk : kAppIniWrite;
+}
+
+std::int32_t KivGene_WriteAppIni(const CKivSheet& sheet, const AppIniText& text) {
+  const std::u16string folder = AppIniFolder();
+  if (win::GetFileAttributes(folder.c_str()) == win::INVALID_FILE_ATTRIBUTES) win::CreateDirectory(folder.c_str(), nullptr);
+  return KivGene_WriteAppIniFile(JoinPath(folder, {sheet.name + u".ini"}), text);
 }
 
 }  // namespace kiv::gene

@@ -22,4 +22,9 @@ std::u16string AppSheetIniPath() {
   return JoinPath(run.system, {u"GENEMAN", run.currentType, run.templateLanguage, u"APPINI", u"AppSheet.ini"});
 }
 
+std::u16string AppIniFolder() {
+  const RunState& run = CurrentRun();
+  return JoinPath(run.userData, {u"SPEC", run.appIni, run.currentType});
+}
+
 }  // namespace kiv::gene

@@ -65,6 +65,20 @@ TEST_F(AppIni, FileIsReplacedOrTheFailureCodeReturned) {
   EXPECT_FALSE(std::filesystem::exists(OnC("NOWHERE")));
 }
 
+TEST_F(AppIni, SheetFileGoesToTheTypesFolder) {
+  CurrentRun().userData = u"C:\\Data";
+  CurrentRun().appIni = u"Shop";
+  MakeDir("C/Data/SPEC/Shop");
+  AppIniText out;
+  out.Header(u"VER");
+  auto sheet = MakeSheet(u"Stock", {});
+  EXPECT_EQ(KivGene_WriteAppIni(*sheet, out), kOk);
+  EXPECT_EQ(ReadOnC("Data/SPEC/Shop/9/Stock.ini"), out.Bytes());
+  EXPECT_EQ(KivGene_WriteAppIni(*sheet, out), kOk);  // the folder exists now
+  CurrentRun().appIni = u"Missing";
+  EXPECT_EQ(KivGene_WriteAppIni(*sheet, out), kAppIniCreate);  // only the last level is made
+}
+
 TEST_F(AppIni, SortStringArrayKeepsCaseInAddingAndIgnoresItInSorting) {
   CSortStringArray array;
   for (const char16_t* text : {u"exec_b", u"EXEC_A", u"Exec_B", u"exec_b", u"exec_a"}) array.AddUnique(text);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "kivgene/sheet.h"
+
 namespace kiv::gene {
 
 class AppIniText {
@@ -30,5 +32,9 @@ class AppIniText {
 // Replaces the file (Windows path text) with the text's bytes: 0, 3007 when the file cannot
 // be created, 3008 when a write or the close fails (what was written stays).
 std::int32_t KivGene_WriteAppIniFile(std::u16string_view windowsPath, const AppIniText& text);
+
+// Writes the sheet's application INI, <SHEETNAME>.ini in the current type's folder, whose last
+// level is made when missing: 0, 3007 or 3008 as above.
+std::int32_t KivGene_WriteAppIni(const CKivSheet& sheet, const AppIniText& text);
 
 }  // namespace kiv::gene

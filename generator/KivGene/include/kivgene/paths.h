@@ -17,4 +17,7 @@ std::u16string HtsendFolder(std::u16string_view terminalType);
 // <SYSTEM>\GENEMAN\<current type>\<template language>\APPINI\AppSheet.ini.
 std::u16string AppSheetIniPath();
 
+// <USERDATA>\SPEC\<APPINI>\<current type>: the application INIs of the current type.
+std::u16string AppIniFolder();
+
 }  // namespace kiv::gene
