@@ -198,3 +198,34 @@ TEST_F(AppIni, BitmapsDialogAndEntry) {
 
 }  // namespace
 }  // namespace kiv::gene
+
+namespace kiv::gene {
+namespace {
+
+// The frame sections of a sheet on menu row 3 without a colour of its own, one font pair, a red
+// caption and a clock; the terminal's reader tests read the same file.
+TEST_F(AppIni, FrameSectionsMatchTheGoldenFile) {
+  CurrentRun().version = u"1.31.0";
+  WriteAppSheet(u"[FONT]\n01=Tahoma,90,B\n02=Courier,120,AU\n");
+  auto sheet = ColouredSheet(0);
+  sheet->menuRow = 3;
+  sheet->textColors1[1] = 0x0000FF;
+  CKivGeneMan model;
+  model.outputButton = u"btn_prt.bmp";
+  auto clock = std::make_unique<CKivGene>();
+  clock->controlId = 2003;
+  clock->controlClass = u"CLOCK";
+  model.controls.push_back(std::move(clock));
+  AppIniText out;
+  KivGene_PrintVER(out);
+  KivGene_PrintFONT(out);
+  KivGene_PrintCOLOR(out, *sheet, model);
+  KivGene_PrintBITMAP(out, model);
+  KivGene_PrintDIALOG(out, model);
+  KivGene_PrintENTRY(out);
+  out.EmptyLine();
+  EXPECT_EQ(out.Bytes(), testing::SourceFileContent("generator/KivGene/tests/golden/app_ini_frame.ini"));
+}
+
+}  // namespace
+}  // namespace kiv::gene
