@@ -21,10 +21,6 @@ using testing::U8;
 
 class AppIni : public testing::GeneTest {
  protected:
-  // AppSheet.ini of type 9 in the template language "en", below the system folder C:\Kiv.
-  void WriteAppSheet(std::u16string_view text) {
-    WriteOnC("Kiv/GENEMAN/9/en/APPINI/AppSheet.ini", testing::DesignIniBytes(text));
-  }
   void SetUp() override {
     GeneTest::SetUp();
     CurrentRun().system = u"C:\\Kiv";

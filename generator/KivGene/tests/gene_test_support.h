@@ -120,6 +120,14 @@ class GeneTest : public kiv::testing::TempMachine {
     return u"C:\\design\\Design.ini";
   }
 
+  // AppSheet.ini of type 9 in the template language "en", below the system folder C:\Kiv, made
+  // the current type's.
+  void WriteAppSheet(std::u16string_view text) {
+    WriteOnC("Kiv/GENEMAN/9/en/APPINI/AppSheet.ini", DesignIniBytes(text));
+    CurrentRun().system = u"C:\\Kiv";
+    CurrentRun().currentType = u"9";
+  }
+
   // Writes KivGene.ini (UTF-16LE) and makes it the settings file.
   void WriteSettings(std::u16string_view text) {
     WriteOnC("APPMAN/en/KivGene.ini", DesignIniBytes(text));

@@ -17,15 +17,7 @@ namespace {
 using testing::Column;
 using testing::MakeSheet;
 
-class Services : public testing::GeneTest {
- protected:
-  // AppSheet.ini of type 9 in the template language "en", below the system folder C:\Kiv.
-  void WriteAppSheet(std::u16string_view text) {
-    WriteOnC("Kiv/GENEMAN/9/en/APPINI/AppSheet.ini", testing::DesignIniBytes(text));
-    CurrentRun().system = u"C:\\Kiv";
-    CurrentRun().currentType = u"9";
-  }
-};
+using Services = testing::GeneTest;
 
 TEST_F(Services, FieldSizeListOfTheModelsSheet) {
   auto sheet = MakeSheet(u"Orders", {Column{{u"Code", u"1"}}, Column{{u"Qty", u"1"}}});
