@@ -33,6 +33,11 @@ void KivGene_PrintIMGLABEL(AppIniText& out, const CKivSheet& sheet);
 void KivGene_PrintIMGBTN(AppIniText& out, const CKivGeneMan& model);
 // Captions, then the entry-count text of AppSheet.ini [CAPTION] 1056 on an entry screen.
 void KivGene_PrintSTATIC(AppIniText& out, const CKivGeneMan& model);
+// Display fields, then the count and status texts of AppSheet.ini [CAPTION] 1053 to 1055.
+void KivGene_PrintLABEL(AppIniText& out, const CKivGeneMan& model);
+// Entry fields. Appends each field's input classes to its alignment in the model, where the
+// later sections find them.
+void KivGene_PrintEDIT(AppIniText& out, CKivGeneMan& model);
 void KivGene_PrintLISTCTRL(AppIniText& out);
 
 }  // namespace kiv::gene
