@@ -26,7 +26,30 @@ struct Button {
 // End, previous page, next page, entry: the bottom row, left to right.
 static constexpr std::array<Button, 4> kButtons{{{1011, 0, 2}, {1012, 60, 3}, {1013, 120, 4}, {1014, 180, 5}}};
 
+// One control section: an empty line, its header, and entries numbered from 01; the heading
+// comment goes in front of the first entry only.
+class ControlEntries {
+ public:
+  ControlEntries(AppIniText& out, std::u16string_view section, std::u16string_view heading)
+      : out_(out), heading_(heading) {
+    out_.EmptyLine();
+    out_.Header(section);
+  }
+  void Add(const ControlLine& line);
+  void Add(std::u16string_view value) {
+    if (number_ == 1) out_.Line(heading_);
+    out_.Numbered(number_++, value);
+  }
+
+ private:
+  AppIniText& out_;
+  std::u16string_view heading_;
+  int number_ = 1;
+};
+
 }  // namespace
+
+void ControlEntries::Add(const ControlLine& line) { Add(FormatControlLine(line)); }
 
 std::u16string FormatControlLine(const ControlLine& line) {
   const std::u16string style(line.style);
@@ -87,34 +110,22 @@ void KivGene_PrintIMGBTN(AppIniText& out, const CKivGeneMan& model) {
 }
 
 void KivGene_PrintSTATIC(AppIniText& out, const CKivGeneMan& model) {
-  out.EmptyLine();
-  out.Header(u"STATIC");
-  int number = 1;
-  auto entry = [&](const ControlLine& line) {
-    if (number == 1) out.Line(kStaticHeading);
-    out.Numbered(number++, FormatControlLine(line));
-  };
+  ControlEntries entries(out, u"STATIC", kStaticHeading);
   for (const auto& control : model.controls) {
     if (control->controlKind != kCaption) continue;
-    entry({control->controlId, control->x, control->y, control->width, control->height, 2,
+    entries.Add({control->controlId, control->x, control->y, control->width, control->height, 2,
            ColourNumber(model, control->textColor1, 2), 0, control->alignment, control->fieldName});
   }
   if (model.IsRecordsEntries() != 1) return;
   const std::u16string count = model.outputLibrary.empty() ? KivGene_GetAppSheetString(u"CAPTION", u"1056") : u"";
-  if (!count.empty()) entry({1056, 120, 262, 118, 14, 5, 2, 0, u"R", count});
+  if (!count.empty()) entries.Add({1056, 120, 262, 118, 14, 5, 2, 0, u"R", count});
 }
 
 void KivGene_PrintLABEL(AppIniText& out, const CKivGeneMan& model) {
-  out.EmptyLine();
-  out.Header(u"LABEL");
-  int number = 1;
-  auto entry = [&](const ControlLine& line) {
-    if (number == 1) out.Line(kLabelHeading);
-    out.Numbered(number++, FormatControlLine(line));
-  };
+  ControlEntries entries(out, u"LABEL", kLabelHeading);
   for (const auto& control : model.controls) {
     if (control->controlKind != kDisplayField) continue;
-    entry({control->controlId, control->x, control->y, control->width, control->height, 2,
+    entries.Add({control->controlId, control->x, control->y, control->width, control->height, 2,
            ColourNumber(model, control->textColor2, 2), BackColourNumber(model, control->backColor, 0),
            control->alignment, control->fieldName});
   }
@@ -124,15 +135,13 @@ void KivGene_PrintLABEL(AppIniText& out, const CKivGeneMan& model) {
   const std::u16string countCaption = library ? u"" : KivGene_GetAppSheetString(u"CAPTION", u"1054");
   const std::u16string status = KivGene_GetAppSheetString(u"CAPTION", u"1055");
   const int captionWidth = 8 * kiv::cmn::Kiv_GetDispLen(countCaption);
-  if (!countText.empty()) entry({1053, captionWidth + 6, 262, 40, 14, 6, 2, 0, u"L", countText});
-  if (!countCaption.empty()) entry({1054, 5, 262, captionWidth, 14, 6, 2, 0, u"L", countCaption});
-  if (!status.empty()) entry({1055, 5, 26, 235, 14, 5, 2, 0, u"L", status});
+  if (!countText.empty()) entries.Add({1053, captionWidth + 6, 262, 40, 14, 6, 2, 0, u"L", countText});
+  if (!countCaption.empty()) entries.Add({1054, 5, 262, captionWidth, 14, 6, 2, 0, u"L", countCaption});
+  if (!status.empty()) entries.Add({1055, 5, 26, 235, 14, 5, 2, 0, u"L", status});
 }
 
 void KivGene_PrintEDIT(AppIniText& out, CKivGeneMan& model) {
-  out.EmptyLine();
-  out.Header(u"EDIT");
-  int number = 1;
+  ControlEntries entries(out, u"EDIT", kEditHeading);
   for (const auto& control : model.controls) {
     if (control->controlKind != kEntryField) continue;
     if (control->dataType == kTypeCode) {
@@ -142,9 +151,7 @@ void KivGene_PrintEDIT(AppIniText& out, CKivGeneMan& model) {
     }
     const std::u16string& style = control->alignment;
     const int font = style.find_first_of(u"AaKk") != std::u16string::npos ? 2 : 1;
-    if (number == 1) out.Line(kEditHeading);
-    out.Numbered(number++,
-                 kiv::text::Format(u"%04d,%04d,%04d,%04d,%04d,%02d,%02d,%02d,%02d,%d,%s,%s", control->controlId,
+    entries.Add(kiv::text::Format(u"%04d,%04d,%04d,%04d,%04d,%02d,%02d,%02d,%02d,%d,%s,%s", control->controlId,
                                    control->x, control->y, control->width, control->height, font,
                                    ColourNumber(model, control->textColor2, 2),
                                    BackColourNumber(model, control->backColor, 1),
