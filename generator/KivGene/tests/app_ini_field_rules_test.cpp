@@ -13,17 +13,19 @@ namespace {
 
 using testing::U8;
 
+CKivGene& AddTo(CKivGeneMan& model, int kind, int id, int type, std::u16string sample) {
+  auto control = std::make_unique<CKivGene>();
+  control->controlKind = kind;
+  control->controlId = id;
+  control->dataType = type;
+  control->sample = std::move(sample);
+  model.controls.push_back(std::move(control));
+  return *model.controls.back();
+}
+
 class FieldRuleSections : public testing::GeneTest {
  protected:
-  CKivGene& Add(int kind, int id, int type, std::u16string sample) {
-    auto control = std::make_unique<CKivGene>();
-    control->controlKind = kind;
-    control->controlId = id;
-    control->dataType = type;
-    control->sample = std::move(sample);
-    model_.controls.push_back(std::move(control));
-    return *model_.controls.back();
-  }
+  CKivGene& Add(int kind, int id, int type, std::u16string sample) { return AddTo(model_, kind, id, type, std::move(sample)); }
 
   // One field of every type, entry and display, with and without the flags that leave them out.
   void SetUp() override {
@@ -48,6 +50,50 @@ class FieldRuleSections : public testing::GeneTest {
 
   CKivGeneMan model_;
 };
+
+TEST_F(FieldRuleSections, InitialAndRepeatValues) {
+  CKivGeneMan model;
+  auto add = [&](int kind, int id, int type, std::u16string sample) -> CKivGene& {
+    return AddTo(model, kind, id, type, std::move(sample));
+  };
+  add(kCaption, 1101, 0, u"");
+  add(kEntryField, 2001, kTypeDate, u"20260101");
+  CKivGene& tomorrow = add(kEntryField, 2002, kTypeDate, u"20260101");
+  tomorrow.initialValueFlag = 1;
+  tomorrow.initialValue = u"+1";
+  tomorrow.loopFlag = 1;
+  add(kEntryField, 2003, kTypeTime, u"235959");
+  add(kEntryField, 2004, kTypeTime, u"1230");
+  add(kEntryField, 2005, kTypeInteger, u"12");
+  add(kEntryField, 2006, kTypeDecimal, u"1.25").decimalDigits = 2;
+  CKivGene& variable = add(kEntryField, 2007, kTypeCode, u"A1");
+  variable.initialValueFlag = 1;
+  variable.initialValue = u"$date";
+  variable.loopValueFlag = 1;
+  variable.loopValue = u"$same++";
+  add(kEntryField, 2008, kTypeText, u"abc").fixedFlag = 1;
+  CKivGene& literal = add(kEntryField, 2009, kTypeCode, u"A1");
+  literal.initialValueFlag = 1;
+  literal.initialValue = u"abc";
+  add(kDisplayField, 3001, kTypeText, u"20261231").controlClass = u"Clock";
+  add(kDisplayField, 3002, kTypeInteger, u"1");
+  AppIniText out;
+  KivGene_PrintINIT(out, model);
+  EXPECT_EQ(U8(out.Text()),
+            "[INIT]\r\n;No=CtrlID,Start,Loop\r\n01=1053,$ENTRYCOUNT,$ENTRYCOUNT\r\n02=1055,,$2002\r\n"
+            "03=2001,$DATE,$SAME\r\n04=2002,$DATE+1,$SAME\r\n05=2003,$HHMMSS,$SAME\r\n06=2004,$HHMM,$SAME\r\n"
+            "07=2005,1,$SAME\r\n08=2006,1.00,$SAME\r\n09=2007,$DATE,$SAME++\r\n10=2008,,$SAME\r\n"
+            "11=2009,abc,\r\n12=3001,$YYYYMMDD,$YYYYMMDD\r\n13=3002,,\r\n\r\n");
+  EXPECT_EQ(variable.initialValue, u"$DATE");
+
+  model.recordsEntriesFlag = 0;
+  AppIniText lookup;
+  KivGene_PrintINIT(lookup, model);
+  const std::string text = U8(lookup.Text());
+  EXPECT_EQ(text.find("1053"), std::string::npos);
+  EXPECT_NE(text.find("\r\n01=2001,$DATE,$SAME\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n11=3002,,$SAME\r\n"), std::string::npos) << text;
+}
 
 TEST_F(FieldRuleSections, FormatsOfEntryAndDisplayFields) {
   AppIniText out;
