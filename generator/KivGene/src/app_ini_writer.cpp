@@ -1,10 +1,12 @@
 #include "kivgene/app_ini_writer.h"
 
+#include <filesystem>
+
 #include "kivgene/exit_codes.h"
 #include "kivgene/paths.h"
 #include "platform/files.h"
 #include "platform/format.h"
-#include "platform/handles.h"
+#include "platform/hostpath.h"
 #include "platform/utf16le.h"
 
 namespace kiv::gene {
@@ -35,16 +37,15 @@ void AppIniText::Numbered(int number, std::u16string_view value) {
 std::string AppIniText::Bytes() const { return "\xFF\xFE" + kiv::utf16le::ToBytes(text_); }
 
 std::int32_t KivGene_WriteAppIniFile(std::u16string_view windowsPath, const AppIniText& text) {
-  const std::u16string path(windowsPath);
-  const win::HANDLE file =
-      win::CreateFile(path.c_str(), win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_NORMAL, 0);
-  if (file == win::INVALID_HANDLE_VALUE) return kAppIniCreate;
-  const std::string bytes = text.Bytes();
-  win::DWORD written = 0;
-  const bool wrote = win::WriteFile(file, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written, nullptr) != 0 &&
-                     written == bytes.size();
-  const bool closed = win::CloseHandle(file) != 0;
-  return wrote && closed ? kOk : kAppIniWrite;
+  // Written to a temporary file and renamed over the old one, so a failed run never leaves a
+  // cut application INI that a terminal could be sent.
+  const auto host = kiv::machine::Resolve(windowsPath);
+  std::error_code ec;
+  if (!host || !std::filesystem::is_directory(host->path.parent_path(), ec)) return kAppIniCreate;
+  const win::DWORD attributes = win::GetFileAttributes(std::u16string(windowsPath).c_str());
+  if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_READONLY) != 0)
+    return kAppIniCreate;  // as CREATE_ALWAYS over a read-only file
+  return kiv::files::WriteAllAtomic(host->path, text.Bytes()) ? kOk : kAppIniWrite;
 }
 
 std::int32_t KivGene_WriteAppIni(const CKivSheet& sheet, const AppIniText& text) {

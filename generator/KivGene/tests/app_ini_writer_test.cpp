@@ -11,6 +11,7 @@
 #include "kivgene/exit_codes.h"
 #include "kivgene/run_state.h"
 #include "kivgene/sort_string_array.h"
+#include "platform/files.h"
 
 namespace kiv::gene {
 namespace {
@@ -59,6 +60,14 @@ TEST_F(AppIni, FileIsReplacedOrTheFailureCodeReturned) {
   EXPECT_EQ(ReadOnC("SPEC/Stock.ini"), out.Bytes());
   EXPECT_EQ(KivGene_WriteAppIniFile(u"C:\\NOWHERE\\Stock.ini", out), kAppIniCreate);
   EXPECT_FALSE(std::filesystem::exists(OnC("NOWHERE")));
+
+  // A file that cannot be replaced keeps its old contents whole, and nothing is left beside it.
+  ASSERT_TRUE(win::SetFileAttributes(u"C:\\SPEC\\Stock.ini", win::FILE_ATTRIBUTE_READONLY));
+  AppIniText other;
+  other.Header(u"VER");
+  EXPECT_EQ(KivGene_WriteAppIniFile(u"C:\\SPEC\\Stock.ini", other), kAppIniCreate);
+  EXPECT_EQ(ReadOnC("SPEC/Stock.ini"), out.Bytes());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(OnC("SPEC")), {}), 1);
 }
 
 TEST_F(AppIni, SheetFileGoesToTheTypesFolder) {
