@@ -46,12 +46,12 @@ bool readFully(int fd, char* p, std::size_t n) {
 }
 
 int serveWindow() {
-  kiv::windows::WindowSpec spec;
-  spec.title = kServerTitle;
-  spec.proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+  kiv::windows::WindowOptions options;
+  options.title = kServerTitle;
+  options.proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     return m == WM_USER ? static_cast<LRESULT>(w + 1) : DefWindowProc(h, m, w, l);
   };
-  if (!kiv::windows::Create(spec)) return 1;
+  if (!kiv::windows::Create(options)) return 1;
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
   return 0;
@@ -177,12 +177,12 @@ int main(int argc, char** argv) {
     std::promise<HWND> made;
     auto hwnd = made.get_future();
     threadServer = std::thread([&made] {
-      kiv::windows::WindowSpec spec;
-      spec.proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      kiv::windows::WindowOptions options;
+      options.proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_CLOSE) PostQuitMessage(0);
         return m == WM_USER ? static_cast<LRESULT>(w + 1) : DefWindowProc(h, m, w, l);
       };
-      made.set_value(kiv::windows::Create(spec));
+      made.set_value(kiv::windows::Create(options));
       MSG msg;
       while (GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
     });

@@ -25,13 +25,13 @@ class KivTaskbar : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     root_ = tmpl;
     kiv::machine::Use(root_);
-    kiv::windows::WindowSpec spec;
-    spec.className = u"HHTaskBar";
-    spec.proc = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    kiv::windows::WindowOptions options;
+    options.className = u"HHTaskBar";
+    options.proc = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_WININICHANGE) changes_.push_back({w, l});
       return DefWindowProc(h, m, w, l);
     };
-    ASSERT_NE(kiv::windows::Create(spec), 0u);
+    ASSERT_NE(kiv::windows::Create(options), 0u);
   }
   void TearDown() override {
     std::error_code ec;

@@ -42,10 +42,10 @@ class KivWindow : public ::testing::Test {
     auto hwnd = made.get_future();
     loop_ = std::thread([&, closes, reservation = kiv::clock::Participant::Reserve()]() mutable {
       kiv::clock::Participant participant(std::move(reservation));
-      kiv::windows::WindowSpec spec;
-      spec.className = u"KivNavi";
-      spec.title = u"Kiv Navigator";
-      spec.proc = [&, closes](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      kiv::windows::WindowOptions options;
+      options.className = u"KivNavi";
+      options.title = u"Kiv Navigator";
+      options.proc = [&, closes](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_CLOSE && (++closeRequests_, !closes)) return 0;
         if (m == WM_DESTROY) PostQuitMessage(0);
         if (m == WM_COPYDATA) {
@@ -56,7 +56,7 @@ class KivWindow : public ::testing::Test {
         }
         return DefWindowProc(h, m, w, l);
       };
-      made.set_value(kiv::windows::Create(spec));
+      made.set_value(kiv::windows::Create(options));
       MSG msg;
       while (GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
     });

@@ -80,13 +80,13 @@ bool isSelfOrDescendant(HWND candidate, HWND ancestor) {
   return false;
 }
 
-HWND createWindow(const kiv::windows::WindowSpec& spec, void* param) {
-  const bool child = (spec.style & WS_CHILD) != 0;
-  if (spec.parent && !kiv::wintable::Find(spec.parent)) {
+HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
+  const bool child = (options.style & WS_CHILD) != 0;
+  if (options.parent && !kiv::wintable::Find(options.parent)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  if (child && !spec.parent) {
+  if (child && !options.parent) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -100,28 +100,28 @@ HWND createWindow(const kiv::windows::WindowSpec& spec, void* param) {
   auto queue = kiv::msgq::CurrentShared();
   w->tid = queue->tid();
   w->queue = queue;
-  w->className = spec.className;
-  w->title = spec.title;
-  w->style = spec.style;
-  w->exStyle = spec.exStyle;
-  w->id = spec.id;
-  (child ? w->parent : w->owner) = spec.parent;
-  w->proc = spec.proc ? spec.proc : kiv::windows::WindowProc(DefWindowProc);
-  w->extra.assign(static_cast<std::size_t>(std::max(0, spec.extraBytes) + 3) / 4, 0);
+  w->className = options.className;
+  w->title = options.title;
+  w->style = options.style;
+  w->exStyle = options.exStyle;
+  w->id = options.id;
+  (child ? w->parent : w->owner) = options.parent;
+  w->proc = options.proc ? options.proc : kiv::windows::WindowProc(DefWindowProc);
+  w->extra.assign(static_cast<std::size_t>(std::max(0, options.extraBytes) + 3) / 4, 0);
   w->zOrder = kiv::winreg::NextZOrder();
-  w->bounds = spec.bounds;
+  w->bounds = options.bounds;
   {
     auto& t = kiv::wintable::Get();
     std::lock_guard guard(t.lock);
     t.windows.emplace(hwnd, w);
-    if (child) t.windows.at(spec.parent)->children.push_back(hwnd);
+    if (child) t.windows.at(options.parent)->children.push_back(hwnd);
   }
   CREATESTRUCT cs;
   cs.lpCreateParams = param;
-  cs.id = static_cast<UINT>(spec.id);
-  cs.hwndParent = spec.parent;
-  cs.style = static_cast<LONG>(spec.style);
-  cs.dwExStyle = spec.exStyle;
+  cs.id = static_cast<UINT>(options.id);
+  cs.hwndParent = options.parent;
+  cs.style = static_cast<LONG>(options.style);
+  cs.dwExStyle = options.exStyle;
   cs.lpszName = w->title.c_str();
   cs.lpszClass = w->className.c_str();
   kiv::messages::PointerParam createParam(&cs);
@@ -201,7 +201,7 @@ void ForgetThreadWindows(win::DWORD tid) {
 
 namespace kiv::windows {
 
-win::HWND Create(const WindowSpec& spec) { return createWindow(spec, nullptr); }
+win::HWND Create(const WindowOptions& options) { return createWindow(options, nullptr); }
 
 WindowProc SetProc(win::HWND hwnd, WindowProc proc) {
   auto& t = kiv::wintable::Get();
@@ -258,17 +258,17 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     }
     info = it->second;
   }
-  kiv::windows::WindowSpec spec;
-  spec.className = info.name;
-  spec.title = textOf(windowName);
-  spec.style = style;
-  spec.exStyle = exStyle;
-  spec.parent = parent;
-  spec.id = static_cast<LONG>(id);
-  spec.proc = info.proc;
-  spec.extraBytes = info.extraBytes;
-  spec.bounds = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
-  return createWindow(spec, param);
+  kiv::windows::WindowOptions options;
+  options.className = info.name;
+  options.title = textOf(windowName);
+  options.style = style;
+  options.exStyle = exStyle;
+  options.parent = parent;
+  options.id = static_cast<LONG>(id);
+  options.proc = info.proc;
+  options.extraBytes = info.extraBytes;
+  options.bounds = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  return createWindow(options, param);
 }
 
 BOOL DestroyWindow(HWND hwnd) {

@@ -38,10 +38,10 @@ class Kivmsg : public ::testing::Test {
     root_ = tmpl;
     kiv::machine::Use(root_);
 
-    kiv::windows::WindowSpec spec;
-    spec.className = u"KivStatus";
-    spec.title = u"Kiv Status Bar";
-    spec.proc = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    kiv::windows::WindowOptions options;
+    options.className = u"KivStatus";
+    options.title = u"Kiv Status Bar";
+    options.proc = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == RegisterWindowMessage(u"KIVDEV_GET_DEVIE_STATUS")) return w == 1 ? 87 : 0;
       if (m == WM_USER + 5) return -3;
       if (m == WM_USER + 6) {
@@ -59,7 +59,7 @@ class Kivmsg : public ::testing::Test {
       }
       return DefWindowProc(h, m, w, l);
     };
-    hwnd_ = kiv::windows::Create(spec);
+    hwnd_ = kiv::windows::Create(options);
     ASSERT_NE(hwnd_, 0u);
   }
   void TearDown() override {

@@ -29,13 +29,13 @@ class DrawTextWindowTest : public ::testing::Test {
  protected:
   // A window that answers WM_GETFONT with font (0: a window without a font of its own).
   win::HWND WindowWithFont(win::HFONT font) {
-    kiv::windows::WindowSpec spec;
-    spec.className = u"KivTestFont";
-    spec.proc = [font](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) -> win::LRESULT {
+    kiv::windows::WindowOptions options;
+    options.className = u"KivTestFont";
+    options.proc = [font](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) -> win::LRESULT {
       if (message == win::WM_GETFONT) return static_cast<win::LRESULT>(font);
       return win::DefWindowProc(hwnd, message, wParam, lParam);
     };
-    return kiv::windows::Create(spec);
+    return kiv::windows::Create(options);
   }
 
   int Draw(win::HWND window) {

@@ -99,10 +99,10 @@ TEST_F(TermSysTest, ConfiguredIdentityAndCradleReachTheCallers) {
 }
 
 TEST_F(TermSysTest, StatusBarHearsOfModeChanges) {
-  kiv::windows::WindowSpec spec;
-  spec.className = u"NELVO_CLASS_BEZELBAR";
-  spec.title = u"NELVO_BEZELBAR";
-  const win::HWND bar = kiv::windows::Create(spec);
+  kiv::windows::WindowOptions options;
+  options.className = u"NELVO_CLASS_BEZELBAR";
+  options.title = u"NELVO_BEZELBAR";
+  const win::HWND bar = kiv::windows::Create(options);
   ASSERT_NE(bar, 0u);
   SysSetInputMode(3);
   SysSetInputMode(3);  // no change, no message

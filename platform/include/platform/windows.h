@@ -138,7 +138,7 @@ namespace kiv::windows {
 
 using WindowProc = std::function<win::LRESULT(win::HWND, win::UINT, win::WPARAM, win::LPARAM)>;
 
-struct WindowSpec {
+struct WindowOptions {
   std::u16string className;  // a label only: no registered class needed
   std::u16string title;
   win::DWORD style = 0;
@@ -150,7 +150,7 @@ struct WindowSpec {
   win::RECT bounds;  // position and size in the parent's client coordinates
 };
 
-win::HWND Create(const WindowSpec& spec);
+win::HWND Create(const WindowOptions& options);
 
 // Replaces the window's procedure (subclassing); returns the previous one.
 WindowProc SetProc(win::HWND hwnd, WindowProc proc);

@@ -17,13 +17,13 @@ class Geometry : public kivtest::MachineTest {};
 
 TEST_F(Geometry, MoveWindowReportsOnlyWhatChanged) {
   std::vector<std::pair<UINT, LPARAM>> seen;
-  kiv::windows::WindowSpec spec;
-  spec.bounds = RECT{10, 20, 110, 70};
-  spec.proc = [&seen](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+  kiv::windows::WindowOptions options;
+  options.bounds = RECT{10, 20, 110, 70};
+  options.proc = [&seen](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_MOVE || m == WM_SIZE) seen.emplace_back(m, l);
     return DefWindowProc(h, m, w, l);
   };
-  HWND hwnd = kiv::windows::Create(spec);
+  HWND hwnd = kiv::windows::Create(options);
   ASSERT_NE(hwnd, 0u);
 
   RECT r;

@@ -145,14 +145,14 @@ class WindowThread {
     thread_ = std::thread([proc = std::move(proc), title, &made, reservation = kiv::clock::Participant::Reserve()]() mutable {
       // Counted by a virtual clock from the start: time stands still while this thread is busy.
       kiv::clock::Participant participant(std::move(reservation));
-      kiv::windows::WindowSpec spec;
-      spec.className = u"KivTestThread";
-      spec.title = title;
-      spec.proc = [proc](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) -> win::LRESULT {
+      kiv::windows::WindowOptions options;
+      options.className = u"KivTestThread";
+      options.title = title;
+      options.proc = [proc](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) -> win::LRESULT {
         if (message == win::WM_DESTROY) win::PostQuitMessage(0);
         return proc ? proc(hwnd, message, wParam, lParam) : win::DefWindowProc(hwnd, message, wParam, lParam);
       };
-      made.set_value(kiv::windows::Create(spec));
+      made.set_value(kiv::windows::Create(options));
       win::MSG msg;
       while (win::GetMessage(&msg, 0, 0, 0) > 0) win::DispatchMessage(&msg);
     });

@@ -54,10 +54,10 @@ int single(const char* title) {
   CreateMutex(nullptr, FALSE, u"KivTestSingle");
   if (GetLastError() == ERROR_ALREADY_EXISTS) return kAlreadyRunning;
   static UINT query = RegisterWindowMessage(u"KIV_TEST_QUERY");
-  kiv::windows::WindowSpec spec;
-  spec.className = u"KivPeer";
-  spec.title = u16(title);
-  spec.proc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+  kiv::windows::WindowOptions options;
+  options.className = u"KivPeer";
+  options.title = u16(title);
+  options.proc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
     if (message == query) return static_cast<LRESULT>(wParam * 10 + 7);
     switch (message) {
       case kLogTerminal:
@@ -80,7 +80,7 @@ int single(const char* title) {
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
   };
-  if (!kiv::windows::Create(spec)) return 2;
+  if (!kiv::windows::Create(options)) return 2;
   return runLoop();
 }
 
@@ -89,15 +89,15 @@ int single(const char* title) {
 // the answer is right.
 int mutual(const char* ownTitle, const char* peerTitle, const char* goEvent) {
   static HWND peer = 0;
-  kiv::windows::WindowSpec spec;
-  spec.className = u"KivMutual";
-  spec.title = u16(ownTitle);
-  spec.proc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+  kiv::windows::WindowOptions options;
+  options.className = u"KivMutual";
+  options.title = u16(ownTitle);
+  options.proc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
     if (message == kPing) return SendMessage(peer, kPingBack, wParam, 0) + 1;
     if (message == kPingBack) return static_cast<LRESULT>(wParam * 2);
     return DefWindowProc(hwnd, message, wParam, lParam);
   };
-  if (!kiv::windows::Create(spec)) return 2;
+  if (!kiv::windows::Create(options)) return 2;
   for (int i = 0; i < 10000 && !(peer = FindWindow(u"KivMutual", u16(peerTitle).c_str())); ++i) usleep(1000);
   if (!peer) return 4;
   HANDLE go = CreateEvent(nullptr, TRUE, FALSE, u16(goEvent).c_str());
@@ -147,13 +147,13 @@ int bumpMapping(const char* name) {
 // idle-after <ms>: sleeps, then runs a message loop until WM_CLOSE.
 int idleAfter(const char* ms) {
   usleep(static_cast<useconds_t>(std::atoi(ms)) * 1000);
-  kiv::windows::WindowSpec spec;
-  spec.className = u"KivIdle";
-  spec.proc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+  kiv::windows::WindowOptions options;
+  options.className = u"KivIdle";
+  options.proc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
     if (message == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProc(hwnd, message, wParam, lParam);
   };
-  if (!kiv::windows::Create(spec)) return 2;
+  if (!kiv::windows::Create(options)) return 2;
   return runLoop();
 }
 
@@ -161,21 +161,21 @@ int idleAfter(const char* ms) {
 // a minute, and window "Free" on a second thread, which answers WM_USER + 1 with 7.
 int twoThreads() {
   std::thread([] {
-    kiv::windows::WindowSpec spec;
-    spec.title = u"Free";
-    spec.proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    kiv::windows::WindowOptions options;
+    options.title = u"Free";
+    options.proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       return m == WM_USER + 1 ? 7 : DefWindowProc(h, m, w, l);
     };
-    kiv::windows::Create(spec);
+    kiv::windows::Create(options);
     runLoop();
   }).detach();
-  kiv::windows::WindowSpec spec;
-  spec.title = u"Busy";
-  spec.proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+  kiv::windows::WindowOptions options;
+  options.title = u"Busy";
+  options.proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_USER) ::sleep(60);
     return DefWindowProc(h, m, w, l);
   };
-  if (!kiv::windows::Create(spec)) return 2;
+  if (!kiv::windows::Create(options)) return 2;
   return runLoop();
 }
 

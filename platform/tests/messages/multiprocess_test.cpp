@@ -131,7 +131,7 @@ TEST_F(MultiProcess, BroadcastReachesTopLevelWindowsOfEveryProgram) {
   Child a({"single", "Kiv Peer"});
   ASSERT_EQ(kiv::inputidle::WaitForInputIdle(a.pid(), 10000), WAIT_OBJECT_0);
   int closes = 0;
-  kiv::windows::WindowSpec own;
+  kiv::windows::WindowOptions own;
   own.title = u"Own";
   own.proc = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
     if (message == WM_CLOSE) ++closes;

@@ -19,11 +19,11 @@ using namespace win;
 class Queue : public kivtest::MachineTest {
  protected:
   HWND MakeWindow(kiv::windows::WindowProc proc = {}, HWND parent = 0) {
-    kiv::windows::WindowSpec spec;
-    spec.className = u"KivTest";
-    spec.proc = std::move(proc);
-    spec.parent = parent;
-    return kiv::windows::Create(spec);
+    kiv::windows::WindowOptions options;
+    options.className = u"KivTest";
+    options.proc = std::move(proc);
+    options.parent = parent;
+    return kiv::windows::Create(options);
   }
 };
 
@@ -196,9 +196,9 @@ TEST_F(Queue, ThreadsSendingToEachOtherAtOnceDoNotDeadlock) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 2; ++i) {
     threads.emplace_back([&, i] {
-      kiv::windows::WindowSpec spec;
-      spec.proc = proc(i);
-      windows[i] = kiv::windows::Create(spec);
+      kiv::windows::WindowOptions options;
+      options.proc = proc(i);
+      windows[i] = kiv::windows::Create(options);
       start.arrive_and_wait();
       while (!windows[1 - i]) std::this_thread::yield();
       answers[i] = SendMessage(windows[1 - i], WM_USER, static_cast<WPARAM>(10 + i), 0);

@@ -18,14 +18,14 @@ class Transport : public kivtest::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    kiv::windows::WindowSpec spec;
-    spec.title = u"Target";
-    spec.proc = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    kiv::windows::WindowOptions options;
+    options.title = u"Target";
+    options.proc = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_USER) return static_cast<LRESULT>(w * 3);
       if (m == WM_SETTEXT) ++setTexts_;
       return DefWindowProc(h, m, w, l);
     };
-    hwnd_ = kiv::windows::Create(spec);
+    hwnd_ = kiv::windows::Create(options);
     ASSERT_NE(hwnd_, 0u);
   }
 

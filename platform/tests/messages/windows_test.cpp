@@ -37,14 +37,14 @@ class Windows : public kivtest::MachineTest {
  protected:
   HWND Make(kiv::windows::WindowProc proc, HWND parent = 0, LONG id = 0, DWORD style = WS_VISIBLE,
             std::u16string title = u"") {
-    kiv::windows::WindowSpec spec;
-    spec.className = u"KivTest";
-    spec.title = std::move(title);
-    spec.style = style | (parent && !(style & WS_POPUP) ? WS_CHILD : 0);
-    spec.parent = parent;
-    spec.id = id;
-    spec.proc = std::move(proc);
-    return kiv::windows::Create(spec);
+    kiv::windows::WindowOptions options;
+    options.className = u"KivTest";
+    options.title = std::move(title);
+    options.style = style | (parent && !(style & WS_POPUP) ? WS_CHILD : 0);
+    options.parent = parent;
+    options.id = id;
+    options.proc = std::move(proc);
+    return kiv::windows::Create(options);
   }
   Journal journal;
 };

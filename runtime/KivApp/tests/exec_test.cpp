@@ -115,14 +115,14 @@ TEST_F(ExecTest, RunReleasesAndRestoresTheKeys) {
 
 TEST_F(ExecTest, StatusBarHiddenOnlyWhileTheProgramRuns) {
   std::vector<win::WPARAM> shown;
-  kiv::windows::WindowSpec spec;
-  spec.className = u"NELVO_CLASS_BEZELBAR";
-  spec.style = win::WS_VISIBLE;
-  spec.proc = [&](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  kiv::windows::WindowOptions options;
+  options.className = u"NELVO_CLASS_BEZELBAR";
+  options.style = win::WS_VISIBLE;
+  options.proc = [&](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     if (message == win::WM_SHOWWINDOW) shown.push_back(wParam);
     return win::DefWindowProc(hwnd, message, wParam, lParam);
   };
-  const win::HWND bar = kiv::windows::Create(spec);
+  const win::HWND bar = kiv::windows::Create(options);
   ReadDefinitions(u"[2010.exec.enter]\r\napp=\"\"/bin/true\"\"\r\nbezel=0\r\ndisp=0\r\n\r\n"
                   u"[2011.exec.enter]\r\napp=\"\"/bin/true\"\"\r\ndisp=0\r\n");
   EXPECT_EQ(execs_.LookupExec(u"exec.enter", 2011)->Exec(names_, &screen_), 1);
