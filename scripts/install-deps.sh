@@ -7,7 +7,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3
   libcairo2-dev libpango1.0-dev fonts-ipafont-gothic imagemagick
-  libsqlite3-dev
+  libsqlite3-dev sqlite3
+  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql postgresql-client
 )
 
 missing=()
