@@ -1,5 +1,7 @@
 #include "common/file_ops.h"
 
+#include "common/date.h"
+
 #include <string>
 
 #include "folder_entries.h"
@@ -72,6 +74,24 @@ int Kiv_CopyFindFile(const char16_t* source, const char16_t* pattern, const char
   });
   KIV_TRACE_END(u"%d", copied ? 1 : 0);
   return copied ? 1 : 0;
+}
+
+int DeleteOverDayFile(const char16_t* folder, const char16_t* pattern, std::int32_t days) {
+  KIV_TRACE_START(nullptr, u"DeleteOverDayFile", u"%s, %s, %d", folder, pattern, days);
+  const std::int32_t today = KivDate_DateToJulius(KivDate_GetToday());
+  ForEachEntry(folder, pattern, [&](const std::u16string& name, win::DWORD attributes) {
+    if ((attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+    std::int32_t date = 0;
+    for (std::size_t i = 0; i < name.size() && i < 8 && name[i] >= u'0' && name[i] <= u'9'; ++i) {
+      date = date * 10 + (name[i] - u'0');
+    }
+    if (static_cast<std::int64_t>(KivDate_DateToJulius(date)) + days < today) {
+      logged::DeleteFile(InFolder(folder, name.c_str()).c_str());
+    }
+    return true;
+  });
+  KIV_TRACE_END(u"%d", 1);
+  return 1;
 }
 
 }  // namespace kiv::cmn

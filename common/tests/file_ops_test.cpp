@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/date.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "test_support.h"
 
 namespace {
@@ -142,6 +144,24 @@ TEST_F(FileOpsTest, CopyFindFileStopsAtTheFirstFailure) {
   EXPECT_FALSE(Exists(u"Dst\\b.txt"));
   EXPECT_EQ(Kiv_CopyFindFile(u"C:\\Src", u"*.txt", u"C:\\NoSuchFolder"), 0);
   EXPECT_EQ(Kiv_CopyFindFile(u"C:\\Src", u"b.txt", u""), 0);  // never into the current folder
+}
+
+// Day logs dated exactly the kept number of days ago stay; one day older go; other names too.
+TEST_F(FileOpsTest, DeleteOverDayFileKeepsTheLastDaysOnly) {
+  const std::int32_t today = KivDate_DateToJulius(KivDate_GetToday());
+  const auto dated = [&](std::int32_t daysAgo) {
+    return kiv::text::Utf8ToUtf16(std::to_string(KivDate_JuliusToDate(today - daysAgo)) + "_KivDB.log");
+  };
+  for (const std::int32_t daysAgo : {0, 7, 8, 30}) Write(u"Log\\" + dated(daysAgo), "x");
+  Write(u"Log\\notes.txt", "x");
+  Write(u"Log\\abcdefgh_KivDB.log", "x");
+  EXPECT_EQ(DeleteOverDayFile(u"C:\\Log", u"????????_KivDB.log", 7), 1);
+  EXPECT_TRUE(Exists(u"Log\\" + dated(0)));
+  EXPECT_TRUE(Exists(u"Log\\" + dated(7)));
+  EXPECT_FALSE(Exists(u"Log\\" + dated(8)));
+  EXPECT_FALSE(Exists(u"Log\\" + dated(30)));
+  EXPECT_FALSE(Exists(u"Log\\abcdefgh_KivDB.log"));
+  EXPECT_TRUE(Exists(u"Log\\notes.txt"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // deleting or copying the files of one folder by pattern.
 #pragma once
 
+#include <cstdint>
+
 namespace kiv::cmn {
 
 // Sets (readOnly != 0) or clears only the read-only attribute. 0 when the file does not exist
@@ -23,5 +25,10 @@ int Kiv_DeleteFolder(const char16_t* folder, const char16_t* pattern);
 // passed over. 1 when all were copied (also when none matched), 0 at the first failure, which
 // ends the copying.
 int Kiv_CopyFindFile(const char16_t* source, const char16_t* pattern, const char16_t* destination);
+
+// Deletes the dated files of folder matching pattern (names starting with "yyyymmdd") that are
+// more than days days old: a file dated exactly days ago stays. Names whose leading digits
+// make no date count as very old. Always 1.
+int DeleteOverDayFile(const char16_t* folder, const char16_t* pattern, std::int32_t days);
 
 }  // namespace kiv::cmn

@@ -1,0 +1,57 @@
+#include "kivdb_app.h"
+
+#include <array>
+#include <csignal>
+#include <string>
+
+#include "calltrace/stacklog.h"
+#include "calltrace/stacklog_wrappers.h"
+#include "common/kiv_window.h"
+#include "common/paths.h"
+#include "kivdb/kivdb_dlg.h"
+#include "kivdb/ws_socket.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/module.h"
+#include "platform/windows.h"
+
+namespace kiv::db {
+
+CKivDBApp::CKivDBApp() { g_bStacklog = kiv::calltrace::TraceSwitchFolderExists() ? 1 : 0; }
+
+bool CKivDBApp::InitInstance() {
+  if (g_bStacklog) log_class_start(u"KivDB", __LINE__, this, u"CKivDBApp::InitInstance", u"");
+  // A client that goes away while its reply is written must not end the server.
+  std::signal(SIGPIPE, SIG_IGN);
+  const win::HANDLE mutex = kiv::cmn::GetAppMutex(u"NELVO_KIVDB_MUTEX");
+  if (mutex == 0) {
+    // Another server runs: make it stop and start again with its settings read anew.
+    if (const win::HWND running = win::FindWindow(nullptr, kWindowTitle); running != 0) {
+      win::PostMessage(running, win::WM_COMMAND, kCmdStop, 0);
+      win::PostMessage(running, win::WM_COMMAND, kCmdStart, 0);
+    }
+    if (g_bStacklog) log_end(u"KivDB", __LINE__, u"%s", u"FALSE");
+    return false;
+  }
+  ws_init();
+  std::array<char16_t, win::MAX_PATH> folder{};
+  kiv::cmn::GetModulePath(folder.data());
+  win::SetCurrentDirectory(folder.data());
+  std::array<char16_t, win::MAX_PATH> program{};
+  win::GetModuleFileName(0, program.data(), static_cast<win::DWORD>(program.size()));
+  std::u16string iniPath(program.data());
+  const std::size_t dot = iniPath.rfind(u'.');
+  const std::size_t slash = iniPath.find_last_of(u"\\/");
+  if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) iniPath.resize(dot);
+  iniPath += u".ini";
+  {
+    CKivDBDlg dialog(iniPath, folder.data());
+    dialog.DoModal();
+  }
+  ws_exit();
+  kiv::cmn::EndAppMutex(mutex);
+  if (g_bStacklog) log_end(u"KivDB", __LINE__, u"%s", u"FALSE");
+  return false;
+}
+
+}  // namespace kiv::db

@@ -1,0 +1,79 @@
+#include "kivdb/day_log.h"
+
+#include <cstdarg>
+
+#include "platform/files.h"
+#include "platform/format.h"
+#include "platform/handles.h"
+#include "platform/pathstr.h"
+#include "platform/secret.h"
+#include "platform/systemtime.h"
+#include "platform/utf16le.h"
+
+namespace kiv::db {
+namespace {
+
+// Every CR LF and lone LF or CR becomes CR LF; the text ends with CR LF.
+std::u16string WithCrLf(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+    if (text[i] == u'\n') {
+      out += u"\r\n";
+    } else {
+      out += text[i];
+    }
+  }
+  if (out.size() < 2 || out.compare(out.size() - 2, 2, u"\r\n") != 0) out += u"\r\n";
+  return out;
+}
+
+}  // namespace
+
+void CKivDBLog::AddLog(const char16_t* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  const std::u16string text = kiv::text::FormatV(format, ap);
+  va_end(ap);
+  pending_ += u'\t';
+  pending_ += kiv::secret::MaskSecrets(text);
+  if (pending_.size() > kPendingFlushChars) FlushPending(u"KivDB requests");
+}
+
+void CKivDBLog::WriteLog(const char16_t* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  const std::u16string text = kiv::text::FormatV(format, ap);
+  va_end(ap);
+  Write(kiv::secret::MaskSecrets(text));
+}
+
+void CKivDBLog::FlushPending(const char16_t* entry) {
+  if (!pending_.empty()) Write(entry);
+}
+
+void CKivDBLog::Write(const std::u16string& entry) {
+  win::SYSTEMTIME now;
+  win::GetLocalTime(&now);
+  const std::u16string name =
+      kiv::text::Format(u"%04d%02d%02d_KivDB.log", now.wYear, now.wMonth, now.wDay);
+  const std::u16string path = kiv::path::Combine(folder_, name);
+  const win::HANDLE file = win::CreateFile(path.c_str(), win::GENERIC_WRITE, win::FILE_SHARE_READ, nullptr,
+                                           win::OPEN_ALWAYS, win::FILE_ATTRIBUTE_NORMAL, 0);
+  if (file == win::INVALID_HANDLE_VALUE) return;
+  std::string bytes;
+  if (win::GetFileSize(file, nullptr) == 0) bytes = "\xFF\xFE";
+  std::u16string text = kiv::text::Format(u"%04d/%02d/%02d %02d:%02d:%02d %s\r\n", now.wYear, now.wMonth, now.wDay,
+                                          now.wHour, now.wMinute, now.wSecond, entry.c_str());
+  if (!pending_.empty()) text += WithCrLf(pending_);
+  bytes += kiv::utf16le::ToBytes(text);
+  win::SetFilePointer(file, 0, nullptr, win::FILE_END);
+  win::DWORD written = 0;
+  const bool complete = win::WriteFile(file, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written, nullptr) &&
+                        written == bytes.size();
+  win::CloseHandle(file);
+  if (complete) pending_.clear();
+}
+
+}  // namespace kiv::db

@@ -1,0 +1,243 @@
+// The KivDB program end to end: byte-exact requests over loopback, rows read back with sqlite3,
+// from the CSV file and with psql, hostile requests refused with their log lines.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "server_fixture.h"
+
+namespace kiv::db::testing {
+namespace {
+
+constexpr char16_t kInsertOrder[] = u"INSERT INTO [Orders$] (code, qty) VALUES ('%s','%s')";
+
+std::string Ansi(std::string_view text) { return std::string(text) + std::string(1, '\0'); }
+
+class KivDBProgram : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    SqliteBook("CREATE TABLE Orders (code TEXT, qty TEXT);");
+  }
+
+  std::string Orders() { return SqliteBook("SELECT code || '|' || qty FROM Orders ORDER BY rowid;"); }
+
+  // An exec-type request that must succeed: the empty UTF-16 reply.
+  void ExpectStored(const std::u16string& request) {
+    const Exchange answer = Send(WideZ(request));
+    EXPECT_TRUE(answer.closed);
+    EXPECT_EQ(answer.reply, std::string(2, '\0')) << U8(kiv::utf16le::FromBytes(answer.reply));
+  }
+};
+
+TEST_F(KivDBProgram, TimeIsSixteenBytesOfLocalTimeInEveryRequestForm) {
+  Start();
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+    bool halfClose;
+  } cases[] = {
+      {"UTF-16 with terminator", {WideZ(u"TIME_GET")}, false},
+      {"UTF-16 ended by half-close", {Wide(u"TIME_GET")}, true},
+      {"ANSI with terminator", {Ansi("TIME_GET")}, false},
+      {"ANSI ended by half-close", {"TIME_GET"}, true},
+      {"UTF-16 in three segments", {Wide(u"TI"), Wide(u"ME_G"), Wide(u"ET") + std::string(2, '\0')}, false},
+      {"ANSI split inside the terminator's search", {"T", "IME_GET", std::string(1, '\0')}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange answer = Send(c.pieces, 50, c.halfClose);
+    EXPECT_TRUE(answer.closed);
+    ASSERT_EQ(answer.reply.size(), 16u);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    const auto field = [&](int i) {
+      return static_cast<int>(static_cast<unsigned char>(answer.reply[2 * i]) |
+                              static_cast<unsigned char>(answer.reply[2 * i + 1]) << 8);
+    };
+    EXPECT_EQ(field(0), local.tm_year + 1900);
+    EXPECT_EQ(field(1), local.tm_mon + 1);
+    EXPECT_EQ(field(2), local.tm_wday);
+    EXPECT_EQ(field(3), local.tm_mday);
+  }
+}
+
+TEST_F(KivDBProgram, UnknownCommandsAreClosedWithoutAReply) {
+  Start();
+  for (const std::string& request : {WideZ(u"time_get"), WideZ(u"TIME_GET "), Ansi("X"), Ansi("ODBC_EXEC_WX")}) {
+    const Exchange answer = Send(request);
+    EXPECT_TRUE(answer.closed);
+    EXPECT_EQ(answer.reply, "");
+  }
+  EXPECT_EQ(Send(WideZ(u"TIME_GET")).reply.size(), 16u);
+}
+
+TEST_F(KivDBProgram, ExecRequestsStoreRowsInTheMappedBook) {
+  Start();
+  const std::u16string book = kGeneBookConnect;
+  ExpectStored(u"ODBC_EXEC_W\t" + book + u"\t" + kInsertOrder + u"\tA1\t5");
+  ExpectStored(u"ODBC_EXEC2_W\t" + book + u"\t\t" + kInsertOrder + u"\tB2\t6  ");
+  ExpectStored(u"ODBC_SELECT_EXEC_W\t" + book + u"\t\t" + kInsertOrder + u"\tC3\t7");
+  ExpectStored(u"ODBC_EXEC2_W\t" + book + u"\tUPDATE [Orders$] SET qty = '9' WHERE code = 'A1'\t" + kInsertOrder +
+               u"\tO'Neil\t8");
+  // An ANSI request in the machine's code page; the reply is one NUL byte.
+  const Exchange ansi = Send(Ansi(kiv::codepage::Utf16ToAnsi(u"ODBC_EXEC\t" + book + u"\t" + kInsertOrder +
+                                                              u"\t\u5546\u54c1\t1")));
+  EXPECT_EQ(ansi.reply, std::string(1, '\0'));
+  // One request in pieces, a pause between them.
+  const std::string split = WideZ(u"ODBC_EXEC_W\t" + book + u"\t" + kInsertOrder + u"\tD4\t10");
+  const Exchange pieces = Send({split.substr(0, 7), split.substr(7, 60), split.substr(67)}, 100);
+  EXPECT_EQ(pieces.reply, std::string(2, '\0'));
+  EXPECT_EQ(Orders(), "A1|9\nB2|6\nC3|7\nO'Neil|8\n\xE5\x95\x86\xE5\x93\x81|1\nD4|10\n");
+}
+
+TEST_F(KivDBProgram, SelectRepliesAreByteExact) {
+  SqliteBook("INSERT INTO Orders VALUES ('A1','5'),('B2',NULL);");
+  Start();
+  const std::u16string query = std::u16string(u"\t") + kGeneBookConnect + u"\tSELECT code, qty FROM [Orders$] ORDER BY code";
+  EXPECT_EQ(Send(WideZ(u"ODBC_SELECT_W" + query)).reply, WideZ(u"A1\t5B2\t"));
+  EXPECT_EQ(Send(Ansi(U8(u"ODBC_SELECT" + query))).reply, Ansi("A1\t5B2\t"));
+  EXPECT_EQ(Send(WideZ(u"ODBC_SELECT_W" + query + u" DESC LIMIT 0")).reply, std::string(2, '\0'));
+}
+
+TEST_F(KivDBProgram, StatementErrorsComeBackAsText) {
+  Start();
+  const Exchange answer =
+      Send(WideZ(std::u16string(u"ODBC_EXEC_W\t") + kGeneBookConnect + u"\tINSERT INTO [Missing$] VALUES ('%s')\tx"));
+  EXPECT_EQ(U8(kiv::utf16le::FromBytes(answer.reply)).rfind("SQLSTATE: ", 0), 0u);
+  // The next request connects as usual.
+  ExpectStored(std::u16string(u"ODBC_EXEC_W\t") + kGeneBookConnect + u"\t" + kInsertOrder + u"\tA1\t1");
+}
+
+TEST_F(KivDBProgram, CsvFolderGetsItsRowsAfterTheDeleteEmptiedIt) {
+  MakeFile("C/data/Csv/DATA.csv", "code,qty\r\nold,1\r\n");
+  Start();
+  ExpectStored(std::u16string(u"ODBC_EXEC2_W\t") + kTextConnect + u"\tdelete from [DATA.csv]\t" +
+               u"INSERT INTO [DATA.csv] (code, qty) VALUES ('%s','%s')\tA1\t5");
+  ExpectStored(std::u16string(u"ODBC_EXEC_W\t") + kTextConnect + u"\t" +
+               u"INSERT INTO [DATA.csv] (code, qty) VALUES ('%s','%s')\tB,2\t6");
+  const std::string csv = Content("C/data/Csv/DATA.csv");
+  EXPECT_EQ(csv.rfind("code,qty\r\n", 0), 0u) << csv;
+  EXPECT_EQ(csv.find("old"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("A1"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"B,2\""), std::string::npos) << csv;
+}
+
+TEST_F(KivDBProgram, FileAppendWritesInsideTheAppendFolderInBothEncodings) {
+  Start();
+  EXPECT_EQ(Send(Ansi("FILE_APPEND\tC:\\data\\append\\a.txt\tX\tY")).reply, std::string(1, '\0'));
+  EXPECT_EQ(Send(WideZ(u"FILE_APPEND\tC:\\data\\append\\a.txt\tZ\n")).reply, std::string(1, '\0'));
+  EXPECT_EQ(Content("C/data/append/a.txt"), "X\tYZ\r\n");
+}
+
+TEST_F(KivDBProgram, HostileRequestsAreRefusedOrStoredAsPlainTextAndLogged) {
+  MakeFile("C/data/x.csv", "code\r\nkept\r\n");
+  Start();
+  const std::u16string book = kGeneBookConnect;
+  struct Case {
+    const char* name;
+    std::string request;
+    std::string reply;
+    std::string logLine;
+  };
+  const Case cases[] = {
+      {"conversion other than %s", WideZ(u"ODBC_EXEC_W\t" + book + u"\tINSERT INTO [Orders$] VALUES ('%n')\tx"),
+       WideZ(u"The statement was refused."), "GetSqlString( INSERT INTO [Orders$] VALUES ('%n'))="},
+      {"delete outside the text folder",
+       WideZ(std::u16string(u"ODBC_EXEC2_W\t") + kTextConnect + u"\tDELETE FROM [..\\x.csv]\tINSERT INTO [x.csv] VALUES ('%s')\tq"),
+       WideZ(u"The delete was refused."), "ExcelDeleteRecord("},
+      {"unknown connection string",
+       WideZ(u"ODBC_EXEC_W\tDriver={Nope};Server=h;UID=kiv;PWD=hunter2;\t" + std::u16string(kInsertOrder) + u"\ta\tb"),
+       WideZ(u"The data source could not be reached."), "m_odbc.Connect( Driver={Nope};Server=h;UID=kiv;PWD=****;)=8103"},
+      {"append outside the append folder", Ansi("FILE_APPEND\tC:\\data\\outside.txt\tX"), std::string(1, '\0'),
+       "Refused FILE_APPEND( C:\\data\\outside.txt)"},
+      {"append climbing out of the append folder", Ansi("FILE_APPEND\tC:\\data\\append\\..\\x.csv\tX"),
+       std::string(1, '\0'), "Refused FILE_APPEND( C:\\data\\append\\..\\x.csv)"},
+      {"full buffer without a terminator", std::string(8192, 'A'), "", "8192 bytes without a terminator"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exchange answer = Send(c.request);
+    EXPECT_TRUE(answer.closed);
+    EXPECT_EQ(answer.reply, c.reply) << U8(kiv::utf16le::FromBytes(answer.reply));
+    EXPECT_EQ(Send(WideZ(u"TIME_GET")).reply.size(), 16u);  // still serving
+  }
+  // Values that look like SQL stay values.
+  ExpectStored(u"ODBC_EXEC_W\t" + book + u"\t" + kInsertOrder + u"\t'); DROP TABLE Orders; --\t1");
+  EXPECT_EQ(Orders(), "'); DROP TABLE Orders; --|1\n");
+  EXPECT_EQ(Content("C/data/x.csv"), "code\r\nkept\r\n");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/data/outside.txt"));
+
+  FlushLog();
+  for (const Case& c : cases) LogHolds(c.logLine);
+  EXPECT_EQ(DayLogs().find("hunter2"), std::string::npos);
+}
+
+TEST_F(KivDBProgram, PeersOutsideTheAllowedClientsAreRefusedAndLogged) {
+  Start("ALLOW=192.0.2.0/24\r\nALLOWLOOPBACK=0\r\n");
+  const Exchange answer = Send(WideZ(u"TIME_GET"));
+  EXPECT_TRUE(answer.closed);
+  EXPECT_EQ(answer.reply, "");
+  FlushLog();
+  LogHolds("Refused peer 127.0.0.1: not an allowed client");
+}
+
+TEST_F(KivDBProgram, DayLogIsUtf16WithByteOrderMarkAndTabIndentedLines) {
+  Start();
+  Send(WideZ(u"TIME_GET"));
+  FlushLog();
+  ASSERT_TRUE(LogHolds("KivDB stop"));
+  for (const auto& entry : std::filesystem::directory_iterator(root_ / "C/Kiv/VUVUDUZ/Log")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(std::string_view(entry.path().filename().string()).substr(8), "_KivDB.log");
+  }
+  EXPECT_NE(DayLogs().find("\r\n\tws_opensv()="), std::string::npos);
+}
+
+// A second start makes the running server read its settings again: the new port is served.
+TEST_F(KivDBProgram, SecondStartRestartsTheRunningServerOnItsNewPort) {
+  Start();
+  const int oldPort = port_;
+  port_ = FreeLoopbackPort();
+  WriteIni();
+  const pid_t second = Spawn();
+  ASSERT_GT(second, 0);
+  int status = 0;
+  int waited = 0;
+  while (::waitpid(second, &status, WNOHANG) == 0 && waited < kBoundMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waited += 20;
+  }
+  ASSERT_LT(waited, kBoundMs);
+  ASSERT_TRUE(WaitForPort(port_));
+  EXPECT_EQ(Send(WideZ(u"TIME_GET")).reply.size(), 16u);
+  EXPECT_LT(ConnectLoopback(oldPort), 0);
+}
+
+TEST_F(KivDBProgram, RowsReachPostgresThroughTheMappedBook) {
+  static const auto server = [] {
+    auto started = std::make_unique<PostgresServer>();
+    return started->Start() ? std::move(started) : nullptr;
+  }();
+  ASSERT_NE(server, nullptr);
+  ASSERT_FALSE(server->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public; "
+                                       "CREATE TABLE \"Orders\" (code TEXT, qty TEXT);")
+                   .empty());
+  Start("", "SOURCE01=C:\\data\\Book.xlsx\r\nTARGET01=" + U8(server->OdbcConnect()) + "\r\n");
+  ExpectStored(std::u16string(u"ODBC_EXEC_W\t") + kGeneBookConnect + u"\t" + kInsertOrder + u"\tA1\t5");
+  ExpectStored(std::u16string(u"ODBC_EXEC2_W\t") + kGeneBookConnect + u"\t\t" + kInsertOrder + u"\t'); DROP TABLE x; --\t6");
+  EXPECT_EQ(server->Psql("kivtest", "SELECT code, qty FROM \"Orders\" ORDER BY code"),
+            "'); DROP TABLE x; --|6\nA1|5\nok\n");
+  EXPECT_EQ(Send(WideZ(std::u16string(u"ODBC_SELECT_W\t") + kGeneBookConnect +
+                       u"\tSELECT qty FROM [Orders$] WHERE code = 'A1'"))
+                .reply,
+            WideZ(u"5"));
+  FlushLog();
+  EXPECT_EQ(DayLogs().find("secret-word"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kiv::db::testing
