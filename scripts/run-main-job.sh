@@ -27,4 +27,5 @@ if [[ -f "$log" ]]; then
   iconv -f UTF-16LE -t UTF-8 "$log" | tr -d '\r' | head -n 40
   echo
 fi
+"$SOURCE_DIR/scripts/main-job-kivdb.sh" "$BUILD_DIR" "$PC"
 exit "$code"
