@@ -8,6 +8,7 @@
 #include "kivgene/app_ini_field_rules.h"
 #include "kivgene/app_ini_frame.h"
 #include "kivgene/app_ini_lookup.h"
+#include "kivgene/app_ini_outputs.h"
 #include "kivgene/app_ini_pages.h"
 #include "kivgene/app_ini_scan.h"
 #include "kivgene/app_ini_writer.h"
@@ -67,6 +68,9 @@ std::int32_t KivGene_OutAppIni(const CKivSheet& sheet, CKivGeneMan& model) {
   KivGene_PrintASSIST(out, model);
   KivGene_PrintCHECK(out, model);
   KivGene_PrintLOOKUP(out, model);
+  KivGene_PrintSELECT(out, model);
+  // Outputs that cannot be written soundly leave the old file in place.
+  if (const std::int32_t result = KivGene_PrintOUTPUT(out, model); result != kOk) return result;
   KivGene_PrintENTRY(out);
   KivGene_PrintFIELD(out, model);
   KivGene_PrintEtc(out, model);
