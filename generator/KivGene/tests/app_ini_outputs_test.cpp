@@ -7,6 +7,7 @@
 #include "kivgene/app_ini_writer.h"
 #include "kivgene/exit_codes.h"
 #include "output_test_support.h"
+#include "platform/format.h"
 
 namespace kiv::gene {
 namespace {
@@ -149,6 +150,125 @@ TEST_F(OutputSections, DefinitionsOfEveryOutputKind) {
     ASSERT_EQ(KivGene_PrintOUTPUT(out, Model()), kOk);
     EXPECT_NE(U8(out.Text()).find(c.expected), std::string::npos) << U8(out.Text());
   }
+}
+
+struct ListCase {
+  const char* name;
+  void (*shape)(CKivGeneMan&);
+  std::vector<std::u16string> modes;  // of OUTPUT_01, OUTPUT_02 ...
+};
+
+// The runtime reads every section the list names; a named section that is not there would be
+// read as an output that writes nowhere.
+TEST_F(OutputSections, ListNamesOnlyTheDefinitionsWritten) {
+  const std::vector<ListCase> cases = {
+      {"a user function ends the outputs",
+       [](CKivGeneMan& m) {
+         m.outputLibrary = u"KivPrt.dll";
+         m.outputMode = u"UPDATE";
+         m.outputSheet = u"ITEM";
+         m.outputLogFlag = m.outputDeleteFlag = 1;
+       },
+       {u"USERFUNC"}},
+      {"no mode: the record file alone",
+       [](CKivGeneMan& m) { m.outputLogFlag = m.outputDeleteFlag = 1; }, {u"INSERT"}},
+      {"add without a sheet: the record file alone",
+       [](CKivGeneMan& m) {
+         m.outputMode = u"ADD";
+         m.outputLogFlag = m.outputDeleteFlag = 1;
+       },
+       {u"ADD"}},
+      {"an INI file alone",
+       [](CKivGeneMan& m) {
+         m.outputMode = u"INI";
+         m.outputSheet = u"Kiv.ini";
+         m.outputLogFlag = 1;
+       },
+       {u"INI"}},
+      {"an unknown mode has no first definition",
+       [](CKivGeneMan& m) {
+         m.outputMode = u"XYZ";
+         m.outputSheet = u"ITEM";
+         m.outputLogFlag = 1;
+       },
+       {u"SELECT_INSERT", u"FILE_COPY"}},
+      {"update, log and delete",
+       [](CKivGeneMan& m) {
+         m.outputMode = u"UPDATE";
+         m.outputSheet = u"ITEM";
+         m.outputLogFlag = m.outputDeleteFlag = 1;
+       },
+       {u"UPDATE", u"SELECT_INSERT", u"DELETE", u"FILE_COPY"}},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartScreen();
+    AddOrderFields();
+    c.shape(Model());
+    AppIniText out;
+    ASSERT_EQ(KivGene_PrintOUTPUT(out, Model()), kOk);
+    std::u16string list = u"[OUTPUT]\r\n";
+    std::vector<std::u16string> modes;
+    for (std::size_t n = 1; n <= c.modes.size() + 1; ++n) {
+      const std::u16string section = kiv::text::Format(u"OUTPUT_%02d", static_cast<int>(n));
+      if (n <= c.modes.size()) list += kiv::text::Format(u"%02d=", static_cast<int>(n)) + section + u"\r\n";
+      if (out.Text().find(u"[" + section + u"]") != std::u16string::npos) modes.push_back(SectionValue(out.Text(), section, u"MODE"));
+    }
+    EXPECT_TRUE(out.Text().starts_with(list + u"\r\n[OUTPUT_01]\r\n")) << U8(out.Text());
+    EXPECT_EQ(modes, c.modes);
+  }
+}
+
+struct ExtraFieldCase {
+  const char16_t* names;
+  const char16_t* sizes;
+  const char16_t* data;
+  std::int32_t result;
+};
+
+// The extra fields are appended to the columns by NAME and to the values by DATA: counts that
+// differ would put values under the wrong columns, so the type's generation fails instead.
+TEST_F(OutputSections, ExtraFieldsMustNameSizeAndFillTheSameColumns) {
+  const std::vector<ExtraFieldCase> cases = {
+      {u"Stamp,User", u"8,4", u"$DATE,$USER", kOk},
+      {u"", u"", u"", kOk},
+      {u"Stamp,User", u"8,4", u"$DATE", kAddFieldMismatch},
+      {u"Stamp", u"8,4", u"$DATE", kAddFieldMismatch},
+      {u"Stamp", u"", u"$DATE", kAddFieldMismatch},
+      {u"", u"", u"$DATE", kAddFieldMismatch},
+      {u"Stamp", u"8", u"", kAddFieldMismatch},
+      // The server reads a "%" of a template as the start of a placeholder.
+      {u"Pct%s", u"4", u"$DATE", kAddFieldMismatch},
+      {u"Pct%d", u"4", u"$DATE", kAddFieldMismatch},
+  };
+  for (const char16_t* mode : {u"", u"UPDATE"}) {
+    for (const ExtraFieldCase& c : cases) {
+      SCOPED_TRACE(U8(std::u16string(mode) + u" NAME=" + c.names + u" SIZE=" + c.sizes + u" DATA=" + c.data));
+      StartScreen();
+      AddOrderFields();
+      Model().outputMode = mode;
+      Model().outputSheet = *mode != 0 ? u"ITEM" : u"";
+      UseExtraFields(c.names, c.sizes, c.data);
+      AppIniText out;
+      EXPECT_EQ(KivGene_PrintOUTPUT(out, Model()), c.result);
+      if (c.result != kOk) {
+        EXPECT_EQ(out.Text(), u"");
+      }
+    }
+  }
+
+  // Outputs that take no extra fields do not fail on them.
+  StartScreen();
+  AddOrderFields();
+  UseExtraFields(u"Stamp,User", u"8", u"");
+  Model().outputMode = u"INI";
+  AppIniText iniFile;
+  EXPECT_EQ(KivGene_PrintOUTPUT(iniFile, Model()), kOk);
+  Model().outputMode = u"";
+  Model().recordsEntriesFlag = 0;
+  AppIniText lookUp;
+  EXPECT_EQ(KivGene_PrintOUTPUT(lookUp, Model()), kOk);
+  EXPECT_EQ(lookUp.Text(), u"[OUTPUT]\r\n\r\n");
 }
 
 }  // namespace
