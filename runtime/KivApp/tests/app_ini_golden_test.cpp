@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,10 +23,7 @@ class ShopOrders : public testing::TerminalTest {
  protected:
   void SetUp() override {
     TerminalTest::SetUp();
-    const char* root = std::getenv("KIV_SOURCE_DIR");
-    std::ifstream in(std::filesystem::path(root != nullptr ? root : ".") / "generator/KivGene/tests/golden/shop/Orders.ini",
-                     std::ios::binary);
-    WriteBytes("INI/Orders.ini", std::string(std::istreambuf_iterator<char>(in), {}));
+    WriteGeneratorGolden("shop/Orders.ini", "INI/Orders.ini");
     ASSERT_EQ(ini_.Open(u"\\KIV\\INI\\Orders.ini"), 1);
   }
 
