@@ -22,8 +22,7 @@
 
 namespace kiv::gene {
 
-std::int32_t KivGene_OutAppIni(const CKivSheet& sheet, CKivGeneMan& model) {
-  AppIniText out;
+std::int32_t KivGene_BuildAppIni(const CKivSheet& sheet, CKivGeneMan& model, AppIniText& out) {
   KivGene_PrintVER(out);
   KivGene_PrintFONT(out);
   KivGene_PrintCOLOR(out, sheet, model);
@@ -50,7 +49,13 @@ std::int32_t KivGene_OutAppIni(const CKivSheet& sheet, CKivGeneMan& model) {
   KivGene_PrintFIELD(out, model);
   KivGene_PrintEtc(out, model);
   out.EmptyLine();
-  return KivGene_WriteAppIni(sheet, out);
+  return kOk;
+}
+
+std::int32_t KivGene_OutAppIni(const CKivSheet& sheet, CKivGeneMan& model) {
+  AppIniText out;
+  const std::int32_t result = KivGene_BuildAppIni(sheet, model, out);
+  return result != kOk ? result : KivGene_WriteAppIni(sheet, out);
 }
 
 std::int32_t KivGene_CreateAppIni() {

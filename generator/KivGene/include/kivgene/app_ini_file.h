@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "kivgene/app_ini_writer.h"
 #include "kivgene/control_man.h"
 #include "kivgene/sheet.h"
 
@@ -17,5 +18,8 @@ std::int32_t KivGene_CreateAppIni();
 // order: 0, 3007 (the file cannot be created), 3008 (a write fails) or the output sections'
 // refusal (3009). The file is replaced whole or left as it was.
 std::int32_t KivGene_OutAppIni(const CKivSheet& sheet, CKivGeneMan& model);
+
+// The text of that file, every section in its order: 0, or the output sections' refusal.
+std::int32_t KivGene_BuildAppIni(const CKivSheet& sheet, CKivGeneMan& model, AppIniText& out);
 
 }  // namespace kiv::gene
