@@ -24,7 +24,9 @@ class DiskOutput final : public OutputStream {
   std::string bytes_;
 };
 
-std::unique_ptr<OutputStream> OpenOnDisk(const std::u16string& windowsPath) {
+}  // namespace
+
+std::unique_ptr<OutputStream> OpenDiskFile(const std::u16string& windowsPath) {
   const auto host = kiv::machine::Resolve(windowsPath);
   std::error_code ec;
   if (!host || host->isRoot || !std::filesystem::is_directory(host->path.parent_path(), ec)) return nullptr;
@@ -34,6 +36,8 @@ std::unique_ptr<OutputStream> OpenOnDisk(const std::u16string& windowsPath) {
     return nullptr;  // as CREATE_ALWAYS refuses them
   return std::make_unique<DiskOutput>(host->path);
 }
+
+namespace {
 
 OutputOpener& Opener() {
   static OutputOpener opener;
@@ -45,7 +49,7 @@ OutputOpener& Opener() {
 void SetOutputOpener(OutputOpener opener) { Opener() = std::move(opener); }
 
 std::unique_ptr<OutputStream> OpenOutputFile(const std::u16string& windowsPath) {
-  return Opener() ? Opener()(windowsPath) : OpenOnDisk(windowsPath);
+  return Opener() ? Opener()(windowsPath) : OpenDiskFile(windowsPath);
 }
 
 std::int32_t WriteOutputFile(const std::u16string& windowsPath, std::string_view bytes, std::int32_t createError,

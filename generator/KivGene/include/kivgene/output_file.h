@@ -26,7 +26,10 @@ using OutputOpener = std::function<std::unique_ptr<OutputStream>(const std::u16s
 
 // Null restores the disk opener.
 void SetOutputOpener(OutputOpener opener);
+// Through the opener that is set.
 std::unique_ptr<OutputStream> OpenOutputFile(const std::u16string& windowsPath);
+// The disk opener itself.
+std::unique_ptr<OutputStream> OpenDiskFile(const std::u16string& windowsPath);
 
 // Replaces the file with bytes: 0, createError when it cannot be opened, writeError when a
 // write or the close fails (the old file then stays as it was).
