@@ -19,7 +19,7 @@ namespace kiv::gene::testing {
 
 inline constexpr std::u16string_view kChainSettings =
     u"[GENE]\nDEVICE=9,10\nLANGPATH=en\nDEVICE_COPY=12=9\n"
-    u"[PATH]\nCEINSTALL=\\Program Files\\Kiv\n"
+    u"[PATH]\nCEINSTALL=\\Program Files\\App\n"
     u"[SERVER]\nPORT=12345\nIP=192.168.0.10\n"
     u"[INI]\n01=.\\..\\VUVUDUZ\\KivDB.ini,REALTIME,COUNT,5\n";
 
@@ -28,7 +28,7 @@ inline constexpr std::u16string_view kChainDesign =
     u"[FILE]\nDBBOOK=C:\\Data\\Shop.xlsx\nMTBOOK=C:\\Data\\Master.xls\nTYPE=\n"
     u"[MODE]\nOUTPUT=REALTIME\nLOOKUP=\n"
     u"[INI]\n01=_MenuFrm.ini,MENU,LOGIN,1\n02=_Menu.ini,MAIN,TITLE,Shop\n"
-    u"[SHEET1]\nSHEETNAME=Orders\nFLDCNT=2\nA=Code,ABC-1,,lookup=Items\nB=Qty,1\n"
+    u"[SHEET1]\nSHEETNAME=Orders\nFLDCNT=2\nA=Code,ABC-1\nB=Qty,1\n"
     u"COLMAXLEN=13,5\nCOLMAXLENA=13,5\n"
     u"[SHEET2]\nSHEETNAME=#Sales\nFLDCNT=2\nA=Code,1\nB=Amount,1\nCOLMAXLEN=13,9\nCOLMAXLENA=13,9\n"
     u"[SHEET3]\nSHEETNAME=<Inventory\n"
@@ -70,7 +70,7 @@ class ChainTest : public GeneTest {
     GeneTest::TearDown();
   }
 
-  // Also for the cases of a table.
+  // Public for the cases of a table.
  public:
   using GeneTest::OnC;
   using GeneTest::WriteOnC;

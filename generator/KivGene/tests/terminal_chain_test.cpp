@@ -13,7 +13,6 @@
 #include "kivgene/exit_codes.h"
 #include "kivgene/main_flow.h"
 #include "kivgene/terminal_chain.h"
-#include "platform/profile.h"
 
 namespace kiv::gene {
 namespace {
@@ -129,11 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
     EveryCode, ChainFailures,
     ::testing::Values(
         FailureCase{"DataTableTwice", kDataSheetTwice,
-                    [](testing::ChainTest&) {
-                      win::WritePrivateProfileString(u"DATASHEET", u"01", u"#Sales,Sales,1,10:20:",
-                                                     u"C:\\design\\Design.ini");
-                      win::WritePrivateProfileString(u"DATASHEET", u"02", u"#Sales2,Sales,1,8:",
-                                                     u"C:\\design\\Design.ini");
+                    [](testing::ChainTest& t) {
+                      // The records of the application Sales would go to the data sheet's table.
+                      t.PrepareRun(std::u16string(testing::kChainDesign) +
+                                   u"[SHEET7]\nSHEETNAME=Sales\nFLDCNT=1\nA=Code,1\n");
                     },
                     {}, false},
         FailureCase{"DBDefCreate", kDBDefCreate,
