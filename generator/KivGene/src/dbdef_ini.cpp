@@ -62,8 +62,7 @@ std::int32_t KivGene_OutDBDefIni() {
   for (const auto& sheet : run.masterSheets) {
     if (sheet->used != 0) Table(text, *sheet, u"BINARY", {});
   }
-  const std::u16string folder = AppIniFolder();
-  win::CreateDirectory(folder.c_str(), nullptr);
+  const std::u16string folder = MakeAppIniFolder();
   const std::int32_t result =
       WriteOutputFile(JoinPath(folder, {u"_DBDef.ini"}), text.Bytes(), kDBDefCreate, kDBDefWrite);
   KIVGENE_TRACE_END(u"%d", result);

@@ -15,8 +15,7 @@ namespace kiv::gene {
 std::int32_t KivGene_CreateMTUsed() {
   KIVGENE_TRACE_START(nullptr, u"KivGene_CreateMTUsed", u"");
   const RunState& run = CurrentRun();
-  const std::u16string folder = AppIniFolder();
-  win::CreateDirectory(folder.c_str(), nullptr);
+  const std::u16string folder = MakeAppIniFolder();
   const std::u16string file = JoinPath(folder, {u"_MTUsed.ini"});
   // The file is named in the code page, so a name it cannot hold names no file.
   bool lossy = false;

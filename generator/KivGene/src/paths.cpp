@@ -29,6 +29,17 @@ std::u16string AppIniFolder() {
   return JoinPath(run.userData, {u"SPEC", run.appIni, run.currentType});
 }
 
+std::u16string MakeAppIniFolder() {
+  const RunState& run = CurrentRun();
+  std::u16string folder = run.userData;
+  for (const std::u16string_view level : {std::u16string_view(u"SPEC"), std::u16string_view(run.appIni),
+                                          std::u16string_view(run.currentType)}) {
+    folder = JoinPath(folder, {level});
+    win::CreateDirectory(folder.c_str(), nullptr);
+  }
+  return folder;
+}
+
 bool PathExists(const std::u16string& path) {
   return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES;
 }

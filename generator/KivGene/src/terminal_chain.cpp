@@ -36,16 +36,6 @@ constexpr std::array<ChainStep, 13> kSteps{{
     {u"KivGene_UpdateAppIni", KivGene_UpdateAppIni},
 }};
 
-void MakeTypeFolder() {
-  const RunState& run = CurrentRun();
-  std::u16string folder = JoinPath(run.userData, {u"SPEC"});
-  win::CreateDirectory(folder.c_str(), nullptr);
-  folder = JoinPath(folder, {run.appIni});
-  win::CreateDirectory(folder.c_str(), nullptr);
-  folder = JoinPath(folder, {run.currentType});
-  win::CreateDirectory(folder.c_str(), nullptr);
-}
-
 void DeleteGeneratedIni() { kiv::cmn::Kiv_DeleteFolder(AppIniFolder().c_str(), u"*.ini"); }
 
 }  // namespace
@@ -54,7 +44,7 @@ const std::array<ChainStep, 13>& TerminalChainSteps() { return kSteps; }
 
 std::int32_t KivGene_CreateIni() {
   KIVGENE_TRACE_START(nullptr, u"KivGene_CreateIni", u"%s", CurrentRun().currentType.c_str());
-  MakeTypeFolder();
+  MakeAppIniFolder();
   DeleteGeneratedIni();
   std::int32_t result = kOk;
   for (const ChainStep& step : kSteps) {

@@ -19,6 +19,8 @@ std::u16string AppSheetIniPath();
 
 // <USERDATA>\SPEC\<APPINI>\<current type>: the application INIs of the current type.
 std::u16string AppIniFolder();
+// Makes SPEC, <APPINI> and <current type> below USERDATA where missing; returns the folder.
+std::u16string MakeAppIniFolder();
 
 // Whether anything exists at the path.
 bool PathExists(const std::u16string& path);
