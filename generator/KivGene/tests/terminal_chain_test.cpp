@@ -127,6 +127,30 @@ const std::set<std::string> kBeforeAppRecv{"MTRecv.scr", "PRTRcv.scr"};
 INSTANTIATE_TEST_SUITE_P(
     EveryCode, ChainFailures,
     ::testing::Values(
+        FailureCase{"AppIniCreate", kAppIniCreate,
+                    [](testing::ChainTest& t) {
+                      std::filesystem::remove_all(t.Spec("9"));
+                      t.WriteOnC("Data/SPEC/Shop/9", "not a folder");
+                    },
+                    {}, false},
+        FailureCase{"AppIniWrite", kAppIniWrite,
+                    [](testing::ChainTest& t) {
+                      std::filesystem::remove(t.Spec("9") / "Orders.ini");
+                      std::filesystem::create_directories(t.Spec("9") / "Orders.ini");
+                    },
+                    {}, false},
+        FailureCase{"LookupSheetUnknown", kLookupSheetUnknown,
+                    [](testing::ChainTest& t) {
+                      t.PrepareRun(std::u16string(testing::kChainDesign) +
+                                   u"[SHEET7]\nSHEETNAME=Find\nFLDCNT=1\nA=Code,1,,lookup=Nowhere\n");
+                    },
+                    {}, false},
+        FailureCase{"OutputSheetUnknown", kOutputSheetUnknown,
+                    [](testing::ChainTest& t) {
+                      t.PrepareRun(std::u16string(testing::kChainDesign) +
+                                   u"[SHEET7]\nSHEETNAME=Keep\nFLDCNT=1\nA=Code,1,,output=Nowhere\n");
+                    },
+                    {}, false},
         FailureCase{"DataTableTwice", kDataSheetTwice,
                     [](testing::ChainTest& t) {
                       // The records of the application Sales would go to the data sheet's table.
