@@ -61,10 +61,12 @@ int TemplateValueCount(std::u16string_view statement) {
 }
 
 // The data server fills a template's placeholders with a record's values in DATA order, so
-// every column must have exactly one value behind it.
+// every column must have exactly one value behind it. The extra column names stand in the
+// templates as they are, where a "%" would be read as a placeholder.
 bool ValuesMatchColumns(const OutputTexts& texts, const std::vector<CKivGeneOutput>& outputs) {
   const int extraColumns = CommaItemCount(texts.extraNames);
   if (CommaItemCount(texts.extraSizes) != extraColumns || CommaItemCount(texts.extraData) != extraColumns) return false;
+  if (texts.extraNames.find(u'%') != std::u16string::npos) return false;
   for (const CKivGeneOutput& output : outputs) {
     if (output.request.command != u"ODBC_EXEC2_W" || output.data.empty()) continue;
     if (TemplateValueCount(output.request.arguments[2]) != CommaItemCount(output.data)) return false;

@@ -9,8 +9,9 @@
 
 namespace kiv::gene {
 
-// Writes [OUTPUT] and the definitions it lists: 0, or the failure code when a definition
-// cannot be written soundly (nothing of the section is written then).
+// Writes [OUTPUT] and exactly the definitions it lists: 0, or 3009 when the AppSheet.ini extra
+// fields would put record values under the wrong columns (nothing is written then; the
+// application INI must not be written either).
 std::int32_t KivGene_PrintOUTPUT(AppIniText& out, const CKivGeneMan& model);
 
 // Writes [SELECT] and one section a control with a select name; marks the masters it reads
