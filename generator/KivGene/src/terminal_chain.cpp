@@ -1,5 +1,7 @@
 #include "kivgene/terminal_chain.h"
 
+#include <array>
+
 #include "common/file_ops.h"
 #include "kivgene/app_ini_file.h"
 #include "kivgene/data_sheet_check.h"
@@ -19,7 +21,12 @@
 namespace kiv::gene {
 namespace {
 
-// The menu files come first: writing them sets the menu rows that the application INIs use.
+struct ChainStep {
+  const char16_t* name;
+  std::int32_t (*run)();
+};
+
+// The steps in the order the terminal and the data server depend on them. The menu files come first: writing them sets the menu rows that the application INIs use.
 constexpr std::array<ChainStep, 13> kSteps{{
     {u"KivGene_CreateMenuIni", KivGene_CreateMenuIni},
     {u"KivGene_CreateMenuFormIni", KivGene_CreateMenuFormIni},
@@ -39,8 +46,6 @@ constexpr std::array<ChainStep, 13> kSteps{{
 void DeleteGeneratedIni() { kiv::cmn::Kiv_DeleteFolder(AppIniFolder().c_str(), u"*.ini"); }
 
 }  // namespace
-
-const std::array<ChainStep, 13>& TerminalChainSteps() { return kSteps; }
 
 std::int32_t KivGene_CreateIni() {
   KIVGENE_TRACE_START(nullptr, u"KivGene_CreateIni", u"%s", CurrentRun().currentType.c_str());

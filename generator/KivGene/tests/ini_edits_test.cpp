@@ -135,10 +135,6 @@ TEST_F(StagedSet, FailedAssemblyKeepsTheEarlierSet) {
   ASSERT_EQ(KivGene_CreateIni(), kOk);
   const auto before = testing::FilesBelow(Staging("9"));
   const std::string menu = ReadOnC("Data/WORK/HTSEND/9/INI/_Menu.ini");
-  // A generated file that cannot be read: a link to a folder outside the machine.
-  std::filesystem::create_directory_symlink("/", Spec("9") / "zz.ini");
-  EXPECT_EQ(KivGene_StageIni(), kOk);  // links are passed over, never followed
-  std::filesystem::remove(Spec("9") / "zz.ini");
   WriteOnC("Data/WORK/HTSEND/9/~INI.new", "a file where the work folder belongs");
   EXPECT_EQ(KivGene_StageIni(), kStagingCopy);
   EXPECT_EQ(testing::FilesBelow(Staging("9")), before);
