@@ -1,17 +1,13 @@
 #include "csv_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <vector>
 
+#include "file_replace.h"
 #include "platform/codepage.h"
 #include "platform/text.h"
-#include "platform/unique_fd.h"
 // Last: the driver manager's headers define macros that clash with platform names.
 #include "odbc_handles.h"
 
@@ -104,27 +100,6 @@ std::u16string CsvRecord(const std::vector<std::u16string>& values) {
 bool IsTableFile(const std::filesystem::path& path) {
   const std::u16string ext = kiv::text::ToLower(kiv::text::Utf8ToUtf16(path.extension().string()));
   return ext == u".csv" || ext == u".txt";
-}
-
-// Writes bytes to a new file beside target and renames it over target: the file is either
-// whole before or whole after.
-bool ReplaceFile(const std::filesystem::path& target, const std::string& bytes) {
-  struct stat info{};
-  if (::stat(target.c_str(), &info) != 0 || (info.st_mode & S_IWUSR) == 0) return false;  // read-only
-  std::string temp = target.string() + ".XXXXXX";
-  kiv::UniqueFd fd(::mkstemp(temp.data()));
-  if (!fd) return false;
-  bool ok = ::fchmod(fd.get(), info.st_mode & 07777) == 0;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd.get()) == 0;
-  ok = ::close(fd.release()) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -232,7 +207,7 @@ bool CsvFolder::WriteTable(void* dbc, const std::u16string& table, const FileFor
       bytes += kiv::codepage::Utf16ToAnsi(body);
       break;
   }
-  return ReplaceFile(form.path, bytes);
+  return !IsReadOnly(form.path) && ReplaceFileContent(form.path, bytes);
 }
 
 }  // namespace kiv::db
