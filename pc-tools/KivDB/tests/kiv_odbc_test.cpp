@@ -6,7 +6,9 @@
 
 #include "db_fixture.h"
 #include "kivdb/update_number.h"
+#include "calltrace/stacklog.h"
 #include "platform/clock.h"
+#include "platform/utf16le.h"
 
 namespace kiv::db::testing {
 namespace {
@@ -151,6 +153,26 @@ TEST_F(OdbcConnectTest, WithoutInitNothingConnects) {
   EXPECT_EQ(odbc.AutoCommit(true), 0);
   EXPECT_EQ(odbc.Commit(true), 0);
   EXPECT_EQ(odbc.Exit(), kOdbcOk);
+}
+
+TEST_F(OdbcConnectTest, TraceNamesEachOperationAndNeverShowsAPassword) {
+  MakeDir("C/Temp");
+  SqliteBook("CREATE TABLE t (a); INSERT INTO t VALUES ('v');");
+  const std::string book = (root_ / "C/data/Book.sqlite").string();
+  StartWrapper("SOURCE01=C:\\data\\Secret.xls\r\nTARGET01=Driver=SQLite3;Database=" + book + ";PWD=topsecret;\r\n");
+  log_setfilename(u"C:\\Temp\\kivdb.log");
+  log_reset();
+  const int saved = g_bStacklog;
+  g_bStacklog = 1;
+  EXPECT_EQ(odbc_->Connect(u"Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\Secret.xls;PWD=topsecret;"), kOdbcOk);
+  std::u16string result;
+  EXPECT_EQ(odbc_->Select(u"SELECT a FROM t", result), kOdbcOk);
+  odbc_->Disconnect();
+  g_bStacklog = saved;
+  const std::string log = U8(kiv::utf16le::FromBytes(kiv::cmn::testing::ReadBytes(root_ / "C/Temp/kivdb.log")));
+  for (const char* name : {"CKivOdbc::Connect", "CKivOdbc::Select", "CKivOdbc::Disconnect", " : csRet=v"})
+    EXPECT_NE(log.find(name), std::string::npos) << name << "\n" << log;
+  EXPECT_EQ(log.find("topsecret"), std::string::npos) << log;
 }
 
 TEST(UpdateNumberTest, CountsWithinOneMillisecondAndMovesOnWhenTheCounterIsSpent) {
