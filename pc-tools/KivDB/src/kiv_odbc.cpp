@@ -110,6 +110,7 @@ const SourceMap& CKivOdbc::GetSourceMap() const { return impl_->map; }
 
 std::int32_t CKivOdbc::Init() {
   KIVDB_TRACE_START(u"CKivOdbc::Init", u"%s", u"");
+  Disconnect();  // a connected handle could not be freed
   impl_->errMsg.clear();
   if (!impl_->env.Allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE) ||
       !Succeeded(SQLSetEnvAttr(impl_->env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {

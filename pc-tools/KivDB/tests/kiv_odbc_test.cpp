@@ -63,6 +63,17 @@ TEST_P(OdbcBackendTest, SelectCutsValuesAt255CharactersWithoutTouchingTheNextCol
             std::u16string(255, u'x') + u"\t" + std::u16string(200, u'y') + u"\tz");
 }
 
+TEST_P(OdbcBackendTest, SelectReturnsEveryColumnBeyondThirty) {
+  std::u16string query = u"SELECT ";
+  std::u16string expected;
+  for (int i = 1; i <= 33; ++i) {
+    const std::u16string n = U16(std::to_string(i));
+    query += (i > 1 ? u", '" : u"'") + n + u"'";
+    expected += (i > 1 ? u"\t" : u"") + n;
+  }
+  EXPECT_EQ(SelectAll(query), expected);
+}
+
 TEST_P(OdbcBackendTest, ExecDirectBindsValuesAndStampsTheUpdateNumberEverywhere) {
   ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
   std::u16string result = u"stale";
