@@ -8,6 +8,7 @@
 #include "file_replace.h"
 #include "platform/codepage.h"
 #include "platform/text.h"
+#include "sql_dialect.h"
 // Last: the driver manager's headers define macros that clash with platform names.
 #include "odbc_handles.h"
 
@@ -16,23 +17,8 @@ namespace {
 
 constexpr char16_t kChangedTable[] = u"\"kiv$changed\"";
 
-std::u16string QuoteName(std::u16string_view name) {
-  std::u16string out = u"\"";
-  for (char16_t c : name) {
-    if (c == u'"') out += u'"';
-    out += c;
-  }
-  return out + u'"';
-}
-
-std::u16string QuoteLiteral(std::u16string_view text) {
-  std::u16string out = u"'";
-  for (char16_t c : text) {
-    if (c == u'\'') out += u'\'';
-    out += c;
-  }
-  return out + u'\'';
-}
+std::u16string QuoteName(std::u16string_view name) { return Enquoted(name, u'"'); }
+std::u16string QuoteLiteral(std::u16string_view text) { return Enquoted(text, u'\''); }
 
 // Records of CSV text: fields split at commas outside quotes, quotes removed and doubled quotes
 // made single; a record ends at CR LF, LF or CR outside quotes.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "sql_dialect.h"
 
 namespace kiv::db {
 namespace {
@@ -32,12 +33,8 @@ std::u16string_view Trim(std::u16string_view text) {
 }
 
 std::u16string DoubledQuotes(std::u16string_view text) {
-  std::u16string out;
-  for (char16_t c : text) {
-    if (c == u'\'') out += u'\'';
-    out += c;
-  }
-  return out;
+  const std::u16string quoted = Enquoted(text, u'\'');
+  return quoted.substr(1, quoted.size() - 2);
 }
 
 // The values the template takes, trimmed but not quoted: listed fields or consecutive ones.
@@ -243,7 +240,7 @@ std::u16string StatementText(const SqlStatement& statement) {
       quote = u']';
       out += c;
     } else if (c == u'?' && next < statement.params.size()) {
-      out += u'\'' + DoubledQuotes(statement.params[next++]) + u'\'';
+      out += Enquoted(statement.params[next++], u'\'');
     } else {
       out += c;
     }
