@@ -1,5 +1,6 @@
 #include "csv_folder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -130,6 +131,8 @@ bool CsvFolder::LoadFile(void* dbc, const std::filesystem::path& path) {
   if (records.empty()) return false;
 
   std::vector<std::u16string> columns = records.front();
+  // Records wider than the header keep their values through a rewrite.
+  for (const auto& record : records) columns.resize(std::max(columns.size(), record.size()));
   std::set<std::u16string> seen;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].empty()) columns[i] = u"F" + kiv::text::Utf8ToUtf16(std::to_string(i + 1));

@@ -97,12 +97,11 @@ struct CKivOdbc::Impl {
   }
 };
 
-CKivOdbc::CKivOdbc() : impl_(new Impl) {}
+CKivOdbc::CKivOdbc() : impl_(std::make_unique<Impl>()) {}
 
 CKivOdbc::~CKivOdbc() {
   Disconnect();
   Exit();
-  delete impl_;
 }
 
 void CKivOdbc::SetSourceMap(SourceMap map) { impl_->map = std::move(map); }

@@ -59,6 +59,14 @@ TEST_F(CsvSourceTest, FileChangesOnlyWhenTheWholeUnitSucceeds) {
   EXPECT_NE(Data(), kHeader);
 }
 
+TEST_F(CsvSourceTest, RecordsWiderThanTheHeaderKeepTheirValues) {
+  MakeFile("C/data/Csv/WIDE.csv", "a\r\n1,2\r\n");
+  odbc_->Disconnect();
+  ASSERT_EQ(odbc_->Connect(kTextConnect), kOdbcOk);
+  EXPECT_EQ(Exec(u"INSERT INTO [WIDE.csv] ([a]) VALUES (?)", {u"3"}), kOdbcOk);
+  EXPECT_EQ(ReadBytes(root_ / "C/data/Csv/WIDE.csv"), "a\r\n\"1\",\"2\"\r\n\"3\",\"\"\r\n");
+}
+
 TEST_F(CsvSourceTest, ReadOnlyFileIsNotWritten) {
   const std::string before = Data();
   ::chmod((root_ / "C/data/Csv/DATA.csv").c_str(), 0444);

@@ -106,6 +106,18 @@ TEST_P(OdbcBackendTest, FailedStatementGivesThreeLinesPerDiagnosticRecord) {
   odbc_->Disconnect();
 }
 
+TEST_P(OdbcBackendTest, SuccessWithInformationCountsAsFailure) {
+  if (GetParam() != Backend::Postgres) GTEST_SKIP() << "SQLite answers these statements without information";
+  ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
+  std::u16string result, error;
+  EXPECT_EQ(odbc_->ExecDirect({u"DROP TABLE IF EXISTS nothere", {}}, result), kOdbcExec);
+  EXPECT_EQ(result, u"\tSQLExecDirect Err(1)");
+  odbc_->GetSQLErrMsg(error);
+  EXPECT_EQ(U8(error).rfind("SQLSTATE: 00000\n\tNative Error Code: ", 0), 0u) << U8(error);
+  EXPECT_EQ(odbc_->Select(u"DROP TABLE IF EXISTS nothere", result), kOdbcExec);
+  odbc_->Disconnect();
+}
+
 TEST_P(OdbcBackendTest, UnitOfWorkIsStoredWholeOrNotAtAll) {
   std::u16string result;
   // Failed unit, left without Commit: nothing stays, and the next connection is not blocked.
