@@ -96,7 +96,8 @@ bool CsvFolder::Load(void* dbc, const std::filesystem::path& folder) {
   if (!RunStatement(dbc, std::u16string(u"CREATE TABLE ") + kChangedTable + u"(name)")) return false;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (!entry.is_regular_file(ec) || !IsTableFile(entry.path())) continue;
+    // A link could show a file from anywhere as a table.
+    if (entry.symlink_status(ec).type() != std::filesystem::file_type::regular || !IsTableFile(entry.path())) continue;
     LoadFile(dbc, entry.path());
   }
   return !ec;

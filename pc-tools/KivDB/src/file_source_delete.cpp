@@ -65,7 +65,7 @@ bool FindEntry(const std::filesystem::path& folder, std::u16string_view name, st
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     if (kiv::text::EqualsNoCase(kiv::text::Utf8ToUtf16(entry.path().filename().string()), name)) {
       out = entry.path();
-      return entry.is_regular_file(ec);
+      return entry.symlink_status(ec).type() == std::filesystem::file_type::regular;
     }
   }
   return false;

@@ -36,6 +36,16 @@ TEST_F(CsvSourceTest, StatementsRewriteOnlyTheirFileWithQuotedCrLfRows) {
   EXPECT_EQ(result, u"b,\"c\"");
 }
 
+TEST_F(CsvSourceTest, LinkedFilesAreNoTables) {
+  MakeFile("C/outside.csv", "secret\r\nvalue\r\n");
+  std::filesystem::create_symlink(root_ / "C/outside.csv", root_ / "C/data/Csv/LINK.csv");
+  odbc_->Disconnect();
+  ASSERT_EQ(odbc_->Connect(kTextConnect), kOdbcOk);
+  std::u16string result;
+  EXPECT_EQ(odbc_->Select(u"SELECT * FROM [LINK.csv]", result), kOdbcExec);
+  EXPECT_EQ(result, u"");
+}
+
 TEST_F(CsvSourceTest, DeleteKeepsTheHeaderLine) {
   EXPECT_EQ(Exec(u"DELETE FROM [DATA.csv]"), kOdbcOk);
   EXPECT_EQ(Data(), kHeader);

@@ -55,8 +55,10 @@ struct DeleteCase {
 TEST_F(FileSourceDeleteTest, TextSourceDeletesStayInTheFolderAndEmptyWholeFiles) {
   const auto data = MakeFile("C/data/Csv/DATA.csv", "code\r\n1\r\n");
   const auto outside = MakeFile("C/data/x.csv", "code\r\n1\r\n");
+  std::filesystem::create_symlink(outside, root_ / "C/data/Csv/LINK.csv");
   const SourceMap map = Map();
-  static constexpr std::array<DeleteCase, 8> kCases = {{
+  static constexpr std::array<DeleteCase, 9> kCases = {{
+      {kTextConnect, u"DELETE FROM [LINK.csv]", kDeleteFileFailed},
       {kTextConnect, u"DELETE FROM [..\\x.csv]", kDeleteRefused},
       {kTextConnect, u"DELETE FROM [../x.csv]", kDeleteRefused},
       {kTextConnect, u"DELETE FROM [DATA.csv] WHERE code='1'", kDeleteRefused},
