@@ -1,5 +1,6 @@
 #include "kivgene/app_ini_file.h"
 
+#include <optional>
 #include <string>
 
 #include "kivgene/app_ini_checks.h"
@@ -8,43 +9,18 @@
 #include "kivgene/app_ini_field_rules.h"
 #include "kivgene/app_ini_frame.h"
 #include "kivgene/app_ini_lookup.h"
+#include "kivgene/app_ini_outputs.h"
 #include "kivgene/app_ini_pages.h"
 #include "kivgene/app_ini_scan.h"
 #include "kivgene/app_ini_writer.h"
+#include "kivgene/data_sheet_entry.h"
 #include "kivgene/exit_codes.h"
 #include "kivgene/run_state.h"
-#include "kivgene/services.h"
 #include "kivgene/trace.h"
 #include "platform/format.h"
 #include "platform/profile.h"
-#include "platform/text.h"
 
 namespace kiv::gene {
-namespace {
-
-// The [DATASHEET] value of a sheet, or empty when the sheet records no data table. The data
-// sheet check and the table definitions rely on the three leading items.
-std::u16string DataSheetEntry(const CKivGeneMan& model) {
-  if (kiv::text::EqualsNoCase(model.outputMode, u"INI") || model.IsRecordsEntries() != 1) return {};
-  const RunState& run = CurrentRun();
-  const std::u16string& application = model.applicationName;
-  const std::u16string switchValue = kiv::text::Format(u"%d", run.extraFieldSwitch);
-  std::u16string entry;
-  if (model.dataSheetFlag == 1) {
-    const std::u16string mark = model.sheetMark == 2 ? u"\uFF03" : model.sheetMark == 1 ? u"#" : u"";
-    entry = mark + application + u',' + application + u',' + switchValue;
-  } else if (model.outputLogFlag != 0) {
-    const std::u16string& sheet = model.outputSheet.empty() ? application : model.outputSheet;
-    entry = run.sheets.GetSrcSheetName(sheet) + u',' + sheet + u"_LOG," + switchValue;
-  } else if (model.outputSheet.empty() && run.sheets.IsMakedMenu(application) != 0) {
-    entry = application + u',' + application + u',' + switchValue;
-  } else {
-    return {};
-  }
-  return entry + u',' + KivGene_GetFieldSizeArray(model);
-}
-
-}  // namespace
 
 std::int32_t KivGene_OutAppIni(const CKivSheet& sheet, CKivGeneMan& model) {
   AppIniText out;
@@ -67,6 +43,9 @@ std::int32_t KivGene_OutAppIni(const CKivSheet& sheet, CKivGeneMan& model) {
   KivGene_PrintASSIST(out, model);
   KivGene_PrintCHECK(out, model);
   KivGene_PrintLOOKUP(out, model);
+  KivGene_PrintSELECT(out, model);
+  // Outputs that cannot be written soundly leave the old file in place.
+  if (const std::int32_t result = KivGene_PrintOUTPUT(out, model); result != kOk) return result;
   KivGene_PrintENTRY(out);
   KivGene_PrintFIELD(out, model);
   KivGene_PrintEtc(out, model);
@@ -89,11 +68,11 @@ std::int32_t KivGene_CreateAppIni() {
       KIVGENE_TRACE_END(u"%d", result);
       return result;
     }
-    const std::u16string entry = DataSheetEntry(model);
-    if (entry.empty()) continue;
+    const std::optional<std::u16string> entry = KivGene_DataSheetEntry(model);
+    if (!entry) continue;
     const std::u16string key = kiv::text::Format(u"%02d", counter++);
     // A lost entry would leave the design's data tables wrong while the run reports success.
-    if (!win::WritePrivateProfileString(u"DATASHEET", key.c_str(), entry.c_str(), run.designIni.c_str())) {
+    if (!win::WritePrivateProfileString(u"DATASHEET", key.c_str(), entry->c_str(), run.designIni.c_str())) {
       KIVGENE_TRACE_END(u"%d", kAppIniWrite);
       return kAppIniWrite;
     }

@@ -15,15 +15,7 @@ using testing::U8;
 
 using ScanSection = testing::GeneTest;
 
-CKivGene& Add(CKivGeneMan& model, int kind, int id, int type, std::u16string name = u"") {
-  auto control = std::make_unique<CKivGene>();
-  control->controlKind = kind;
-  control->controlId = id;
-  control->dataType = type;
-  control->fieldName = std::move(name);
-  model.controls.push_back(std::move(control));
-  return *model.controls.back();
-}
+using testing::AddControl;
 
 std::string Scan(const CKivGeneMan& model) {
   AppIniText out;
@@ -33,11 +25,11 @@ std::string Scan(const CKivGeneMan& model) {
 
 TEST_F(ScanSection, DesignWithoutTokensReadsEverythingIntoCodeFields) {
   CKivGeneMan model;
-  Add(model, kCaption, 1101, 0);
-  Add(model, kEntryField, 2001, kTypeCode);
-  Add(model, kEntryField, 2002, kTypeInteger);
-  Add(model, kEntryField, 2003, kTypeCode);
-  Add(model, kDisplayField, 3001, kTypeCode);
+  AddControl(model, kCaption, 1101, 0);
+  AddControl(model, kEntryField, 2001, kTypeCode);
+  AddControl(model, kEntryField, 2002, kTypeInteger);
+  AddControl(model, kEntryField, 2003, kTypeCode);
+  AddControl(model, kDisplayField, 3001, kTypeCode);
   const std::string definition =
       "MODE=ALL\r\nRETURN=1\r\nENTRYSCAN=0\r\nENTRYSCANID=0\r\nSPLIT=\r\n2D=ALL\r\nMIFARE=\r\nFELICA=\r\n";
   EXPECT_EQ(Scan(model), "[SCAN]\r\n01=2001,SCAN_2001\r\n02=2003,SCAN_2003\r\n\r\n"
@@ -75,15 +67,15 @@ TEST_F(ScanSection, TokenDefinitions) {
   for (const Case& c : cases) {
     CKivGeneMan model;
     model.tokenCount = 1;
-    CKivGene& field = Add(model, kEntryField, 2001, kTypeText, u"Code");
+    CKivGene& field = AddControl(model, kEntryField, 2001, kTypeText, u"Code");
     field.scanCodes = c.codes;
     field.scanCodes2D = c.codes2D;
     field.scanEntryId = c.entryId;
     field.noScanReturnFlag = c.noReturn;
     field.split = c.split;
     field.tagSetting = c.tag;
-    Add(model, kEntryField, 2002, kTypeCode, u"Qty");  // a code field, but without a scan token
-    Add(model, kDisplayField, 3001, kTypeCode, u"Lot");
+    AddControl(model, kEntryField, 2002, kTypeCode, u"Qty");  // a code field, but without a scan token
+    AddControl(model, kDisplayField, 3001, kTypeCode, u"Lot");
     const std::string expected = *c.expected == '\0' ? "[SCAN]\r\n\r\n\r\n"
                                                      : std::string("[SCAN]\r\n01=2001,SCAN_2001\r\n\r\n\r\n[SCAN_2001]\r\n") +
                                                            c.expected + "\r\n";
@@ -94,10 +86,10 @@ TEST_F(ScanSection, TokenDefinitions) {
 TEST_F(ScanSection, CardSettingsAloneMakeADefinitionInListOrder) {
   CKivGeneMan model;
   model.tokenCount = 3;
-  Add(model, kEntryField, 2001, kTypeCode).felicaSetting = u"F";
-  Add(model, kEntryField, 2002, kTypeCode);
-  Add(model, kDisplayField, 3001, kTypeCode).scanCodes = u"ALL";  // display fields take no reads
-  Add(model, kEntryField, 2003, kTypeCode).mifareSetting = u"M";
+  AddControl(model, kEntryField, 2001, kTypeCode).felicaSetting = u"F";
+  AddControl(model, kEntryField, 2002, kTypeCode);
+  AddControl(model, kDisplayField, 3001, kTypeCode).scanCodes = u"ALL";  // display fields take no reads
+  AddControl(model, kEntryField, 2003, kTypeCode).mifareSetting = u"M";
   const std::string text = Scan(model);
   EXPECT_EQ(text.substr(0, text.find("\r\n\r\n")), "[SCAN]\r\n01=2001,SCAN_2001\r\n02=2003,SCAN_2003");
   EXPECT_NE(text.find("[SCAN_2001]\r\nMODE=\r\nRETURN=1\r\nENTRYSCAN=0\r\nENTRYSCANID=0\r\nSPLIT=\r\n2D=\r\n"

@@ -14,8 +14,8 @@ namespace kiv::gene {
 std::int32_t KivGene_CreateAppIni();
 
 // Writes the sheet's application INI from its built model, every section in the file's fixed
-// order: 0, 3007 (the file cannot be created) or 3008 (a write fails). The file is replaced
-// whole or left as it was.
+// order: 0, 3007 (the file cannot be created), 3008 (a write fails) or the output sections'
+// refusal (3009). The file is replaced whole or left as it was.
 std::int32_t KivGene_OutAppIni(const CKivSheet& sheet, CKivGeneMan& model);
 
 }  // namespace kiv::gene
