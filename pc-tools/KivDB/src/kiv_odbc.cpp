@@ -1,38 +1,318 @@
 #include "kivdb/kiv_odbc.h"
 
-namespace kiv::db {
+#include <array>
+#include <cstdio>
+#include <memory>
 
-// Placeholder until the ODBC layer lands: every connection fails.
+#include "calltrace/stacklog.h"
+#include "csv_folder.h"
+#include "kivdb/update_number.h"
+#include "platform/secret.h"
+#include "platform/text.h"
+#include "sql_dialect.h"
+// Last: the driver manager's headers define macros that clash with platform names.
+#include "odbc_handles.h"
+
+namespace kiv::db {
+namespace {
+
+constexpr char16_t kTraceSource[] = u"KivOdbc.cpp";
+constexpr std::size_t kColumnBufferBytes = 512;
+constexpr std::size_t kMaxValueChars = 255;
+constexpr std::size_t kDiagMessageChars = 512;
+
+#define KIVDB_TRACE_START(function, ...)                                                     \
+  do {                                                                                       \
+    if (g_bStacklog) log_class_start(kTraceSource, __LINE__, this, function, __VA_ARGS__);   \
+  } while (0)
+#define KIVDB_TRACE_END(...)                                  \
+  do {                                                        \
+    if (g_bStacklog) log_end(kTraceSource, __LINE__, __VA_ARGS__); \
+  } while (0)
+#define KIVDB_TRACE_PRINT(...)                                    \
+  do {                                                            \
+    if (g_bStacklog) log_printf(kTraceSource, __LINE__, __VA_ARGS__); \
+  } while (0)
+
+std::u16string Ascii(const char* text) {
+  std::u16string out;
+  for (const char* p = text; *p != '\0'; ++p) out += static_cast<char16_t>(static_cast<unsigned char>(*p));
+  return out;
+}
+
+unsigned HandleBits(SQLHANDLE h) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(h)); }
+
+}  // namespace
+
 struct CKivOdbc::Impl {
   SourceMap map;
+  OdbcHandle env{SQL_HANDLE_ENV};
+  OdbcHandle dbc{SQL_HANDLE_DBC};
+  bool connected = false;
+  bool autoCommit = true;  // as the caller sees it
+  SourceTarget target;
+  std::unique_ptr<CsvFolder> csv;
+  std::u16string errMsg;
+
+  NameStyle Style() const {
+    NameStyle style;
+    style.dropSheetDollar = target.namedBook;
+    style.doubleQuotes = target.kind == SourceKind::Odbc;
+    return style;
+  }
+
+  void AppendDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    for (SQLSMALLINT record = 1;; ++record) {
+      std::array<char16_t, 6> state{};
+      std::array<char16_t, kDiagMessageChars + 1> message{};
+      SQLINTEGER native = 0;
+      SQLSMALLINT length = 0;
+      const SQLRETURN rc = SQLGetDiagRecW(type, handle, record, Wide(state.data()), &native, Wide(message.data()),
+                                          static_cast<SQLSMALLINT>(message.size()), &length);
+      if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
+      char nativeText[32];
+      std::snprintf(nativeText, sizeof nativeText, "%ld", static_cast<long>(native));
+      errMsg += u"SQLSTATE: " + std::u16string(state.data()) + u"\n";
+      errMsg += u"\tNative Error Code: " + Ascii(nativeText) + u"\n";
+      errMsg += u"\t" + kiv::secret::MaskSecrets(message.data()) + u" \n";
+    }
+  }
+
+  // The diagnostics of the statement, or of the connection when there is no statement.
+  void SetSQLErrMsg(SQLHSTMT stmt) {
+    errMsg.clear();
+    if (stmt != SQL_NULL_HANDLE)
+      AppendDiagnostics(SQL_HANDLE_STMT, stmt);
+    else if (dbc)
+      AppendDiagnostics(SQL_HANDLE_DBC, dbc.get());
+  }
+
+  // Ends the caller's unit of work on a CSV target: written back and committed, or rolled back.
+  bool EndCsvUnit(bool commit) {
+    if (commit && !csv->Flush(dbc.get())) {
+      SQLEndTran(SQL_HANDLE_DBC, dbc.get(), SQL_ROLLBACK);
+      return false;
+    }
+    return Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc.get(), commit ? SQL_COMMIT : SQL_ROLLBACK));
+  }
 };
 
-CKivOdbc::CKivOdbc() : impl_(new Impl) {}
-CKivOdbc::~CKivOdbc() { delete impl_; }
-void CKivOdbc::SetSourceMap(SourceMap map) { impl_->map = std::move(map); }
-const SourceMap& CKivOdbc::GetSourceMap() const { return impl_->map; }
-std::int32_t CKivOdbc::Init() { return kOdbcOk; }
-std::int32_t CKivOdbc::Exit() { return kOdbcOk; }
-std::int32_t CKivOdbc::Connect(std::u16string_view) { return kOdbcConnect; }
-std::int32_t CKivOdbc::Disconnect() { return kOdbcOk; }
-std::int32_t CKivOdbc::AutoCommit(bool) { return 0; }
-std::int32_t CKivOdbc::Commit(bool) { return 0; }
-std::int32_t CKivOdbc::Select(std::u16string_view, std::u16string& result) {
-  result.clear();
-  return kOdbcNoStmt;
-}
-std::int32_t CKivOdbc::ExecDirect(const SqlStatement&, std::u16string& result) {
-  result.clear();
-  return kOdbcNoStmt;
-}
-std::int32_t CKivOdbc::GetSQLErrMsg(std::u16string& out) const {
-  out.clear();
-  return 0;
+CKivOdbc::CKivOdbc() : impl_(std::make_unique<Impl>()) {}
+
+CKivOdbc::~CKivOdbc() {
+  Disconnect();
+  Exit();
 }
 
-std::int32_t LoadSourceMap(const std::u16string& kivDbIniPath, SourceMap& out) {
-  out.iniPath = kivDbIniPath;
-  return 0;
+void CKivOdbc::SetSourceMap(SourceMap map) { impl_->map = std::move(map); }
+const SourceMap& CKivOdbc::GetSourceMap() const { return impl_->map; }
+
+std::int32_t CKivOdbc::Init() {
+  KIVDB_TRACE_START(u"CKivOdbc::Init", u"%s", u"");
+  Disconnect();  // a connected handle could not be freed
+  impl_->errMsg.clear();
+  if (!impl_->env.Allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE) ||
+      !Succeeded(SQLSetEnvAttr(impl_->env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+    impl_->env.Reset();
+    KIVDB_TRACE_END(u"%d", kOdbcNoEnv);
+    return kOdbcNoEnv;
+  }
+  KIVDB_TRACE_PRINT(u" : hEnv=0x%08x", HandleBits(impl_->env.get()));
+  if (!impl_->dbc.Allocate(SQL_HANDLE_DBC, impl_->env.get())) {
+    impl_->env.Reset();
+    KIVDB_TRACE_END(u"%d", kOdbcNoDbc);
+    return kOdbcNoDbc;
+  }
+  KIVDB_TRACE_PRINT(u" : hConnect=0x%08x", HandleBits(impl_->dbc.get()));
+  KIVDB_TRACE_END(u"%d", kOdbcOk);
+  return kOdbcOk;
+}
+
+std::int32_t CKivOdbc::Exit() {
+  KIVDB_TRACE_START(u"CKivOdbc::Exit", u"%s", u"");
+  impl_->errMsg.clear();
+  Disconnect();
+  impl_->dbc.Reset();
+  impl_->env.Reset();
+  KIVDB_TRACE_END(u"%d", kOdbcOk);
+  return kOdbcOk;
+}
+
+std::int32_t CKivOdbc::Connect(std::u16string_view connectionString) {
+  KIVDB_TRACE_START(u"CKivOdbc::Connect", u"%s", kiv::secret::MaskSecrets(connectionString).c_str());
+  if (impl_->connected) Disconnect();
+  if (!impl_->dbc || !ResolveSource(impl_->map, connectionString, impl_->target)) {
+    KIVDB_TRACE_END(u"%d", kOdbcConnect);
+    return kOdbcConnect;
+  }
+  std::array<char16_t, 4096> out{};
+  SQLSMALLINT outLength = 0;
+  std::u16string in = impl_->target.driverConnect;
+  const SQLRETURN rc = SQLDriverConnectW(impl_->dbc.get(), nullptr, Wide(in.data()), static_cast<SQLSMALLINT>(in.size()),
+                                         Wide(out.data()), 4092, &outLength, SQL_DRIVER_NOPROMPT);
+  KIVDB_TRACE_PRINT(u" : szConnStrOut=%s, *pcbConnStrOut=%d", kiv::secret::MaskSecrets(out.data()).c_str(),
+                    static_cast<int>(outLength));
+  if (!Succeeded(rc)) {
+    SQLDisconnect(impl_->dbc.get());
+    KIVDB_TRACE_END(u"%d", kOdbcConnect);
+    return kOdbcConnect;
+  }
+  impl_->connected = true;
+  impl_->autoCommit = true;
+  if (impl_->target.kind == SourceKind::TextFolder) {
+    // The folder's files change only when a whole unit of work succeeded, so the driver itself
+    // never commits on its own.
+    impl_->csv = std::make_unique<CsvFolder>();
+    const bool loaded =
+        Succeeded(SQLSetConnectAttr(impl_->dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)) &&
+        impl_->csv->Load(impl_->dbc.get(), impl_->target.hostPath) &&
+        Succeeded(SQLEndTran(SQL_HANDLE_DBC, impl_->dbc.get(), SQL_COMMIT));
+    if (!loaded) {
+      Disconnect();
+      KIVDB_TRACE_END(u"%d", kOdbcConnect);
+      return kOdbcConnect;
+    }
+  } else {
+    SQLSetConnectAttr(impl_->dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      SQL_IS_UINTEGER);
+  }
+  KIVDB_TRACE_PRINT(u" : ucOutConnectStr=%s", kiv::secret::MaskSecrets(out.data()).c_str());
+  KIVDB_TRACE_END(u"%d", kOdbcOk);
+  return kOdbcOk;
+}
+
+std::int32_t CKivOdbc::Disconnect() {
+  KIVDB_TRACE_START(u"CKivOdbc::Disconnect", u"%s", u"");
+  if (impl_->connected) {
+    // An open transaction left behind would keep the database locked for later connections.
+    if (!impl_->autoCommit || impl_->csv) SQLEndTran(SQL_HANDLE_DBC, impl_->dbc.get(), SQL_ROLLBACK);
+    SQLDisconnect(impl_->dbc.get());
+    impl_->csv.reset();
+    impl_->connected = false;
+    impl_->autoCommit = true;
+  }
+  KIVDB_TRACE_END(u"%d", kOdbcOk);
+  return kOdbcOk;
+}
+
+std::int32_t CKivOdbc::AutoCommit(bool on) {
+  KIVDB_TRACE_START(u"CKivOdbc::AutoCommit", u"%d", on ? 1 : 0);
+  std::int32_t rc = SQL_SUCCESS;
+  if (impl_->dbc) {
+    if (impl_->csv) {
+      if (on && !impl_->autoCommit && !impl_->EndCsvUnit(true)) rc = SQL_ERROR;
+    } else {
+      rc = SQLSetConnectAttr(impl_->dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                             reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
+    }
+    if (Succeeded(static_cast<SQLRETURN>(rc))) impl_->autoCommit = on;
+  }
+  KIVDB_TRACE_END(u"%d", rc);
+  return rc;
+}
+
+std::int32_t CKivOdbc::Commit(bool commit) {
+  KIVDB_TRACE_START(u"CKivOdbc::Commit", u"%d", commit ? 1 : 0);
+  std::int32_t rc = SQL_SUCCESS;
+  if (impl_->dbc) {
+    if (impl_->csv)
+      rc = impl_->EndCsvUnit(commit) ? SQL_SUCCESS : SQL_ERROR;
+    else
+      rc = SQLEndTran(SQL_HANDLE_DBC, impl_->dbc.get(), commit ? SQL_COMMIT : SQL_ROLLBACK);
+  }
+  KIVDB_TRACE_END(u"%d", rc);
+  return rc;
+}
+
+std::int32_t CKivOdbc::Select(std::u16string_view query, std::u16string& result) {
+  KIVDB_TRACE_START(u"CKivOdbc::Select", u"%s", std::u16string(query).c_str());
+  impl_->errMsg.clear();
+  result.clear();
+  OdbcHandle stmt;
+  if (!impl_->connected || !stmt.Allocate(SQL_HANDLE_STMT, impl_->dbc.get())) {
+    KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
+    return kOdbcNoStmt;
+  }
+  KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt.get()));
+  std::u16string text = RewriteBracketNames(query, impl_->Style());
+  if (SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS) != SQL_SUCCESS) {
+    impl_->SetSQLErrMsg(stmt.get());
+    KIVDB_TRACE_END(u"%d", kOdbcExec);
+    return kOdbcExec;
+  }
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(stmt.get(), &columns);
+  // Every column gets its own buffer, however many the query returns.
+  std::vector<std::array<char16_t, kColumnBufferBytes / sizeof(char16_t)>> buffers(columns > 0 ? columns : 0);
+  std::vector<SQLLEN> indicators(buffers.size());
+  for (std::size_t c = 0; c < buffers.size(); ++c)
+    SQLBindCol(stmt.get(), static_cast<SQLUSMALLINT>(c + 1), SQL_C_WCHAR, Wide(buffers[c].data()), kColumnBufferBytes,
+               &indicators[c]);
+  for (;;) {
+    buffers.assign(buffers.size(), {});
+    const SQLRETURN fetched = SQLFetch(stmt.get());
+    if (!Succeeded(fetched)) break;
+    for (std::size_t c = 0; c < buffers.size(); ++c) {
+      if (c > 0) result += u'\t';
+      if (indicators[c] == SQL_NULL_DATA) continue;
+      // The indicator counts bytes; a driver that cannot tell the total gives the whole buffer.
+      std::size_t length = kMaxValueChars;
+      if (indicators[c] >= 0) length = std::min<std::size_t>(static_cast<std::size_t>(indicators[c]) / 2, kMaxValueChars);
+      const std::u16string_view value(buffers[c].data(), length);
+      result.append(value.substr(0, value.find(u'\0')));
+    }
+  }
+  KIVDB_TRACE_PRINT(u" : csRet=%s", result.c_str());
+  KIVDB_TRACE_END(u"%d", kOdbcOk);
+  return kOdbcOk;
+}
+
+std::int32_t CKivOdbc::ExecDirect(const SqlStatement& statement, std::u16string& result) {
+  KIVDB_TRACE_START(u"CKivOdbc::ExecDirect", u"%s", statement.text.c_str());
+  impl_->errMsg.clear();
+  result.clear();
+  OdbcHandle stmt;
+  if (!impl_->connected || !stmt.Allocate(SQL_HANDLE_STMT, impl_->dbc.get())) {
+    KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
+    return kOdbcNoStmt;
+  }
+  KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt.get()));
+  const std::u16string number = OdbcUpdateNumbers().Next();
+  std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statement.text, number), impl_->Style());
+  std::vector<std::u16string> params;
+  params.reserve(statement.params.size());
+  for (const auto& p : statement.params) params.push_back(ReplaceUpdateNumber(p, number));
+  std::vector<SQLLEN> indicators;
+  SQLRETURN rc = BindTextParams(stmt.get(), params, indicators);
+  if (rc == SQL_SUCCESS) rc = SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS);
+  // No row touched by an UPDATE or DELETE is success, as the statement ran.
+  bool ok = rc == SQL_SUCCESS || rc == SQL_NO_DATA;
+  if (!ok) impl_->SetSQLErrMsg(stmt.get());
+  stmt.Reset();
+  if (impl_->csv && impl_->autoCommit) {
+    if (!impl_->EndCsvUnit(ok) && ok) {
+      ok = false;
+      rc = SQL_ERROR;
+      impl_->errMsg = u"SQLSTATE: HY000\n\tNative Error Code: 0\n\tThe CSV file could not be written \n";
+    }
+  }
+  if (!ok) {
+    char text8[48];
+    std::snprintf(text8, sizeof text8, "\tSQLExecDirect Err(%d)", static_cast<int>(rc));
+    result = Ascii(text8);
+    KIVDB_TRACE_PRINT(u" : csRet=%s", result.c_str());
+    KIVDB_TRACE_END(u"%d", kOdbcExec);
+    return kOdbcExec;
+  }
+  KIVDB_TRACE_PRINT(u" : csRet=%s", result.c_str());
+  KIVDB_TRACE_END(u"%d", kOdbcOk);
+  return kOdbcOk;
+}
+
+std::int32_t CKivOdbc::GetSQLErrMsg(std::u16string& out) const {
+  out = impl_->errMsg;
+  return static_cast<std::int32_t>(out.size());
 }
 
 }  // namespace kiv::db

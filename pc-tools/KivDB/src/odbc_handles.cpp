@@ -1,0 +1,60 @@
+#include "odbc_handles.h"
+
+#include <array>
+
+namespace kiv::db {
+
+SQLRETURN BindTextParams(SQLHSTMT stmt, const std::vector<std::u16string>& params, std::vector<SQLLEN>& indicators) {
+  indicators.assign(params.size(), 0);
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    indicators[i] = static_cast<SQLLEN>(params[i].size() * sizeof(char16_t));
+    const SQLULEN columnSize = params[i].empty() ? 1 : params[i].size();
+    const SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                          SQL_WVARCHAR, columnSize, 0, Wide(params[i].c_str()),
+                                          indicators[i], &indicators[i]);
+    if (!Succeeded(rc)) return rc;
+  }
+  return SQL_SUCCESS;
+}
+
+bool RunStatement(SQLHDBC dbc, std::u16string_view sql, const std::vector<std::u16string>& params) {
+  OdbcHandle stmt;
+  if (!stmt.Allocate(SQL_HANDLE_STMT, dbc)) return false;
+  std::vector<SQLLEN> indicators;
+  if (!Succeeded(BindTextParams(stmt.get(), params, indicators))) return false;
+  std::u16string text(sql);
+  const SQLRETURN rc = SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS);
+  return Succeeded(rc) || rc == SQL_NO_DATA;
+}
+
+bool FetchAllRows(SQLHDBC dbc, std::u16string_view sql, std::vector<std::vector<std::u16string>>& rows) {
+  rows.clear();
+  OdbcHandle stmt;
+  if (!stmt.Allocate(SQL_HANDLE_STMT, dbc)) return false;
+  std::u16string text(sql);
+  if (!Succeeded(SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS))) return false;
+  SQLSMALLINT columns = 0;
+  if (!Succeeded(SQLNumResultCols(stmt.get(), &columns))) return false;
+  for (;;) {
+    const SQLRETURN fetched = SQLFetch(stmt.get());
+    if (fetched == SQL_NO_DATA) return true;
+    if (!Succeeded(fetched)) return false;
+    auto& row = rows.emplace_back();
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+      std::u16string value;
+      std::array<char16_t, 1024> chunk{};
+      for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(stmt.get(), static_cast<SQLUSMALLINT>(c), SQL_C_WCHAR, Wide(chunk.data()),
+                                        static_cast<SQLLEN>(chunk.size() * sizeof(char16_t)), &indicator);
+        if (rc == SQL_NO_DATA || indicator == SQL_NULL_DATA) break;
+        if (!Succeeded(rc)) return false;
+        value.append(chunk.data());
+        if (rc == SQL_SUCCESS) break;
+      }
+      row.push_back(std::move(value));
+    }
+  }
+}
+
+}  // namespace kiv::db

@@ -1,0 +1,73 @@
+// Owned ODBC handles and the few plain statement helpers the data-source layer needs.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+// The driver manager's headers define BOOL as a macro; our own BOOL is win::BOOL.
+#undef BOOL
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kiv::db {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide characters are UTF-16");
+
+inline SQLWCHAR* Wide(const char16_t* text) { return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text)); }
+inline SQLWCHAR* Wide(char16_t* text) { return reinterpret_cast<SQLWCHAR*>(text); }
+
+inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+class OdbcHandle {
+ public:
+  OdbcHandle() = default;
+  explicit OdbcHandle(SQLSMALLINT type) : type_(type) {}
+  ~OdbcHandle() { Reset(); }
+  OdbcHandle(OdbcHandle&& other) noexcept
+      : type_(other.type_), handle_(std::exchange(other.handle_, nullptr)) {}
+  OdbcHandle& operator=(OdbcHandle&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      type_ = other.type_;
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  OdbcHandle(const OdbcHandle&) = delete;
+  OdbcHandle& operator=(const OdbcHandle&) = delete;
+
+  // Allocates below parent (SQL_NULL_HANDLE for an environment); false when none was given.
+  bool Allocate(SQLSMALLINT type, SQLHANDLE parent) {
+    Reset();
+    type_ = type;
+    SQLHANDLE h = SQL_NULL_HANDLE;
+    if (!Succeeded(SQLAllocHandle(type, parent, &h))) return false;
+    handle_ = h;
+    return handle_ != SQL_NULL_HANDLE;
+  }
+  void Reset() {
+    if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, handle_);
+    handle_ = SQL_NULL_HANDLE;
+  }
+  SQLHANDLE get() const { return handle_; }
+  SQLSMALLINT type() const { return type_; }
+  explicit operator bool() const { return handle_ != SQL_NULL_HANDLE; }
+
+ private:
+  SQLSMALLINT type_ = SQL_HANDLE_STMT;
+  SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+// Binds params as wide-character input parameters (the strings must outlive the execution).
+SQLRETURN BindTextParams(SQLHSTMT stmt, const std::vector<std::u16string>& params,
+                         std::vector<SQLLEN>& indicators);
+
+// Runs sql with params on dbc; true on success (no rows touched counts as success).
+bool RunStatement(SQLHDBC dbc, std::u16string_view sql, const std::vector<std::u16string>& params = {});
+
+// Every row of a query, every value whole (NULL as empty); false when it fails.
+bool FetchAllRows(SQLHDBC dbc, std::u16string_view sql, std::vector<std::vector<std::u16string>>& rows);
+
+}  // namespace kiv::db

@@ -1,0 +1,215 @@
+#include "kivdb/kiv_odbc.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "db_fixture.h"
+#include "kivdb/update_number.h"
+#include "calltrace/stacklog.h"
+#include "platform/clock.h"
+#include "platform/utf16le.h"
+
+namespace kiv::db::testing {
+namespace {
+
+// The same wrapper behaviour against a book mapped to SQLite and the book sent to PostgreSQL.
+class OdbcBackendTest : public DbTest, public ::testing::WithParamInterface<Backend> {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (GetParam() == Backend::Postgres) {
+      // One server for every case of the process, stopped when the process ends.
+      static const auto server = [] {
+        auto started = std::make_unique<PostgresServer>();
+        return started->Start() ? std::move(started) : nullptr;
+      }();
+      ASSERT_NE(server, nullptr);
+      pg_ = server.get();
+      ASSERT_FALSE(pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public;").empty());
+      StartWrapper("SOURCE01=C:\\data\\Book.xls\r\nTARGET01=" + U8(pg_->OdbcConnect()) + "\r\n");
+    } else {
+      StartWrapper();
+    }
+    Data("CREATE TABLE sheet (a TEXT, b TEXT);");
+  }
+
+  // The rows of sql run outside the wrapper, "|" between columns.
+  std::string Data(const std::string& sql) {
+    if (GetParam() == Backend::SqliteBook) return SqliteBook(sql);
+    std::string rows = pg_->Psql("kivtest", sql);
+    return rows.size() >= 3 ? rows.substr(0, rows.size() - 3) : rows;
+  }
+
+  std::u16string SelectAll(std::u16string_view query) {
+    EXPECT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
+    std::u16string result;
+    EXPECT_EQ(odbc_->Select(query, result), kOdbcOk);
+    odbc_->Disconnect();
+    return result;
+  }
+
+  PostgresServer* pg_ = nullptr;
+};
+
+TEST_P(OdbcBackendTest, SelectJoinsColumnsByTabAndRowsWithoutSeparator) {
+  Data("INSERT INTO sheet VALUES ('a','b'),('c','d'),(NULL,'e');");
+  EXPECT_EQ(SelectAll(u"SELECT [a],[b] FROM [sheet$] ORDER BY [b]"), u"a\tbc\td\te");
+}
+
+TEST_P(OdbcBackendTest, SelectCutsValuesAt255CharactersWithoutTouchingTheNextColumn) {
+  Data("INSERT INTO sheet VALUES ('" + std::string(300, 'x') + "','" + std::string(200, 'y') + "');");
+  EXPECT_EQ(SelectAll(u"SELECT a, b, 'z' FROM [sheet$]"),
+            std::u16string(255, u'x') + u"\t" + std::u16string(200, u'y') + u"\tz");
+}
+
+TEST_P(OdbcBackendTest, SelectReturnsEveryColumnBeyondThirty) {
+  std::u16string query = u"SELECT ";
+  std::u16string expected;
+  for (int i = 1; i <= 33; ++i) {
+    const std::u16string n = U16(std::to_string(i));
+    query += (i > 1 ? u", '" : u"'") + n + u"'";
+    expected += (i > 1 ? u"\t" : u"") + n;
+  }
+  EXPECT_EQ(SelectAll(query), expected);
+}
+
+TEST_P(OdbcBackendTest, ExecDirectBindsValuesAndStampsTheUpdateNumberEverywhere) {
+  ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
+  std::u16string result = u"stale";
+  SqlStatement statement{u"INSERT INTO [sheet$] (a, b) VALUES (?, '$UPDATE_NUMBER')",
+                         {u"O'Neil; DROP TABLE sheet; -- $UPDATE_NUMBER"}};
+  EXPECT_EQ(odbc_->ExecDirect(statement, result), kOdbcOk);
+  EXPECT_EQ(result, u"");
+  odbc_->Disconnect();
+  const std::string stored = Data("SELECT a || '|' || b FROM sheet;");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(stored, m, std::regex("O'Neil; DROP TABLE sheet; -- (\\d{8}_\\d{6}_\\d{3}_\\d{4})\\|(.*)\n")))
+      << stored;
+  EXPECT_EQ(m[1], m[2]);
+}
+
+TEST_P(OdbcBackendTest, FailedStatementGivesThreeLinesPerDiagnosticRecord) {
+  ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
+  std::u16string result;
+  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [missing$] VALUES (?)", {u"x"}}, result), kOdbcExec);
+  EXPECT_EQ(result, u"\tSQLExecDirect Err(-1)");
+  std::u16string error;
+  const std::int32_t length = odbc_->GetSQLErrMsg(error);
+  EXPECT_EQ(length, static_cast<std::int32_t>(error.size()));
+  const std::string text = U8(error);
+  EXPECT_TRUE(std::regex_match(text, std::regex("(SQLSTATE: [0-9A-Z]{5}\n\tNative Error Code: -?\\d+\n\t[^]*? \n)+")))
+      << text;
+  // The next operation starts with a clean error text.
+  EXPECT_EQ(odbc_->Select(u"SELECT a FROM [sheet$]", result), kOdbcOk);
+  EXPECT_EQ(odbc_->GetSQLErrMsg(error), 0);
+  odbc_->Disconnect();
+}
+
+TEST_P(OdbcBackendTest, SuccessWithInformationCountsAsFailure) {
+  if (GetParam() != Backend::Postgres) GTEST_SKIP() << "SQLite answers these statements without information";
+  ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
+  std::u16string result, error;
+  EXPECT_EQ(odbc_->ExecDirect({u"DROP TABLE IF EXISTS nothere", {}}, result), kOdbcExec);
+  EXPECT_EQ(result, u"\tSQLExecDirect Err(1)");
+  odbc_->GetSQLErrMsg(error);
+  EXPECT_EQ(U8(error).rfind("SQLSTATE: 00000\n\tNative Error Code: ", 0), 0u) << U8(error);
+  EXPECT_EQ(odbc_->Select(u"DROP TABLE IF EXISTS nothere", result), kOdbcExec);
+  odbc_->Disconnect();
+}
+
+TEST_P(OdbcBackendTest, UnitOfWorkIsStoredWholeOrNotAtAll) {
+  std::u16string result;
+  // Failed unit, left without Commit: nothing stays, and the next connection is not blocked.
+  ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
+  EXPECT_EQ(odbc_->AutoCommit(false), 0);
+  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [sheet$] (a) VALUES (?)", {u"lost"}}, result), kOdbcOk);
+  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [missing$] (a) VALUES (?)", {u"x"}}, result), kOdbcExec);
+  odbc_->Disconnect();
+  // Rolled back explicitly.
+  ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
+  EXPECT_EQ(odbc_->AutoCommit(false), 0);
+  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [sheet$] (a) VALUES (?)", {u"lost too"}}, result), kOdbcOk);
+  EXPECT_EQ(odbc_->Commit(false), 0);
+  odbc_->Disconnect();
+  // Committed; an UPDATE that touches no row is no failure.
+  ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
+  EXPECT_EQ(odbc_->AutoCommit(false), 0);
+  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [sheet$] (a) VALUES (?)", {u"kept"}}, result), kOdbcOk);
+  EXPECT_EQ(odbc_->ExecDirect({u"UPDATE [sheet$] SET b = ? WHERE a = ?", {u"x", u"nobody"}}, result), kOdbcOk);
+  EXPECT_EQ(odbc_->Commit(true), 0);
+  odbc_->Disconnect();
+  EXPECT_EQ(Data("SELECT a FROM sheet;"), "kept\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OdbcBackendTest, ::testing::Values(Backend::SqliteBook, Backend::Postgres),
+                         [](const auto& info) { return info.param == Backend::Postgres ? "Postgres" : "Sqlite"; });
+
+class OdbcConnectTest : public DbTest {};
+
+TEST_F(OdbcConnectTest, ConnectionStringsThatMapToNothingFail) {
+  MakeFile("C/other/Book.sqlite");
+  MakeFile("C/data/Book.sqlite");
+  StartWrapper();
+  static constexpr std::array<std::u16string_view, 7> kRefused = {
+      u"",
+      u"Driver={SQL Server};Server=db;",
+      u"Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\other\\Book.xls;",
+      u"Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\..\\other\\Book.xls;",
+      u"Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\Missing.xls;",
+      u"Driver={Microsoft Text Driver (*.txt; *.csv)};dbq=C:\\data\\NoFolder;",
+      u"Driver={Microsoft Text Driver (*.txt; *.csv)};dbq=C:\\other;",
+  };
+  for (const auto connect : kRefused) {
+    EXPECT_EQ(odbc_->Connect(connect), kOdbcConnect) << U8(connect);
+    std::u16string result, error;
+    EXPECT_EQ(odbc_->Select(u"SELECT 1", result), kOdbcNoStmt);
+    EXPECT_EQ(odbc_->ExecDirect({u"SELECT 1", {}}, result), kOdbcNoStmt);
+    EXPECT_EQ(odbc_->GetSQLErrMsg(error), 0);
+  }
+  EXPECT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
+}
+
+TEST_F(OdbcConnectTest, WithoutInitNothingConnects) {
+  CKivOdbc odbc;
+  EXPECT_EQ(odbc.Connect(kBookConnect), kOdbcConnect);
+  EXPECT_EQ(odbc.AutoCommit(true), 0);
+  EXPECT_EQ(odbc.Commit(true), 0);
+  EXPECT_EQ(odbc.Exit(), kOdbcOk);
+}
+
+TEST_F(OdbcConnectTest, TraceNamesEachOperationAndNeverShowsAPassword) {
+  MakeDir("C/Temp");
+  SqliteBook("CREATE TABLE t (a); INSERT INTO t VALUES ('v');");
+  const std::string book = (root_ / "C/data/Book.sqlite").string();
+  StartWrapper("SOURCE01=C:\\data\\Secret.xls\r\nTARGET01=Driver=SQLite3;Database=" + book + ";PWD=topsecret;\r\n");
+  log_setfilename(u"C:\\Temp\\kivdb.log");
+  log_reset();
+  const int saved = g_bStacklog;
+  g_bStacklog = 1;
+  EXPECT_EQ(odbc_->Connect(u"Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\Secret.xls;PWD=topsecret;"), kOdbcOk);
+  std::u16string result;
+  EXPECT_EQ(odbc_->Select(u"SELECT a FROM t", result), kOdbcOk);
+  odbc_->Disconnect();
+  g_bStacklog = saved;
+  const std::string log = U8(kiv::utf16le::FromBytes(kiv::cmn::testing::ReadBytes(root_ / "C/Temp/kivdb.log")));
+  for (const char* name : {"CKivOdbc::Connect", "CKivOdbc::Select", "CKivOdbc::Disconnect", " : csRet=v"})
+    EXPECT_NE(log.find(name), std::string::npos) << name << "\n" << log;
+  EXPECT_EQ(log.find("topsecret"), std::string::npos) << log;
+}
+
+TEST(UpdateNumberTest, CountsWithinOneMillisecondAndMovesOnWhenTheCounterIsSpent) {
+  ASSERT_TRUE(kiv::clock::SetLocalStart("2024-01-31T23:59:59"));
+  kiv::clock::UseVirtual(true);
+  UpdateNumberGenerator numbers;
+  EXPECT_EQ(numbers.Next(), u"20240131_235959_000_0000");
+  EXPECT_EQ(numbers.Next(), u"20240131_235959_000_0001");
+  for (int i = 2; i <= 9999; ++i) numbers.Next();
+  EXPECT_EQ(numbers.Next(), u"20240131_235959_001_0000");
+  kiv::clock::Advance(6);
+  EXPECT_EQ(numbers.Next(), u"20240131_235959_007_0000");
+  kiv::clock::UseReal();
+}
+
+}  // namespace
+}  // namespace kiv::db::testing

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A private PostgreSQL server for tests, on loopback only, trusting local connections.
+#   pg-test-server.sh start <dir> <port>   initdb into <dir>/data, start, wait until it answers;
+#                                          <dir>'s parent must be open to the server's user
+#   pg-test-server.sh stop <dir>           stop it at once (the folder is the caller's to remove)
+# The superuser is "kiv"; the socket lies in <dir>. As root the server runs as an unprivileged
+# user (postgres when it exists, else nobody), which then owns <dir>.
+set -euo pipefail
+
+usage() { echo "usage: $0 start <dir> <port> | stop <dir>" >&2; exit 2; }
+[[ $# -ge 2 ]] || usage
+command=$1
+dir=$2
+
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[[ -n "$bin" && -x "$bin/pg_ctl" ]] || { echo "PostgreSQL server programs not found" >&2; exit 1; }
+
+run_as_owner=()
+if [[ $(id -u) -eq 0 ]]; then
+  owner=postgres
+  id -u "$owner" >/dev/null 2>&1 || owner=nobody
+  run_as_owner=(runuser -u "$owner" --)
+fi
+
+case "$command" in
+  start)
+    [[ $# -eq 3 && "$3" =~ ^[0-9]+$ ]] || usage
+    port=$3
+    mkdir -p "$dir"
+    chmod 700 "$dir"
+    if [[ ${#run_as_owner[@]} -gt 0 ]]; then chown "$owner" "$dir"; fi
+    if ! "${run_as_owner[@]}" "$bin/initdb" -D "$dir/data" -U kiv --auth=trust -E UTF8 --no-sync >"$dir/initdb.log" 2>&1; then
+      cat "$dir/initdb.log" >&2
+      exit 1
+    fi
+    "${run_as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off" start >/dev/null
+    ;;
+  stop)
+    [[ -d "$dir/data" ]] || exit 0
+    "${run_as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w -t 30 stop >/dev/null
+    ;;
+  *) usage ;;
+esac
