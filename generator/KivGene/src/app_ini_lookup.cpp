@@ -33,8 +33,8 @@ std::map<std::u16string, std::u16string> SetTextsByMaster(const CKivGeneMan& mod
 }
 
 void PrintDefinition(AppIniText& out, const CKivGene& key, const std::u16string& set) {
-  const std::u16string sheet = key.lookupSheet;
-  const std::u16string column = key.lookupColumn;
+  const std::u16string& sheet = key.lookupSheet;
+  const std::u16string& column = key.lookupColumn;
   out.Header(kiv::text::Format(u"LOOKUP_%04d", key.controlId));
   out.Key(u"REALTIME", KivGene_GetLookupMode() == u"REALTIME" ? u"1" : u"0");
   out.Key(u"FILENAME", sheet + u".txt");
