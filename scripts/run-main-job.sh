@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The main job: runs the system's road as far as it is built, on the design in examples/.
-# Today that is the generator's front half on a PC machine made under the build folder: it reads
-# the design, checks its sheet and field names and writes its call-tree trace; the application
-# files come with the generator's output chain.
+# Today that is the generator on a PC machine made under the build folder: it reads the design,
+# checks its names and writes the terminal's file set, the transfer scripts and its trace.
 set -euo pipefail
 BUILD_DIR=$(realpath "${1:-build}")
 SOURCE_DIR=$(realpath "$(dirname "$0")/..")
@@ -12,6 +11,9 @@ rm -rf "$PC"
 mkdir -p "$PC/C/design" "$PC/C/Temp/KivStacklog" "$PC/C/Data" "$PC/C/Kiv"
 printf '[machine]\nkind=PC\ncodepage=932\n' > "$PC/machine.ini"
 cp "$SOURCE_DIR/examples/design/Orders.ini" "$PC/C/design/Orders.ini"
+# The installation's terminal templates (GENEMAN) and the PC-side folder of the scripts.
+cp -r "$SOURCE_DIR/examples/system/." "$PC/C/Kiv/"
+mkdir -p "$PC/C/Kiv/VUVUDUZ"
 
 echo "PC machine: $PC"
 echo "Running: KivGene C:\\design\\Orders.ini"
@@ -20,6 +22,14 @@ KIV_ROOT="$PC" "$BUILD_DIR/bin/KivGene" 'C:\design\Orders.ini'
 code=$?
 set -e
 echo "KivGene exit code: $code"
+
+echo "Written by KivGene (bytes, path on drive C:):"
+(cd "$PC/C" && find Data Kiv/VUVUDUZ -type f -printf '%8s  %p\n' | sort -k2)
+for script in "$PC"/C/Kiv/VUVUDUZ/ApRcv*.scr; do
+  [[ -f "$script" ]] || continue
+  echo "$(basename "$script"):"
+  iconv -f CP932 -t UTF-8 "$script" | tr -d '\r'
+done
 
 log="$PC/C/Temp/Stacklog_KivGene.log"
 if [[ -f "$log" ]]; then

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/csv.h"
+#include "kivgene/app_ini_file.h"
 #include "kivgene/control_man.h"
 #include "kivgene/exit_codes.h"
 #include "kivgene/run_state.h"
@@ -102,6 +103,12 @@ std::int32_t BuildModelFromText(std::u16string_view text) {
   auto sheet = SheetOfColumns(u"Orders", Lines(text));
   CKivGeneMan manager;
   const std::int32_t result = manager.Create(*sheet);
+  if (result == kOk) {
+    // Every section writer runs over whatever model the cells gave; a refusal of the outputs
+    // is theirs to judge, a crash is not.
+    AppIniText text;
+    static_cast<void>(KivGene_BuildAppIni(*sheet, manager, text));
+  }
   ResetRunState();
   return result;
 }

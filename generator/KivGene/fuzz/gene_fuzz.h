@@ -28,7 +28,7 @@ std::unique_ptr<CKivSheet> MakeFieldSheet(std::u16string name, const std::vector
 // Each line of text is the value of one column key (A, B, ...; at most 16), read into cells by
 // the design INI's CSV rule, of a sheet "Orders" whose FLDCNT is the number of lines. The sheet
 // lists hold "Orders", "#Sales" and "Stock"; the master list "Items" and "#Mt". Returns the
-// result of building the model.
+// result of building the model; a built model also has its application INI text written.
 std::int32_t BuildModelFromText(std::u16string_view text);
 // The same for bytes taken as UTF-8 text.
 std::int32_t BuildModelFromBytes(const std::uint8_t* data, std::size_t size);

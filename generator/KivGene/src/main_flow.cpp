@@ -23,36 +23,17 @@ namespace {
 constexpr std::u16string_view kCopyFolder = u"~KivGeneCopy";
 constexpr std::u16string_view kReplacedFolder = u"~KivGeneReplaced";
 
-bool Exists(const std::u16string& path) { return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
-
-void RemoveTree(const std::u16string& folder) {
-  if (!Exists(folder)) return;
-  kiv::cmn::KivCmnPC_DeleteFolder(folder.c_str(), u"*");
-  win::RemoveDirectory(folder.c_str());
-}
-
 // Replaces the target folder by a complete copy of the source, or leaves it as it was.
 bool ReplaceWithCopy(const std::u16string& source, const std::u16string& target) {
   const std::u16string copy = JoinPath(WorkFolder(), {kCopyFolder});
   const std::u16string replaced = JoinPath(WorkFolder(), {kReplacedFolder});
-  RemoveTree(copy);
-  RemoveTree(replaced);
+  RemoveFolderTree(copy);
+  RemoveFolderTree(replaced);
   if (kiv::cmn::KivCmnPC_CopyFolder(source.c_str(), copy.c_str()) == 0) {
-    RemoveTree(copy);
+    RemoveFolderTree(copy);
     return false;
   }
-  const bool hadTarget = Exists(target);
-  if (hadTarget && !win::MoveFile(target.c_str(), replaced.c_str())) {
-    RemoveTree(copy);
-    return false;
-  }
-  if (!win::MoveFile(copy.c_str(), target.c_str())) {
-    if (hadTarget) win::MoveFile(replaced.c_str(), target.c_str());
-    RemoveTree(copy);
-    return false;
-  }
-  RemoveTree(replaced);
-  return true;
+  return SwapInFolder(copy, target, replaced);
 }
 
 // Entries of an earlier run would be checked and turned into table definitions as if this run
@@ -95,7 +76,7 @@ void KivGene_DeleteSheets() {
 
 std::int32_t KivGene_MakeIni(const std::u16string& designIni, TerminalChain& chain) {
   KIVGENE_TRACE_START(nullptr, u"KivGene_MakeIni", u"%s", designIni.c_str());
-  if (designIni.empty() || !Exists(designIni)) {
+  if (designIni.empty() || !PathExists(designIni)) {
     KIVGENE_TRACE_END(u"%d", kDesignIniMissing);
     return kDesignIniMissing;
   }

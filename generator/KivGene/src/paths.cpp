@@ -1,6 +1,8 @@
 #include "kivgene/paths.h"
 
+#include "common/lang.h"
 #include "kivgene/run_state.h"
+#include "platform/files.h"
 #include "platform/pathstr.h"
 
 namespace kiv::gene {
@@ -25,6 +27,42 @@ std::u16string AppSheetIniPath() {
 std::u16string AppIniFolder() {
   const RunState& run = CurrentRun();
   return JoinPath(run.userData, {u"SPEC", run.appIni, run.currentType});
+}
+
+std::u16string MakeAppIniFolder() {
+  const RunState& run = CurrentRun();
+  std::u16string folder = run.userData;
+  for (const std::u16string_view level : {std::u16string_view(u"SPEC"), std::u16string_view(run.appIni),
+                                          std::u16string_view(run.currentType)}) {
+    folder = JoinPath(folder, {level});
+    win::CreateDirectory(folder.c_str(), nullptr);
+  }
+  return folder;
+}
+
+bool PathExists(const std::u16string& path) {
+  return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES;
+}
+
+void RemoveFolderTree(const std::u16string& folder) {
+  if (!PathExists(folder)) return;
+  kiv::cmn::KivCmnPC_DeleteFolder(folder.c_str(), u"*");
+  win::RemoveDirectory(folder.c_str());
+}
+
+bool SwapInFolder(const std::u16string& assembled, const std::u16string& target, const std::u16string& parked) {
+  const bool hadTarget = PathExists(target);
+  if (hadTarget && !win::MoveFile(target.c_str(), parked.c_str())) {
+    RemoveFolderTree(assembled);
+    return false;
+  }
+  if (!win::MoveFile(assembled.c_str(), target.c_str())) {
+    if (hadTarget) win::MoveFile(parked.c_str(), target.c_str());
+    RemoveFolderTree(assembled);
+    return false;
+  }
+  RemoveFolderTree(parked);
+  return true;
 }
 
 }  // namespace kiv::gene

@@ -15,14 +15,7 @@ using testing::U8;
 
 using CheckSections = testing::GeneTest;
 
-CKivGene& Add(CKivGeneMan& model, int kind, int id, int type) {
-  auto control = std::make_unique<CKivGene>();
-  control->controlKind = kind;
-  control->controlId = id;
-  control->dataType = type;
-  model.controls.push_back(std::move(control));
-  return *model.controls.back();
-}
+CKivGene& Add(CKivGeneMan& model, int kind, int id, int type) { return testing::AddControl(model, kind, id, type); }
 
 TEST_F(CheckSections, EntryDisplayAndClockFields) {
   CKivGeneMan model;

@@ -14,13 +14,9 @@ namespace {
 using testing::U8;
 
 CKivGene& AddTo(CKivGeneMan& model, int kind, int id, int type, std::u16string sample) {
-  auto control = std::make_unique<CKivGene>();
-  control->controlKind = kind;
-  control->controlId = id;
-  control->dataType = type;
-  control->sample = std::move(sample);
-  model.controls.push_back(std::move(control));
-  return *model.controls.back();
+  CKivGene& control = testing::AddControl(model, kind, id, type);
+  control.sample = std::move(sample);
+  return control;
 }
 
 class FieldRuleSections : public testing::GeneTest {

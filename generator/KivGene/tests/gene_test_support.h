@@ -21,6 +21,7 @@
 
 #include "calltrace/stacklog.h"
 #include "gene_fuzz.h"
+#include "kivgene/control_man.h"
 #include "kivgene/run_state.h"
 #include "kivgene/settings.h"
 #include "kivgene/sheet.h"
@@ -140,6 +141,17 @@ using Column = fuzz::FieldColumn;
 inline std::unique_ptr<CKivSheet> MakeSheet(std::u16string name, const std::vector<Column>& columns,
                                             std::int32_t number = 1) {
   return fuzz::MakeFieldSheet(std::move(name), columns, number);
+}
+
+// A control appended to a model built by hand.
+inline CKivGene& AddControl(CKivGeneMan& model, int kind, int id, int type = 0, std::u16string name = u"") {
+  auto control = std::make_unique<CKivGene>();
+  control->controlKind = kind;
+  control->controlId = id;
+  control->dataType = type;
+  control->fieldName = std::move(name);
+  model.controls.push_back(std::move(control));
+  return *model.controls.back();
 }
 
 }  // namespace kiv::gene::testing

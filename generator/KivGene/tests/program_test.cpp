@@ -23,9 +23,12 @@ constexpr win::DWORD kBoundMs = 30'000;  // no test waits longer for the program
 
 class Program : public testing::GeneTest {
  protected:
-  // The spawned program belongs to this test's machine.
+  // The spawned program belongs to this test's machine, whose data root and system folder
+  // exist as an installation has them.
   void SetUp() override {
     GeneTest::SetUp();
+    MakeDir("C/Data");
+    MakeDir("C/Kiv/VUVUDUZ");
     ::setenv("KIV_ROOT", root_.c_str(), 1);
   }
 

@@ -1,17 +1,15 @@
 #include "csv_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <vector>
 
+#include "file_replace.h"
 #include "platform/codepage.h"
 #include "platform/text.h"
-#include "platform/unique_fd.h"
+#include "sql_dialect.h"
 // Last: the driver manager's headers define macros that clash with platform names.
 #include "odbc_handles.h"
 
@@ -20,23 +18,8 @@ namespace {
 
 constexpr char16_t kChangedTable[] = u"\"kiv$changed\"";
 
-std::u16string QuoteName(std::u16string_view name) {
-  std::u16string out = u"\"";
-  for (char16_t c : name) {
-    if (c == u'"') out += u'"';
-    out += c;
-  }
-  return out + u'"';
-}
-
-std::u16string QuoteLiteral(std::u16string_view text) {
-  std::u16string out = u"'";
-  for (char16_t c : text) {
-    if (c == u'\'') out += u'\'';
-    out += c;
-  }
-  return out + u'\'';
-}
+std::u16string QuoteName(std::u16string_view name) { return Enquoted(name, u'"'); }
+std::u16string QuoteLiteral(std::u16string_view text) { return Enquoted(text, u'\''); }
 
 // Records of CSV text: fields split at commas outside quotes, quotes removed and doubled quotes
 // made single; a record ends at CR LF, LF or CR outside quotes.
@@ -106,27 +89,6 @@ bool IsTableFile(const std::filesystem::path& path) {
   return ext == u".csv" || ext == u".txt";
 }
 
-// Writes bytes to a new file beside target and renames it over target: the file is either
-// whole before or whole after.
-bool ReplaceFile(const std::filesystem::path& target, const std::string& bytes) {
-  struct stat info{};
-  if (::stat(target.c_str(), &info) != 0 || (info.st_mode & S_IWUSR) == 0) return false;  // read-only
-  std::string temp = target.string() + ".XXXXXX";
-  kiv::UniqueFd fd(::mkstemp(temp.data()));
-  if (!fd) return false;
-  bool ok = ::fchmod(fd.get(), info.st_mode & 07777) == 0;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd.get()) == 0;
-  ok = ::close(fd.release()) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
 }  // namespace
 
 bool CsvFolder::Load(void* dbc, const std::filesystem::path& folder) {
@@ -134,7 +96,8 @@ bool CsvFolder::Load(void* dbc, const std::filesystem::path& folder) {
   if (!RunStatement(dbc, std::u16string(u"CREATE TABLE ") + kChangedTable + u"(name)")) return false;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (!entry.is_regular_file(ec) || !IsTableFile(entry.path())) continue;
+    // A link could show a file from anywhere as a table.
+    if (entry.symlink_status(ec).type() != std::filesystem::file_type::regular || !IsTableFile(entry.path())) continue;
     LoadFile(dbc, entry.path());
   }
   return !ec;
@@ -169,6 +132,8 @@ bool CsvFolder::LoadFile(void* dbc, const std::filesystem::path& path) {
   if (records.empty()) return false;
 
   std::vector<std::u16string> columns = records.front();
+  // Records wider than the header keep their values through a rewrite.
+  for (const auto& record : records) columns.resize(std::max(columns.size(), record.size()));
   std::set<std::u16string> seen;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].empty()) columns[i] = u"F" + kiv::text::Utf8ToUtf16(std::to_string(i + 1));
@@ -232,7 +197,7 @@ bool CsvFolder::WriteTable(void* dbc, const std::u16string& table, const FileFor
       bytes += kiv::codepage::Utf16ToAnsi(body);
       break;
   }
-  return ReplaceFile(form.path, bytes);
+  return !IsReadOnly(form.path) && ReplaceFileContent(form.path, bytes);
 }
 
 }  // namespace kiv::db

@@ -97,12 +97,11 @@ struct CKivOdbc::Impl {
   }
 };
 
-CKivOdbc::CKivOdbc() : impl_(new Impl) {}
+CKivOdbc::CKivOdbc() : impl_(std::make_unique<Impl>()) {}
 
 CKivOdbc::~CKivOdbc() {
   Disconnect();
   Exit();
-  delete impl_;
 }
 
 void CKivOdbc::SetSourceMap(SourceMap map) { impl_->map = std::move(map); }
@@ -110,6 +109,7 @@ const SourceMap& CKivOdbc::GetSourceMap() const { return impl_->map; }
 
 std::int32_t CKivOdbc::Init() {
   KIVDB_TRACE_START(u"CKivOdbc::Init", u"%s", u"");
+  Disconnect();  // a connected handle could not be freed
   impl_->errMsg.clear();
   if (!impl_->env.Allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE) ||
       !Succeeded(SQLSetEnvAttr(impl_->env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {

@@ -62,7 +62,7 @@ bool LiesInside(const std::filesystem::path& path, const std::filesystem::path& 
     if (r->empty()) continue;  // a trailing separator of the root
     if (p == path.end() || *p != *r) return false;
   }
-  return p != path.end();
+  return true;
 }
 
 // Characters that would change the meaning of the driver's connection string.

@@ -31,6 +31,15 @@ std::size_t CopyComment(std::u16string_view text, std::size_t i, std::u16string&
 
 }  // namespace
 
+std::u16string Enquoted(std::u16string_view text, char16_t quote) {
+  std::u16string out(1, quote);
+  for (char16_t c : text) {
+    if (c == quote) out += quote;
+    out += c;
+  }
+  return out + quote;
+}
+
 std::u16string RewriteBracketNames(std::u16string_view sql, NameStyle style) {
   std::u16string out;
   out.reserve(sql.size());
@@ -51,12 +60,7 @@ std::u16string RewriteBracketNames(std::u16string_view sql, NameStyle style) {
       std::u16string_view name = sql.substr(i + 1, close - i - 1);
       if (style.dropSheetDollar && !name.empty() && name.back() == u'$') name.remove_suffix(1);
       if (style.doubleQuotes) {
-        out += u'"';
-        for (char16_t n : name) {
-          if (n == u'"') out += u'"';
-          out += n;
-        }
-        out += u'"';
+        out += Enquoted(name, u'"');
       } else {
         out += u'[';
         out.append(name);

@@ -11,6 +11,9 @@ struct NameStyle {
   bool doubleQuotes = false;     // [x] becomes "x"
 };
 
+// text between two quote characters, each quote inside doubled: a literal ('), a name (").
+std::u16string Enquoted(std::u16string_view text, char16_t quote);
+
 // Rewrites every [name] outside string literals, quoted names and comments.
 std::u16string RewriteBracketNames(std::u16string_view sql, NameStyle style);
 

@@ -36,18 +36,24 @@ class PostgresServer {
     std::string tmpl = (std::filesystem::temp_directory_path() / "kiv-pg-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) return false;
     dir_ = tmpl;
-    const std::string script = std::string(::getenv("KIV_SOURCE_DIR")) + "/scripts/pg-test-server.sh";
+    const std::string script = Script();
+    if (script.empty()) return false;
+    // A port found free may be taken before the server binds it: try another one.
     for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
       port_ = FreePort();
       RunAndCapture({script, "start", dir_.string(), std::to_string(port_)});
       running_ = Psql("postgres", "SELECT 1") == "1\nok\n";
+      if (!running_) {
+        RunAndCapture({script, "stop", dir_.string()});
+        std::error_code ec;
+        std::filesystem::remove_all(dir_ / "data", ec);
+      }
     }
     return running_ && !Psql("postgres", "CREATE DATABASE kivtest").empty();
   }
   ~PostgresServer() {
     if (!dir_.empty()) {
-      const std::string script = std::string(::getenv("KIV_SOURCE_DIR")) + "/scripts/pg-test-server.sh";
-      RunAndCapture({script, "stop", dir_.string()});
+      if (!Script().empty()) RunAndCapture({Script(), "stop", dir_.string()});
       std::error_code ec;
       std::filesystem::remove_all(dir_, ec);
     }
@@ -63,6 +69,11 @@ class PostgresServer {
   }
 
  private:
+  // The server script of the source tree CTest names.
+  static std::string Script() {
+    const char* source = ::getenv("KIV_SOURCE_DIR");
+    return source != nullptr ? std::string(source) + "/scripts/pg-test-server.sh" : std::string();
+  }
   static int FreePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

@@ -6,7 +6,9 @@
 
 #include "db_fixture.h"
 #include "kivdb/update_number.h"
+#include "calltrace/stacklog.h"
 #include "platform/clock.h"
+#include "platform/utf16le.h"
 
 namespace kiv::db::testing {
 namespace {
@@ -61,6 +63,17 @@ TEST_P(OdbcBackendTest, SelectCutsValuesAt255CharactersWithoutTouchingTheNextCol
             std::u16string(255, u'x') + u"\t" + std::u16string(200, u'y') + u"\tz");
 }
 
+TEST_P(OdbcBackendTest, SelectReturnsEveryColumnBeyondThirty) {
+  std::u16string query = u"SELECT ";
+  std::u16string expected;
+  for (int i = 1; i <= 33; ++i) {
+    const std::u16string n = U16(std::to_string(i));
+    query += (i > 1 ? u", '" : u"'") + n + u"'";
+    expected += (i > 1 ? u"\t" : u"") + n;
+  }
+  EXPECT_EQ(SelectAll(query), expected);
+}
+
 TEST_P(OdbcBackendTest, ExecDirectBindsValuesAndStampsTheUpdateNumberEverywhere) {
   ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
   std::u16string result = u"stale";
@@ -90,6 +103,18 @@ TEST_P(OdbcBackendTest, FailedStatementGivesThreeLinesPerDiagnosticRecord) {
   // The next operation starts with a clean error text.
   EXPECT_EQ(odbc_->Select(u"SELECT a FROM [sheet$]", result), kOdbcOk);
   EXPECT_EQ(odbc_->GetSQLErrMsg(error), 0);
+  odbc_->Disconnect();
+}
+
+TEST_P(OdbcBackendTest, SuccessWithInformationCountsAsFailure) {
+  if (GetParam() != Backend::Postgres) GTEST_SKIP() << "SQLite answers these statements without information";
+  ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
+  std::u16string result, error;
+  EXPECT_EQ(odbc_->ExecDirect({u"DROP TABLE IF EXISTS nothere", {}}, result), kOdbcExec);
+  EXPECT_EQ(result, u"\tSQLExecDirect Err(1)");
+  odbc_->GetSQLErrMsg(error);
+  EXPECT_EQ(U8(error).rfind("SQLSTATE: 00000\n\tNative Error Code: ", 0), 0u) << U8(error);
+  EXPECT_EQ(odbc_->Select(u"DROP TABLE IF EXISTS nothere", result), kOdbcExec);
   odbc_->Disconnect();
 }
 
@@ -151,6 +176,26 @@ TEST_F(OdbcConnectTest, WithoutInitNothingConnects) {
   EXPECT_EQ(odbc.AutoCommit(true), 0);
   EXPECT_EQ(odbc.Commit(true), 0);
   EXPECT_EQ(odbc.Exit(), kOdbcOk);
+}
+
+TEST_F(OdbcConnectTest, TraceNamesEachOperationAndNeverShowsAPassword) {
+  MakeDir("C/Temp");
+  SqliteBook("CREATE TABLE t (a); INSERT INTO t VALUES ('v');");
+  const std::string book = (root_ / "C/data/Book.sqlite").string();
+  StartWrapper("SOURCE01=C:\\data\\Secret.xls\r\nTARGET01=Driver=SQLite3;Database=" + book + ";PWD=topsecret;\r\n");
+  log_setfilename(u"C:\\Temp\\kivdb.log");
+  log_reset();
+  const int saved = g_bStacklog;
+  g_bStacklog = 1;
+  EXPECT_EQ(odbc_->Connect(u"Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\Secret.xls;PWD=topsecret;"), kOdbcOk);
+  std::u16string result;
+  EXPECT_EQ(odbc_->Select(u"SELECT a FROM t", result), kOdbcOk);
+  odbc_->Disconnect();
+  g_bStacklog = saved;
+  const std::string log = U8(kiv::utf16le::FromBytes(kiv::cmn::testing::ReadBytes(root_ / "C/Temp/kivdb.log")));
+  for (const char* name : {"CKivOdbc::Connect", "CKivOdbc::Select", "CKivOdbc::Disconnect", " : csRet=v"})
+    EXPECT_NE(log.find(name), std::string::npos) << name << "\n" << log;
+  EXPECT_EQ(log.find("topsecret"), std::string::npos) << log;
 }
 
 TEST(UpdateNumberTest, CountsWithinOneMillisecondAndMovesOnWhenTheCounterIsSpent) {

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,10 +17,7 @@ class FrameSections : public testing::TerminalTest {
  protected:
   void SetUp() override {
     TerminalTest::SetUp();
-    const char* root = std::getenv("KIV_SOURCE_DIR");
-    std::ifstream in(std::filesystem::path(root != nullptr ? root : ".") / "generator/KivGene/tests/golden/app_ini_frame.ini",
-                     std::ios::binary);
-    WriteBytes("INI/Stock.ini", std::string(std::istreambuf_iterator<char>(in), {}));
+    WriteGeneratorGolden("app_ini_frame.ini", "INI/Stock.ini");
     ASSERT_EQ(ini_.Open(u"\\KIV\\INI\\Stock.ini"), 1);
   }
 

@@ -2,7 +2,10 @@
 // \KIV\BIN, so its INI, MT, SYSINI and WORK folders are \KIV\INI ... (device/KIV/... on the host).
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -33,6 +36,15 @@ class TerminalTest : public kiv::testing::TempMachine {
 
   void WriteBytes(std::string_view relative, std::string_view bytes) {
     MakeFile(std::filesystem::path("device/KIV") / relative, bytes);
+  }
+
+  // A file the generator's tests keep as golden (below generator/KivGene/tests/golden), put
+  // where the terminal finds it.
+  void WriteGeneratorGolden(std::string_view golden, std::string_view relative) {
+    const char* root = std::getenv("KIV_SOURCE_DIR");
+    std::ifstream in(std::filesystem::path(root != nullptr ? root : ".") / "generator/KivGene/tests/golden" / golden,
+                     std::ios::binary);
+    WriteBytes(relative, std::string(std::istreambuf_iterator<char>(in), {}));
   }
 
   // UTF-16LE with its byte-order mark, as the generator writes the terminal's files.

@@ -14,6 +14,9 @@ inline constexpr std::int32_t kNoArgument = 3001;
 inline constexpr std::int32_t kDesignIniMissing = 3002;
 inline constexpr std::int32_t kAppIniCreate = 3007;
 inline constexpr std::int32_t kAppIniWrite = 3008;
+// "The [ADD_FIELD] values NAME, SIZE and DATA of AppSheet.ini do not list the same number of
+// items." Records would be written with their values under the wrong columns.
+inline constexpr std::int32_t kAddFieldMismatch = 3009;
 inline constexpr std::int32_t kRecvScriptCreate = 3025;
 inline constexpr std::int32_t kRecvScriptWrite = 3026;
 inline constexpr std::int32_t kAppRecvCreate = 3027;
@@ -31,9 +34,9 @@ inline constexpr std::int32_t kOutputSheetUnknown = 3044;
 inline constexpr std::int32_t kMTUsedCreate = 3045;
 inline constexpr std::int32_t kMTUsedWrite = 3046;
 
-inline constexpr std::array<std::int32_t, 21> kExitCodes{
+inline constexpr std::array<std::int32_t, 22> kExitCodes{
     kOk,              kNoArgument,       kDesignIniMissing,   kAppIniCreate,       kAppIniWrite,
-    kRecvScriptCreate, kRecvScriptWrite, kAppRecvCreate,      kAppRecvWrite,       kStagingCopy,
+    kAddFieldMismatch, kRecvScriptCreate, kRecvScriptWrite, kAppRecvCreate,      kAppRecvWrite,       kStagingCopy,
     kTimeSetCreate,   kTimeSetWrite,     kDBDefCreate,        kDBDefWrite,         kDataSheetTwice,
     kBadSheetName,    kBadFieldName,     kLookupSheetUnknown, kOutputSheetUnknown, kMTUsedCreate,
     kMTUsedWrite};

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
+#include "kivgene/transfer_scripts.h"
+
 namespace kiv::gene {
 
 // Writes the file set of the run state's current terminal type and stages it: 0 or the code of
-// the first failing step.
+// the first failing step. A failed type leaves no set behind that could be sent: its generated
+// INIs, its staging folder and its application transfer script are deleted.
 std::int32_t KivGene_CreateIni();
-
-// Writes ApRcv<current type>.scr, the script that sends the staged INI files to the terminal.
-std::int32_t KivGene_CreateAppRecv();
 
 }  // namespace kiv::gene

@@ -13,3 +13,8 @@
   do {                                                           \
     if (g_bStacklog) log_end(u"" __FILE_NAME__, __LINE__, __VA_ARGS__); \
   } while (0)
+
+#define KIVGENE_TRACE_LINE(...)                                         \
+  do {                                                                  \
+    if (g_bStacklog) log_printf(u"" __FILE_NAME__, __LINE__, __VA_ARGS__); \
+  } while (0)
