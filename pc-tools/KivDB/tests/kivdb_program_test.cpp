@@ -217,6 +217,32 @@ TEST_F(KivDBProgram, SecondStartRestartsTheRunningServerOnItsNewPort) {
   EXPECT_LT(ConnectLoopback(oldPort), 0);
 }
 
+TEST_F(KivDBProgram, StartWhileStartedShowsAlreadyStartAndKeepsServing) {
+  const std::filesystem::path boxes = root_ / "boxes.log";
+  ::setenv("KIV_MSGBOX_LOG", boxes.c_str(), 1);
+  Start();
+  ::unsetenv("KIV_MSGBOX_LOG");
+  ASSERT_TRUE(PostToServer("273", "1005"));
+  EXPECT_EQ(Send(WideZ(u"TIME_GET")).reply.size(), 16u);  // handled after the second Start
+  const std::string shown = Content("boxes.log");
+  EXPECT_NE(shown.find("Already Start"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Already Start"), shown.rfind("Already Start"));
+}
+
+TEST_F(KivDBProgram, WithoutRealtimeNoPortIsOpened) {
+  MakeFile("C/Kiv/VUVUDUZ/KivDB.ini", "[SERVER]\r\nREALTIME=0\r\n[REALTIME]\r\nPORT=" + std::to_string(port_) + "\r\n");
+  pid_ = Spawn();
+  ASSERT_GT(pid_, 0);
+  bool running = false;
+  for (int waited = 0; waited < kBoundMs && !(running = PostToServer("0")); waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(running);
+  ASSERT_TRUE(PostToServer("273", "1005"));  // a Start, handled before the message behind it
+  ASSERT_TRUE(PostToServer("0"));
+  EXPECT_LT(ConnectLoopback(port_), 0);
+}
+
 TEST_F(KivDBProgram, RowsReachPostgresThroughTheMappedBook) {
   static const auto server = [] {
     auto started = std::make_unique<PostgresServer>();
