@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../platform/tests/free_port.h"
 #include "kivapp/kiv_ini.h"
 #include "kivapp/kiv_lookup.h"
 #include "platform/format.h"
@@ -32,19 +33,7 @@ namespace {
 constexpr int kBoundMs = 20000;
 constexpr char kBook[] = "Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\Items.xls;READONLY=FALSE;";
 
-int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
-}
+using kiv::testing::FreeLoopbackPort;
 
 bool Listening(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

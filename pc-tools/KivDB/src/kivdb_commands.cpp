@@ -182,17 +182,7 @@ int CKivDBCommands::Exec(const std::u16string& request, std::int32_t socket, Enc
   const std::u16string connect = Str(RequestField(request, 1));
   const std::u16string source = Str(RequestField(request, 2));
   SqlStatement statement;
-  if (const std::int32_t r = GetSqlString(statement, source, request, 3); r != 0) {
-    log_.AddLog(u"GetSqlString( %s)=%d\n", source.c_str(), r);
-    Reply(socket, kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kOdbcExec), encoding);
-    return -1;
-  }
-  if (const std::int32_t r = odbc_.Connect(connect); r != 0) {
-    log_.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), r);
-    // An empty reply means success to the terminal: a source that cannot be reached is not one.
-    Reply(socket, kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(r), encoding);
-    return -1;
-  }
+  if (!Fill(statement, source, request, 3, socket, encoding) || !ConnectFor(connect, socket, encoding)) return -1;
   std::u16string reply;
   const bool ran = Run(statement, reply);
   odbc_.Disconnect();
@@ -206,11 +196,7 @@ int CKivDBCommands::Exec2(const std::u16string& request, std::int32_t socket, En
   const std::u16string firstStatement = Str(RequestField(request, 2));
   const std::u16string source = Str(RequestField(request, 3));
   SqlStatement statement;
-  if (const std::int32_t r = GetSqlString(statement, source, request, 4); r != 0) {
-    log_.AddLog(u"GetSqlString( %s)=%d\n", source.c_str(), r);
-    Reply(socket, kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kOdbcExec), encoding);
-    return -1;
-  }
+  if (!Fill(statement, source, request, 4, socket, encoding)) return -1;
   bool deleted = false;
   if (firstStatement.size() >= kDeletePrefix.size() &&
       kiv::text::EqualsNoCase(std::u16string_view(firstStatement).substr(0, kDeletePrefix.size()), kDeletePrefix)) {
@@ -224,11 +210,7 @@ int CKivDBCommands::Exec2(const std::u16string& request, std::int32_t socket, En
     }
     deleted = true;
   }
-  if (const std::int32_t r = odbc_.Connect(connect); r != 0) {
-    log_.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), r);
-    Reply(socket, kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(r), encoding);
-    return -1;
-  }
+  if (!ConnectFor(connect, socket, encoding)) return -1;
   std::u16string reply;
   bool ran = true;
   if (!deleted && (first == FirstStatement::RunEmpty || !firstStatement.empty())) {
@@ -238,6 +220,24 @@ int CKivDBCommands::Exec2(const std::u16string& request, std::int32_t socket, En
   odbc_.Disconnect();
   Reply(socket, reply, encoding);
   return ran ? 0 : -1;
+}
+
+bool CKivDBCommands::Fill(SqlStatement& statement, const std::u16string& source, const std::u16string& request,
+                          std::int32_t firstField, std::int32_t socket, Encoding encoding) {
+  const std::int32_t r = GetSqlString(statement, source, request, firstField);
+  if (r == 0) return true;
+  log_.AddLog(u"GetSqlString( %s)=%d\n", source.c_str(), r);
+  Reply(socket, kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kOdbcExec), encoding);
+  return false;
+}
+
+bool CKivDBCommands::ConnectFor(const std::u16string& connect, std::int32_t socket, Encoding encoding) {
+  const std::int32_t r = odbc_.Connect(connect);
+  if (r == 0) return true;
+  log_.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), r);
+  // An empty reply means success to the terminal: a source that cannot be reached is not one.
+  Reply(socket, kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(r), encoding);
+  return false;
 }
 
 bool CKivDBCommands::Run(const SqlStatement& statement, std::u16string& reply) {

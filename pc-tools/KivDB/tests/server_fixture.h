@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../../platform/tests/free_port.h"
 #include "db_fixture.h"
 #include "platform/codepage.h"
 #include "platform/process.h"
@@ -40,19 +41,7 @@ inline constexpr char16_t kGeneBookConnect[] =
 inline std::string Wide(std::u16string_view text) { return kiv::utf16le::ToBytes(text); }
 inline std::string WideZ(std::u16string_view text) { return Wide(text) + std::string(2, '\0'); }
 
-inline int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
-}
+using kiv::testing::FreeLoopbackPort;
 
 inline int ConnectLoopback(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

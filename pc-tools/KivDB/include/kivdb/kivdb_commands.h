@@ -49,6 +49,12 @@ class CKivDBCommands {
   int Select(const std::u16string& request, std::int32_t socket, Encoding encoding);
   int Exec(const std::u16string& request, std::int32_t socket, Encoding encoding);
   int Exec2(const std::u16string& request, std::int32_t socket, Encoding encoding, FirstStatement first);
+  // The template filled from the request's fields; false (and the refusal replied) when the
+  // filler refuses it.
+  bool Fill(SqlStatement& statement, const std::u16string& source, const std::u16string& request,
+            std::int32_t firstField, std::int32_t socket, Encoding encoding);
+  // Connects; false (and an error text replied) when the data source cannot be reached.
+  bool ConnectFor(const std::u16string& connect, std::int32_t socket, Encoding encoding);
   // Runs one statement; on failure the reply becomes the driver's error text.
   bool Run(const SqlStatement& statement, std::u16string& reply);
   void Reply(std::int32_t socket, const std::u16string& text, Encoding encoding);
