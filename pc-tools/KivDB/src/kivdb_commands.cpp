@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/lang.h"
+#include "dlg_trace.h"
 #include "kivdb/append_roots.h"
 #include "kivdb/file_source_delete.h"
 #include "kivdb/request_reader.h"
@@ -18,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/hostpath.h"
+#include "platform/secret.h"
 #include "platform/systemtime.h"
 #include "platform/text.h"
 #include "platform/utf16le.h"
@@ -30,19 +32,20 @@ using Handler = int (CKivDBCommands::*)(const std::u16string&, std::int32_t);
 struct Command {
   std::u16string_view name;
   Handler handler;
+  const char16_t* traceName;
 };
 
 // Looked up in this order, names compared exactly.
 constexpr std::array<Command, 9> kCommands{{
-    {u"ODBC_EXEC", &CKivDBCommands::CmdODBCExec},
-    {u"ODBC_EXEC2", &CKivDBCommands::CmdODBCExec2},
-    {u"ODBC_SELECT", &CKivDBCommands::CmdODBCSelect},
-    {u"FILE_APPEND", &CKivDBCommands::CmdFileAppend},
-    {u"TIME_GET", &CKivDBCommands::CmdGetLocalTime},
-    {u"ODBC_EXEC_W", &CKivDBCommands::CmdODBCExecW},
-    {u"ODBC_EXEC2_W", &CKivDBCommands::CmdODBCExec2W},
-    {u"ODBC_SELECT_W", &CKivDBCommands::CmdODBCSelectW},
-    {u"ODBC_SELECT_EXEC_W", &CKivDBCommands::CmdODBCSelectExecW},
+    {u"ODBC_EXEC", &CKivDBCommands::CmdODBCExec, u"CKivDBDlg::CmdODBCExec"},
+    {u"ODBC_EXEC2", &CKivDBCommands::CmdODBCExec2, u"CKivDBDlg::CmdODBCExec2"},
+    {u"ODBC_SELECT", &CKivDBCommands::CmdODBCSelect, u"CKivDBDlg::CmdODBCSelect"},
+    {u"FILE_APPEND", &CKivDBCommands::CmdFileAppend, u"CKivDBDlg::CmdFileAppend"},
+    {u"TIME_GET", &CKivDBCommands::CmdGetLocalTime, u"CKivDBDlg::CmdGetLocalTime"},
+    {u"ODBC_EXEC_W", &CKivDBCommands::CmdODBCExecW, u"CKivDBDlg::CmdODBCExecW"},
+    {u"ODBC_EXEC2_W", &CKivDBCommands::CmdODBCExec2W, u"CKivDBDlg::CmdODBCExec2W"},
+    {u"ODBC_SELECT_W", &CKivDBCommands::CmdODBCSelectW, u"CKivDBDlg::CmdODBCSelectW"},
+    {u"ODBC_SELECT_EXEC_W", &CKivDBCommands::CmdODBCSelectExecW, u"CKivDBDlg::CmdODBCSelectExecW"},
 }};
 
 constexpr std::u16string_view kDeletePrefix = u"DELETE FROM ";
@@ -91,6 +94,12 @@ std::string AppendBytes(std::u16string_view text) {
 }  // namespace
 
 void CKivDBCommands::OnRequest(std::int32_t socket) {
+  KIVDB_DLG_TRACE_START(u"CKivDBDlg::OnCommand", u"%d, %d", 1010, socket);
+  Handle(socket);
+  KIVDB_DLG_TRACE_END(u"%s", u"TRUE");
+}
+
+void CKivDBCommands::Handle(std::int32_t socket) {
   const std::uint32_t start = win::GetTickCount();
   log_.AddLog(u"------------------\n");
   log_.AddLog(u"ws_opensv()=%d\n", socket);
@@ -125,7 +134,9 @@ void CKivDBCommands::OnRequest(std::int32_t socket) {
   if (!read.bytes.empty()) {
     for (const Command& command : kCommands) {
       if (name == command.name) {
-        (this->*command.handler)(request, socket);
+        KIVDB_DLG_TRACE_START(command.traceName, u"%s, %d", kiv::secret::MaskSecrets(request).c_str(), socket);
+        const int result = (this->*command.handler)(request, socket);
+        KIVDB_DLG_TRACE_END(u"%d", result);
         handled = true;
         break;
       }

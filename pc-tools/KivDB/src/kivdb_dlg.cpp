@@ -2,8 +2,8 @@
 
 #include <csignal>
 
-#include "calltrace/stacklog.h"
 #include "common/file_ops.h"
+#include "dlg_trace.h"
 #include "kivdb/ws_socket.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -18,15 +18,6 @@
 #include "platform/timers.h"
 #include "platform/wait.h"
 #include "platform/windows.h"
-
-#define KIVDB_TRACE_START(function, ...)                                                  \
-  do {                                                                                    \
-    if (g_bStacklog) log_class_start(u"KivDBDlg", __LINE__, this, function, __VA_ARGS__); \
-  } while (0)
-#define KIVDB_TRACE_END(...)                                     \
-  do {                                                           \
-    if (g_bStacklog) log_end(u"KivDBDlg", __LINE__, __VA_ARGS__); \
-  } while (0)
 
 namespace kiv::db {
 namespace {
@@ -62,7 +53,7 @@ std::intptr_t CKivDBDlg::DoModal() {
 }
 
 void CKivDBDlg::OnInitDialog() {
-  KIVDB_TRACE_START(u"CKivDBDlg::OnInitDialog", u"");
+  KIVDB_DLG_TRACE_START(u"CKivDBDlg::OnInitDialog", u"");
   // Other programs find the server by this title.
   win::SetWindowText(hwnd_, kWindowTitle);
   settings_ = ReadKivDBSettings(iniPath_, programFolder_);
@@ -75,14 +66,14 @@ void CKivDBDlg::OnInitDialog() {
   m_odbc.SetSourceMap(std::move(map));
   win::PostMessage(hwnd_, win::WM_COMMAND, kCmdStart, 0);
   win::SetTimer(hwnd_, kPurgeTimer, kPurgeIntervalMs, nullptr);
-  KIVDB_TRACE_END(u"%d", 1);
+  KIVDB_DLG_TRACE_END(u"%d", 1);
 }
 
 void CKivDBDlg::ResetIni() {
-  KIVDB_TRACE_START(u"CKivDBDlg::ResetIni", u"");
+  KIVDB_DLG_TRACE_START(u"CKivDBDlg::ResetIni", u"");
   ReadRealtimeSettings(iniPath_, settings_);
   commands_.SetPolicy(MakePolicy());
-  KIVDB_TRACE_END(u"REALTIME=%d, PORT=%d", settings_.realTime, settings_.port);
+  KIVDB_DLG_TRACE_END(u"REALTIME=%d, PORT=%d", settings_.realTime, settings_.port);
 }
 
 RequestPolicy CKivDBDlg::MakePolicy() {
@@ -96,7 +87,7 @@ RequestPolicy CKivDBDlg::MakePolicy() {
 }
 
 void CKivDBDlg::OnBtnStart() {
-  KIVDB_TRACE_START(u"CKivDBDlg::OnBtnStart", u"");
+  KIVDB_DLG_TRACE_START(u"CKivDBDlg::OnBtnStart", u"");
   ResetIni();
   // A second Start without a Stop keeps the handles and the listener it has.
   if (!started_) {
@@ -112,7 +103,7 @@ void CKivDBDlg::OnBtnStart() {
     StartAcceptThread();
   }
   started_ = true;
-  KIVDB_TRACE_END(u"%d", 0);
+  KIVDB_DLG_TRACE_END(u"%d", 0);
 }
 
 void CKivDBDlg::StartAcceptThread() {
@@ -140,7 +131,7 @@ win::DWORD CKivDBDlg::AcceptThread(void* parameter) {
 }
 
 void CKivDBDlg::OnBtnStop() {
-  KIVDB_TRACE_START(u"CKivDBDlg::OnBtnStop", u"");
+  KIVDB_DLG_TRACE_START(u"CKivDBDlg::OnBtnStop", u"");
   if (settings_.realTime != 0 || acceptThread_ != 0) {
     if (m_sockListen > 0) {
       // Closing alone leaves a blocked accept waiting on this system.
@@ -156,7 +147,7 @@ void CKivDBDlg::OnBtnStop() {
   started_ = false;
   // A server that only answers requests writes no entries of its own: its lines go out here.
   log_.FlushPending(u"KivDB stop");
-  KIVDB_TRACE_END(u"%d", 0);
+  KIVDB_DLG_TRACE_END(u"%d", 0);
 }
 
 void CKivDBDlg::StopAcceptThread() {
@@ -167,11 +158,11 @@ void CKivDBDlg::StopAcceptThread() {
 }
 
 void CKivDBDlg::OnDestroy() {
-  KIVDB_TRACE_START(u"CKivDBDlg::OnDestroy", u"");
+  KIVDB_DLG_TRACE_START(u"CKivDBDlg::OnDestroy", u"");
   win::KillTimer(hwnd_, kPurgeTimer);
   OnBtnStop();
   win::Sleep(1000);
-  KIVDB_TRACE_END(u"%d", 0);
+  KIVDB_DLG_TRACE_END(u"%d", 0);
 }
 
 void CKivDBDlg::OnRequest(std::int32_t socket) {
@@ -183,10 +174,10 @@ void CKivDBDlg::OnRequest(std::int32_t socket) {
 }
 
 void CKivDBDlg::PurgeLogs() {
-  KIVDB_TRACE_START(u"DeleteOverDayFile", u"%s", kLogPattern);
+  KIVDB_DLG_TRACE_START(u"DeleteOverDayFile", u"%s", kLogPattern);
   settings_.backupDays = ReadBackupDays(iniPath_);
   kiv::cmn::DeleteOverDayFile(settings_.logPath.c_str(), kLogPattern, settings_.backupDays);
-  KIVDB_TRACE_END(u"%d", 1);
+  KIVDB_DLG_TRACE_END(u"%d", 1);
 }
 
 win::LRESULT CKivDBDlg::WindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {

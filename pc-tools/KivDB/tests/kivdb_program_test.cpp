@@ -243,6 +243,21 @@ TEST_F(KivDBProgram, WithoutRealtimeNoPortIsOpened) {
   EXPECT_LT(ConnectLoopback(port_), 0);
 }
 
+TEST_F(KivDBProgram, CallTreeNamesTheHandlersWithPasswordsMasked) {
+  MakeDir("C/Temp/KivStacklog");
+  Start();
+  EXPECT_EQ(Send(WideZ(u"ODBC_SELECT_W\tDriver={Nope};UID=kiv;PWD=hunter2;\tSELECT 1")).reply, std::string(2, '\0'));
+  Stop();
+  const std::string bytes = Content("C/Temp/Stacklog_KivDB.log");
+  const std::string trace = bytes.size() < 2 ? "" : U8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
+  for (const char* name : {"CKivDBApp::InitInstance", "CKivDBDlg::OnBtnStart", "CKivDBDlg::OnCommand",
+                           "CKivDBDlg::CmdODBCSelectW", "CKivDBDlg::OnBtnStop"}) {
+    EXPECT_NE(trace.find(name), std::string::npos) << name;
+  }
+  EXPECT_EQ(trace.find("hunter2"), std::string::npos);
+  EXPECT_NE(trace.find("PWD=****"), std::string::npos);
+}
+
 TEST_F(KivDBProgram, RowsReachPostgresThroughTheMappedBook) {
   static const auto server = [] {
     auto started = std::make_unique<PostgresServer>();

@@ -46,6 +46,7 @@ class CKivDBCommands {
   enum class Encoding { Ansi, Utf16 };
   enum class FirstStatement { RunEmpty, SkipEmpty };
 
+  void Handle(std::int32_t socket);
   int Select(const std::u16string& request, std::int32_t socket, Encoding encoding);
   int Exec(const std::u16string& request, std::int32_t socket, Encoding encoding);
   int Exec2(const std::u16string& request, std::int32_t socket, Encoding encoding, FirstStatement first);
