@@ -1,0 +1,244 @@
+#include "kivdb/file_append.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "common/lang.h"
+#include "kivdb/append_roots.h"
+#include "kivdb/update_number.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/handles.h"
+#include "platform/hostpath.h"
+#include "platform/pathstr.h"
+#include "platform/profile.h"
+
+namespace kiv::db {
+namespace {
+
+constexpr std::size_t kLineUnits = 2047;
+
+// fcopy's own numbers: the ODBC wrapper keeps a generator of its own.
+UpdateNumberGenerator& AppendNumbers() {
+  static UpdateNumberGenerator numbers;
+  return numbers;
+}
+
+// One line of at most kLineUnits units, its line end kept; false at the end of the source. A
+// narrow source is read as text: CR LF comes back as LF.
+bool ReadLine(std::FILE* source, LineForm form, std::u16string& line) {
+  line.clear();
+  while (line.size() < kLineUnits) {
+    int unit;
+    if (form == LineForm::Narrow) {
+      unit = std::fgetc(source);
+      if (unit == EOF) break;
+      if (unit == '\r') {
+        const int next = std::fgetc(source);
+        if (next == '\n') {
+          unit = '\n';
+        } else if (next != EOF) {
+          std::ungetc(next, source);
+        }
+      }
+    } else {
+      const int low = std::fgetc(source);
+      if (low == EOF) break;
+      const int high = std::fgetc(source);
+      if (high == EOF) break;  // half a unit at the end is dropped
+      unit = low | high << 8;
+    }
+    line += static_cast<char16_t>(unit);
+    if (unit == '\n') break;
+  }
+  return !line.empty();
+}
+
+bool WriteLine(std::FILE* destination, std::u16string_view line, LineForm form) {
+  std::string bytes;
+  for (const char16_t unit : line) {
+    if (form == LineForm::Narrow) {
+      if (unit == u'\n') bytes += '\r';
+      bytes += static_cast<char>(unit);
+    } else {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+  }
+  return std::fwrite(bytes.data(), 1, bytes.size(), destination) == bytes.size();
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File Open(const std::u16string& path, const char* mode) {
+  const auto host = kiv::machine::ToHostPath(path);
+  return File(host ? std::fopen(host->c_str(), mode) : nullptr);
+}
+
+unsigned StreamBits(const File& file) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(file.get())); }
+
+std::int32_t Append(CKivDBLog& log, const std::u16string& target, const std::u16string& dataFile,
+                    std::u16string_view mode, std::int32_t& ok, std::int32_t& err, LineForm form) {
+  ok = err = 0;
+  if (mode.find(u'w') != std::u16string_view::npos) win::DeleteFile(target.c_str());
+  if (win::GetFileAttributes(target.c_str()) == win::INVALID_FILE_ATTRIBUTES) {
+    win::MakeSureDirectoryPathExists(kiv::codepage::Utf16ToAnsi(target).c_str());
+    File created = Open(target, "wb");
+    if (created && form == LineForm::Utf16) std::fputs("\xFF\xFE", created.get());
+  }
+  std::u16string folder = target;
+  win::PathRemoveFileSpec(folder.data());
+  folder.resize(std::char_traits<char16_t>::length(folder.c_str()));
+  if (folder.empty()) folder = u".";
+  char16_t newFile[win::MAX_PATH] = {};
+  char16_t saveFile[win::MAX_PATH] = {};
+  win::GetTempFileName(folder.c_str(), u"kiv", 0, newFile);
+  win::GetTempFileName(folder.c_str(), u"kiv", 0, saveFile);
+
+  File old = Open(target, "rb");
+  File data = Open(dataFile, "rb");
+  File merged = Open(newFile, "wb");
+  const struct {
+    const File& file;
+    const std::u16string path;
+    const char16_t* mode;
+  } opened[] = {{old, target, u"rb"}, {data, dataFile, u"rb"}, {merged, newFile, u"wb"}};
+  for (const auto& o : opened) {
+    if (!o.file) {
+      log.AddLog(u"_tfsopen( %s, %s)=0x%08x\n", o.path.c_str(), o.mode, 0u);
+      merged.reset();
+      win::DeleteFile(newFile);
+      win::DeleteFile(saveFile);
+      return kAppendFailed;
+    }
+  }
+  // The data file's own byte-order mark is not copied; the target's leads its first line.
+  if (form == LineForm::Utf16) {
+    std::fgetc(data.get());
+    std::fgetc(data.get());
+  }
+  std::int32_t copied = 0;
+  if (const int r = fcopy(merged.get(), old.get(), copied, form); r != 0) {
+    log.AddLog(u"1:fcopy( 0x%08x, 0x%08x)=%d\n", StreamBits(merged), StreamBits(old), r);
+    merged.reset();
+    win::DeleteFile(newFile);
+    win::DeleteFile(saveFile);
+    return kAppendFailed;
+  }
+  if (const int r = fcopy(merged.get(), data.get(), ok, form); r != 0) {
+    log.AddLog(u"2:fcopy( 0x%08x, 0x%08x)=%d\n", StreamBits(merged), StreamBits(data), r);
+    merged.reset();
+    win::DeleteFile(newFile);
+    win::DeleteFile(saveFile);
+    return kAppendFailed;
+  }
+  const unsigned mergedBits = StreamBits(merged);
+  const bool flushed = std::fflush(merged.get()) == 0 && ::fsync(::fileno(merged.get())) == 0;
+  const int closed = std::fclose(merged.release());
+  if (!flushed || closed != 0) {
+    log.AddLog(u"fclose( 0x%08x)=%d\n", mergedBits, closed != 0 ? closed : -1);
+    win::DeleteFile(newFile);
+    win::DeleteFile(saveFile);
+    return kAppendFailed;
+  }
+  data.reset();
+  old.reset();
+
+  win::DeleteFile(saveFile);
+  if (!win::MoveFile(target.c_str(), saveFile)) {
+    log.AddLog(u"MoveFile( %s, %s)=%d\n", target.c_str(), saveFile, 0);
+    return kAppendFailed;
+  }
+  if (!win::MoveFile(newFile, target.c_str())) {
+    log.AddLog(u"MoveFile( %s, %s)=%d\n", newFile, target.c_str(), 0);
+    // The old content goes back under its name rather than waiting in a temporary file.
+    win::MoveFile(saveFile, target.c_str());
+    win::DeleteFile(newFile);
+    return kAppendFailed;
+  }
+  win::DeleteFile(saveFile);
+  win::DeleteFile(dataFile.c_str());
+  return 0;
+}
+
+std::u16string HeaderValue(const std::u16string& header, const char16_t* key) {
+  char16_t value[1024] = {};
+  win::GetPrivateProfileString(u"DATA", key, u"", value, 1024, header.c_str());
+  return value;
+}
+
+std::int32_t UploadAppend(const AppendUpload& upload, const std::u16string& headerPath, const std::u16string& dataFile,
+                          std::int32_t& ok, std::int32_t& err, LineForm form) {
+  ok = err = 0;
+  const std::u16string target = HeaderValue(headerPath, u"ARG1");
+  const std::u16string mode = HeaderValue(headerPath, u"ARG2");
+  // A header comes from a terminal: its target may only name a file in an append folder.
+  if (!IsInsideAppendRoots(target, upload.appendRoots)) {
+    upload.log.AddLog(u"Refused FILE_APPEND( %s): outside the append folders\n", target.c_str());
+    return kAppendFailed;
+  }
+  if (upload.openCheck) {
+    const std::u16string checked =
+        !target.empty() && target[0] == u'.' ? kiv::path::Combine(upload.programFolder, target) : target;
+    if (KivDB__IsFileLock(checked)) {
+      upload.log.AddLog(u"%s\n", kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kAppendInUse).c_str());
+      return kAppendInUse;
+    }
+  }
+  return Append(upload.log, target, dataFile, mode, ok, err, form);
+}
+
+}  // namespace
+
+int fcopy(std::FILE* destination, std::FILE* source, std::int32_t& count, LineForm form) {
+  std::u16string line;
+  while (ReadLine(source, form, line)) {
+    const std::u16string number = AppendNumbers().Next();
+    for (std::size_t at = line.find(kUploadPlaceholder); at != std::u16string::npos;
+         at = line.find(kUploadPlaceholder, at + number.size())) {
+      line.replace(at, kUploadPlaceholder.size(), number);
+    }
+    if (!WriteLine(destination, line, form)) return -1;
+    ++count;
+  }
+  return 0;
+}
+
+std::int32_t AppendFile(CKivDBLog& log, const std::u16string& target, const std::u16string& dataFile,
+                        std::u16string_view mode, std::int32_t& ok, std::int32_t& err) {
+  return Append(log, target, dataFile, mode, ok, err, LineForm::Narrow);
+}
+
+std::int32_t AppendFileW(CKivDBLog& log, const std::u16string& target, const std::u16string& dataFile,
+                         std::u16string_view mode, std::int32_t& ok, std::int32_t& err) {
+  return Append(log, target, dataFile, mode, ok, err, LineForm::Utf16);
+}
+
+bool KivDB__IsFileLock(const std::u16string& path) {
+  const win::DWORD attributes = win::GetFileAttributes(path.c_str());
+  if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  const win::HANDLE file =
+      win::CreateFile(path.c_str(), win::GENERIC_WRITE, 0, nullptr, win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, 0);
+  if (file == win::INVALID_HANDLE_VALUE) return true;
+  win::CloseHandle(file);
+  return false;
+}
+
+std::int32_t FileAppend(const AppendUpload& upload, const std::u16string& headerPath, const std::u16string& dataFile,
+                        std::int32_t& ok, std::int32_t& err) {
+  return UploadAppend(upload, headerPath, dataFile, ok, err, LineForm::Narrow);
+}
+
+std::int32_t FileAppendW(const AppendUpload& upload, const std::u16string& headerPath,
+                         const std::u16string& dataFile, std::int32_t& ok, std::int32_t& err) {
+  return UploadAppend(upload, headerPath, dataFile, ok, err, LineForm::Utf16);
+}
+
+}  // namespace kiv::db
