@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: runs the system's road as far as it is built, on the design in examples/.
-# Today that is the generator on a PC machine made under the build folder: it reads the design,
-# checks its names and writes the terminal's file set, the transfer scripts and its trace.
+# On a PC machine made under the build folder, the generator reads the design, checks its names
+# and writes the terminal's file set, the transfer scripts and its trace; then the data server
+# starts on the settings the generator wrote and answers a terminal's real-time requests.
 set -euo pipefail
 BUILD_DIR=$(realpath "${1:-build}")
 SOURCE_DIR=$(realpath "$(dirname "$0")/..")
@@ -14,11 +15,13 @@ cp "$SOURCE_DIR/examples/design/Orders.ini" "$PC/C/design/Orders.ini"
 # The installation's terminal templates (GENEMAN) and the PC-side folder of the scripts.
 cp -r "$SOURCE_DIR/examples/system/." "$PC/C/Kiv/"
 mkdir -p "$PC/C/Kiv/VUVUDUZ"
+# KivGene lives in the installation's APPMAN folder beside its language folder with KivGene.ini.
+cp "$BUILD_DIR/bin/KivGene" "$PC/C/Kiv/APPMAN/KivGene"
 
 echo "PC machine: $PC"
 echo "Running: KivGene C:\\design\\Orders.ini"
 set +e
-KIV_ROOT="$PC" "$BUILD_DIR/bin/KivGene" 'C:\design\Orders.ini'
+KIV_ROOT="$PC" LD_LIBRARY_PATH="$BUILD_DIR/bin" "$PC/C/Kiv/APPMAN/KivGene" 'C:\design\Orders.ini'
 code=$?
 set -e
 echo "KivGene exit code: $code"
