@@ -5,15 +5,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../../../common/tests/test_support.h"
+#include "../../../platform/tests/free_port.h"
 #include "kivdb/kiv_odbc.h"
 #include "kivdb/source_map.h"
 #include "platform/text.h"
@@ -40,7 +39,7 @@ class PostgresServer {
     if (script.empty()) return false;
     // A port found free may be taken before the server binds it: try another one.
     for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
-      port_ = FreePort();
+      port_ = kiv::testing::FreeLoopbackPort();
       RunAndCapture({script, "start", dir_.string(), std::to_string(port_)});
       running_ = Psql("postgres", "SELECT 1") == "1\nok\n";
       if (!running_) {
@@ -73,19 +72,6 @@ class PostgresServer {
   static std::string Script() {
     const char* source = ::getenv("KIV_SOURCE_DIR");
     return source != nullptr ? std::string(source) + "/scripts/pg-test-server.sh" : std::string();
-  }
-  static int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
   }
   std::filesystem::path dir_;
   int port_ = 0;
