@@ -1,5 +1,6 @@
 #include "kivdb/day_log.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "platform/files.h"
@@ -13,7 +14,7 @@
 namespace kiv::db {
 namespace {
 
-// Every CR LF and lone LF or CR becomes CR LF; the text ends with CR LF.
+// Every CR LF and lone LF becomes CR LF; the text ends with CR LF.
 std::u16string WithCrLf(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size() + 16);
@@ -29,6 +30,22 @@ std::u16string WithCrLf(std::u16string_view text) {
   return out;
 }
 
+// Passwords masked piece by piece: a masked value ends at the latest with its line or field, so
+// the line end and the lines after it stay.
+std::u16string Masked(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find_first_of(u"\t\r\n", start), text.size());
+    out += kiv::secret::MaskSecrets(text.substr(start, end - start));
+    if (end == text.size()) break;
+    out += text[end];
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 void CKivDBLog::AddLog(const char16_t* format, ...) {
@@ -37,7 +54,7 @@ void CKivDBLog::AddLog(const char16_t* format, ...) {
   const std::u16string text = kiv::text::FormatV(format, ap);
   va_end(ap);
   pending_ += u'\t';
-  pending_ += kiv::secret::MaskSecrets(text);
+  pending_ += Masked(text);
   if (pending_.size() > kPendingFlushChars) FlushPending(u"KivDB requests");
 }
 
@@ -46,7 +63,7 @@ void CKivDBLog::WriteLog(const char16_t* format, ...) {
   va_start(ap, format);
   const std::u16string text = kiv::text::FormatV(format, ap);
   va_end(ap);
-  Write(kiv::secret::MaskSecrets(text));
+  Write(Masked(text));
 }
 
 void CKivDBLog::FlushPending(const char16_t* entry) {

@@ -258,7 +258,7 @@ bool CKivDBCommands::Run(const SqlStatement& statement, std::u16string& reply) {
     reply = result;
     return true;
   }
-  log_.AddLog(u"m_odbc.ExecDirect( %s)=%d:%s\n", statement.text.c_str(), r, result.c_str());
+  log_.AddLog(u"m_odbc.ExecDirect( %s)=%d:%s\n", StatementText(statement).c_str(), r, result.c_str());
   odbc_.GetSQLErrMsg(reply);
   log_.AddLog(u"%s\n", reply.c_str());
   return false;
@@ -276,7 +276,8 @@ int CKivDBCommands::CmdGetLocalTime(const std::u16string&, std::int32_t socket) 
   }
   static_assert(sizeof(fields) == 16);
   const std::int32_t written = SendAll(socket, record);
-  if (written != 16) {
+  // The log keeps the time each terminal was given.
+  if (written != 0) {
     log_.AddLog(u"GetLocalTime( 0x%08x):%d/%02d/%02d:%02d:%02d:%02d.%03d\n", 0u, now.wYear, now.wMonth, now.wDay,
                 now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
     log_.AddLog(u"ws_write( %d, %d)=%d\n", socket, 16, written);
@@ -319,8 +320,9 @@ int CKivDBCommands::CmdFileAppend(const std::u16string& request, std::int32_t so
   }
   // The protocol has one reply for this command, whatever happened; the log tells the outcome.
   const std::int32_t written = SendAll(socket, std::string(1, '\0'));
-  if (written != 1) log_.AddLog(u"ws_writeA( %d, %d)=%d\n", socket, 1, written);
-  Close(socket);
+  log_.AddLog(u"ws_writeA( %d, %d)=%d\n", socket, 1, written);
+  const std::int32_t closed = ws_close(socket);
+  log_.AddLog(u"ws_close( %d)=%d\n", socket, closed);
   return result;
 }
 
@@ -334,7 +336,7 @@ void CKivDBCommands::Reply(std::int32_t socket, const std::u16string& text, Enco
     bytes.append(2, '\0');
   }
   const std::int32_t written = SendAll(socket, bytes);
-  if (written != static_cast<std::int32_t>(bytes.size())) {
+  if (written != 0) {
     log_.AddLog(encoding == Encoding::Ansi ? u"ws_writeA( %d, %d)=%d\n" : u"ws_write( %d, %d)=%d\n", socket,
                 static_cast<int>(bytes.size()), written);
   }

@@ -226,24 +226,41 @@ std::int32_t GetSqlString(SqlStatement& statement, std::u16string_view templateS
 }
 
 std::u16string StatementText(const SqlStatement& statement) {
+  const std::u16string_view text = statement.text;
   std::u16string out;
   std::size_t next = 0;
-  char16_t quote = u'\0';
-  for (const char16_t c : statement.text) {
-    if (quote != u'\0') {
-      if (c == quote) quote = u'\0';
-      out += c;
-    } else if (c == u'\'' || c == u'"') {
-      quote = c;
-      out += c;
+  std::u16string_view closing;  // what ends the quoted name, literal or comment we are in
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (!closing.empty()) {
+      if (text.substr(i, closing.size()) == closing) {
+        out += closing;
+        i += closing.size() - 1;
+        closing = {};
+      } else {
+        out += c;
+      }
+      continue;
+    }
+    const std::u16string_view two = text.substr(i, 2);
+    if (c == u'\'') {
+      closing = u"'";
+    } else if (c == u'"') {
+      closing = u"\"";
     } else if (c == u'[') {
-      quote = u']';
-      out += c;
+      closing = u"]";
+    } else if (two == u"--") {
+      closing = u"\n";
+    } else if (two == u"/*") {
+      closing = u"*/";
+      out += two;
+      ++i;
+      continue;
     } else if (c == u'?' && next < statement.params.size()) {
       out += Enquoted(statement.params[next++], u'\'');
-    } else {
-      out += c;
+      continue;
     }
+    out += c;
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <regex>
 
 #include "server_fixture.h"
 
@@ -172,6 +173,29 @@ TEST_F(KivDBProgram, HostileRequestsAreRefusedOrStoredAsPlainTextAndLogged) {
   FlushLog();
   for (const Case& c : cases) LogHolds(c.logLine);
   EXPECT_EQ(DayLogs().find("hunter2"), std::string::npos);
+}
+
+// Every reply write leaves its line (with the time given, for TIME_GET); a failed statement is
+// logged as filled, values in place.
+TEST_F(KivDBProgram, RequestLinesShowEachWriteAndTheFilledStatement) {
+  Start();
+  ASSERT_EQ(Send(WideZ(u"TIME_GET")).reply.size(), 16u);
+  EXPECT_EQ(Send(Ansi("FILE_APPEND\tC:\\data\\append\\a.txt\tX")).reply, std::string(1, '\0'));
+  EXPECT_NE(Send(WideZ(std::u16string(u"ODBC_EXEC_W\t") + kGeneBookConnect + u"\tINSERT INTO [Missing$] VALUES ('%s')\tx"))
+                .reply.size(),
+            2u);
+  ExpectStored(std::u16string(u"ODBC_EXEC_W\t") + kGeneBookConnect + u"\t" + kInsertOrder + u"\tA1\t5");
+  FlushLog();
+  ASSERT_TRUE(LogHolds("KivDB stop"));
+  const std::string logs = DayLogs();
+  for (const char* pattern : {
+           R"(\tGetLocalTime\( 0x[0-9a-f]{8}\):\d{4}/\d\d/\d\d:\d\d:\d\d:\d\d\.\d{3}\r\n\tws_write\( \d+, 16\)=16\r\n)",
+           R"(\tfclose\( 0x[0-9a-f]{8}\)=0\r\n\tws_writeA\( (\d+), 1\)=1\r\n\tws_close\( \1\)=0\r\n)",
+           R"(\tm_odbc\.ExecDirect\( INSERT INTO \[Missing\$\] VALUES \('x'\)\)=8105:\tSQLExecDirect Err\(-1\)\r\n)",
+           R"(\tws_write\( \d+, 2\)=2\r\n)",
+       }) {
+    EXPECT_TRUE(std::regex_search(logs, std::regex(pattern))) << pattern << "\n" << logs;
+  }
 }
 
 TEST_F(KivDBProgram, PeersOutsideTheAllowedClientsAreRefusedAndLogged) {

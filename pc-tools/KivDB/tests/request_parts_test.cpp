@@ -10,6 +10,7 @@
 #include "kivdb/day_log.h"
 #include "kivdb/request_reader.h"
 #include "platform/codepage.h"
+#include "platform/text.h"
 #include "platform/utf16le.h"
 
 namespace kiv::db {
@@ -146,6 +147,25 @@ TEST_F(DayLog, PendingLinesFollowTheNextEntryWithCrLfAndMaskedPasswords) {
   const std::u16string text = LogText();
   EXPECT_EQ(text.substr(19), u" upload\r\n\tm_odbc.Connect( Driver={X};UID=a;PWD=****;)=8103\r\n\ta\r\nb\rc\r\n");
   EXPECT_TRUE(log.Pending().empty());
+}
+
+// A password at the end of a connection string has no ';' after it: the mask must stop at the
+// line end, or the next lines run into the masked one.
+TEST_F(DayLog, APasswordWithoutSemicolonKeepsTheLinesApart) {
+  MakeDir("C/Log");
+  CKivDBLog log;
+  log.SetFolder(u"C:\\Log");
+  log.AddLog(u"m_odbc.Connect( %s)=%d\n", u"Driver={X};UID=a;PWD=top secret", 8103);
+  log.AddLog(u"----- %u ms -----\n", 3u);
+  log.WriteLog(u"upload PWD=%s", u"hidden");
+  log.WriteLog(u"%s", u"next");
+  const std::u16string text = LogText();
+  EXPECT_EQ(text.find(u"secret"), std::u16string::npos);
+  EXPECT_EQ(text.find(u"hidden"), std::u16string::npos);
+  EXPECT_NE(text.find(u" upload PWD=****\r\n\tm_odbc.Connect( Driver={X};UID=a;PWD=****\r\n\t----- 3 ms -----\r\n"),
+            std::u16string::npos)
+      << kiv::text::Utf16ToUtf8(text);
+  EXPECT_NE(text.find(u" next\r\n"), std::u16string::npos);
 }
 
 TEST_F(DayLog, AnUnopenableFileKeepsThePendingTextAndALongOneGoesOutByItself) {

@@ -82,6 +82,9 @@ TEST(SqlStringTest, FillsTemplatesSafely) {
       {"lone percent at the end", u"VALUES ('%s') %", u"1", 0, kFillBadTemplate, u"keep", {}, u"keep"},
       {"open literal refused", u"VALUES ('%s", u"1", 0, kFillBadTemplate, u"keep", {}, u"keep"},
       {"marker of its own refused", u"VALUES ('%s', ?)", u"1", 0, kFillBadTemplate, u"keep", {}, u"keep"},
+      {"marks in comments are no markers", u"INSERT INTO T /* why? '%s */ VALUES ('%s') -- ok?\n", u"1\tv", 0,
+       kFillOk, u"INSERT INTO T /* why? '1 */ VALUES (?) -- ok?\n", {u"v"},
+       u"INSERT INTO T /* why? '1 */ VALUES ('v') -- ok?\n"},
       {"update number passes as text", u"VALUES ('$UPDATE_NUMBER','%s')", u"$UPDATE_NUMBER", 0, kFillOk,
        u"VALUES ('$UPDATE_NUMBER',?)", {u"$UPDATE_NUMBER"}, u"VALUES ('$UPDATE_NUMBER','$UPDATE_NUMBER')"},
   };
