@@ -6,6 +6,7 @@
 #include "dlg_trace.h"
 #include "kivdb/ws_socket.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/messages.h"
@@ -58,7 +59,7 @@ void CKivDBDlg::OnInitDialog() {
   win::SetWindowText(hwnd_, kWindowTitle);
   settings_ = ReadKivDBSettings(iniPath_, programFolder_);
   log_.SetFolder(settings_.logPath);
-  const std::string folder = kiv::text::Utf16ToUtf8(kiv::path::Combine(settings_.logPath, u"temp.tmp"));
+  const std::string folder = kiv::codepage::Utf16ToAnsi(kiv::path::Combine(settings_.logPath, u"temp.tmp"));
   win::MakeSureDirectoryPathExists(folder.c_str());
   kiv::cmn::DeleteOverDayFile(settings_.logPath.c_str(), kLogPattern, settings_.backupDays);
   SourceMap map;

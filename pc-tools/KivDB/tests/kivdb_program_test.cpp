@@ -221,6 +221,26 @@ TEST_F(KivDBProgram, DayLogIsUtf16WithByteOrderMarkAndTabIndentedLines) {
   EXPECT_NE(DayLogs().find("\r\n\tws_opensv()="), std::string::npos);
 }
 
+// The log folder is named in the machine's code page like any other path.
+TEST_F(KivDBProgram, ALogFolderWithAJapaneseNameIsCreatedAndWritten) {
+  MakeFile("C/Kiv/VUVUDUZ/KivDB.ini",
+           "\xFF\xFE" + Wide(u"[REALTIME]\r\nPORT=" + U16(std::to_string(port_)) + u"\r\n[LOG]\r\nPATH=\u65e5\u5831\r\n"));
+  pid_ = Spawn();
+  ASSERT_GT(pid_, 0);
+  ASSERT_TRUE(WaitForPort(port_));
+  FlushLog();
+  const std::filesystem::path folder = root_ / "C/Kiv/VUVUDUZ" / std::filesystem::path(u8"\u65e5\u5831");
+  bool written = false;
+  for (int waited = 0; waited < kBoundMs && !written; waited += 50) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      written = written || entry.path().filename().string().ends_with("_KivDB.log");
+    }
+    if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(written);
+}
+
 // A second start makes the running server read its settings again: the new port is served.
 TEST_F(KivDBProgram, SecondStartRestartsTheRunningServerOnItsNewPort) {
   Start();
