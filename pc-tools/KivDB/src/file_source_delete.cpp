@@ -3,9 +3,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "dlg_trace.h"
 #include "file_replace.h"
 #include "kivdb/kiv_odbc.h"
 #include "platform/hostpath.h"
+#include "platform/secret.h"
 #include "platform/text.h"
 
 namespace kiv::db {
@@ -71,15 +73,9 @@ bool FindEntry(const std::filesystem::path& folder, std::u16string_view name, st
   return false;
 }
 
-}  // namespace
-
-std::int32_t KivDB_DeleteFileRecord(const std::u16string& filePath) {
-  const auto host = kiv::machine::ToHostPath(filePath);
-  return host ? KeepFirstLine(*host) : kDeleteFileFailed;
-}
-
-std::int32_t ExcelDeleteRecord(const SourceMap& map, std::u16string_view connectionString,
-                               std::u16string_view statement) {
+// Empties the one table a whole-table "DELETE FROM [name]" names: 0 or a message number.
+std::int32_t DeleteTableRecords(const SourceMap& map, std::u16string_view connectionString,
+                                std::u16string_view statement) {
   if (statement.size() < kDeleteFrom.size() ||
       !kiv::text::EqualsNoCase(statement.substr(0, kDeleteFrom.size()), kDeleteFrom))
     return kDeleteRefused;
@@ -111,6 +107,25 @@ std::int32_t ExcelDeleteRecord(const SourceMap& map, std::u16string_view connect
     const std::u16string sql = u"DELETE FROM [" + std::u16string(name) + (target.namedBook ? u"$]" : u"]");
     rc = odbc.ExecDirect({sql, {}}, result);
   }
+  return rc;
+}
+
+}  // namespace
+
+std::int32_t KivDB_DeleteFileRecord(const std::u16string& filePath) {
+  KIVDB_FUNC_TRACE_START(u"KivDB_DeleteFileRecord", u"%s", filePath.c_str());
+  const auto host = kiv::machine::ToHostPath(filePath);
+  const std::int32_t rc = host ? KeepFirstLine(*host) : kDeleteFileFailed;
+  KIVDB_DLG_TRACE_END(u"%d", rc);
+  return rc;
+}
+
+std::int32_t ExcelDeleteRecord(const SourceMap& map, std::u16string_view connectionString,
+                               std::u16string_view statement) {
+  KIVDB_FUNC_TRACE_START(u"CKivDBDlg::ExcelDeleteRecord", u"%s, %s",
+                         kiv::secret::MaskSecrets(connectionString).c_str(), std::u16string(statement).c_str());
+  const std::int32_t rc = DeleteTableRecords(map, connectionString, statement);
+  KIVDB_DLG_TRACE_END(u"%d", rc);
   return rc;
 }
 

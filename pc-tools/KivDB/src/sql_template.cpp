@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "dlg_trace.h"
 #include "platform/text.h"
 #include "sql_dialect.h"
 
@@ -209,19 +210,29 @@ class Filler {
 }  // namespace
 
 bool GetSqlStringData(std::u16string& value, std::u16string_view data, std::int32_t field) {
+  KIVDB_FUNC_TRACE_START(u"GetSqlStringData", u"field=%d", field);
   const auto found = Field(data, field);
-  if (!found) return false;
+  if (!found) {
+    KIVDB_DLG_TRACE_END(u"%s", u"FALSE");
+    return false;
+  }
   value = DoubledQuotes(TrimRight(*found));
+  KIVDB_DLG_TRACE_END(u"TRUE: %s", value.c_str());
   return true;
 }
 
 std::int32_t GetSqlString(SqlStatement& statement, std::u16string_view templateSource, std::u16string_view data,
                           std::int32_t firstField) {
+  KIVDB_FUNC_TRACE_START(u"GetSqlString", u"%s, %d", std::u16string(templateSource).c_str(), firstField);
   const std::vector<std::u16string> values = TemplateValues(templateSource, data, firstField);
-  if (values.empty()) return kFillOk;
+  if (values.empty()) {
+    KIVDB_DLG_TRACE_END(u"%d: no value", kFillOk);
+    return kFillOk;
+  }
   SqlStatement filled;
   const std::int32_t rc = Filler(values).Fill(*Field(templateSource, 0), filled);
   if (rc == kFillOk) statement = std::move(filled);
+  KIVDB_DLG_TRACE_END(u"%d: %s", rc, StatementText(statement).c_str());
   return rc;
 }
 

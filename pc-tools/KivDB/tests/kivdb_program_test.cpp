@@ -291,11 +291,13 @@ TEST_F(KivDBProgram, CallTreeNamesTheHandlersWithPasswordsMasked) {
   MakeDir("C/Temp/KivStacklog");
   Start();
   EXPECT_EQ(Send(WideZ(u"ODBC_SELECT_W\tDriver={Nope};UID=kiv;PWD=hunter2;\tSELECT 1")).reply, std::string(2, '\0'));
+  Send(WideZ(u"ODBC_EXEC2_W\tDriver={Nope};PWD=hunter2;\tDELETE FROM [T$]\tINSERT INTO [T$] VALUES ('%s')\tx"));
   Stop();
   const std::string bytes = Content("C/Temp/Stacklog_KivDB.log");
   const std::string trace = bytes.size() < 2 ? "" : U8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
   for (const char* name : {"CKivDBApp::InitInstance", "CKivDBDlg::OnBtnStart", "CKivDBDlg::OnCommand",
-                           "CKivDBDlg::CmdODBCSelectW", "CKivDBDlg::OnBtnStop"}) {
+                           "CKivDBDlg::CmdODBCSelectW", "GetSqlString", "CKivDBDlg::ExcelDeleteRecord",
+                           "CKivDBDlg::OnBtnStop"}) {
     EXPECT_NE(trace.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(trace.find("hunter2"), std::string::npos);
