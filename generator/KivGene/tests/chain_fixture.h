@@ -91,7 +91,7 @@ class ChainTest : public GeneTest {
     });
   }
 
-  std::filesystem::path Spec(const std::string& type) const { return OnC("Data/SPEC/Shop/" + type); }
+  std::filesystem::path GeneratedIniFolder(const std::string& type) const { return OnC("Data/SPEC/Shop/" + type); }
   std::filesystem::path Staging(const std::string& type) const { return OnC("Data/WORK/HTSEND/" + type + "/INI"); }
   std::filesystem::path Vuvuduz(const std::string& file = "") const { return OnC("Kiv/VUVUDUZ/" + file); }
 

@@ -37,7 +37,7 @@ struct GoldenTree {
   const char* onC;     // the tree on drive C:
 };
 constexpr std::array<GoldenTree, 3> kGoldenTrees{{
-    {"SPEC", "Data/SPEC"},
+    {"generated_ini", "Data/SPEC"},
     {"WORK/HTSEND", "Data/WORK/HTSEND"},
     {"VUVUDUZ", "Kiv/VUVUDUZ"},
 }};
@@ -52,7 +52,7 @@ class OutputChain : public testing::ChainTest {
     return names;
   }
   bool SpecHoldsIni(const std::string& type) const {
-    for (const auto& file : testing::FilesBelow(Spec(type))) {
+    for (const auto& file : testing::FilesBelow(GeneratedIniFolder(type))) {
       if (file.extension() == ".ini") return true;
     }
     return false;
@@ -129,14 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"AppIniCreate", kAppIniCreate,
                     [](testing::ChainTest& t) {
-                      std::filesystem::remove_all(t.Spec("9"));
+                      std::filesystem::remove_all(t.GeneratedIniFolder("9"));
                       t.WriteOnC("Data/SPEC/Shop/9", "not a folder");
                     },
                     {}, false},
         FailureCase{"AppIniWrite", kAppIniWrite,
                     [](testing::ChainTest& t) {
-                      std::filesystem::remove(t.Spec("9") / "Orders.ini");
-                      std::filesystem::create_directories(t.Spec("9") / "Orders.ini");
+                      std::filesystem::remove(t.GeneratedIniFolder("9") / "Orders.ini");
+                      std::filesystem::create_directories(t.GeneratedIniFolder("9") / "Orders.ini");
                     },
                     {}, false},
         FailureCase{"LookupSheetUnknown", kLookupSheetUnknown,
@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {}, false},
         FailureCase{"DBDefCreate", kDBDefCreate,
                     [](testing::ChainTest& t) {
-                      std::filesystem::remove(t.Spec("9") / "_DBDef.ini");
-                      std::filesystem::create_directories(t.Spec("9") / "_DBDef.ini");
+                      std::filesystem::remove(t.GeneratedIniFolder("9") / "_DBDef.ini");
+                      std::filesystem::create_directories(t.GeneratedIniFolder("9") / "_DBDef.ini");
                     },
                     {}, false},
         FailureCase{"DBDefWrite", kDBDefWrite,
