@@ -24,7 +24,7 @@ class DataSendArgument : public testing::TerminalTest {};
 TEST_F(DataSendArgument, ReadsBackToTheSendCommandLine) {
   const char* root = std::getenv("KIV_SOURCE_DIR");
   std::ifstream in(std::filesystem::path(root != nullptr ? root : ".") /
-                       "generator/KivGene/tests/golden/chain/SPEC/Shop/9/_MenuFrm.ini",
+                       "generator/KivGene/tests/golden/chain/generated_ini/Shop/9/_MenuFrm.ini",
                    std::ios::binary);
   WriteBytes("INI/_MenuFrm.ini", std::string(std::istreambuf_iterator<char>(in), {}));
   WriteUtf16("SYSINI/_System.ini", u"[INFO]\r\nGROUP=003\r\nTERM=017\r\n");
