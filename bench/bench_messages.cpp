@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/machine.h"
-#include "platform/messages.h"
-#include "platform/windows.h"
+#include "platform/machine/machine.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 
 extern char** environ;
 

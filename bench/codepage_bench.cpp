@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench_times.h"
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include "calltrace/stacklog.h"
 #include "kivdb/kivdb_dlg.h"
 #include "kivdb/ws_socket.h"
-#include "platform/messages.h"
-#include "platform/utf16le.h"
-#include "platform/machine.h"
-#include "platform/windows.h"
+#include "platform/windows/messages.h"
+#include "platform/text/utf16le.h"
+#include "platform/machine/machine.h"
+#include "platform/windows/windows.h"
 
 namespace {
 

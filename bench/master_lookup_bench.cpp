@@ -14,9 +14,9 @@
 
 #include "bench_times.h"
 #include "kivapp/kiv_mt.h"
-#include "platform/format.h"
-#include "platform/machine.h"
-#include "platform/utf16le.h"
+#include "platform/codepage/format.h"
+#include "platform/machine/machine.h"
+#include "platform/text/utf16le.h"
 
 namespace {
 

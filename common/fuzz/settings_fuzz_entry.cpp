@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/utf16le.h"
+#include "platform/text/utf16le.h"
 #include "settings_lookup.h"
 #include "terminal/settings_rewrite.h"
 

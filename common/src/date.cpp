@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/format.h"
-#include "platform/systemtime.h"
-#include "platform/text.h"
+#include "platform/codepage/format.h"
+#include "platform/clock/systemtime.h"
+#include "platform/text/text.h"
 
 namespace kiv::cmn {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "logged_calls.h"
-#include "platform/lasterror.h"
-#include "platform/process.h"
+#include "platform/base/lasterror.h"
+#include "platform/process/process.h"
 #include "trace.h"
 
 namespace kiv::cmn {

@@ -6,7 +6,7 @@
 
 #include "folder_entries.h"
 #include "logged_calls.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "trace.h"
 
 namespace kiv::cmn {

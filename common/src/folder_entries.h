@@ -6,8 +6,8 @@
 #include <string>
 
 #include "logged_calls.h"
-#include "platform/files.h"
-#include "platform/pathstr.h"
+#include "platform/files/files.h"
+#include "platform/files/pathstr.h"
 
 namespace kiv::cmn::detail {
 

@@ -1,9 +1,9 @@
 #include "common/kiv_taskbar.h"
 
-#include "platform/lasterror.h"
-#include "platform/messages.h"
-#include "platform/registry.h"
-#include "platform/windows.h"
+#include "platform/base/lasterror.h"
+#include "platform/windows/messages.h"
+#include "platform/registry/registry.h"
+#include "platform/windows/windows.h"
 
 namespace kiv::cmn {
 

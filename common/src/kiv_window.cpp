@@ -2,12 +2,12 @@
 
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/handles.h"
-#include "platform/lasterror.h"
-#include "platform/messages.h"
-#include "platform/mutexes.h"
-#include "platform/windows.h"
+#include "platform/clock/clock.h"
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/windows/messages.h"
+#include "platform/named/mutexes.h"
+#include "platform/windows/windows.h"
 
 namespace kiv::cmn {
 

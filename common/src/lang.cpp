@@ -9,11 +9,11 @@
 #include "common/paths.h"
 #include "folder_entries.h"
 #include "logged_calls.h"
-#include "platform/codepage.h"
-#include "platform/files.h"
-#include "platform/format.h"
-#include "platform/machine.h"
-#include "platform/profile.h"
+#include "platform/codepage/codepage.h"
+#include "platform/files/files.h"
+#include "platform/codepage/format.h"
+#include "platform/machine/machine.h"
+#include "platform/profile/profile.h"
 #include "trace.h"
 
 namespace kiv::cmn {

@@ -1,8 +1,8 @@
 #include "common/drawing.h"
 
-#include "platform/bitmap_file.h"
-#include "platform/files.h"
-#include "platform/msgbox.h"
+#include "platform/drawing/bitmap_file.h"
+#include "platform/files/files.h"
+#include "platform/windows/msgbox.h"
 #include "trace.h"
 
 namespace kiv::cmn {

@@ -2,11 +2,11 @@
 // wrappers there; the terminal build calls the platform itself.
 #pragma once
 
-#include "platform/files.h"
-#include "platform/handles.h"
-#include "platform/input_idle.h"
-#include "platform/process.h"
-#include "platform/wait.h"
+#include "platform/files/files.h"
+#include "platform/base/handles.h"
+#include "platform/windows/input_idle.h"
+#include "platform/process/process.h"
+#include "platform/clock/wait.h"
 
 #if !KIV_TERMINAL_BUILD
 #include "calltrace/stacklog_wrappers.h"

@@ -2,8 +2,8 @@
 #include <string_view>
 
 #include "common/paths.h"
-#include "platform/module.h"
-#include "platform/pathstr.h"
+#include "platform/process/module.h"
+#include "platform/files/pathstr.h"
 
 namespace kiv::cmn {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdarg>
 
-#include "platform/format.h"
-#include "platform/lasterror.h"
-#include "platform/pathstr.h"
+#include "platform/codepage/format.h"
+#include "platform/base/lasterror.h"
+#include "platform/files/pathstr.h"
 
 namespace kiv::cmn {
 namespace {

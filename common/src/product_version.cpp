@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/format.h"
-#include "platform/version.h"
+#include "platform/codepage/format.h"
+#include "platform/process/version.h"
 
 namespace kiv::cmn {
 

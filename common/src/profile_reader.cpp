@@ -9,16 +9,16 @@
 #include <string_view>
 
 #include "line_pieces.h"
-#include "platform/codepage.h"
-#include "platform/format.h"
-#include "platform/machine.h"
-#include "platform/text.h"
+#include "platform/codepage/codepage.h"
+#include "platform/codepage/format.h"
+#include "platform/machine/machine.h"
+#include "platform/text/text.h"
 #include "settings_lookup.h"
 
 #if defined(KIV_TERMINAL_BUILD)
 #include "common/profile_writer.h"
 #else
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 #endif
 
 namespace kiv::cmn {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "trace.h"
 
 namespace kiv::cmn {

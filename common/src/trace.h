@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "calltrace/stacklog.h"
-#include "platform/secret.h"
+#include "platform/text/secret.h"
 
 namespace kiv::cmn {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 
 namespace kiv::cmn {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/process/process.h"
+#include "platform/text/text.h"
 #include "test_support.h"
 
 namespace {

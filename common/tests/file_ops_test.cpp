@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "common/date.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 #include "test_support.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/lasterror.h"
-#include "platform/machine.h"
-#include "platform/messages.h"
-#include "platform/registry.h"
-#include "platform/windows.h"
+#include "platform/base/lasterror.h"
+#include "platform/machine/machine.h"
+#include "platform/windows/messages.h"
+#include "platform/registry/registry.h"
+#include "platform/windows/windows.h"
 
 using namespace kiv::cmn;
 

@@ -7,10 +7,10 @@
 #include <future>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/machine.h"
-#include "platform/messages.h"
-#include "platform/windows.h"
+#include "platform/clock/clock.h"
+#include "platform/machine/machine.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 
 using namespace kiv::cmn;
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "platform/text/text.h"
 #include "test_support.h"
 
 namespace kiv::cmn {

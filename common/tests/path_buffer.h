@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/types.h"
+#include "platform/base/types.h"
 
 namespace kiv::cmn::testing {
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "path_buffer.h"
-#include "platform/machine.h"
-#include "platform/module.h"
-#include "platform/process.h"
+#include "platform/machine/machine.h"
+#include "platform/process/module.h"
+#include "platform/process/process.h"
 #include "test_support.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../../platform/tests/temp_machine.h"
-#include "platform/utf16le.h"
+#include "platform/text/utf16le.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 #include "common/display_width.h"
 #include "common/lang.h"
 #include "common/text_check.h"
-#include "platform/utf16le.h"
+#include "platform/text/utf16le.h"
 #include "test_support.h"
 
 namespace kiv::cmn {

@@ -9,11 +9,11 @@
 #include "common/exec.h"
 #include "common/file_ops.h"
 #include "common/long_map.h"
-#include "platform/clock.h"
-#include "platform/format.h"
-#include "platform/process.h"
-#include "platform/text.h"
-#include "platform/utf16le.h"
+#include "platform/clock/clock.h"
+#include "platform/codepage/format.h"
+#include "platform/process/process.h"
+#include "platform/text/text.h"
+#include "platform/text/utf16le.h"
 #include "test_support.h"
 
 namespace {

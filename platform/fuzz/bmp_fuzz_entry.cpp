@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/bmp.h"
+#include "platform/drawing/bmp.h"
 
 namespace kiv::bmp::fuzz {
 

@@ -1,4 +1,4 @@
-#include "platform/bitmap_file.h"
+#include "platform/drawing/bitmap_file.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/lasterror.h"
+#include "platform/base/lasterror.h"
 #include "temp_machine.h"
 
 extern char** environ;

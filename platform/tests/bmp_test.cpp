@@ -1,6 +1,6 @@
 // The reader against ImageMagick: ImageMagick writes each depth and header kind, and the same
 // files decoded by ImageMagick are the expected pixels.
-#include "platform/bmp.h"
+#include "platform/drawing/bmp.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/unique_fd.h"
+#include "platform/base/unique_fd.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

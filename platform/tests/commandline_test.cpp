@@ -1,4 +1,4 @@
-#include "platform/commandline.h"
+#include "platform/text/commandline.h"
 
 #include <gtest/gtest.h>
 

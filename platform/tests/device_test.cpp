@@ -1,10 +1,10 @@
-#include "platform/device.h"
+#include "platform/devices/device.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/lasterror.h"
+#include "platform/base/lasterror.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/extract.h"
+#include "platform/text/extract.h"
 
 #include <gtest/gtest.h>
 

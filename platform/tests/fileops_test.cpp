@@ -5,10 +5,10 @@
 
 #include <array>
 
-#include "platform/files.h"
-#include "platform/handles.h"
-#include "platform/lasterror.h"
-#include "platform/pathstr.h"
+#include "platform/files/files.h"
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/files/pathstr.h"
 #include "temp_machine.h"
 
 namespace {

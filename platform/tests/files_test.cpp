@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,8 +8,8 @@
 
 #include <array>
 
-#include "platform/handles.h"
-#include "platform/lasterror.h"
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
 #include "temp_machine.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/lasterror.h"
+#include "platform/files/files.h"
+#include "platform/base/lasterror.h"
 #include "temp_machine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/text.h"
+#include "platform/codepage/codepage.h"
+#include "platform/text/text.h"
 
 namespace {
 

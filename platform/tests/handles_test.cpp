@@ -1,10 +1,10 @@
-#include "platform/handles.h"
+#include "platform/base/handles.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "platform/lasterror.h"
+#include "platform/base/lasterror.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/hostpath.h"
+#include "platform/machine/hostpath.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "platform/lasterror.h"
-#include "platform/machine.h"
+#include "platform/base/lasterror.h"
+#include "platform/machine/machine.h"
 #include "temp_machine.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "temp_machine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/module.h"
+#include "platform/process/module.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/lasterror.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/base/lasterror.h"
+#include "platform/process/process.h"
+#include "platform/text/text.h"
 #include "temp_machine.h"
 
 namespace {

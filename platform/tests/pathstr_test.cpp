@@ -1,4 +1,4 @@
-#include "platform/pathstr.h"
+#include "platform/files/pathstr.h"
 
 #include <gtest/gtest.h>
 

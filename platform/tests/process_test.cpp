@@ -1,4 +1,4 @@
-#include "platform/process.h"
+#include "platform/process/process.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/handles.h"
-#include "platform/lasterror.h"
-#include "platform/machine.h"
-#include "platform/text.h"
-#include "platform/wait.h"
+#include "platform/clock/clock.h"
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/machine/machine.h"
+#include "platform/text/text.h"
+#include "platform/clock/wait.h"
 #include "temp_machine.h"
 
 namespace {

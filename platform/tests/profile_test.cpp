@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/lasterror.h"
-#include "platform/text.h"
+#include "platform/base/lasterror.h"
+#include "platform/text/text.h"
 #include "temp_machine.h"
 
 namespace {

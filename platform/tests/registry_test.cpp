@@ -1,4 +1,4 @@
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/lasterror.h"
-#include "platform/text.h"
+#include "platform/base/lasterror.h"
+#include "platform/text/text.h"
 #include "temp_machine.h"
 
 namespace {

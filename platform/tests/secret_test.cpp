@@ -1,4 +1,4 @@
-#include "platform/secret.h"
+#include "platform/text/secret.h"
 
 #include <gtest/gtest.h>
 

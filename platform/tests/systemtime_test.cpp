@@ -1,12 +1,12 @@
-#include "platform/systemtime.h"
+#include "platform/clock/systemtime.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
 
-#include "platform/clock.h"
-#include "platform/lasterror.h"
+#include "platform/clock/clock.h"
+#include "platform/base/lasterror.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "platform/thread.h"
+#include "platform/process/thread.h"
 
 #include <gtest/gtest.h>
 
 #include <latch>
 
-#include "platform/clock.h"
-#include "platform/handles.h"
-#include "platform/lasterror.h"
-#include "platform/wait.h"
+#include "platform/clock/clock.h"
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/clock/wait.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/utf16le.h"
+#include "platform/text/utf16le.h"
 
 #include <gtest/gtest.h>
 

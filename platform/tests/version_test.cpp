@@ -1,4 +1,4 @@
-#include "platform/version.h"
+#include "platform/process/version.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/lasterror.h"
-#include "platform/process.h"
-#include "platform/text.h"
-#include "platform/wait.h"
+#include "platform/base/lasterror.h"
+#include "platform/process/process.h"
+#include "platform/text/text.h"
+#include "platform/clock/wait.h"
 #include "temp_machine.h"
 
 namespace {

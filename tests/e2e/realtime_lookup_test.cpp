@@ -21,8 +21,8 @@
 #include "../../platform/tests/free_port.h"
 #include "kivapp/kiv_ini.h"
 #include "kivapp/kiv_lookup.h"
-#include "platform/format.h"
-#include "platform/process.h"
+#include "platform/codepage/format.h"
+#include "platform/process/process.h"
 #include "terminal_fixture.h"
 
 extern char** environ;

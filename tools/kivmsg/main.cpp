@@ -22,12 +22,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/lasterror.h"
-#include "platform/machine.h"
-#include "platform/messages.h"
-#include "platform/registered_messages.h"
-#include "platform/text.h"
-#include "platform/windows.h"
+#include "platform/base/lasterror.h"
+#include "platform/machine/machine.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/registered_messages.h"
+#include "platform/text/text.h"
+#include "platform/windows/windows.h"
 
 namespace {
 

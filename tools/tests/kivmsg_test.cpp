@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/messages.h"
-#include "platform/registered_messages.h"
-#include "platform/thread.h"
-#include "platform/windows.h"
+#include "platform/machine/machine.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/registered_messages.h"
+#include "platform/process/thread.h"
+#include "platform/windows/windows.h"
 
 extern char** environ;
 

@@ -2,14 +2,14 @@
 
 #include <filesystem>
 
-#include "platform/clock.h"
-#include "platform/systemtime.h"
-#include "platform/text.h"
-#include "platform/thread.h"
-#include "platform/format.h"
-#include "platform/lasterror.h"
-#include "platform/machine.h"
-#include "platform/process.h"
+#include "platform/clock/clock.h"
+#include "platform/clock/systemtime.h"
+#include "platform/text/text.h"
+#include "platform/process/thread.h"
+#include "platform/codepage/format.h"
+#include "platform/base/lasterror.h"
+#include "platform/machine/machine.h"
+#include "platform/process/process.h"
 
 extern "C" int g_bStacklog;
 

@@ -7,9 +7,9 @@
 
 #include "call_tree.h"
 #include "calltrace/stacklog.h"
-#include "platform/format.h"
-#include "platform/machine.h"
-#include "platform/msgbox.h"
+#include "platform/codepage/format.h"
+#include "platform/machine/machine.h"
+#include "platform/windows/msgbox.h"
 
 extern "C" {
 int g_bStacklog = 0;

@@ -4,12 +4,12 @@
 #include <bit>
 
 #include "calltrace/stacklog.h"
-#include "platform/clock.h"
-#include "platform/systemtime.h"
-#include "platform/text.h"
-#include "platform/thread.h"
-#include "platform/format.h"
-#include "platform/machine.h"
+#include "platform/clock/clock.h"
+#include "platform/clock/systemtime.h"
+#include "platform/text/text.h"
+#include "platform/process/thread.h"
+#include "platform/codepage/format.h"
+#include "platform/machine/machine.h"
 
 namespace kiv::calltrace {
 namespace {

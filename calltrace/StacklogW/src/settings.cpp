@@ -3,8 +3,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/text.h"
+#include "platform/codepage/codepage.h"
+#include "platform/text/text.h"
 
 namespace kiv::calltrace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "calltrace/stacklog_wrappers.h"
-#include "platform/format.h"
-#include "platform/registry.h"
-#include "platform/secret.h"
+#include "platform/codepage/format.h"
+#include "platform/registry/registry.h"
+#include "platform/text/secret.h"
 
 namespace kiv::calltrace {
 

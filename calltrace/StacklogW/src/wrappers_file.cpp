@@ -2,10 +2,10 @@
 #include <string>
 
 #include "calltrace/stacklog_wrappers.h"
-#include "platform/codepage.h"
-#include "platform/format.h"
-#include "platform/lasterror.h"
-#include "platform/secret.h"
+#include "platform/codepage/codepage.h"
+#include "platform/codepage/format.h"
+#include "platform/base/lasterror.h"
+#include "platform/text/secret.h"
 #include "wrapper_text.h"
 
 using namespace kiv::calltrace;

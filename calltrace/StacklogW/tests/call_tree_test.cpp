@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "machine_fixture.h"
-#include "platform/format.h"
-#include "platform/process.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/codepage/format.h"
+#include "platform/process/process.h"
+#include "platform/text/text.h"
+#include "platform/process/thread.h"
 #include "stacklog_library.h"
 
 namespace stacklog_test {

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/machine.h"
+#include "platform/clock/clock.h"
+#include "platform/machine/machine.h"
 
 namespace stacklog_test {
 

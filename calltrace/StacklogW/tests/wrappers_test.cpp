@@ -5,12 +5,12 @@
 #include <string>
 
 #include "machine_fixture.h"
-#include "platform/files.h"
-#include "platform/handles.h"
-#include "platform/format.h"
-#include "platform/lasterror.h"
-#include "platform/registry.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/base/handles.h"
+#include "platform/codepage/format.h"
+#include "platform/base/lasterror.h"
+#include "platform/registry/registry.h"
+#include "platform/text/text.h"
 #include "stacklog_library.h"
 
 namespace stacklog_test {

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "platform/canvas.h"
-#include "platform/gdi.h"
-#include "platform/types.h"
+#include "platform/drawing/canvas.h"
+#include "platform/drawing/gdi.h"
+#include "platform/base/types.h"
 
 namespace kiv::cmn {
 

@@ -1,7 +1,7 @@
 // The rounded-region class of the terminal dialogs' window shape and of the rounded panels.
 #pragma once
 
-#include "platform/region.h"
+#include "platform/drawing/region.h"
 
 namespace kiv::cmn {
 

@@ -2,7 +2,7 @@
 // settings-changed message that makes the task bar (class "HHTaskBar") read them again.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/base/types.h"
 
 namespace kiv::cmn {
 

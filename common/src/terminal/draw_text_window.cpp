@@ -1,5 +1,5 @@
 #include "common/drawing.h"
-#include "platform/messages.h"
+#include "platform/windows/messages.h"
 
 namespace kiv::cmn {
 

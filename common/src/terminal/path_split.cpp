@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "common/paths.h"
-#include "platform/lasterror.h"
+#include "platform/base/lasterror.h"
 
 namespace kiv::cmn {
 

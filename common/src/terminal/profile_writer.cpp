@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "../line_pieces.h"
-#include "platform/codepage.h"
-#include "platform/locked_update.h"
-#include "platform/machine.h"
-#include "platform/utf16le.h"
+#include "platform/codepage/codepage.h"
+#include "platform/files/locked_update.h"
+#include "platform/machine/machine.h"
+#include "platform/text/utf16le.h"
 #include "settings_rewrite.h"
 
 namespace kiv::cmn {

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "common/trim.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace kiv::cmn {
 

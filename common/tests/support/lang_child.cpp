@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/lang.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

@@ -3,8 +3,8 @@
 #include "../../../platform/tests/font_cache_leaks.h"
 
 #include "common/drawing.h"
-#include "platform/messages.h"
-#include "platform/windows.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "../path_buffer.h"
 #include "../test_support.h"
-#include "platform/machine.h"
-#include "platform/module.h"
-#include "platform/process.h"
+#include "platform/machine/machine.h"
+#include "platform/process/module.h"
+#include "platform/process/process.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "kivgene/exit_codes.h"
 #include "kivgene/run_state.h"
 #include "kivgene/settings.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene::fuzz {
 namespace {

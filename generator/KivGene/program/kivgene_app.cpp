@@ -14,9 +14,9 @@
 #include "kivgene/services.h"
 #include "kivgene/settings.h"
 #include "kivgene/trace.h"
-#include "platform/module.h"
-#include "platform/registered_messages.h"
-#include "platform/text.h"
+#include "platform/process/module.h"
+#include "platform/windows/registered_messages.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 

@@ -1,5 +1,5 @@
 #include "kivgene_app.h"
-#include "platform/process.h"
+#include "platform/process/process.h"
 
 int main(int argc, char** argv) {
   kiv::gene::CKivGeneApp app;

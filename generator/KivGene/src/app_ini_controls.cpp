@@ -6,7 +6,7 @@
 #include "common/display_width.h"
 #include "kivgene/app_sheet.h"
 #include "kivgene/services.h"
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 namespace {

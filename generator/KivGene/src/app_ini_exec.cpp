@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "kivgene/sort_string_array.h"
-#include "platform/format.h"
-#include "platform/text.h"
+#include "platform/codepage/format.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "common/number_format.h"
 #include "kivgene/app_sheet.h"
-#include "platform/format.h"
-#include "platform/text.h"
+#include "platform/codepage/format.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

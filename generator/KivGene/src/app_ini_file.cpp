@@ -17,8 +17,8 @@
 #include "kivgene/exit_codes.h"
 #include "kivgene/run_state.h"
 #include "kivgene/trace.h"
-#include "platform/format.h"
-#include "platform/profile.h"
+#include "platform/codepage/format.h"
+#include "platform/profile/profile.h"
 
 namespace kiv::gene {
 

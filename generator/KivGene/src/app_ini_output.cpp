@@ -10,8 +10,8 @@
 #include "kivgene/app_ini_output_userfunc.h"
 #include "kivgene/app_ini_outputs.h"
 #include "kivgene/exit_codes.h"
-#include "platform/format.h"
-#include "platform/text.h"
+#include "platform/codepage/format.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

@@ -1,6 +1,6 @@
 #include "kivgene/app_ini_output_definition.h"
 
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 namespace {

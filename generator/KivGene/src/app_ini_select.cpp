@@ -5,7 +5,7 @@
 #include "kivgene/run_state.h"
 #include "kivgene/services.h"
 #include "kivgene/settings.h"
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 namespace {

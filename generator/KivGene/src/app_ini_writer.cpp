@@ -4,10 +4,10 @@
 
 #include "kivgene/exit_codes.h"
 #include "kivgene/paths.h"
-#include "platform/files.h"
-#include "platform/format.h"
-#include "platform/hostpath.h"
-#include "platform/utf16le.h"
+#include "platform/files/files.h"
+#include "platform/codepage/format.h"
+#include "platform/machine/hostpath.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::gene {
 

@@ -5,7 +5,7 @@
 #include "kivgene/tokens.h"
 #include "kivgene/trace.h"
 #include "kivgene/trace_dump.h"
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 

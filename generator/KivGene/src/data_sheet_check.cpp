@@ -6,8 +6,8 @@
 #include "kivgene/profile_value.h"
 #include "kivgene/run_state.h"
 #include "kivgene/trace.h"
-#include "platform/extract.h"
-#include "platform/format.h"
+#include "platform/text/extract.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 

@@ -2,8 +2,8 @@
 
 #include "kivgene/run_state.h"
 #include "kivgene/services.h"
-#include "platform/format.h"
-#include "platform/text.h"
+#include "platform/codepage/format.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

@@ -7,8 +7,8 @@
 #include "kivgene/paths.h"
 #include "kivgene/run_state.h"
 #include "kivgene/trace.h"
-#include "platform/files.h"
-#include "platform/format.h"
+#include "platform/files/files.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 namespace {

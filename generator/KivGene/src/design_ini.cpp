@@ -4,7 +4,7 @@
 
 #include "common/profile_reader.h"
 #include "kivgene/run_state.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 

@@ -8,7 +8,7 @@
 
 #include "kivgene/services.h"
 #include "kivgene/settings.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

@@ -12,9 +12,9 @@
 #include "kivgene/run_state.h"
 #include "kivgene/settings.h"
 #include "kivgene/trace.h"
-#include "platform/format.h"
-#include "platform/hostpath.h"
-#include "platform/text.h"
+#include "platform/codepage/format.h"
+#include "platform/machine/hostpath.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

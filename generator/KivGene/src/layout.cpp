@@ -6,8 +6,8 @@
 #include "common/date.h"
 #include "common/display_width.h"
 #include "common/text_check.h"
-#include "platform/format.h"
-#include "platform/text.h"
+#include "platform/codepage/format.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

@@ -12,9 +12,9 @@
 #include "kivgene/settings.h"
 #include "kivgene/terminal_chain.h"
 #include "kivgene/trace.h"
-#include "platform/files.h"
-#include "platform/profile.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/profile/profile.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

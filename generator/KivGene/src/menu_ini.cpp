@@ -10,7 +10,7 @@
 #include "kivgene/run_state.h"
 #include "kivgene/trace.h"
 #include "kivgene/transfer_scripts.h"
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 namespace {

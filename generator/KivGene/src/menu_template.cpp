@@ -4,7 +4,7 @@
 #include "common/file_ops.h"
 #include "kivgene/paths.h"
 #include "kivgene/run_state.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace kiv::gene {
 

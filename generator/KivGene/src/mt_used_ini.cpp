@@ -7,8 +7,8 @@
 #include "kivgene/script_text.h"
 #include "kivgene/settings.h"
 #include "kivgene/trace.h"
-#include "platform/codepage.h"
-#include "platform/files.h"
+#include "platform/codepage/codepage.h"
+#include "platform/files/files.h"
 
 namespace kiv::gene {
 

@@ -7,7 +7,7 @@
 #include "kivgene/run_state.h"
 #include "kivgene/tokens.h"
 #include "kivgene/trace.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

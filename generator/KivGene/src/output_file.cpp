@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "kivgene/exit_codes.h"
-#include "platform/files.h"
-#include "platform/hostpath.h"
+#include "platform/files/files.h"
+#include "platform/machine/hostpath.h"
 
 namespace kiv::gene {
 namespace {

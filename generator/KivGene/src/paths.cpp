@@ -2,8 +2,8 @@
 
 #include "common/lang.h"
 #include "kivgene/run_state.h"
-#include "platform/files.h"
-#include "platform/pathstr.h"
+#include "platform/files/files.h"
+#include "platform/files/pathstr.h"
 
 namespace kiv::gene {
 

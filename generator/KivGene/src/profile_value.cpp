@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 namespace kiv::gene {
 

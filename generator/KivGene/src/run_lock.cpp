@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace kiv::gene {
 

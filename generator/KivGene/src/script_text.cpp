@@ -1,6 +1,6 @@
 #include "kivgene/script_text.h"
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 namespace kiv::gene {
 

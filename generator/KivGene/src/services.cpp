@@ -7,7 +7,7 @@
 #include "kivgene/control_man.h"
 #include "kivgene/design_ini.h"
 #include "kivgene/run_state.h"
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 

@@ -1,8 +1,8 @@
 #include "kivgene/settings.h"
 
 #include "kivgene/profile_value.h"
-#include "platform/extract.h"
-#include "platform/text.h"
+#include "platform/text/extract.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

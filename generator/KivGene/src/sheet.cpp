@@ -2,7 +2,7 @@
 
 #include "common/text_compare.h"
 #include "kivgene/settings.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

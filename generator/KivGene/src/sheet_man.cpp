@@ -5,9 +5,9 @@
 #include "common/csv.h"
 #include "common/text_compare.h"
 #include "kivgene/design_ini.h"
-#include "platform/extract.h"
-#include "platform/format.h"
-#include "platform/text.h"
+#include "platform/text/extract.h"
+#include "platform/codepage/format.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

@@ -6,7 +6,7 @@
 #include "kivgene/paths.h"
 #include "kivgene/run_state.h"
 #include "kivgene/trace.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace kiv::gene {
 namespace {

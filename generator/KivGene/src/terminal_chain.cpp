@@ -16,7 +16,7 @@
 #include "kivgene/run_state.h"
 #include "kivgene/staging.h"
 #include "kivgene/trace.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace kiv::gene {
 namespace {

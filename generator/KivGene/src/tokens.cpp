@@ -6,8 +6,8 @@
 #include "kivgene/control_man.h"
 #include "kivgene/exit_codes.h"
 #include "kivgene/run_state.h"
-#include "platform/extract.h"
-#include "platform/text.h"
+#include "platform/text/extract.h"
+#include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {

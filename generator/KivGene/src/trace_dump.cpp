@@ -1,7 +1,7 @@
 #include "kivgene/trace_dump.h"
 
 #include "kivgene/trace.h"
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 

@@ -7,7 +7,7 @@
 #include "kivgene/script_text.h"
 #include "kivgene/settings.h"
 #include "kivgene/trace.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace kiv::gene {
 namespace {

@@ -10,9 +10,9 @@
 #include "kivgene/exit_codes.h"
 #include "kivgene/main_flow.h"
 #include "kivgene/run_state.h"
-#include "platform/files.h"
-#include "platform/format.h"
-#include "platform/profile.h"
+#include "platform/files/files.h"
+#include "platform/codepage/format.h"
+#include "platform/profile/profile.h"
 
 namespace kiv::gene {
 namespace {

@@ -7,7 +7,7 @@
 #include "kivgene/app_ini_writer.h"
 #include "kivgene/exit_codes.h"
 #include "output_test_support.h"
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 namespace {

@@ -11,7 +11,7 @@
 #include "kivgene/exit_codes.h"
 #include "kivgene/run_state.h"
 #include "kivgene/sort_string_array.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace kiv::gene {
 namespace {

@@ -25,9 +25,9 @@
 #include "kivgene/run_state.h"
 #include "kivgene/settings.h"
 #include "kivgene/sheet.h"
-#include "platform/machine.h"
-#include "platform/text.h"
-#include "platform/utf16le.h"
+#include "platform/machine/machine.h"
+#include "platform/text/text.h"
+#include "platform/text/utf16le.h"
 #include "../../../platform/tests/temp_machine.h"
 
 extern char** environ;

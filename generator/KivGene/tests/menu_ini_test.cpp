@@ -8,7 +8,7 @@
 #include "kivgene/menu_form_ini.h"
 #include "kivgene/menu_ini.h"
 #include "kivgene/profile_value.h"
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::gene {
 namespace {

@@ -11,10 +11,10 @@
 #include "gene_test_support.h"
 #include "kivgene/exit_codes.h"
 #include "kivgene/run_lock.h"
-#include "platform/handles.h"
-#include "platform/lasterror.h"
-#include "platform/process.h"
-#include "platform/wait.h"
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/process/process.h"
+#include "platform/clock/wait.h"
 
 namespace kiv::gene {
 namespace {

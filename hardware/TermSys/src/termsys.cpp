@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "device_internal.h"
-#include "platform/messages.h"
-#include "platform/windows.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 
 using win::BYTE;
 using win::DWORD;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "../../../platform/tests/temp_machine.h"
-#include "platform/messages.h"
-#include "platform/windows.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 #include "termsys/device.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "kivzlynk/frame_text_args.h"
 #include "kivzlynk/link_errors.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace kiv::zly {
 namespace {

@@ -7,7 +7,7 @@
 #include "kivzlynk/link_errors.h"
 #include "kivzlynk/script_tokens.h"
 #include "kivzlynk/zly_constants.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace kiv::zly {
 namespace {

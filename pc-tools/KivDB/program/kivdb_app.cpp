@@ -10,10 +10,10 @@
 #include "common/paths.h"
 #include "kivdb/kivdb_dlg.h"
 #include "kivdb/ws_socket.h"
-#include "platform/files.h"
-#include "platform/messages.h"
-#include "platform/module.h"
-#include "platform/windows.h"
+#include "platform/files/files.h"
+#include "platform/windows/messages.h"
+#include "platform/process/module.h"
+#include "platform/windows/windows.h"
 
 namespace kiv::db {
 

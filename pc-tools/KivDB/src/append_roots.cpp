@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/hostpath.h"
+#include "platform/machine/hostpath.h"
 
 namespace kiv::db {
 namespace {

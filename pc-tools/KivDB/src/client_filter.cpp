@@ -5,7 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace kiv::db {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "file_replace.h"
-#include "platform/codepage.h"
-#include "platform/text.h"
+#include "platform/codepage/codepage.h"
+#include "platform/text/text.h"
 #include "sql_dialect.h"
 // Last: the driver manager's headers define macros that clash with platform names.
 #include "odbc_handles.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdarg>
 
-#include "platform/files.h"
-#include "platform/format.h"
-#include "platform/handles.h"
-#include "platform/pathstr.h"
-#include "platform/secret.h"
-#include "platform/systemtime.h"
-#include "platform/utf16le.h"
+#include "platform/files/files.h"
+#include "platform/codepage/format.h"
+#include "platform/base/handles.h"
+#include "platform/files/pathstr.h"
+#include "platform/text/secret.h"
+#include "platform/clock/systemtime.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::db {
 namespace {

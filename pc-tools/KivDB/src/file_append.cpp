@@ -8,12 +8,12 @@
 #include "common/lang.h"
 #include "kivdb/append_roots.h"
 #include "kivdb/update_number.h"
-#include "platform/codepage.h"
-#include "platform/files.h"
-#include "platform/handles.h"
-#include "platform/hostpath.h"
-#include "platform/pathstr.h"
-#include "platform/profile.h"
+#include "platform/codepage/codepage.h"
+#include "platform/files/files.h"
+#include "platform/base/handles.h"
+#include "platform/machine/hostpath.h"
+#include "platform/files/pathstr.h"
+#include "platform/profile/profile.h"
 
 namespace kiv::db {
 namespace {

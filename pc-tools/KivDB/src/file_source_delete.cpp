@@ -6,9 +6,9 @@
 #include "dlg_trace.h"
 #include "file_replace.h"
 #include "kivdb/kiv_odbc.h"
-#include "platform/hostpath.h"
-#include "platform/secret.h"
-#include "platform/text.h"
+#include "platform/machine/hostpath.h"
+#include "platform/text/secret.h"
+#include "platform/text/text.h"
 
 namespace kiv::db {
 namespace {

@@ -7,8 +7,8 @@
 #include "calltrace/stacklog.h"
 #include "csv_folder.h"
 #include "kivdb/update_number.h"
-#include "platform/secret.h"
-#include "platform/text.h"
+#include "platform/text/secret.h"
+#include "platform/text/text.h"
 #include "sql_dialect.h"
 // Last: the driver manager's headers define macros that clash with platform names.
 #include "odbc_handles.h"

@@ -16,13 +16,13 @@
 #include "kivdb/request_reader.h"
 #include "kivdb/sql_template.h"
 #include "kivdb/ws_socket.h"
-#include "platform/clock.h"
-#include "platform/codepage.h"
-#include "platform/hostpath.h"
-#include "platform/secret.h"
-#include "platform/systemtime.h"
-#include "platform/text.h"
-#include "platform/utf16le.h"
+#include "platform/clock/clock.h"
+#include "platform/codepage/codepage.h"
+#include "platform/machine/hostpath.h"
+#include "platform/text/secret.h"
+#include "platform/clock/systemtime.h"
+#include "platform/text/text.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::db {
 namespace {

@@ -1,9 +1,9 @@
 #include "kivdb/kivdb_settings.h"
 
-#include "platform/format.h"
-#include "platform/pathstr.h"
-#include "platform/profile.h"
-#include "platform/types.h"
+#include "platform/codepage/format.h"
+#include "platform/files/pathstr.h"
+#include "platform/profile/profile.h"
+#include "platform/base/types.h"
 
 namespace kiv::db {
 namespace {

@@ -5,9 +5,9 @@
 #include <cerrno>
 
 #include "kivdb/ws_socket.h"
-#include "platform/clock.h"
-#include "platform/codepage.h"
-#include "platform/utf16le.h"
+#include "platform/clock/clock.h"
+#include "platform/codepage/codepage.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::db {
 

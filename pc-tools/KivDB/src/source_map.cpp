@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "common/paths.h"
-#include "platform/hostpath.h"
-#include "platform/profile.h"
-#include "platform/text.h"
+#include "platform/machine/hostpath.h"
+#include "platform/profile/profile.h"
+#include "platform/text/text.h"
 
 namespace kiv::db {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dlg_trace.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "sql_dialect.h"
 
 namespace kiv::db {

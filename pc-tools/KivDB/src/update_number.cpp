@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/clock.h"
-#include "platform/systemtime.h"
-#include "platform/text.h"
+#include "platform/clock/clock.h"
+#include "platform/clock/systemtime.h"
+#include "platform/text/text.h"
 
 namespace kiv::db {
 namespace {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/messages.h"
+#include "platform/windows/messages.h"
 
 namespace {
 

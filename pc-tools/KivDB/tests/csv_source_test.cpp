@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "db_fixture.h"
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 namespace kiv::db::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "../../../platform/tests/free_port.h"
 #include "kivdb/kiv_odbc.h"
 #include "kivdb/source_map.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace kiv::db::testing {
 

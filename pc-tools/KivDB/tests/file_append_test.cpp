@@ -8,8 +8,8 @@
 #include <regex>
 
 #include "../../../platform/tests/temp_machine.h"
-#include "platform/files.h"
-#include "platform/utf16le.h"
+#include "platform/files/files.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::db {
 namespace {

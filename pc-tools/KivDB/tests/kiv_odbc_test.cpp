@@ -7,8 +7,8 @@
 #include "db_fixture.h"
 #include "kivdb/update_number.h"
 #include "calltrace/stacklog.h"
-#include "platform/clock.h"
-#include "platform/utf16le.h"
+#include "platform/clock/clock.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::db::testing {
 namespace {

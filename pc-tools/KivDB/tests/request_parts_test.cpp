@@ -9,9 +9,9 @@
 #include "kivdb/client_filter.h"
 #include "kivdb/day_log.h"
 #include "kivdb/request_reader.h"
-#include "platform/codepage.h"
-#include "platform/text.h"
-#include "platform/utf16le.h"
+#include "platform/codepage/codepage.h"
+#include "platform/text/text.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::db {
 namespace {

@@ -24,9 +24,9 @@
 
 #include "../../../platform/tests/free_port.h"
 #include "db_fixture.h"
-#include "platform/codepage.h"
-#include "platform/process.h"
-#include "platform/utf16le.h"
+#include "platform/codepage/codepage.h"
+#include "platform/process/process.h"
+#include "platform/text/utf16le.h"
 
 extern char** environ;
 

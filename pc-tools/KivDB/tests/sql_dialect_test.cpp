@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace kiv::db {
 namespace {

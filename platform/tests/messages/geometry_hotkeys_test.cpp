@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "msg_test_support.h"
-#include "platform/hotkeys.h"
-#include "platform/lasterror.h"
-#include "platform/messages.h"
-#include "platform/windows.h"
+#include "platform/windows/hotkeys.h"
+#include "platform/base/lasterror.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/input_idle.h"
+#include "platform/windows/input_idle.h"
 
 #include <gtest/gtest.h>
 
 #include "msg_test_support.h"
-#include "platform/messages.h"
-#include "platform/wait.h"
-#include "platform/windows.h"
+#include "platform/windows/messages.h"
+#include "platform/clock/wait.h"
+#include "platform/windows/windows.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "../temp_machine.h"
-#include "platform/commandline.h"
-#include "platform/handles.h"
-#include "platform/machine.h"
-#include "platform/process.h"
-#include "platform/text.h"
-#include "platform/wait.h"
+#include "platform/text/commandline.h"
+#include "platform/base/handles.h"
+#include "platform/machine/machine.h"
+#include "platform/process/process.h"
+#include "platform/text/text.h"
+#include "platform/clock/wait.h"
 
 namespace kivtest {
 
@@ -130,9 +130,9 @@ class Child {
 
 #include <future>
 
-#include "platform/clock.h"
-#include "platform/messages.h"
-#include "platform/windows.h"
+#include "platform/clock/clock.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 
 namespace kivtest {
 

@@ -1,4 +1,4 @@
-#include "platform/msgbox.h"
+#include "platform/windows/msgbox.h"
 
 #include <gtest/gtest.h>
 

@@ -9,17 +9,17 @@
 #include <string>
 #include <thread>
 
-#include "platform/events.h"
-#include "platform/handles.h"
-#include "platform/lasterror.h"
-#include "platform/mappings.h"
-#include "platform/messages.h"
-#include "platform/mutexes.h"
-#include "platform/process.h"
-#include "platform/registered_messages.h"
-#include "platform/text.h"
-#include "platform/wait.h"
-#include "platform/windows.h"
+#include "platform/named/events.h"
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/named/mappings.h"
+#include "platform/windows/messages.h"
+#include "platform/named/mutexes.h"
+#include "platform/process/process.h"
+#include "platform/windows/registered_messages.h"
+#include "platform/text/text.h"
+#include "platform/clock/wait.h"
+#include "platform/windows/windows.h"
 
 namespace {
 

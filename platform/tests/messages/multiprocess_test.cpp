@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "msg_test_support.h"
-#include "platform/events.h"
-#include "platform/handles.h"
-#include "platform/input_idle.h"
-#include "platform/lasterror.h"
-#include "platform/messages.h"
-#include "platform/registered_messages.h"
-#include "platform/wait.h"
-#include "platform/windows.h"
+#include "platform/named/events.h"
+#include "platform/base/handles.h"
+#include "platform/windows/input_idle.h"
+#include "platform/base/lasterror.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/registered_messages.h"
+#include "platform/clock/wait.h"
+#include "platform/windows/windows.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <latch>
 
 #include "msg_test_support.h"
-#include "platform/clock.h"
-#include "platform/lasterror.h"
-#include "platform/messages.h"
-#include "platform/thread.h"
-#include "platform/timers.h"
-#include "platform/windows.h"
+#include "platform/clock/clock.h"
+#include "platform/base/lasterror.h"
+#include "platform/windows/messages.h"
+#include "platform/process/thread.h"
+#include "platform/windows/timers.h"
+#include "platform/windows/windows.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "msg_test_support.h"
-#include "platform/events.h"
-#include "platform/handles.h"
-#include "platform/lasterror.h"
-#include "platform/mappings.h"
-#include "platform/mutexes.h"
-#include "platform/wait.h"
+#include "platform/named/events.h"
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/named/mappings.h"
+#include "platform/named/mutexes.h"
+#include "platform/clock/wait.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "msg_test_support.h"
-#include "platform/messages.h"
-#include "platform/windows.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 
 namespace {
 

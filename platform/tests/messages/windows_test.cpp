@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "msg_test_support.h"
-#include "platform/lasterror.h"
-#include "platform/messages.h"
-#include "platform/modal.h"
-#include "platform/thread.h"
-#include "platform/windows.h"
+#include "platform/base/lasterror.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/modal.h"
+#include "platform/process/thread.h"
+#include "platform/windows/windows.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/systemtime.h"
-#include "platform/text.h"
+#include "platform/clock/clock.h"
+#include "platform/process/process.h"
+#include "platform/clock/systemtime.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/module.h"
+#include "platform/process/module.h"
 
 extern "C" {
 

@@ -13,8 +13,8 @@
 #include "kivapp/kiv_ini.h"
 #include "kivapp/kiv_mt.h"
 #include "kivapp/numbered_list.h"
-#include "platform/machine.h"
-#include "platform/utf16le.h"
+#include "platform/machine/machine.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::app::fuzz {
 namespace {

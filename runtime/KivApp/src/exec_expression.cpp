@@ -7,8 +7,8 @@
 #include "common/number_format.h"
 #include "common/text_check.h"
 #include "kivapp/sys_func.h"
-#include "platform/format.h"
-#include "platform/text.h"
+#include "platform/codepage/format.h"
+#include "platform/text/text.h"
 #include "text_items.h"
 
 namespace kiv::app {

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "platform/module.h"
+#include "platform/process/module.h"
 
 namespace kiv::app {
 

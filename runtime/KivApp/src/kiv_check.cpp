@@ -6,7 +6,7 @@
 #include "common/date.h"
 #include "common/text_check.h"
 #include "common/text_compare.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "text_items.h"
 
 namespace kiv::app {

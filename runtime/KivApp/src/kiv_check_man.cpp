@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "kivapp/kiv_msg.h"
-#include "platform/format.h"
-#include "platform/text.h"
+#include "platform/codepage/format.h"
+#include "platform/text/text.h"
 #include "rule_sections.h"
 #include "text_items.h"
 

@@ -7,7 +7,7 @@
 #include "common/number_format.h"
 #include "common/text_check.h"
 #include "kivapp/numbered_list.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "text_items.h"
 
 namespace kiv::app {

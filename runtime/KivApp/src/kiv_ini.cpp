@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "common/line_reader.h"
-#include "platform/codepage.h"
-#include "platform/machine.h"
-#include "platform/msgbox.h"
-#include "platform/text.h"
+#include "platform/codepage/codepage.h"
+#include "platform/machine/machine.h"
+#include "platform/windows/msgbox.h"
+#include "platform/text/text.h"
 #include "text_items.h"
 
 namespace kiv::app {

@@ -6,8 +6,8 @@
 #include "kivapp/kiv_mt.h"
 #include "kivapp/lookup_query.h"
 #include "kivapp/terminal_folders.h"
-#include "platform/codepage.h"
-#include "platform/text.h"
+#include "platform/codepage/codepage.h"
+#include "platform/text/text.h"
 #include "rule_sections.h"
 #include "text_items.h"
 

@@ -4,7 +4,7 @@
 
 #include "common/profile_reader.h"
 #include "kivapp/terminal_folders.h"
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::app {
 namespace {

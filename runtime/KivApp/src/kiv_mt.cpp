@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/text.h"
-#include "platform/unique_fd.h"
-#include "platform/utf16le.h"
+#include "platform/machine/machine.h"
+#include "platform/text/text.h"
+#include "platform/base/unique_fd.h"
+#include "platform/text/utf16le.h"
 #include "text_items.h"
 
 namespace kiv::app {

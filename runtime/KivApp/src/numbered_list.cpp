@@ -1,6 +1,6 @@
 #include "kivapp/numbered_list.h"
 
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 
 namespace kiv::app {
 

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/clock.h"
-#include "platform/unique_fd.h"
-#include "platform/utf16le.h"
+#include "platform/clock/clock.h"
+#include "platform/base/unique_fd.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::app {
 namespace {

@@ -8,7 +8,7 @@
 #include "kivapp/control_map.h"
 #include "kivapp/kiv_ini.h"
 #include "kivapp/numbered_list.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "text_items.h"
 
 namespace kiv::app {

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "common/paths.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace kiv::app {
 namespace {

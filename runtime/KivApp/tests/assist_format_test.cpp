@@ -6,7 +6,7 @@
 #include "kivapp/kiv_assist.h"
 #include "kivapp/kiv_format.h"
 #include "kivapp/kiv_ini.h"
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 #include "terminal_fixture.h"
 
 namespace kiv::app {

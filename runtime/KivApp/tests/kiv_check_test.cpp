@@ -8,8 +8,8 @@
 #include "case_names.h"
 #include "kivapp/kiv_check_man.h"
 #include "kivapp/kiv_ini.h"
-#include "platform/clock.h"
-#include "platform/format.h"
+#include "platform/clock/clock.h"
+#include "platform/codepage/format.h"
 #include "terminal_fixture.h"
 
 namespace kiv::app {

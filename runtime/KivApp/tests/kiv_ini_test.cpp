@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kivapp/numbered_list.h"
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "terminal_fixture.h"
 
 namespace kiv::app {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/format.h"
+#include "platform/codepage/format.h"
 #include "terminal_fixture.h"
 
 namespace kiv::app {

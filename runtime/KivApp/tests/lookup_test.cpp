@@ -9,9 +9,9 @@
 #include "kivapp/lookup_cascade.h"
 #include "kivapp/lookup_query.h"
 #include "loopback_server.h"
-#include "platform/clock.h"
-#include "platform/format.h"
-#include "platform/text.h"
+#include "platform/clock/clock.h"
+#include "platform/codepage/format.h"
+#include "platform/text/text.h"
 #include "terminal_fixture.h"
 
 namespace kiv::app {

@@ -9,8 +9,8 @@
 #include "fake_screen.h"
 #include "kivapp/kiv_init.h"
 #include "kivapp/kiv_ini.h"
-#include "platform/clock.h"
-#include "platform/text.h"
+#include "platform/clock/clock.h"
+#include "platform/text/text.h"
 #include "terminal_fixture.h"
 
 namespace kiv::app {

@@ -11,7 +11,7 @@
 
 #include "../../../platform/tests/temp_machine.h"
 #include "kivapp/terminal_folders.h"
-#include "platform/utf16le.h"
+#include "platform/text/utf16le.h"
 #include "termsys/device.h"
 
 namespace kiv::app::testing {

@@ -4,7 +4,7 @@
 // and log_end on every return path, passing its own source file name and line.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/base/types.h"
 
 // The library keeps everything else hidden, so that several copies loaded side by side (tests)
 // or a program's own symbols never mix with its state.

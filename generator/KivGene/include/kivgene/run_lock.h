@@ -2,7 +2,7 @@
 // transfer scripts and [DATASHEET] entries into each other.
 #pragma once
 
-#include "platform/unique_fd.h"
+#include "platform/base/unique_fd.h"
 
 namespace kiv::gene {
 

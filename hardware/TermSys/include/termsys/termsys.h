@@ -10,7 +10,7 @@
 // values, a virtual-key code followed by zeros.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/base/types.h"
 
 extern "C" {
 

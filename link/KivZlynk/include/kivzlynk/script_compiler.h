@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "kivzlynk/step_list.h"
-#include "platform/types.h"
+#include "platform/base/types.h"
 
 namespace kiv::zly {
 

@@ -12,7 +12,7 @@
 #include "kivdb/kiv_odbc.h"
 #include "kivdb/kivdb_commands.h"
 #include "kivdb/kivdb_settings.h"
-#include "platform/types.h"
+#include "platform/base/types.h"
 
 namespace kiv::db {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/types.h"
+#include "platform/base/types.h"
 
 namespace kiv::db {
 

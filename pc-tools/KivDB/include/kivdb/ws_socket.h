@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/types.h"
+#include "platform/base/types.h"
 
 #define KIV_WS_API __attribute__((visibility("default")))
 

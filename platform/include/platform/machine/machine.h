@@ -1,0 +1,43 @@
+// The simulated machine a process belongs to: a folder named by KIV_ROOT holding machine.ini
+// (kind, code page, language id, drive map), the registry, the run directory and the file tree.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/machine/hostpath.h"  // Windows path text <-> host paths of this machine
+#include "platform/base/types.h"
+
+namespace kiv::machine {
+
+enum class Kind { PC, Terminal };
+
+struct Settings {
+  std::filesystem::path root;                        // $KIV_ROOT, absolute
+  Kind kind = Kind::PC;                              // [machine] kind=PC|terminal
+  win::UINT codePage = 932;                          // [machine] codepage=
+  win::WORD langId = 0x0411;                         // [machine] langid=
+  std::map<char16_t, std::filesystem::path> drives;  // [drives] C=..., upper-case letters, absolute
+};
+
+// The machine of this process, read once from $KIV_ROOT/machine.ini (defaults when absent or
+// when a value cannot be read). Without KIV_ROOT the current directory is the root.
+const Settings& Current();
+
+// Replaces the machine of this process (tests, tools) and resets the current Windows
+// directory. Not thread-safe against concurrent use of Current().
+void Use(const std::filesystem::path& root);
+
+// $KIV_ROOT/run: sockets and locks of the machine's programs; created with mode 0700 and
+// checked to be a real folder of this user. Empty when that cannot be ensured.
+std::filesystem::path RunDir();
+
+// The host folder of a drive on a PC: the drive map's entry, else $KIV_ROOT/<letter>.
+std::filesystem::path DriveRoot(char16_t letter);
+
+// The host folder of the terminal's "\": $KIV_ROOT/device.
+std::filesystem::path DeviceRoot();
+
+}  // namespace kiv::machine

@@ -1,0 +1,24 @@
+// Modal loops: a dialog runs its own message loop, nested in whatever loop the thread was in,
+// until EndDialog.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/windows/messages.h"
+
+namespace win {
+// Ends the dialog's modal loop with the result; the loop ends after the current message.
+BOOL EndDialog(HWND dialog, std::intptr_t result);
+}  // namespace win
+
+namespace kiv::modal {
+
+// Runs the thread's messages until EndDialog(dialog, result) or the dialog is destroyed (-1),
+// with the owner (if given) disabled meanwhile as DialogBox does; destroys the dialog and
+// returns the result. A WM_QUIT ends the loop (-1) and is posted again for the outer loop.
+// preTranslate may consume a message before it is dispatched (dialog keyboard handling).
+std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner,
+                           const std::function<bool(const win::MSG&)>& preTranslate = {});
+
+}  // namespace kiv::modal

@@ -1,0 +1,158 @@
+// Windows: classes, creation and destruction, parent/child and owner, ids, texts, styles,
+// enabled/visible, focus, and finding windows of any process of the machine.
+//
+// Windows belong to the thread that made them; their procedures run on that thread. Handles
+// are unique on the machine, so a handle found by FindWindow names the window in its own
+// process. Of another process's windows only the top-level ones are visible here (class, title,
+// thread, process, visibility); messages reach any of its windows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/base/types.h"
+
+namespace win {
+
+using ATOM = WORD;
+using LONG_PTR = std::intptr_t;
+using WNDPROC = LRESULT (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+using WNDENUMPROC = BOOL (*)(HWND hwnd, LPARAM lParam);
+
+inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
+inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_DISABLED = 0x08000000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_BORDER = 0x00800000;
+inline constexpr DWORD WS_GROUP = 0x00020000;
+inline constexpr DWORD WS_TABSTOP = 0x00010000;
+
+inline constexpr int GWL_HWNDPARENT = -8;
+inline constexpr int GWL_ID = -12;
+inline constexpr int GWL_STYLE = -16;
+inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr int GWL_USERDATA = -21;
+inline constexpr int GWLP_USERDATA = -21;
+
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOW = 5;
+
+struct WNDCLASS {
+  UINT style = 0;
+  WNDPROC lpfnWndProc = nullptr;
+  int cbClsExtra = 0;
+  int cbWndExtra = 0;  // bytes of GetWindowLong/SetWindowLong storage at index 0, 4, ...
+  HINSTANCE hInstance = 0;
+  HANDLE hIcon = 0;
+  HANDLE hCursor = 0;
+  HANDLE hbrBackground = 0;
+  LPCWSTR lpszMenuName = nullptr;
+  LPCWSTR lpszClassName = nullptr;
+};
+
+// WM_CREATE's lParam (as a PointerParam token).
+struct CREATESTRUCT {
+  void* lpCreateParams = nullptr;
+  HINSTANCE hInstance = 0;
+  UINT id = 0;
+  HWND hwndParent = 0;
+  int cy = 0;
+  int cx = 0;
+  int y = 0;
+  int x = 0;
+  LONG style = 0;
+  LPCWSTR lpszName = nullptr;
+  LPCWSTR lpszClass = nullptr;
+  DWORD dwExStyle = 0;
+};
+
+// Class names are case-insensitive. ERROR_CLASS_ALREADY_EXISTS for a second registration.
+ATOM RegisterClass(const WNDCLASS* wc);
+BOOL UnregisterClass(LPCWSTR className, HINSTANCE instance);
+
+// id is the child's control id (the hMenu argument of Windows). A parent without WS_CHILD
+// makes an owned top-level window. WM_CREATE returning -1 fails the creation.
+HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, UINT id, HINSTANCE instance, void* param);
+inline HWND CreateWindow(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height,
+                         HWND parent, UINT id, HINSTANCE instance, void* param) {
+  return CreateWindowEx(0, className, windowName, style, x, y, width, height, parent, id, instance, param);
+}
+// Only on the window's own thread. Owned windows and children go first; WM_DESTROY then
+// WM_NCDESTROY reach each.
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+
+// WM_CLOSE destroys the window; WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH keep its text.
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+int GetWindowText(HWND hwnd, LPWSTR buffer, int maxCount);
+int GetWindowTextLength(HWND hwnd);
+BOOL SetWindowText(HWND hwnd, LPCWSTR text);
+int GetClassName(HWND hwnd, LPWSTR buffer, int maxCount);
+
+HWND GetParent(HWND hwnd);
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND hwnd);
+LONG GetWindowLong(HWND hwnd, int index);
+LONG SetWindowLong(HWND hwnd, int index, LONG value);
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
+
+// Returns non-zero when the window was disabled before. Disabling the focus window (or its
+// parent) takes the focus away.
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+// Returns non-zero when the window was visible before.
+BOOL ShowWindow(HWND hwnd, int command);
+BOOL IsWindowVisible(HWND hwnd);
+
+// The calling thread's focus; only windows of the calling thread take it.
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+
+// Top-level windows of every process of the machine, the most recently created or brought to
+// the foreground first. A null class or title matches any; names match without regard to case.
+HWND FindWindow(LPCWSTR className, LPCWSTR windowName);
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
+
+// Geometry is kept, not drawn: MoveWindow sends WM_MOVE and WM_SIZE when they change; the
+// client area is the whole window (there are no frames).
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL GetWindowRect(HWND hwnd, RECT* rect);
+BOOL GetClientRect(HWND hwnd, RECT* rect);
+
+// One foreground window per machine, set only by SetForegroundWindow.
+HWND GetForegroundWindow();
+BOOL SetForegroundWindow(HWND hwnd);
+
+}  // namespace win
+
+namespace kiv::windows {
+
+using WindowProc = std::function<win::LRESULT(win::HWND, win::UINT, win::WPARAM, win::LPARAM)>;
+
+struct WindowOptions {
+  std::u16string className;  // a label only: no registered class needed
+  std::u16string title;
+  win::DWORD style = 0;
+  win::DWORD exStyle = 0;
+  win::HWND parent = 0;
+  win::LONG id = 0;
+  WindowProc proc;  // DefWindowProc when empty
+  int extraBytes = 0;
+  win::RECT bounds;  // position and size in the parent's client coordinates
+};
+
+win::HWND Create(const WindowOptions& options);
+
+// Replaces the window's procedure (subclassing); returns the previous one.
+WindowProc SetProc(win::HWND hwnd, WindowProc proc);
+
+}  // namespace kiv::windows

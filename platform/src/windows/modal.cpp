@@ -1,0 +1,74 @@
+#include "platform/windows/modal.h"
+
+#include <optional>
+
+#include "platform/base/lasterror.h"
+#include "platform/process/thread.h"
+#include "platform/windows/windows.h"
+#include "windows/window_table.h"
+
+namespace {
+
+// The dialog's result once it has ended.
+std::optional<std::intptr_t> endedWith(win::HWND dialog) {
+  auto w = kiv::wintable::Find(dialog);
+  if (!w) return -1;
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  if (!w->dialogEnded) return std::nullopt;
+  return w->dialogResult;
+}
+
+}  // namespace
+
+namespace win {
+
+BOOL EndDialog(HWND dialog, std::intptr_t result) {
+  auto w = kiv::wintable::Find(dialog);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  {
+    std::lock_guard guard(kiv::wintable::Get().lock);
+    w->dialogEnded = true;
+    w->dialogResult = result;
+  }
+  // From another thread the loop may be waiting: give it something to look at.
+  if (w->tid != GetCurrentThreadId()) PostMessage(dialog, WM_NULL, 0, 0);
+  return TRUE;
+}
+
+}  // namespace win
+
+namespace kiv::modal {
+
+std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, const std::function<bool(const win::MSG&)>& preTranslate) {
+  if (!kiv::wintable::Find(dialog)) {
+    win::SetLastError(win::ERROR_INVALID_WINDOW_HANDLE);
+    return -1;
+  }
+  const bool disabledOwner = owner != 0 && win::IsWindowEnabled(owner);
+  if (disabledOwner) win::EnableWindow(owner, win::FALSE);
+  std::intptr_t result = -1;
+  win::MSG msg;
+  for (;;) {
+    if (auto ended = endedWith(dialog)) {
+      result = *ended;
+      break;
+    }
+    win::BOOL got = win::GetMessage(&msg, 0, 0, 0);
+    if (got == 0) {
+      win::PostQuitMessage(static_cast<win::INT>(msg.wParam));
+      break;
+    }
+    if (got < 0) break;
+    if (preTranslate && preTranslate(msg)) continue;
+    win::TranslateMessage(&msg);
+    win::DispatchMessage(&msg);
+  }
+  if (disabledOwner) win::EnableWindow(owner, win::TRUE);
+  if (kiv::wintable::Find(dialog)) win::DestroyWindow(dialog);
+  return result;
+}
+
+}  // namespace kiv::modal

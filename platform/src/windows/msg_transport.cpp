@@ -1,0 +1,529 @@
+#include "windows/msg_transport.h"
+
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <unordered_map>
+
+#include "windows/byte_codec.h"
+#include "platform/clock/clock.h"
+#include "platform/base/lasterror.h"
+#include "platform/base/unique_fd.h"
+#include "windows/window_registry.h"
+#include "windows/window_table.h"
+
+namespace kiv::transport {
+namespace {
+
+using win::DWORD;
+
+enum FrameType : std::uint32_t { kPost = 1, kSend = 2, kReply = 3 };
+
+constexpr std::size_t kHeaderBytes = 8;
+constexpr std::uint32_t kMaxBodyBytes = kMaxCopyDataBytes + 64;
+// Guards of the host I/O itself, in host time and apart from the message time-outs (which run
+// on the process clock): a peer that takes no bytes for this long, or a listener that cannot
+// be reached, is given up. A scaled or virtual clock must not cut a live peer's I/O short.
+constexpr std::chrono::milliseconds kIoGuard{5000};
+// A post is acknowledged by the target's listener thread, never by a busy window thread.
+constexpr std::chrono::milliseconds kPostAckGuard{5000};
+
+int hostMsLeft(std::chrono::steady_clock::time_point until) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+}
+
+struct Frame {
+  std::uint32_t type = 0;
+  std::vector<std::uint8_t> body;
+};
+
+// The message a post or a send carries.
+struct Carried {
+  win::HWND hwnd;
+  win::UINT message;
+  win::WPARAM wParam;
+  win::LPARAM lParam;
+};
+
+// A request's id and message, at the front of every post and send.
+Carried readCarried(kiv::bytes::Reader& r, std::uint32_t* id) {
+  *id = r.U32();
+  Carried m{};
+  m.hwnd = r.U32();
+  m.message = r.U32();
+  m.wParam = r.U32();
+  m.lParam = static_cast<win::LPARAM>(r.U32());
+  return m;
+}
+
+std::vector<std::uint8_t> frameBytes(std::uint32_t type, const std::vector<std::uint8_t>& body) {
+  std::vector<std::uint8_t> out;
+  out.reserve(kHeaderBytes + body.size());
+  kiv::bytes::Writer w(out);
+  w.U32(type);
+  w.U32(static_cast<std::uint32_t>(body.size()));
+  w.Raw(body.data(), body.size());
+  return out;
+}
+
+std::vector<std::uint8_t> replyFrame(std::uint32_t id, win::LRESULT result, DWORD error) {
+  std::vector<std::uint8_t> body;
+  kiv::bytes::Writer w(body);
+  w.U32(id);
+  w.U32(static_cast<std::uint32_t>(result));
+  w.U32(error);
+  return frameBytes(kReply, body);
+}
+
+// Writes all bytes of a non-blocking socket, waiting at most kIoGuard for room.
+bool writeAll(int fd, const std::vector<std::uint8_t>& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, static_cast<int>(kIoGuard.count())) <= 0) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// Appends what the socket holds, up to one largest frame more than the buffer had; false at
+// the end of the stream or an error. The rest stays in the socket for the next call.
+bool readAvailable(int fd, std::vector<std::uint8_t>& in) {
+  const std::size_t limit = in.size() + kHeaderBytes + kMaxBodyBytes;
+  std::uint8_t buf[16384];
+  while (in.size() < limit) {
+    ssize_t n = ::recv(fd, buf, std::min(sizeof buf, limit - in.size()), MSG_DONTWAIT);
+    if (n > 0) {
+      in.insert(in.end(), buf, buf + n);
+      if (static_cast<std::size_t>(n) < sizeof buf) return true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+  return true;
+}
+
+enum class Parse { Frame, NeedMore, Bad };
+
+// Takes the next complete frame off the front of the buffer.
+Parse nextFrame(std::vector<std::uint8_t>& in, Frame& out) {
+  if (in.size() < kHeaderBytes) return Parse::NeedMore;
+  kiv::bytes::Reader r(in.data(), kHeaderBytes);
+  out.type = r.U32();
+  std::uint32_t length = r.U32();
+  if (length > kMaxBodyBytes) return Parse::Bad;
+  if (in.size() < kHeaderBytes + length) return Parse::NeedMore;
+  out.body.assign(in.begin() + kHeaderBytes, in.begin() + kHeaderBytes + length);
+  in.erase(in.begin(), in.begin() + kHeaderBytes + length);
+  return Parse::Frame;
+}
+
+bool peerIsOurUser(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+}
+
+// ---- the receiving side ----
+//
+// A connection is read by whoever gets to it first: the listener thread, or the window thread
+// its last message went to, which polls it while it waits for messages. So a request to an
+// idle window wakes that window's thread straight away, while the listener still serves a
+// connection whose window thread is busy.
+
+class ServerConn : public kiv::msgq::IncomingLink, public std::enable_shared_from_this<ServerConn> {
+ public:
+  explicit ServerConn(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  int fd() const override { return fd_.get(); }
+  bool closed() const override { return closed_.load(); }
+
+  // Reads and hands on every complete request. One thread reads at a time: a call that finds
+  // another at work only counts itself, and that one reads once more for it, so bytes that came
+  // meanwhile are never left lying.
+  void Serve() override {
+    if (serveCalls_.fetch_add(1) != 0) return;
+    for (;;) {
+      const int seen = serveCalls_.load();
+      if (!closed() && !readAndHandle()) Close();
+      if (serveCalls_.fetch_sub(seen) == seen) return;
+    }
+  }
+
+  void Write(const std::vector<std::uint8_t>& frame) {
+    std::lock_guard guard(writeLock_);
+    // A peer that does not take its replies loses the connection.
+    if (!writeAll(fd_.get(), frame)) Close();
+  }
+
+  void Close() {
+    if (closed_.exchange(true)) return;
+    ::shutdown(fd_.get(), SHUT_RDWR);
+    if (auto q = hint()) q->RemoveLink(this);
+  }
+
+  std::shared_ptr<kiv::msgq::ThreadQueue> hint() {
+    std::lock_guard guard(hintLock_);
+    return hint_.lock();
+  }
+
+ private:
+  bool readAndHandle();
+  bool handlePost(kiv::bytes::Reader& r);
+  bool handleSend(kiv::bytes::Reader& r);
+
+  // The window thread that gets this connection's messages now polls it too.
+  void HintTo(const std::shared_ptr<kiv::msgq::ThreadQueue>& q) {
+    std::shared_ptr<kiv::msgq::ThreadQueue> previous;
+    {
+      std::lock_guard guard(hintLock_);
+      previous = hint_.lock();
+      if (previous == q) return;
+      hint_ = q;
+    }
+    if (previous) previous->RemoveLink(this);
+    q->AddLink(shared_from_this());
+  }
+
+  UniqueFd fd_;
+  std::atomic<bool> closed_{false};
+  std::atomic<int> serveCalls_{0};  // Serve() calls not yet answered by a read
+  std::vector<std::uint8_t> in_;    // only the one reading thread touches it
+  std::mutex writeLock_;          // replies come from window threads and the listener
+  std::mutex hintLock_;
+  std::weak_ptr<kiv::msgq::ThreadQueue> hint_;
+};
+
+// False when the connection must close (end of stream, or a malformed request, so that its
+// sender fails at once).
+bool ServerConn::readAndHandle() {
+  bool open = readAvailable(fd_.get(), in_);
+  Frame frame;
+  for (;;) {
+    Parse p = nextFrame(in_, frame);
+    if (p == Parse::Bad) return false;
+    if (p == Parse::NeedMore) break;
+    kiv::bytes::Reader r(frame.body.data(), frame.body.size());
+    bool handled = frame.type == kPost ? handlePost(r) : frame.type == kSend && handleSend(r);
+    if (!handled) return false;
+  }
+  return open;
+}
+
+bool ServerConn::handlePost(kiv::bytes::Reader& r) {
+  std::uint32_t id = 0;
+  Carried m = readCarried(r, &id);
+  win::MSG msg{m.hwnd, m.message, m.wParam, m.lParam, win::GetTickCount(), {}};
+  if (!r.ok() || r.left() != 0) return false;
+  DWORD error = win::ERROR_INVALID_WINDOW_HANDLE;
+  if (!kiv::messages::CrossesProcesses(msg.message) || msg.message == win::WM_COPYDATA) {
+    error = win::ERROR_INVALID_PARAMETER;
+  } else if (auto w = kiv::wintable::Find(msg.hwnd)) {
+    auto q = w->queue.lock();
+    if (q && q->Post(msg)) {
+      error = 0;
+      HintTo(q);
+    }
+  }
+  Write(replyFrame(id, 0, error));
+  return true;
+}
+
+bool ServerConn::handleSend(kiv::bytes::Reader& r) {
+  auto sent = std::make_shared<kiv::msgq::SentMessage>();
+  std::uint32_t id = 0;
+  Carried m = readCarried(r, &id);
+  sent->hwnd = m.hwnd;
+  sent->message = m.message;
+  sent->wParam = m.wParam;
+  sent->lParam = m.lParam;
+  std::uint32_t flags = r.U32();
+  if (r.U32() != 0) {
+    kiv::msgq::CopyData data;
+    data.value = r.U32();
+    std::uint32_t length = r.U32();
+    if (length > kMaxCopyDataBytes || !r.Raw(length, data.bytes)) return false;
+    sent->copyData = std::move(data);
+  }
+  if (!r.ok() || r.left() != 0) return false;
+  sent->foreign = true;
+  std::weak_ptr<ServerConn> weak = shared_from_this();
+  sent->complete = [weak, id](win::LRESULT result, DWORD error) {
+    if (auto c = weak.lock()) c->Write(replyFrame(id, result, error));
+  };
+  if (!kiv::messages::CrossesProcesses(sent->message) || (sent->message == win::WM_COPYDATA) != sent->copyData.has_value()) {
+    sent->complete(0, win::ERROR_INVALID_PARAMETER);
+    return true;
+  }
+  auto w = kiv::wintable::Find(sent->hwnd);
+  auto q = w ? w->queue.lock() : nullptr;
+  if (!q) {
+    sent->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
+  } else if ((flags & win::SMTO_ABORTIFHUNG) && q->IsHung()) {
+    sent->complete(0, win::ERROR_TIMEOUT);
+  } else if (!q->Send(sent)) {
+    sent->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
+  } else {
+    HintTo(q);
+  }
+  return true;
+}
+
+void listenLoop(int listenFd) {
+  UniqueFd listener(listenFd);
+  UniqueFd ep(::epoll_create1(EPOLL_CLOEXEC));
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = listenFd;
+  ::epoll_ctl(ep.get(), EPOLL_CTL_ADD, listenFd, &ev);
+  std::unordered_map<int, std::shared_ptr<ServerConn>> conns;
+  epoll_event events[64];
+  for (;;) {
+    int n = ::epoll_wait(ep.get(), events, 64, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;
+    for (int i = 0; i < n; ++i) {
+      int fd = events[i].data.fd;
+      if (fd == listenFd) {
+        for (;;) {
+          int c = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+          // Out of descriptors: the pending connection stays; do not spin on it.
+          if (c < 0 && (errno == EMFILE || errno == ENFILE)) ::poll(nullptr, 0, 10);
+          if (c < 0) break;
+          UniqueFd accepted(c);
+          if (!peerIsOurUser(c)) continue;
+          auto conn = std::make_shared<ServerConn>(std::move(accepted));
+          epoll_event cev{};
+          // Edge-triggered: new bytes wake the listener once, whoever reads them.
+          cev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+          cev.data.fd = c;
+          if (::epoll_ctl(ep.get(), EPOLL_CTL_ADD, c, &cev) == 0) {
+            conns.emplace(c, conn);
+            conn->Serve();  // bytes may have come before it was watched
+          }
+        }
+        continue;
+      }
+      auto it = conns.find(fd);
+      if (it == conns.end()) continue;
+      auto conn = it->second;
+      // The window thread it serves waits on it: that thread reads it, with no hand-over.
+      auto q = conn->hint();
+      if (!conn->closed() && q && q->LeaveLinkToWaiter()) continue;
+      conn->Serve();
+      if (conn->closed()) {
+        ::epoll_ctl(ep.get(), EPOLL_CTL_DEL, fd, nullptr);
+        conns.erase(it);  // the descriptor closes when the last pending reply lets go of it
+      }
+    }
+  }
+}
+
+// ---- the sending side ----
+
+class ClientConn : public kiv::msgq::ReplySource {
+ public:
+  explicit ClientConn(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  int fd() const override { return fd_.get(); }
+  bool broken() const { return broken_; }
+
+  std::uint32_t Register(std::shared_ptr<kiv::msgq::ReplyWait> reply) {
+    std::uint32_t id = nextId_++;
+    pending_[id] = std::move(reply);
+    return id;
+  }
+  void Forget(std::uint32_t id) { pending_.erase(id); }
+
+  bool Write(const std::vector<std::uint8_t>& frame) {
+    if (!broken_ && !writeAll(fd_.get(), frame)) fail();
+    return !broken_;
+  }
+
+  void OnReadable() override {
+    if (!readAvailable(fd_.get(), in_)) {
+      deliverFrames();
+      fail();
+      return;
+    }
+    if (!deliverFrames()) fail();
+  }
+
+ private:
+  bool deliverFrames() {
+    Frame frame;
+    for (;;) {
+      Parse p = nextFrame(in_, frame);
+      if (p == Parse::Bad) return false;
+      if (p == Parse::NeedMore) return true;
+      kiv::bytes::Reader r(frame.body.data(), frame.body.size());
+      std::uint32_t id = r.U32();
+      auto result = static_cast<win::LRESULT>(r.U32());
+      DWORD error = r.U32();
+      if (frame.type != kReply || !r.ok()) return false;
+      auto it = pending_.find(id);
+      if (it == pending_.end()) continue;  // the late reply of a send that timed out
+      complete(*it->second, result, error);
+      pending_.erase(it);
+    }
+  }
+
+  static void complete(kiv::msgq::ReplyWait& reply, win::LRESULT result, DWORD error) {
+    auto& q = kiv::msgq::Current();
+    std::lock_guard guard(q.mutex);
+    if (reply.abandoned) return;
+    reply.done = true;
+    reply.result = result;
+    reply.error = error;
+  }
+
+  void fail() {
+    if (broken_) return;
+    broken_ = true;
+    ::shutdown(fd_.get(), SHUT_RDWR);
+    for (auto& [id, reply] : pending_) complete(*reply, 0, win::ERROR_INVALID_WINDOW_HANDLE);
+    pending_.clear();
+  }
+
+  UniqueFd fd_;
+  std::vector<std::uint8_t> in_;
+  std::uint32_t nextId_ = 1;
+  std::unordered_map<std::uint32_t, std::shared_ptr<kiv::msgq::ReplyWait>> pending_;
+  bool broken_ = false;
+};
+
+UniqueFd connectTo(win::UINT slot) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return fd;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string path = kiv::winreg::SocketAddress(slot);
+  if (path.size() >= sizeof addr.sun_path) return UniqueFd();
+  path.copy(addr.sun_path, path.size());
+  const auto guardUntil = std::chrono::steady_clock::now() + kIoGuard;
+  for (;;) {
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
+    if (errno == EINTR) continue;
+    // A full backlog: the listener is alive but behind.
+    if (errno != EAGAIN || hostMsLeft(guardUntil) == 0) return UniqueFd();
+    ::poll(nullptr, 0, 1);
+  }
+  if (!peerIsOurUser(fd.get())) return UniqueFd();
+  return fd;
+}
+
+// The calling thread's connections, by target slot.
+thread_local std::unordered_map<win::UINT, std::shared_ptr<ClientConn>> t_conns;
+
+// Shared: a nested send on the same thread may replace the connection an outer one waits on.
+std::shared_ptr<ClientConn> connectionFor(win::UINT slot, bool fresh) {
+  auto it = t_conns.find(slot);
+  if (it != t_conns.end() && (fresh || it->second->broken())) {
+    t_conns.erase(it);
+    it = t_conns.end();
+  }
+  if (it == t_conns.end()) {
+    UniqueFd fd = connectTo(slot);
+    if (!fd) return nullptr;
+    it = t_conns.emplace(slot, std::make_shared<ClientConn>(std::move(fd))).first;
+  }
+  return it->second;
+}
+
+// Writes a request (its id, the message, then what more adds) on the slot's connection, once
+// more on a new connection when the old one has gone (its process ended, perhaps replaced by
+// another in the same slot).
+std::shared_ptr<ClientConn> request(std::uint32_t type, const Carried& m,
+                                    const std::function<void(kiv::bytes::Writer&)>& more,
+                                    const std::shared_ptr<kiv::msgq::ReplyWait>& reply, std::uint32_t* id) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto conn = connectionFor(kiv::winreg::SlotOf(m.hwnd), attempt > 0);
+    if (!conn) return nullptr;
+    *id = conn->Register(reply);
+    std::vector<std::uint8_t> body;
+    kiv::bytes::Writer w(body);
+    w.U32(*id);
+    w.U32(m.hwnd);
+    w.U32(m.message);
+    w.U32(m.wParam);
+    w.U32(static_cast<std::uint32_t>(m.lParam));
+    if (more) more(w);
+    if (conn->Write(frameBytes(type, body))) return conn;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void StartListener(int listenFd) { std::thread(listenLoop, listenFd).detach(); }
+
+DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  auto reply = std::make_shared<kiv::msgq::ReplyWait>();
+  std::uint32_t id = 0;
+  auto conn = request(kPost, {hwnd, message, wParam, lParam}, {}, reply, &id);
+  if (!conn) return win::ERROR_INVALID_WINDOW_HANDLE;
+  // Only the acknowledgement is awaited here; sends to this thread wait for its next look.
+  const auto guardUntil = std::chrono::steady_clock::now() + kPostAckGuard;
+  for (;;) {
+    {
+      std::lock_guard guard(kiv::msgq::Current().mutex);
+      if (reply->done) break;
+    }
+    int left = hostMsLeft(guardUntil);
+    pollfd p{conn->fd(), POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, left) <= 0) {
+      conn->Forget(id);
+      return 0;  // written but not acknowledged: the process is stopped; it gets the post later
+    }
+    conn->OnReadable();
+  }
+  conn->Forget(id);
+  return reply->error;
+}
+
+SendOutcome Send(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
+                 const kiv::msgq::CopyData* copyData, win::UINT flags, std::uint64_t deadline) {
+  if (copyData && copyData->bytes.size() > kMaxCopyDataBytes) return {false, 0, win::ERROR_INVALID_PARAMETER};
+  auto reply = std::make_shared<kiv::msgq::ReplyWait>();
+  std::uint32_t id = 0;
+  auto conn = request(
+      kSend, {hwnd, message, wParam, lParam},
+      [&](kiv::bytes::Writer& w) {
+        w.U32(flags);
+        w.U32(copyData ? 1 : 0);
+        if (copyData) {
+          w.U32(copyData->value);
+          w.U32(static_cast<std::uint32_t>(copyData->bytes.size()));
+          w.Raw(copyData->bytes.data(), copyData->bytes.size());
+        }
+      },
+      reply, &id);
+  if (!conn) return {false, 0, win::ERROR_INVALID_WINDOW_HANDLE};
+  bool answered = kiv::msgq::Current().WaitForReply(*reply, deadline, flags, conn.get());
+  conn->Forget(id);
+  if (!answered) return {false, 0, win::ERROR_TIMEOUT};
+  if (reply->error) return {false, 0, reply->error};
+  return {true, reply->result, 0};
+}
+
+}  // namespace kiv::transport

@@ -1,0 +1,241 @@
+#include "windows/thread_queue.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <unordered_map>
+#include <utility>
+
+#include "platform/clock/clock.h"
+#include "platform/base/lasterror.h"
+#include "windows/window_table.h"
+
+namespace kiv::msgq {
+namespace {
+
+constexpr std::uint64_t kHungAfterMs = 5000;
+
+struct Registry {
+  std::mutex lock;
+  std::unordered_map<win::DWORD, std::weak_ptr<ThreadQueue>> queues;
+};
+Registry& registry() {
+  static Registry* r = new Registry;
+  return *r;
+}
+
+// Ends the thread's queue with the thread.
+struct Holder {
+  std::shared_ptr<ThreadQueue> queue;
+  ~Holder() {
+    if (queue) queue->Shutdown();
+  }
+};
+thread_local Holder t_holder;
+
+thread_local bool t_foreign = false;
+thread_local win::HANDLE t_ownToken = 0;
+
+void deliver(ThreadQueue& q, SentMessage& s) {
+  auto w = kiv::wintable::Find(s.hwnd);
+  if (!w || w->tid != q.tid()) {
+    s.complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
+    return;
+  }
+  win::LPARAM lParam = s.lParam;
+  win::COPYDATASTRUCT data;
+  std::optional<kiv::messages::PointerParam> token;
+  if (s.copyData) {
+    data.dwData = s.copyData->value;
+    data.cbData = static_cast<win::DWORD>(s.copyData->bytes.size());
+    data.lpData = s.copyData->bytes.empty() ? nullptr : s.copyData->bytes.data();
+    token.emplace(&data);
+    lParam = token->value();
+  }
+  win::LRESULT result;
+  {
+    ForeignScope scope(s.foreign, token ? static_cast<win::HANDLE>(token->value()) : 0);
+    result = CallWindow(s.hwnd, s.message, s.wParam, lParam);
+  }
+  s.complete(result, 0);
+}
+
+}  // namespace
+
+ThreadQueue::ThreadQueue(win::DWORD tid)
+    : lastLookMs(kiv::clock::NowMs()), tid_(tid), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+bool ThreadQueue::Post(const win::MSG& msg) {
+  std::lock_guard guard(mutex);
+  if (!alive) return false;
+  posted.push_back(msg);
+  WakeLocked();
+  return true;
+}
+
+bool ThreadQueue::Send(std::shared_ptr<SentMessage> message) {
+  std::lock_guard guard(mutex);
+  if (!alive) return false;
+  sent.push_back(std::move(message));
+  WakeLocked();
+  return true;
+}
+
+void ThreadQueue::WakeLocked() {
+  if (!waiting_) return;
+  waiting_ = false;
+  std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_.get(), &one, sizeof one);
+}
+
+bool ThreadQueue::Wait(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, int fd) {
+  std::erase_if(links_, [](const auto& link) { return link->closed(); });
+  std::vector<std::shared_ptr<IncomingLink>> links = links_;
+  waiting_ = true;
+  lastLookMs = kiv::clock::NowMs();
+  lock.unlock();
+  std::vector<pollfd> fds;
+  fds.reserve(2 + links.size());
+  fds.push_back({wake_.get(), POLLIN, 0});
+  if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+  const std::size_t firstLink = fds.size();
+  for (const auto& link : links) fds.push_back({link->fd(), POLLIN, 0});
+  int n = kiv::clock::Poll(fds.data(), fds.size(), deadline);
+  if (n > 0 && (fds[0].revents & POLLIN)) {
+    std::uint64_t drained;
+    [[maybe_unused]] ssize_t r = ::read(wake_.get(), &drained, sizeof drained);
+  }
+  lock.lock();
+  waiting_ = false;
+  lastLookMs = kiv::clock::NowMs();
+  const bool fdReady = n > 0 && fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  // Links with bytes, or all of them when the listener left one to us meanwhile.
+  if (std::exchange(linkLeftToUs_, false)) {
+    links = links_;
+  } else {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < links.size(); ++i)
+      if (n > 0 && fds[firstLink + i].revents != 0) links[kept++] = links[i];
+    links.resize(kept);
+  }
+  if (!links.empty()) {
+    lock.unlock();
+    for (const auto& link : links) link->Serve();
+    lock.lock();
+  }
+  return fdReady;
+}
+
+void ThreadQueue::AddLink(std::shared_ptr<IncomingLink> link) {
+  std::lock_guard guard(mutex);
+  if (!alive) return;
+  links_.push_back(std::move(link));
+  WakeLocked();  // a waiting thread polls the new link from its next wait on
+}
+
+void ThreadQueue::RemoveLink(const IncomingLink* link) {
+  std::lock_guard guard(mutex);
+  std::erase_if(links_, [link](const auto& l) { return l.get() == link; });
+}
+
+bool ThreadQueue::LeaveLinkToWaiter() {
+  std::lock_guard guard(mutex);
+  if (!waiting_) return false;
+  linkLeftToUs_ = true;
+  return true;
+}
+
+bool ThreadQueue::DeliverSentLocked(std::unique_lock<std::mutex>& lock) {
+  bool any = false;
+  while (!sent.empty()) {
+    auto s = std::move(sent.front());
+    sent.pop_front();
+    lock.unlock();
+    deliver(*this, *s);
+    lock.lock();
+    any = true;
+  }
+  return any;
+}
+
+bool ThreadQueue::WaitForReply(ReplyWait& reply, std::uint64_t deadline, win::UINT flags, ReplySource* source) {
+  std::unique_lock lock(mutex);
+  for (;;) {
+    if (reply.done) return true;
+    if (!(flags & win::SMTO_BLOCK) && DeliverSentLocked(lock)) continue;
+    if (kiv::clock::NowMs() >= deadline) {
+      reply.abandoned = true;
+      return false;
+    }
+    if (Wait(lock, deadline, source ? source->fd() : -1)) {
+      lock.unlock();
+      source->OnReadable();
+      lock.lock();
+    }
+  }
+}
+
+bool ThreadQueue::IsHung() const {
+  std::lock_guard guard(mutex);
+  return !waiting_ && !idleInGetMessage && kiv::clock::NowMs() > lastLookMs + kHungAfterMs;
+}
+
+void ThreadQueue::Shutdown() {
+  std::deque<std::shared_ptr<SentMessage>> pending;
+  {
+    std::lock_guard guard(mutex);
+    alive = false;
+    links_.clear();
+    pending.swap(sent);
+    posted.clear();
+    timers.clear();
+  }
+  for (auto& s : pending) s->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
+  {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    r.queues.erase(tid_);
+  }
+  ForgetThreadWindows(tid_);
+}
+
+std::shared_ptr<ThreadQueue> CurrentShared() {
+  if (!t_holder.queue) {
+    auto q = std::make_shared<ThreadQueue>(static_cast<win::DWORD>(::syscall(SYS_gettid)));
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    r.queues[q->tid()] = q;
+    t_holder.queue = q;
+  }
+  return t_holder.queue;
+}
+
+ThreadQueue& Current() { return *CurrentShared(); }
+
+std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
+  Registry& r = registry();
+  std::lock_guard guard(r.lock);
+  auto it = r.queues.find(tid);
+  return it == r.queues.end() ? nullptr : it->second.lock();
+}
+
+win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  auto proc = kiv::wintable::ProcOf(hwnd);
+  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+ForeignScope::ForeignScope(bool foreign, win::HANDLE ownToken) : savedForeign_(t_foreign), savedToken_(t_ownToken) {
+  t_foreign = foreign;
+  t_ownToken = ownToken;
+}
+
+ForeignScope::~ForeignScope() {
+  t_foreign = savedForeign_;
+  t_ownToken = savedToken_;
+}
+
+bool ForeignScope::Allows(win::HANDLE token) { return !t_foreign || token == t_ownToken; }
+
+}  // namespace kiv::msgq

@@ -1,0 +1,161 @@
+// The message queue of one thread: posted messages, messages sent to its windows by other
+// threads and processes, quit, timers, focus; and the one blocking wait of the message layer.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/windows/messages.h"
+#include "platform/windows/timers.h"
+#include "platform/base/unique_fd.h"
+
+namespace kiv::msgq {
+
+struct CopyData {
+  win::DWORD value = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// A message sent (not posted) to a window of this thread by another thread or process. The
+// thread hands it straight to the window procedure whenever it looks at its queue; complete
+// runs exactly once, on this thread, with the result or an error.
+struct SentMessage {
+  win::HWND hwnd = 0;
+  win::UINT message = 0;
+  win::WPARAM wParam = 0;
+  win::LPARAM lParam = 0;
+  bool foreign = false;              // from another process: parameters are plain numbers
+  std::optional<CopyData> copyData;  // WM_COPYDATA: the receiver's own copy
+  std::function<void(win::LRESULT result, win::DWORD error)> complete;
+};
+
+struct Timer {
+  win::HWND hwnd = 0;
+  win::UINT id = 0;
+  win::UINT elapseMs = 0;
+  std::uint64_t due = 0;
+  win::TIMERPROC proc = nullptr;
+};
+
+// Where the reply of a send arrives: set under the sender's queue lock.
+struct ReplyWait {
+  bool done = false;
+  bool abandoned = false;  // the sender gave up; a late reply is dropped
+  win::LRESULT result = 0;
+  win::DWORD error = 0;
+};
+
+// A connection a waiting sender must read while it waits (the reply of another process comes
+// on it).
+class ReplySource {
+ public:
+  virtual ~ReplySource() = default;
+  virtual int fd() const = 0;
+  // Called without the queue lock when fd() is readable.
+  virtual void OnReadable() = 0;
+};
+
+// A connection from another process that this thread reads while it waits, when the messages
+// on it go to this thread's windows (see msg_transport.cpp).
+class IncomingLink {
+ public:
+  virtual ~IncomingLink() = default;
+  virtual int fd() const = 0;
+  virtual bool closed() const = 0;
+  // Reads and hands on what the connection holds; any thread, one reader at a time.
+  virtual void Serve() = 0;
+};
+
+class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
+ public:
+  explicit ThreadQueue(win::DWORD tid);
+
+  win::DWORD tid() const { return tid_; }
+
+  // From any thread. False when the thread has ended.
+  bool Post(const win::MSG& msg);
+  bool Send(std::shared_ptr<SentMessage> sent);
+
+  // Wakes the thread if it waits; call with mutex held.
+  void WakeLocked();
+
+  // Owner thread only, with the lock held: blocks until woken, the clock's deadline, or fd
+  // readable (returns true then). The lock is released while blocked.
+  bool Wait(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, int fd = -1);
+
+  // Owner thread: hands every waiting sent message to its window (lock held; released around
+  // each call). True when it handled any.
+  bool DeliverSentLocked(std::unique_lock<std::mutex>& lock);
+
+  // Owner thread: waits for a reply, handling sends to this thread meanwhile unless
+  // SMTO_BLOCK. False on time-out (the reply is then marked abandoned).
+  bool WaitForReply(ReplyWait& reply, std::uint64_t deadline, win::UINT flags, ReplySource* source);
+
+  // A thread that has not looked at its queue for five seconds while not waiting in
+  // GetMessage counts as hung (SMTO_ABORTIFHUNG).
+  bool IsHung() const;
+
+  // Thread ends: sends still waiting fail, windows go.
+  void Shutdown();
+
+  // Links this thread polls while it waits (any thread may add or remove).
+  void AddLink(std::shared_ptr<IncomingLink> link);
+  void RemoveLink(const IncomingLink* link);
+  // The listener's question before it reads a link of this thread: true when this thread
+  // waits (it reads the link itself on waking; it is told to look at all its links).
+  bool LeaveLinkToWaiter();
+
+  mutable std::mutex mutex;
+  // Guarded by mutex:
+  std::deque<win::MSG> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::vector<Timer> timers;
+  bool quitPosted = false;
+  win::INT quitCode = 0;
+  bool alive = true;
+  std::uint64_t lastLookMs = 0;
+  bool idleInGetMessage = false;
+  // Owner thread only:
+  win::HWND focus = 0;
+  win::UINT nextTimerId = 1;
+
+ private:
+  const win::DWORD tid_;
+  UniqueFd wake_;
+  bool waiting_ = false;
+  std::vector<std::shared_ptr<IncomingLink>> links_;
+  bool linkLeftToUs_ = false;
+};
+
+// The calling thread's queue, created at first use.
+ThreadQueue& Current();
+std::shared_ptr<ThreadQueue> CurrentShared();
+std::shared_ptr<ThreadQueue> Find(win::DWORD tid);
+
+// Calls the window procedure of a window of this thread; 0 for an unknown window.
+win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+
+// Marks the handling of a message from another process, during which only the receiver's own
+// token (the copy of WM_COPYDATA's data) resolves: the sender's numbers name nothing here.
+class ForeignScope {
+ public:
+  ForeignScope(bool foreign, win::HANDLE ownToken);
+  ~ForeignScope();
+  ForeignScope(const ForeignScope&) = delete;
+  ForeignScope& operator=(const ForeignScope&) = delete;
+  static bool Allows(win::HANDLE token);
+
+ private:
+  bool savedForeign_;
+  win::HANDLE savedToken_;
+};
+
+// Window-table side of a thread's end: its windows go without messages.
+void ForgetThreadWindows(win::DWORD tid);
+
+}  // namespace kiv::msgq

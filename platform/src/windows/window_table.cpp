@@ -1,0 +1,24 @@
+#include "windows/window_table.h"
+
+namespace kiv::wintable {
+
+Table& Get() {
+  static Table* t = new Table;  // never destroyed: windows may go during static teardown
+  return *t;
+}
+
+std::shared_ptr<Window> Find(win::HWND hwnd) {
+  Table& t = Get();
+  std::lock_guard guard(t.lock);
+  auto it = t.windows.find(hwnd);
+  return it == t.windows.end() ? nullptr : it->second;
+}
+
+WindowProc ProcOf(win::HWND hwnd) {
+  Table& t = Get();
+  std::lock_guard guard(t.lock);
+  auto it = t.windows.find(hwnd);
+  return it == t.windows.end() ? WindowProc() : it->second->proc;
+}
+
+}  // namespace kiv::wintable

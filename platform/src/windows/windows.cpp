@@ -1,0 +1,637 @@
+#include "platform/windows/windows.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/base/lasterror.h"
+#include "platform/windows/messages.h"
+#include "platform/text/text.h"
+#include "platform/process/thread.h"
+#include "windows/thread_queue.h"
+#include "windows/window_registry.h"
+#include "windows/window_table.h"
+
+namespace {
+
+using namespace win;
+using kiv::wintable::Window;
+
+struct ClassInfo {
+  ATOM atom = 0;
+  std::u16string name;
+  WNDPROC proc = nullptr;
+  int extraBytes = 0;
+};
+
+struct Classes {
+  std::mutex lock;
+  std::map<std::u16string, ClassInfo> byUpperName;
+  ATOM nextAtom = 0xC000;
+};
+Classes& classes() {
+  static Classes* c = new Classes;
+  return *c;
+}
+
+std::u16string textOf(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
+
+// Copies text into a caller buffer of maxCount units with its terminator; the count copied.
+int copyOut(std::u16string_view text, LPWSTR buffer, int maxCount) {
+  if (!buffer || maxCount <= 0) return 0;
+  int n = static_cast<int>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(maxCount - 1)));
+  std::copy_n(text.data(), n, buffer);
+  buffer[n] = u'\0';
+  return n;
+}
+
+std::shared_ptr<Window> ownWindow(HWND hwnd) {
+  auto w = kiv::wintable::Find(hwnd);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
+bool onCallingThread(const Window& w) { return w.tid == GetCurrentThreadId(); }
+
+bool isTopLevel(HWND hwnd) {
+  auto w = kiv::wintable::Find(hwnd);
+  return w && w->parent == 0;
+}
+
+void publishIfTopLevel(HWND hwnd) {
+  if (isTopLevel(hwnd)) kiv::winreg::PublishOwn();
+}
+
+LRESULT callDirect(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  kiv::msgq::ForeignScope scope(false, 0);
+  return kiv::msgq::CallWindow(hwnd, message, wParam, lParam);
+}
+
+bool isSelfOrDescendant(HWND candidate, HWND ancestor) {
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  for (HWND h = candidate; h != 0;) {
+    if (h == ancestor) return true;
+    auto it = t.windows.find(h);
+    if (it == t.windows.end()) return false;
+    h = it->second->parent;
+  }
+  return false;
+}
+
+HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
+  const bool child = (options.style & WS_CHILD) != 0;
+  if (options.parent && !kiv::wintable::Find(options.parent)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (child && !options.parent) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  HWND hwnd = kiv::winreg::AllocateHwnd();
+  if (!hwnd) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  auto w = std::make_shared<Window>();
+  w->hwnd = hwnd;
+  auto queue = kiv::msgq::CurrentShared();
+  w->tid = queue->tid();
+  w->queue = queue;
+  w->className = options.className;
+  w->title = options.title;
+  w->style = options.style;
+  w->exStyle = options.exStyle;
+  w->id = options.id;
+  (child ? w->parent : w->owner) = options.parent;
+  w->proc = options.proc ? options.proc : kiv::windows::WindowProc(DefWindowProc);
+  w->extra.assign(static_cast<std::size_t>(std::max(0, options.extraBytes) + 3) / 4, 0);
+  w->zOrder = kiv::winreg::NextZOrder();
+  w->bounds = options.bounds;
+  {
+    auto& t = kiv::wintable::Get();
+    std::lock_guard guard(t.lock);
+    t.windows.emplace(hwnd, w);
+    if (child) t.windows.at(options.parent)->children.push_back(hwnd);
+  }
+  CREATESTRUCT cs;
+  cs.lpCreateParams = param;
+  cs.id = static_cast<UINT>(options.id);
+  cs.hwndParent = options.parent;
+  cs.style = static_cast<LONG>(options.style);
+  cs.dwExStyle = options.exStyle;
+  cs.lpszName = w->title.c_str();
+  cs.lpszClass = w->className.c_str();
+  kiv::messages::PointerParam createParam(&cs);
+  if (callDirect(hwnd, WM_CREATE, 0, createParam.value()) == -1) {
+    DestroyWindow(hwnd);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (!child) kiv::winreg::PublishOwn();
+  return hwnd;
+}
+
+void destroyTree(HWND hwnd, kiv::msgq::ThreadQueue& q) {
+  std::vector<HWND> children;
+  {
+    auto& t = kiv::wintable::Get();
+    std::lock_guard guard(t.lock);
+    auto it = t.windows.find(hwnd);
+    if (it == t.windows.end()) return;
+    it->second->destroying = true;
+    children = it->second->children;
+  }
+  callDirect(hwnd, WM_DESTROY, 0, 0);
+  for (HWND c : children) destroyTree(c, q);
+  callDirect(hwnd, WM_NCDESTROY, 0, 0);
+  {
+    std::lock_guard guard(q.mutex);
+    std::erase_if(q.timers, [hwnd](const kiv::msgq::Timer& timer) { return timer.hwnd == hwnd; });
+  }
+  if (q.focus == hwnd) q.focus = 0;
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  auto it = t.windows.find(hwnd);
+  if (it == t.windows.end()) return;
+  if (HWND parent = it->second->parent) {
+    auto p = t.windows.find(parent);
+    if (p != t.windows.end()) std::erase(p->second->children, hwnd);
+  }
+  t.windows.erase(it);
+}
+
+std::optional<kiv::winreg::TopLevel> foreignTopLevel(HWND hwnd) {
+  if (hwnd == 0 || kiv::winreg::IsOwn(hwnd)) return std::nullopt;
+  return kiv::winreg::FindTopLevel(hwnd);
+}
+
+bool nameMatches(LPCWSTR wanted, const std::u16string& actual) {
+  return wanted == nullptr || kiv::text::EqualsNoCase(wanted, actual);
+}
+
+}  // namespace
+
+namespace kiv::msgq {
+
+void ForgetThreadWindows(win::DWORD tid) {
+  bool anyTopLevel = false;
+  {
+    auto& t = kiv::wintable::Get();
+    std::lock_guard guard(t.lock);
+    for (auto it = t.windows.begin(); it != t.windows.end();) {
+      if (it->second->tid == tid) {
+        anyTopLevel |= it->second->parent == 0;
+        it = t.windows.erase(it);
+      } else {
+        std::erase_if(it->second->children, [&](HWND c) {
+          auto ci = t.windows.find(c);
+          return ci != t.windows.end() && ci->second->tid == tid;
+        });
+        ++it;
+      }
+    }
+  }
+  if (anyTopLevel) kiv::winreg::PublishOwn();
+}
+
+}  // namespace kiv::msgq
+
+namespace kiv::windows {
+
+win::HWND Create(const WindowOptions& options) { return createWindow(options, nullptr); }
+
+WindowProc SetProc(win::HWND hwnd, WindowProc proc) {
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  auto it = t.windows.find(hwnd);
+  if (it == t.windows.end()) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return {};
+  }
+  return std::exchange(it->second->proc, std::move(proc));
+}
+
+}  // namespace kiv::windows
+
+namespace win {
+
+ATOM RegisterClass(const WNDCLASS* wc) {
+  if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Classes& c = classes();
+  std::lock_guard guard(c.lock);
+  std::u16string key = kiv::text::ToUpper(wc->lpszClassName);
+  if (c.byUpperName.count(key)) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  ClassInfo info{c.nextAtom++, wc->lpszClassName, wc->lpfnWndProc, wc->cbWndExtra};
+  c.byUpperName.emplace(key, info);
+  return info.atom;
+}
+
+BOOL UnregisterClass(LPCWSTR className, HINSTANCE) {
+  Classes& c = classes();
+  std::lock_guard guard(c.lock);
+  if (!className || c.byUpperName.erase(kiv::text::ToUpper(className)) == 0) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, UINT id, HINSTANCE, void* param) {
+  ClassInfo info;
+  {
+    Classes& c = classes();
+    std::lock_guard guard(c.lock);
+    auto it = className ? c.byUpperName.find(kiv::text::ToUpper(className)) : c.byUpperName.end();
+    if (it == c.byUpperName.end()) {
+      SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+      return 0;
+    }
+    info = it->second;
+  }
+  kiv::windows::WindowOptions options;
+  options.className = info.name;
+  options.title = textOf(windowName);
+  options.style = style;
+  options.exStyle = exStyle;
+  options.parent = parent;
+  options.id = static_cast<LONG>(id);
+  options.proc = info.proc;
+  options.extraBytes = info.extraBytes;
+  options.bounds = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  return createWindow(options, param);
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  auto w = ownWindow(hwnd);
+  if (!w) return FALSE;
+  if (!onCallingThread(*w)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (w->destroying) return TRUE;
+  std::vector<HWND> owned;
+  {
+    auto& t = kiv::wintable::Get();
+    std::lock_guard guard(t.lock);
+    for (const auto& [h, other] : t.windows)
+      if (other->owner == hwnd && !other->destroying) owned.push_back(h);
+  }
+  for (HWND h : owned) DestroyWindow(h);
+  const bool topLevel = w->parent == 0;
+  auto& q = kiv::msgq::Current();
+  if (q.focus != 0 && isSelfOrDescendant(q.focus, hwnd)) q.focus = 0;
+  destroyTree(hwnd, q);
+  if (topLevel) {
+    if (kiv::winreg::ReadForeground() == hwnd) kiv::winreg::WriteForeground(0);
+    kiv::winreg::PublishOwn();
+  }
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  if (hwnd == 0) return FALSE;
+  if (kiv::wintable::Find(hwnd)) return TRUE;
+  return foreignTopLevel(hwnd) ? TRUE : FALSE;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SETTEXT: {
+      auto text = kiv::messages::ParamAs<const char16_t>(lParam);
+      {
+        auto& t = kiv::wintable::Get();
+        std::lock_guard guard(t.lock);
+        auto it = t.windows.find(hwnd);
+        if (it == t.windows.end()) return FALSE;
+        it->second->title = textOf(text);
+      }
+      publishIfTopLevel(hwnd);
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      auto w = kiv::wintable::Find(hwnd);
+      if (!w) return 0;
+      std::u16string title;
+      {
+        std::lock_guard guard(kiv::wintable::Get().lock);
+        title = w->title;
+      }
+      return copyOut(title, kiv::messages::ParamAs<char16_t>(lParam), static_cast<int>(wParam));
+    }
+    case WM_GETTEXTLENGTH: {
+      auto w = kiv::wintable::Find(hwnd);
+      if (!w) return 0;
+      std::lock_guard guard(kiv::wintable::Get().lock);
+      return static_cast<LRESULT>(w->title.size());
+    }
+    default:
+      return 0;
+  }
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+int GetWindowText(HWND hwnd, LPWSTR buffer, int maxCount) {
+  if (!buffer || maxCount <= 0) return 0;
+  buffer[0] = u'\0';
+  if (kiv::wintable::Find(hwnd)) {
+    kiv::messages::PointerParam target(buffer);
+    return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), target.value()));
+  }
+  if (auto t = foreignTopLevel(hwnd)) return copyOut(t->title, buffer, maxCount);
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return 0;
+}
+
+int GetWindowTextLength(HWND hwnd) {
+  if (kiv::wintable::Find(hwnd)) return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
+  if (auto t = foreignTopLevel(hwnd)) return static_cast<int>(t->title.size());
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return 0;
+}
+
+BOOL SetWindowText(HWND hwnd, LPCWSTR text) {
+  if (!kiv::wintable::Find(hwnd)) {
+    SetLastError(foreignTopLevel(hwnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  kiv::messages::PointerParam param(text);
+  return SendMessage(hwnd, WM_SETTEXT, 0, param.value()) ? TRUE : FALSE;
+}
+
+int GetClassName(HWND hwnd, LPWSTR buffer, int maxCount) {
+  if (auto w = kiv::wintable::Find(hwnd)) return copyOut(w->className, buffer, maxCount);
+  if (auto t = foreignTopLevel(hwnd)) return copyOut(t->className, buffer, maxCount);
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return 0;
+}
+
+HWND GetParent(HWND hwnd) {
+  auto w = ownWindow(hwnd);
+  if (!w) return 0;
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  return w->parent ? w->parent : w->owner;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  auto it = t.windows.find(dialog);
+  if (it == t.windows.end()) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  for (HWND c : it->second->children) {
+    auto ci = t.windows.find(c);
+    if (ci != t.windows.end() && ci->second->id == id) return c;
+  }
+  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+  return 0;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+  auto w = ownWindow(hwnd);
+  if (!w) return 0;
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  return w->id;
+}
+
+LONG GetWindowLong(HWND hwnd, int index) {
+  auto w = ownWindow(hwnd);
+  if (!w) return 0;
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  switch (index) {
+    case GWL_HWNDPARENT:
+      return static_cast<LONG>(w->parent ? w->parent : w->owner);
+    case GWL_ID:
+      return w->id;
+    case GWL_STYLE:
+      return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(w->exStyle);
+    case GWL_USERDATA:
+      return static_cast<LONG>(w->userData);
+    default:
+      if (index >= 0 && index % 4 == 0 && static_cast<std::size_t>(index / 4) < w->extra.size())
+        return w->extra[static_cast<std::size_t>(index / 4)];
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+LONG SetWindowLong(HWND hwnd, int index, LONG value) {
+  auto w = ownWindow(hwnd);
+  if (!w) return 0;
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  switch (index) {
+    case GWL_ID:
+      return std::exchange(w->id, value);
+    case GWL_STYLE:
+      return static_cast<LONG>(std::exchange(w->style, static_cast<DWORD>(value)));
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(std::exchange(w->exStyle, static_cast<DWORD>(value)));
+    case GWL_USERDATA:
+      return static_cast<LONG>(std::exchange(w->userData, value));
+    default:
+      if (index >= 0 && index % 4 == 0 && static_cast<std::size_t>(index / 4) < w->extra.size())
+        return std::exchange(w->extra[static_cast<std::size_t>(index / 4)], value);
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+  if (index != GWLP_USERDATA) return GetWindowLong(hwnd, index);
+  auto w = ownWindow(hwnd);
+  if (!w) return 0;
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  return w->userData;
+}
+
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  if (index != GWLP_USERDATA) return SetWindowLong(hwnd, index, static_cast<LONG>(value));
+  auto w = ownWindow(hwnd);
+  if (!w) return 0;
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  return std::exchange(w->userData, value);
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  auto w = ownWindow(hwnd);
+  if (!w) return FALSE;
+  bool wasDisabled;
+  {
+    std::lock_guard guard(kiv::wintable::Get().lock);
+    wasDisabled = (w->style & WS_DISABLED) != 0;
+    if (wasDisabled == !enable) return wasDisabled ? TRUE : FALSE;
+    w->style ^= WS_DISABLED;
+  }
+  if (!enable && onCallingThread(*w)) {
+    HWND focus = kiv::msgq::Current().focus;
+    if (focus != 0 && isSelfOrDescendant(focus, hwnd)) SetFocus(0);
+  }
+  SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  auto w = ownWindow(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  return (w->style & WS_DISABLED) ? FALSE : TRUE;
+}
+
+BOOL ShowWindow(HWND hwnd, int command) {
+  auto w = ownWindow(hwnd);
+  if (!w) return FALSE;
+  const bool show = command != SW_HIDE;
+  bool wasVisible;
+  {
+    std::lock_guard guard(kiv::wintable::Get().lock);
+    wasVisible = (w->style & WS_VISIBLE) != 0;
+    if (wasVisible == show) return wasVisible ? TRUE : FALSE;
+    w->style ^= WS_VISIBLE;
+  }
+  SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+  publishIfTopLevel(hwnd);
+  return wasVisible ? TRUE : FALSE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+  auto w = ownWindow(hwnd);
+  if (!w) return FALSE;
+  RECT now{x, y, x + std::max(0, width), y + std::max(0, height)};
+  RECT before;
+  {
+    std::lock_guard guard(kiv::wintable::Get().lock);
+    before = w->bounds;
+    w->bounds = now;
+  }
+  if (before.left != now.left || before.top != now.top)
+    SendMessage(hwnd, WM_MOVE, 0, static_cast<LPARAM>((static_cast<DWORD>(y) & 0xFFFF) << 16 | (static_cast<DWORD>(x) & 0xFFFF)));
+  if (before.right - before.left != now.right - now.left || before.bottom - before.top != now.bottom - now.top)
+    SendMessage(hwnd, WM_SIZE, 0, static_cast<LPARAM>((static_cast<DWORD>(now.bottom - now.top) & 0xFFFF) << 16 |
+                                                      (static_cast<DWORD>(now.right - now.left) & 0xFFFF)));
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  auto w = ownWindow(hwnd);
+  if (!w || rect == nullptr) return FALSE;
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  *rect = w->bounds;
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  auto w = ownWindow(hwnd);
+  if (!w || rect == nullptr) return FALSE;
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  *rect = RECT{0, 0, w->bounds.right - w->bounds.left, w->bounds.bottom - w->bounds.top};
+  return TRUE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  if (auto t = foreignTopLevel(hwnd)) return (t->style & WS_VISIBLE) ? TRUE : FALSE;
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  for (HWND h = hwnd; h != 0;) {
+    auto it = t.windows.find(h);
+    if (it == t.windows.end() || !(it->second->style & WS_VISIBLE)) return FALSE;
+    h = it->second->parent;
+  }
+  return hwnd != 0 ? TRUE : FALSE;
+}
+
+HWND SetFocus(HWND hwnd) {
+  auto& q = kiv::msgq::Current();
+  if (hwnd != 0) {
+    auto w = ownWindow(hwnd);
+    if (!w) return 0;
+    if (!onCallingThread(*w)) {
+      SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
+      return 0;
+    }
+  }
+  HWND previous = q.focus;
+  if (previous == hwnd) return previous;
+  q.focus = hwnd;
+  if (previous != 0 && kiv::wintable::Find(previous)) SendMessage(previous, WM_KILLFOCUS, hwnd, 0);
+  if (hwnd != 0 && q.focus == hwnd) SendMessage(hwnd, WM_SETFOCUS, previous, 0);
+  return previous;
+}
+
+HWND GetFocus() {
+  HWND focus = kiv::msgq::Current().focus;
+  return kiv::wintable::Find(focus) ? focus : 0;
+}
+
+HWND FindWindow(LPCWSTR className, LPCWSTR windowName) {
+  for (const auto& t : kiv::winreg::AllTopLevel())
+    if (nameMatches(className, t.className) && nameMatches(windowName, t.title)) return t.hwnd;
+  return 0;
+}
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
+  if (!proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (const auto& t : kiv::winreg::AllTopLevel())
+    if (!proc(t.hwnd, lParam)) break;
+  return TRUE;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
+  if (auto w = kiv::wintable::Find(hwnd)) {
+    if (processId) *processId = static_cast<DWORD>(::getpid());
+    return w->tid;
+  }
+  if (auto t = foreignTopLevel(hwnd)) {
+    if (processId) *processId = static_cast<DWORD>(t->pid);
+    return t->tid;
+  }
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return 0;
+}
+
+HWND GetForegroundWindow() {
+  HWND hwnd = kiv::winreg::ReadForeground();
+  return IsWindow(hwnd) ? hwnd : 0;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  if (auto w = kiv::wintable::Find(hwnd)) {
+    {
+      std::lock_guard guard(kiv::wintable::Get().lock);
+      if (w->parent != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      w->zOrder = kiv::winreg::NextZOrder();
+    }
+    kiv::winreg::PublishOwn();
+  } else if (!foreignTopLevel(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  kiv::winreg::WriteForeground(hwnd);
+  return TRUE;
+}
+
+}  // namespace win
