@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -125,7 +126,8 @@ class Watchdog {
 struct Driver::State {
   const Script* script = nullptr;
   std::size_t next = 0;
-  win::HWND screen = 0;
+  std::vector<win::HWND> before;  // top-level windows from before the screen
+  bool shown = false;
   bool waiting = false;
   win::UINT waitTimer = 0;
   int exitCode = kOk;
@@ -275,6 +277,7 @@ bool Driver::RunStep(const Step& step, std::string& error) {
       return false;
     }
     win::EndDialog(active, code);
+    win::PostMessage(active, win::WM_NULL, 0, 0);  // the modal loop looks again
     return true;
   }
   if (step.verb == "expect") {
@@ -337,15 +340,15 @@ bool Driver::RunStep(const Step& step, std::string& error) {
   return false;
 }
 
-void Driver::OnIdle() {
+bool Driver::OnIdle() {
   State& s = *state_;
-  if (s.finished || s.waiting) return;
+  if (s.finished || s.waiting) return false;
   {
     const std::string dump = DumpWindows();
     std::lock_guard guard(s.dumpLock);
     s.lastDump = dump;
   }
-  if (s.screen == 0) s.screen = ActiveWindow();
+  s.shown = true;
   if (s.next < s.script->steps.size()) {
     const Step& step = s.script->steps[s.next++];
     {
@@ -354,24 +357,41 @@ void Driver::OnIdle() {
     }
     std::string error;
     if (!RunStep(step, error)) Fail(kStepFailed, "line " + std::to_string(step.line) + ": " + error);
-    return;
+    return !s.finished && !s.waiting;
   }
   // The script is done: the screen may end only when nothing waits for an answer.
+  const win::HWND screen = ScreenWindow();
   const win::HWND active = ActiveWindow();
-  if (active != 0 && active != s.screen) {
+  if (active != 0 && active != screen) {
     Fail(kBoxWaiting, "the script ended while a window waits for input: " + Quoted(TextOf(active)));
-    return;
+    return false;
   }
   s.finished = true;
-  if (s.screen != 0 && win::IsWindow(s.screen)) win::EndDialog(s.screen, 0);
+  if (screen != 0) {
+    win::EndDialog(screen, 0);
+    win::PostMessage(screen, win::WM_NULL, 0, 0);  // the modal loop looks again
+  }
+  return true;
+}
+
+win::HWND Driver::ScreenWindow() const {
+  // Handles grow with every window a process makes: the screen is the oldest of the windows
+  // that came after the driver started.
+  win::HWND oldest = 0;
+  for (win::HWND hwnd : windows::OwnTopLevel()) {
+    if (std::find(state_->before.begin(), state_->before.end(), hwnd) != state_->before.end()) continue;
+    if (oldest == 0 || hwnd < oldest) oldest = hwnd;
+  }
+  return oldest;
 }
 
 int Driver::Run(const Script& script, const std::function<void()>& showScreen) {
   State& s = *state_;
   s.script = &script;
+  s.before = windows::OwnTopLevel();
   canvas::SetScreenKind(options_.recording ? canvas::ScreenKind::Recording : canvas::ScreenKind::Pixels);
   controls::UseMessageBoxWindows(true);
-  messages::SetIdleHook([this] { OnIdle(); });
+  messages::SetIdleHook([this] { return OnIdle(); });
   {
     Watchdog watchdog(options_.timeoutSeconds, [this] {
       std::string dump;
@@ -394,7 +414,7 @@ int Driver::Run(const Script& script, const std::function<void()>& showScreen) {
   win::MSG msg;
   while (win::PeekMessage(&msg, 0, win::WM_QUIT, win::WM_QUIT, win::PM_REMOVE)) {
   }
-  if (s.exitCode == kOk && s.screen == 0) {
+  if (s.exitCode == kOk && !s.shown) {
     std::fprintf(stderr, "kivscreen: the screen could not be shown\n");
     return kScreenFailed;
   }

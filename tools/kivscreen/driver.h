@@ -51,6 +51,8 @@ class Driver {
 
   // The window the script acts on: the top-most visible, enabled window of the thread.
   static win::HWND ActiveWindow();
+  // The screen the run shows: the first top-level window made since it started; 0 before.
+  win::HWND ScreenWindow() const;
   // The window stack, top first, each window with its children.
   static std::string DumpWindows();
   // The screen painted into a file: a PNG, or a recording dump with Options::recording.
@@ -58,7 +60,8 @@ class Driver {
 
  private:
   struct State;
-  void OnIdle();
+  // True when it should run again before the thread waits.
+  bool OnIdle();
   void Fail(int code, const std::string& message);
   bool RunStep(const Step& step, std::string& error);
 

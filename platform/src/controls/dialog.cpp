@@ -90,7 +90,10 @@ DialogTemplate FindTemplate(win::UINT id) {
   Templates& t = templates();
   std::lock_guard guard(t.lock);
   auto it = t.byId.find(id);
-  return it == t.byId.end() ? DialogTemplate{} : it->second;
+  if (it != t.byId.end()) return it->second;
+  DialogTemplate empty;
+  empty.rect = {0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
+  return empty;
 }
 
 win::HWND CreateDialogFromTemplate(const DialogTemplate& dialog, win::HWND owner,
@@ -207,7 +210,10 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
   const std::size_t n = end - first;
   for (std::size_t k = 1; k <= n; ++k) {
     const std::size_t i = first + (previous ? (at - first + n - k) % n : (at - first + k) % n);
-    if (kiv::dialogs::TakesInput(children[i])) return children[i];
+    // Static texts never take the focus.
+    if (kiv::dialogs::TakesInput(children[i]) &&
+        (SendMessage(children[i], WM_GETDLGCODE, 0, 0) & DLGC_STATIC) == 0)
+      return children[i];
   }
   return control;
 }

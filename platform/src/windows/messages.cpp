@@ -68,20 +68,21 @@ bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filter
 
 std::atomic<bool> g_idleMarked{false};
 
-thread_local std::function<void()> t_idleHook;
+thread_local std::function<bool()> t_idleHook;
 thread_local bool t_inIdleHook = false;
 
-// Runs the thread's idle hook (never inside itself); true when it left something in the queue.
+// Runs the thread's idle hook (never inside itself); true when it asks to run again or left
+// something in the queue.
 bool runIdleHook(ThreadQueue& q, std::unique_lock<std::mutex>& lock) {
   if (!t_idleHook || t_inIdleHook) return false;
   const std::size_t before = q.posted.size();
   lock.unlock();
   t_inIdleHook = true;
-  std::function<void()> hook = t_idleHook;
-  hook();
+  std::function<bool()> hook = t_idleHook;
+  const bool again = hook();
   t_inIdleHook = false;
   lock.lock();
-  return q.posted.size() != before || q.quitPosted || !q.sent.empty();
+  return again || q.posted.size() != before || q.quitPosted || !q.sent.empty();
 }
 
 // A copy of WM_COPYDATA's data, so that the receiver never reads the sender's memory after a
@@ -297,6 +298,6 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 namespace kiv::messages {
 
-void SetIdleHook(std::function<void()> hook) { t_idleHook = std::move(hook); }
+void SetIdleHook(std::function<bool()> hook) { t_idleHook = std::move(hook); }
 
 }  // namespace kiv::messages

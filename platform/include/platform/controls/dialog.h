@@ -67,7 +67,7 @@ struct DialogTemplate {
 };
 
 // A program's dialog templates by id (its resources). An id without a template gives an empty
-// dialog: no controls, no size, hidden until shown.
+// dialog the size of the screen, hidden until shown.
 void RegisterTemplate(win::UINT id, DialogTemplate dialog);
 DialogTemplate FindTemplate(win::UINT id);
 

@@ -152,8 +152,9 @@ T* ParamAs(win::LPARAM token) {
 bool CrossesProcesses(win::UINT message);
 
 // Called on this thread whenever GetMessage finds nothing to return and is about to wait; what
-// it posts is taken at once. An input driver (a script of keys and waits) runs from here, so
-// that it acts exactly when the program has handled everything before. Empty: none.
-void SetIdleHook(std::function<void()> hook);
+// it posts is taken at once, and while it returns true it is called again before any wait. An
+// input driver (a script of keys and waits) runs from here, so that it acts exactly when the
+// program has handled everything before. Empty: none.
+void SetIdleHook(std::function<bool()> hook);
 
 }  // namespace kiv::messages
