@@ -79,9 +79,10 @@ KivSubText KivSub_FormatDate(const char16_t* text) {
 }
 
 KivSubText KivSub_FormatTime(const char16_t* text) {
-  std::u16string out(Arg(text));
-  if (!out.empty()) out.insert(std::min<std::size_t>(2, out.size()), u":");
-  return MakeText(out);
+  const std::u16string_view value = Arg(text);
+  if (value.empty()) return MakeText(value);
+  const std::size_t hour = std::min<std::size_t>(2, value.size());
+  return MakeText(std::u16string(value.substr(0, hour)) + u":" + std::u16string(value.substr(hour)));
 }
 
 int32_t KivSub_GetDispLen(const char16_t* text) {

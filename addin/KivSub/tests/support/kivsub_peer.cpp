@@ -13,6 +13,7 @@
 #include "platform/windows/clipboard.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/registered_messages.h"
+#include "platform/windows/timers.h"
 #include "platform/windows/windows.h"
 #include "platform/named/mutexes.h"
 #include "platform/base/handles.h"
@@ -73,7 +74,12 @@ int RunWindow(const char16_t* className, const char16_t* title, kiv::windows::Wi
   options.className = className;
   options.title = title;
   options.proc = std::move(proc);
-  if (kiv::windows::Create(options) == 0) return 1;
+  const win::HWND window = kiv::windows::Create(options);
+  if (window == 0) return 1;
+  // A stand-in never outlives the test machine it was started on.
+  win::SetTimer(window, 1, 200, [](win::HWND, win::UINT, win::UINT, win::DWORD) {
+    if (!std::filesystem::exists(MachineFile("machine.ini"))) kiv::process::ExitProcess(0);
+  });
   win::MSG msg;
   while (win::GetMessage(&msg, 0, 0, 0) > 0) win::DispatchMessage(&msg);
   return 0;
