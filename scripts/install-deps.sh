@@ -10,7 +10,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql postgresql-client
   libssl-dev openssl
-  barcode libemf-dev zint libzint-dev zbar-tools librsvg2-bin emf2svg
+  barcode zint libzint-dev libzbar-dev libzxing-dev
+  libemf-dev zbar-tools librsvg2-bin emf2svg
 )
 
 missing=()
