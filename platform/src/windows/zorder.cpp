@@ -16,12 +16,6 @@ using kiv::wintable::Window;
 constexpr int kScreenWidth = 240;
 constexpr int kScreenHeight = 320;
 
-// The window with the table locked by the caller; null when it is not ours.
-Window* lookup(kiv::wintable::Table& t, HWND hwnd) {
-  auto it = t.windows.find(hwnd);
-  return it == t.windows.end() ? nullptr : it->second.get();
-}
-
 // Top-level windows of this process, nearest the top first; the table locked by the caller.
 std::vector<HWND> topLevelLocked(kiv::wintable::Table& t) {
   std::vector<const Window*> own;
@@ -36,7 +30,7 @@ std::vector<HWND> topLevelLocked(kiv::wintable::Table& t) {
 // The siblings of a window, top first.
 std::vector<HWND> siblingsLocked(kiv::wintable::Table& t, const Window& w) {
   if (w.parent == 0) return topLevelLocked(t);
-  const Window* p = lookup(t, w.parent);
+  const Window* p = kiv::wintable::Lookup(t, w.parent);
   return p != nullptr ? p->children : std::vector<HWND>{};
 }
 
@@ -44,7 +38,7 @@ std::vector<HWND> siblingsLocked(kiv::wintable::Table& t, const Window& w) {
 bool originLocked(kiv::wintable::Table& t, HWND hwnd, POINT& out) {
   out = POINT{};
   for (HWND h = hwnd; h != 0;) {
-    const Window* w = lookup(t, h);
+    const Window* w = kiv::wintable::Lookup(t, h);
     if (w == nullptr) return false;
     out.x += w->bounds.left;
     out.y += w->bounds.top;
@@ -58,7 +52,7 @@ void reorder(HWND hwnd, HWND insertAfter) {
   {
     auto& t = kiv::wintable::Get();
     std::lock_guard guard(t.lock);
-    Window* w = lookup(t, hwnd);
+    Window* w = kiv::wintable::Lookup(t, hwnd);
     if (w == nullptr) return;
     if (w->parent == 0) {
       topLevel = true;
@@ -69,7 +63,7 @@ void reorder(HWND hwnd, HWND insertAfter) {
           if (other->parent == 0) lowest = std::min(lowest, other->zOrder);
         w->zOrder = lowest - 1;
       }
-    } else if (Window* p = lookup(t, w->parent)) {
+    } else if (Window* p = kiv::wintable::Lookup(t, w->parent)) {
       auto& order = p->children;
       if (insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST &&
           insertAfter != HWND_BOTTOM && std::find(order.begin(), order.end(), insertAfter) == order.end())
@@ -106,7 +100,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
   {
     auto& t = kiv::wintable::Get();
     std::lock_guard guard(t.lock);
-    const Window* w = lookup(t, hwnd);
+    const Window* w = kiv::wintable::Lookup(t, hwnd);
     if (w == nullptr) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
@@ -129,7 +123,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
 HWND GetWindow(HWND hwnd, UINT command) {
   auto& t = kiv::wintable::Get();
   std::lock_guard guard(t.lock);
-  const Window* w = lookup(t, hwnd);
+  const Window* w = kiv::wintable::Lookup(t, hwnd);
   if (w == nullptr) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
@@ -153,10 +147,10 @@ HWND GetWindow(HWND hwnd, UINT command) {
 BOOL IsChild(HWND parent, HWND hwnd) {
   auto& t = kiv::wintable::Get();
   std::lock_guard guard(t.lock);
-  const Window* w = lookup(t, hwnd);
+  const Window* w = kiv::wintable::Lookup(t, hwnd);
   while (w != nullptr && w->parent != 0) {
     if (w->parent == parent) return TRUE;
-    w = lookup(t, w->parent);
+    w = kiv::wintable::Lookup(t, w->parent);
   }
   return FALSE;
 }
