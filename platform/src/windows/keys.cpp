@@ -16,12 +16,12 @@ struct KeyName {
   win::UINT code;
 };
 
-constexpr std::array<KeyName, 18> kNames{{
+constexpr std::array<KeyName, 19> kNames{{
     {"BACK", win::VK_BACK},     {"TAB", win::VK_TAB},       {"CLEAR", win::VK_CLEAR},   {"ENTER", win::VK_RETURN},
     {"RETURN", win::VK_RETURN}, {"ESCAPE", win::VK_ESCAPE}, {"ESC", win::VK_ESCAPE},    {"SPACE", win::VK_SPACE},
     {"PRIOR", win::VK_PRIOR},   {"PAGEUP", win::VK_PRIOR},  {"NEXT", win::VK_NEXT},     {"PAGEDOWN", win::VK_NEXT},
     {"END", win::VK_END},       {"HOME", win::VK_HOME},     {"LEFT", win::VK_LEFT},     {"UP", win::VK_UP},
-    {"RIGHT", win::VK_RIGHT},   {"DOWN", win::VK_DOWN},
+    {"RIGHT", win::VK_RIGHT},   {"DOWN", win::VK_DOWN},     {"DELETE", win::VK_DELETE},
 }};
 
 // The character a key makes, 0 for none.

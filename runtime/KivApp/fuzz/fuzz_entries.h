@@ -15,4 +15,11 @@ int IniReader(const std::uint8_t* data, std::size_t size);
 // search must end within the bound of a binary search and find only records it was asked for.
 int MasterFile(const std::uint8_t* data, std::size_t size);
 
+// Bytes as a screen definition (an application INI or a box layout): the dialog is built from
+// it, painted on the recording canvas and destroyed; nothing may crash or leak.
+int DialogBuilder(const std::uint8_t* data, std::size_t size);
+
+// Writes the bytes as the file \F\input of the fuzz run's terminal machine; its Windows path.
+const char16_t* PutInput(const std::uint8_t* data, std::size_t size);
+
 }  // namespace kiv::app::fuzz

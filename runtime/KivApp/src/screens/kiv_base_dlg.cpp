@@ -4,6 +4,7 @@
 #include "platform/controls/dialog.h"
 #include "platform/text/text.h"
 #include "platform/windows/keys.h"
+#include "screens/coordinates.h"
 #include "screens/screen_log.h"
 #include "text_items.h"
 
@@ -36,15 +37,15 @@ void CKivBaseDlg::ReadDialogSection() {
   std::u16string text;
   const bool hasRect = ini_.GetValue(u"RECT", u"", text) >= 0;
   const std::vector<std::u16string> rect = SplitItems(text);
-  const int x = hasRect ? ItemNumber(rect, 0) : kDefaultRect.left;
-  const int y = hasRect ? ItemNumber(rect, 1) : kDefaultRect.top;
-  const int width = hasRect ? ItemNumber(rect, 2) : kDefaultRect.right;
-  const int height = hasRect ? ItemNumber(rect, 3) : kDefaultRect.bottom;
+  const int x = hasRect ? Coordinate(ItemNumber(rect, 0)) : kDefaultRect.left;
+  const int y = hasRect ? Coordinate(ItemNumber(rect, 1)) : kDefaultRect.top;
+  const int width = hasRect ? Extent(ItemNumber(rect, 2)) : kDefaultRect.right;
+  const int height = hasRect ? Extent(ItemNumber(rect, 3)) : kDefaultRect.bottom;
 
   ini_.GetValue(u"ROUND", u"0,0", text);
   const std::vector<std::u16string> round = SplitItems(text);
-  const int cornerWidth = ItemNumber(round, 0);
-  const int cornerHeight = ItemNumber(round, 1);
+  const int cornerWidth = Coordinate(ItemNumber(round, 0));
+  const int cornerHeight = Coordinate(ItemNumber(round, 1));
   if (cornerWidth != 0 || cornerHeight != 0) {
     // The shape is made from the client area the window has before it is placed.
     win::RECT client;

@@ -9,6 +9,7 @@
 #include "kivapp/screens/kiv_list_ctrl.h"
 #include "platform/codepage/format.h"
 #include "platform/text/text.h"
+#include "screens/coordinates.h"
 #include "screens/screen_log.h"
 #include "text_items.h"
 
@@ -69,9 +70,9 @@ struct CKivCtrlMan::Line {
   std::u16string_view Text(std::size_t i) const { return ItemOf(items, i); }
   win::UINT Id() const { return static_cast<win::UINT>(static_cast<std::uint16_t>(Number(0))); }
   win::RECT Rect() const {
-    const int x = Number(1);
-    const int y = Number(2);
-    return {x, y, x + Number(3), y + Number(4)};
+    const int x = Coordinate(Number(1));
+    const int y = Coordinate(Number(2));
+    return {x, y, x + Extent(Number(3)), y + Extent(Number(4))};
   }
 
   std::unique_ptr<CKivCtrl> Definition(std::uint8_t kind) const {
