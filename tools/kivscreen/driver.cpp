@@ -152,15 +152,7 @@ Driver::~Driver() = default;
 
 void Driver::AddStep(const std::string& verb, StepHandler handler) { handlers_[verb] = std::move(handler); }
 
-win::HWND Driver::ActiveWindow() {
-  const win::DWORD thread = win::GetCurrentThreadId();
-  for (win::HWND hwnd : windows::OwnTopLevel()) {
-    if (win::GetWindowThreadProcessId(hwnd, nullptr) == thread && win::IsWindowVisible(hwnd) &&
-        win::IsWindowEnabled(hwnd))
-      return hwnd;
-  }
-  return 0;
-}
+win::HWND Driver::ActiveWindow() { return keys::ActiveWindow(); }
 
 std::string Driver::DumpWindows() {
   std::ostringstream out;

@@ -1,6 +1,8 @@
 // What every control's procedure shares: telling the parent, its font, its client rectangle.
 #pragma once
 
+#include <string>
+
 #include "platform/drawing/canvas.h"
 #include "platform/paint/paint.h"
 #include "platform/windows/messages.h"
@@ -17,6 +19,13 @@ inline void NotifyParent(win::HWND control, win::WORD code) {
 }
 
 inline win::DWORD StyleOf(win::HWND hwnd) { return static_cast<win::DWORD>(win::GetWindowLong(hwnd, win::GWL_STYLE)); }
+
+inline std::u16string WindowTextOf(win::HWND hwnd) {
+  const int length = win::GetWindowTextLength(hwnd);
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  text.resize(static_cast<std::size_t>(win::GetWindowText(hwnd, text.data(), length + 1)));
+  return text;
+}
 
 inline win::RECT ClientOf(win::HWND hwnd) {
   win::RECT r;

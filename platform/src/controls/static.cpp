@@ -36,10 +36,7 @@ void Paint(win::HWND hwnd, const Static& s) {
   c.FillRect(area, brush);
   const win::DWORD style = StyleOf(hwnd);
   if ((style & win::WS_DISABLED) != 0) c.SetTextColor(win::GetSysColor(win::COLOR_GRAYTEXT));
-  const int length = win::GetWindowTextLength(hwnd);
-  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-  text.resize(static_cast<std::size_t>(win::GetWindowText(hwnd, text.data(), length + 1)));
-  c.DrawText(text, area, TextFormat(style));
+  c.DrawText(WindowTextOf(hwnd), area, TextFormat(style));
 }
 
 }  // namespace

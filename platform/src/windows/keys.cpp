@@ -58,6 +58,10 @@ bool ForHotKey(win::UINT key) {
 
 win::HWND InputTarget() {
   if (win::HWND focus = win::GetFocus()) return focus;
+  return ActiveWindow();
+}
+
+win::HWND ActiveWindow() {
   const win::DWORD thread = win::GetCurrentThreadId();
   for (win::HWND hwnd : windows::OwnTopLevel()) {
     if (win::GetWindowThreadProcessId(hwnd, nullptr) == thread && win::IsWindowVisible(hwnd) &&

@@ -40,9 +40,9 @@ class CWnd {
 
   // A window of the class (null: a plain window that paints nothing itself), bound to this
   // object. The rectangle is in the parent's client pixels.
-  virtual win::BOOL Create(const char16_t* className, const char16_t* windowName, win::DWORD style,
+  win::BOOL Create(const char16_t* className, const char16_t* windowName, win::DWORD style,
                            const win::RECT& rect, CWnd* parent, win::UINT id);
-  virtual win::BOOL CreateEx(win::DWORD exStyle, const char16_t* className, const char16_t* windowName,
+  win::BOOL CreateEx(win::DWORD exStyle, const char16_t* className, const char16_t* windowName,
                              win::DWORD style, const win::RECT& rect, CWnd* parent, win::UINT id);
   // Binds an existing window: PreSubclassWindow, then every message comes here first.
   win::BOOL SubclassWindow(win::HWND hwnd);

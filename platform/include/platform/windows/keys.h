@@ -46,8 +46,10 @@ inline constexpr UINT VK_F24 = 0x87;
 
 namespace kiv::keys {
 
-// The calling thread's focus window, else its top-most visible and enabled top-level window;
-// 0 when it has none.
+// The calling thread's top-most visible and enabled top-level window: the one a person would
+// be answering (a box over its screen); 0 when it has none.
+win::HWND ActiveWindow();
+// The calling thread's focus window, else its active window; 0 when it has neither.
 win::HWND InputTarget();
 
 // One key pressed and released. False when no window takes input.
