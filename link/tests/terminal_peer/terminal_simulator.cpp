@@ -77,9 +77,10 @@ bool TerminalSimulator::StepDone() const {
   return false;
 }
 
-void TerminalSimulator::Arrange(Fault fault, char letter) {
+void TerminalSimulator::Arrange(Fault fault, char letter, std::uint8_t sub) {
   fault_ = fault;
   faultLetter_ = letter;
+  faultSub_ = sub;
 }
 
 void TerminalSimulator::PlanFrame(Frame frame) { plan_.push_back(PlanStep{PlanStep::Kind::Ask, std::move(frame), {}, false}); }
@@ -116,6 +117,7 @@ void TerminalSimulator::Emit(const Frame& frame) {
   if (silent_) return;
   const bool block = frame.sub == 'd' && (frame.cmd == 'S' || frame.cmd == 'A');
   const bool hit = fault_ != Fault::None && (faultLetter_ == 0 || faultLetter_ == frame.cmd) &&
+                   (faultSub_ == 0 || faultSub_ == frame.sub) &&
                    (fault_ != Fault::SkipBlockNumber || block);
   if (!hit) {
     const Bytes b = Encode(frame);

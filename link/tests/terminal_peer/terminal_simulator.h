@@ -28,7 +28,8 @@ class TerminalSimulator {
     std::string name;               // sent with the identification when not empty
   };
 
-  // Misbehaviours, each for the next frame of the given letter the terminal sends (0: any).
+  // Misbehaviours, each for the next frame of the given letter and sub-letter the terminal
+  // sends (0: any).
   enum class Fault {
     None,
     BadCheck,         // the check is off by one
@@ -36,7 +37,7 @@ class TerminalSimulator {
     SkipBlockNumber,  // a data block carries the number after the one expected
     Silence,          // the frame is not sent, and the terminal answers nothing more
   };
-  void Arrange(Fault fault, char letter = 0);
+  void Arrange(Fault fault, char letter = 0, std::uint8_t sub = 0);
   bool Silenced() const { return silent_; }
 
   TerminalSimulator();
@@ -150,6 +151,7 @@ class TerminalSimulator {
 
   Fault fault_ = Fault::None;
   char faultLetter_ = 0;
+  std::uint8_t faultSub_ = 0;
   bool silent_ = false;
 };
 
