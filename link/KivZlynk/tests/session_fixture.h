@@ -4,7 +4,10 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -35,16 +38,33 @@ class LinkSession : public kiv::testing::TempMachine {
 
   // One session against the simulator; its result.
   int RunSession() {
+    return RunSessionWith([](Session&) {});
+  }
+
+  // The same, with the session on a thread of its own while application runs on this one.
+  int RunSessionWith(const std::function<void(Session&)>& application) {
     int fds[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     StreamTransport transport{UniqueFd(fds[0])};
-    termpeer::TerminalLink link(sim, UniqueFd(fds[1]));
     Session session(settings, port);
     session.SetSessionNumber(sessionNumber);
-    const int result = session.Run(transport);
+    int result = -1;
+    {
+      termpeer::TerminalLink link(sim, UniqueFd(fds[1]));
+      std::atomic<bool> done{false};
+      std::thread thread([&, reservation = kiv::clock::Participant::Reserve()]() mutable {
+        kiv::clock::Participant participant(std::move(reservation));
+        result = session.Run(transport);
+        transport.Close();
+        done = true;
+      });
+      application(session);
+      // A wait on the clock, so that virtual time goes on for the session meanwhile.
+      while (!done.load()) win::Sleep(1);
+      thread.join();
+      link.Join();
+    }
     sessionNumber = session.SessionNumber();
-    transport.Close();
-    link.Join();
     return result;
   }
 

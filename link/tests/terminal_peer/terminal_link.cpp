@@ -39,6 +39,17 @@ void TerminalLink::Join() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool TerminalLink::Flush() {
+  if (!WriteAll(simulator_.TakeOutput())) return false;
+  // A pause in the terminal's plan passes on the clock, then the plan goes on.
+  while (const std::uint32_t ms = simulator_.TakePause()) {
+    win::Sleep(ms);
+    simulator_.Resume();
+    if (!WriteAll(simulator_.TakeOutput())) return false;
+  }
+  return true;
+}
+
 bool TerminalLink::WriteAll(const Bytes& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
@@ -52,7 +63,7 @@ bool TerminalLink::WriteAll(const Bytes& bytes) {
 
 void TerminalLink::Serve() {
   simulator_.Begin();
-  if (!WriteAll(simulator_.TakeOutput())) return;
+  if (!Flush()) return;
   std::uint8_t buffer[65536];
   while (true) {
     pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
@@ -63,7 +74,7 @@ void TerminalLink::Serve() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     simulator_.Feed(std::span(buffer, static_cast<std::size_t>(n)));
-    if (!WriteAll(simulator_.TakeOutput())) return;
+    if (!Flush()) return;
   }
 }
 

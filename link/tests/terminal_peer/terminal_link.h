@@ -24,6 +24,7 @@ class TerminalLink {
 
  private:
   void Serve();
+  bool Flush();
   bool WriteAll(const Bytes& bytes);
 
   TerminalSimulator& simulator_;

@@ -72,7 +72,8 @@ bool TerminalSimulator::StepDone() const {
       return stepAnswered_;
     case PlanStep::Kind::Files:
     case PlanStep::Kind::Append: return !outgoing_;
-    case PlanStep::Kind::Last: return false;
+    case PlanStep::Kind::Last:
+    case PlanStep::Kind::Pause: return false;
   }
   return false;
 }
@@ -95,6 +96,18 @@ void TerminalSimulator::PlanAppend(OutgoingFile file) {
 
 void TerminalSimulator::PlanLast(Frame frame) { plan_.push_back(PlanStep{PlanStep::Kind::Last, std::move(frame), {}, false}); }
 
+void TerminalSimulator::PlanPause(std::uint32_t ms) {
+  PlanStep step;
+  step.kind = PlanStep::Kind::Pause;
+  step.pauseMs = ms;
+  plan_.push_back(std::move(step));
+}
+
+void TerminalSimulator::Resume() {
+  step_.reset();
+  NextStep();
+}
+
 void TerminalSimulator::Begin() {
   if (!step_) NextStep();
 }
@@ -110,6 +123,7 @@ void TerminalSimulator::NextStep() {
     case PlanStep::Kind::Last: Send(step_->frame); break;
     case PlanStep::Kind::Files: SendFiles(step_->files, step_->overwrite); break;
     case PlanStep::Kind::Append: AppendFile(step_->files.front()); break;
+    case PlanStep::Kind::Pause: pauseMs_ = step_->pauseMs; break;
   }
 }
 

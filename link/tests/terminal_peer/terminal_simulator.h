@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal_codec.h"
@@ -72,6 +73,10 @@ class TerminalSimulator {
   void PlanFiles(std::vector<OutgoingFile> files, bool overwrite);
   void PlanAppend(OutgoingFile file);
   void PlanLast(Frame frame);
+  // A pause of the terminal: the link that serves the simulator waits this long on its clock.
+  void PlanPause(std::uint32_t ms);
+  std::uint32_t TakePause() { return std::exchange(pauseMs_, 0); }
+  void Resume();
   // Begins the plan (the first step goes out now).
   void Begin();
   bool PlanDone() const { return plan_.empty() && !step_; }
@@ -136,10 +141,11 @@ class TerminalSimulator {
   std::size_t enumerationNext_ = 0;
 
   struct PlanStep {
-    enum class Kind { Ask, Files, Append, Last } kind = Kind::Ask;
+    enum class Kind { Ask, Files, Append, Last, Pause } kind = Kind::Ask;
     Frame frame;
     std::vector<OutgoingFile> files;
     bool overwrite = false;
+    std::uint32_t pauseMs = 0;
   };
   void NextStep();
   bool StepDone() const;
@@ -148,6 +154,7 @@ class TerminalSimulator {
   std::optional<PlanStep> step_;
   bool transferSeen_ = false;   // the PC announced the files a request asked for
   bool stepAnswered_ = false;
+  std::uint32_t pauseMs_ = 0;
 
   Fault fault_ = Fault::None;
   char faultLetter_ = 0;
