@@ -185,7 +185,7 @@ void TerminalSimulator::SendFiles(std::vector<OutgoingFile> list, bool overwrite
 void TerminalSimulator::AppendFile(OutgoingFile file) {
   outgoing_ = Outgoing{'A', std::deque<OutgoingFile>{std::move(file)}, Await::HeaderReply};
   const OutgoingFile& f = outgoing_->files.front();
-  Send(FileHeaderFrame('A', FileHead{AnnouncedSize(f), f.date, f.time, 0x20, f.name}));
+  Send(FileHeaderFrame('A', FileHead{AnnouncedSize(f), f.date, f.time, f.attributes, f.name}));
 }
 
 void TerminalSimulator::OnFrame(const Frame& f) {
@@ -228,7 +228,7 @@ void TerminalSimulator::OnReply(const Frame& f) {
 void TerminalSimulator::SendHeaderOfFirst() {
   const OutgoingFile& f = outgoing_->files.front();
   outgoing_->await = Await::HeaderReply;
-  Send(FileHeaderFrame(outgoing_->cmd, FileHead{AnnouncedSize(f), f.date, f.time, 0x20, f.name}));
+  Send(FileHeaderFrame(outgoing_->cmd, FileHead{AnnouncedSize(f), f.date, f.time, f.attributes, f.name}));
 }
 
 void TerminalSimulator::SendBlocksOfFirst() {
@@ -418,7 +418,7 @@ void TerminalSimulator::StartSending(const std::string& names, bool withSubdirec
   for (const std::string& pattern : SplitNames(names)) {
     for (const std::string& path : files.Match(pattern, withSubdirectories)) {
       const TerminalFile* file = files.Find(path);
-      list.push_back(OutgoingFile{path, file->content, file->date, file->time});
+      list.push_back(OutgoingFile{path, file->content, file->date, file->time, 0, file->attributes});
     }
   }
   if (list.empty()) return Refuse(kFileNotFound, kFileCategory);

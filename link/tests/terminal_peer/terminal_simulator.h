@@ -58,6 +58,7 @@ class TerminalSimulator {
     Date date{1, 1, 2024};
     Clock time;
     std::int64_t sizeDelta = 0;  // the header announces this many bytes more (or fewer)
+    std::uint8_t attributes = 0x20;
   };
   // St, then per file Si and its data blocks, each step after the PC's reply to the last.
   void SendFiles(std::vector<OutgoingFile> files, bool overwrite);
