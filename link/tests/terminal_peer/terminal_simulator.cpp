@@ -189,7 +189,7 @@ void TerminalSimulator::AppendFile(OutgoingFile file) {
 }
 
 void TerminalSimulator::OnFrame(const Frame& f) {
-  received.push_back(f);
+  if (settings_.recordFrames) received.push_back(f);
   if (f.side == 0) {
     OnReply(f);
     return;

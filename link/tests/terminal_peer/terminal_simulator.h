@@ -27,6 +27,7 @@ class TerminalSimulator {
     std::uint16_t session = 0;
     std::array<std::uint8_t, 5> identity{'1', 'A', 'T', 0x00, 'W'};
     std::string name;               // sent with the identification when not empty
+    bool recordFrames = true;       // keep every frame from the PC in `received`
   };
 
   // Misbehaviours, each for the next frame of the given letter and sub-letter the terminal
