@@ -45,7 +45,7 @@ class LinkSession : public kiv::testing::TempMachine {
   int RunSessionWith(const std::function<void(Session&)>& application) {
     int fds[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    StreamTransport transport{UniqueFd(fds[0])};
+    StreamTransport transport{UniqueFd(fds[0]), timeouts};
     Session session(settings, port);
     session.SetSessionNumber(sessionNumber);
     int result = -1;
@@ -94,6 +94,9 @@ class LinkSession : public kiv::testing::TempMachine {
   static termpeer::Bytes Bytes(const std::string& s) { return termpeer::Bytes(s.begin(), s.end()); }
 
   LinkSettings settings;
+  // A frame's bytes must follow within 5 s here (a minute by default): the same code, fewer
+  // steps of the virtual clock.
+  StreamTimeouts timeouts{5000, 1000, 5000};
   PortState port{1};
   termpeer::TerminalSimulator sim;
   std::uint16_t sessionNumber = 0;
