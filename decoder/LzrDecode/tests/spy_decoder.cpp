@@ -11,7 +11,8 @@ Spy& CurrentSpy() {
 
 std::uint32_t SpyDecode(Decoder& d, const Element* start, const Element* end, const ReadBuffer& out) {
   Spy& spy = CurrentSpy();
-  const SpyCall call{start - d.scanStart, static_cast<std::size_t>(end - start), d.learning.params};
+  const SpyCall call{start - d.scanStart, static_cast<std::size_t>(end - start), d.learning.params,
+                     d.scanStart == d.workCopy.data()};
   spy.calls.push_back(call);
   const std::uint32_t r = spy.answer ? spy.answer(d, call) : 0;
   if (r != 0 && out.capacity >= 3) {

@@ -14,6 +14,7 @@ struct SpyCall {
   std::ptrdiff_t start;  // element index from the pass's ScanStart
   std::size_t elements;  // elements from start to end
   LearnParamSet params;
+  bool learning;  // called by learning's second pass (on the working copy)
 };
 
 struct Spy {
