@@ -1,5 +1,7 @@
 #include "csv_folder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -91,17 +93,41 @@ bool IsTableFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool CsvFolder::Load(void* dbc, const std::filesystem::path& folder) {
-  tables_.clear();
-  if (!RunStatement(dbc, std::u16string(u"CREATE TABLE ") + kChangedTable + u"(name)")) return false;
+bool CsvFolder::StampOf(const std::filesystem::path& path, Stamp& out) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  out = Stamp{static_cast<std::uintmax_t>(info.st_size),
+              static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+              static_cast<std::uintmax_t>(info.st_ino)};
+  return true;
+}
+
+CsvFolder::Stamps CsvFolder::TableFiles(const std::filesystem::path& folder) {
+  Stamps stamps;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     // A link could show a file from anywhere as a table.
     if (entry.symlink_status(ec).type() != std::filesystem::file_type::regular || !IsTableFile(entry.path())) continue;
-    LoadFile(dbc, entry.path());
+    if (Stamp stamp; StampOf(entry.path(), stamp)) stamps[entry.path()] = stamp;
   }
-  return !ec;
+  return stamps;
 }
+
+bool CsvFolder::Load(void* dbc, const std::filesystem::path& folder) {
+  tables_.clear();
+  rewritable_.clear();
+  folder_ = folder;
+  if (!RunStatement(dbc, std::u16string(u"CREATE TABLE ") + kChangedTable + u"(name)")) return false;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return false;
+  stamps_ = TableFiles(folder);
+  for (const auto& [path, stamp] : stamps_) LoadFile(dbc, path);
+  return true;
+}
+
+bool CsvFolder::Stale() const { return TableFiles(folder_) != stamps_; }
+
+void CsvFolder::AllowRewrite(std::u16string_view table) { rewritable_.insert(kiv::text::ToLower(table)); }
 
 bool CsvFolder::LoadFile(void* dbc, const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -171,7 +197,10 @@ bool CsvFolder::Flush(void* dbc) {
     const auto found = row.empty() ? tables_.end() : tables_.find(row.front());
     if (found == tables_.end()) continue;
     if (!WriteTable(dbc, found->first, found->second)) return false;
+    // Our own write does not make the folder stale; another program's change still does.
+    if (Stamp stamp; StampOf(found->second.path, stamp)) stamps_[found->second.path] = stamp;
   }
+  rewritable_.clear();
   return RunStatement(dbc, std::u16string(u"DELETE FROM ") + kChangedTable);
 }
 
@@ -197,7 +226,13 @@ bool CsvFolder::WriteTable(void* dbc, const std::u16string& table, const FileFor
       bytes += kiv::codepage::Utf16ToAnsi(body);
       break;
   }
-  return !IsReadOnly(form.path) && ReplaceFileContent(form.path, bytes);
+  if (IsReadOnly(form.path)) {
+    if (rewritable_.count(kiv::text::ToLower(table)) == 0) return false;
+    std::error_code ec;
+    std::filesystem::permissions(form.path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+    if (ec) return false;
+  }
+  return ReplaceFileContent(form.path, bytes);
 }
 
 }  // namespace kiv::db
