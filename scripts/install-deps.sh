@@ -8,7 +8,7 @@ PACKAGES=(
   python3
   libcairo2-dev libpango1.0-dev fonts-ipafont-gothic imagemagick
   libsqlite3-dev sqlite3
-  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql postgresql-client
+  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql postgresql-client libpq-dev
 )
 
 missing=()

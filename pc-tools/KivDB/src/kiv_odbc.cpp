@@ -247,7 +247,7 @@ bool CKivOdbc::ConnectionLost() const {
 bool CKivOdbc::RefreshTextFolder() {
   if (!impl_->connected || !impl_->csv || !impl_->csv->Stale()) return impl_->connected;
   const SourceTarget target = impl_->target;
-  return ConnectResolved(target) == kOdbcOk;
+  return ConnectTarget(target) == kOdbcOk;
 }
 
 void CKivOdbc::AllowRewriteOf(std::u16string_view table) {
