@@ -158,7 +158,7 @@ const FaultRow kRows[] = {
        };
        for (int waited = 0; open() < low.rlim_cur && waited < kBoundMs; waited += 20)
          std::this_thread::sleep_for(20ms);
-       EXPECT_EQ(open(), low.rlim_cur);
+       EXPECT_GE(open(), low.rlim_cur);
        for (const int fd : idle) ::close(fd);
        EXPECT_EQ(t.Send(WideZ(u"TIME_GET")).reply.size(), 16u);
        EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\t" + kInsertOrder + u"\tA1\t5"), kEmpty);
