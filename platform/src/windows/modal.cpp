@@ -11,9 +11,10 @@ namespace {
 
 // The dialog's result once it has ended.
 std::optional<std::intptr_t> endedWith(win::HWND dialog) {
-  auto w = kiv::wintable::Find(dialog);
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  auto* w = kiv::wintable::Lookup(t, dialog);
   if (!w) return -1;
-  std::lock_guard guard(kiv::wintable::Get().lock);
   if (!w->dialogEnded) return std::nullopt;
   return w->dialogResult;
 }
@@ -23,18 +24,14 @@ std::optional<std::intptr_t> endedWith(win::HWND dialog) {
 namespace win {
 
 BOOL EndDialog(HWND dialog, std::intptr_t result) {
-  auto w = kiv::wintable::Find(dialog);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  {
-    std::lock_guard guard(kiv::wintable::Get().lock);
-    w->dialogEnded = true;
-    w->dialogResult = result;
-  }
+  const DWORD tid = kiv::wintable::WithWindow(dialog, DWORD(0), [result](kiv::wintable::Window& w) {
+    w.dialogEnded = true;
+    w.dialogResult = result;
+    return w.tid;
+  });
+  if (tid == 0) return FALSE;
   // From another thread the loop may be waiting: give it something to look at.
-  if (w->tid != GetCurrentThreadId()) PostMessage(dialog, WM_NULL, 0, 0);
+  if (tid != GetCurrentThreadId()) PostMessage(dialog, WM_NULL, 0, 0);
   return TRUE;
 }
 

@@ -14,6 +14,11 @@ std::shared_ptr<Window> Find(win::HWND hwnd) {
   return it == t.windows.end() ? nullptr : it->second;
 }
 
+Window* Lookup(Table& t, win::HWND hwnd) {
+  auto it = t.windows.find(hwnd);
+  return it == t.windows.end() ? nullptr : it->second.get();
+}
+
 WindowProc ProcOf(win::HWND hwnd) {
   Table& t = Get();
   std::lock_guard guard(t.lock);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/lasterror.h"
 #include "platform/base/types.h"
 
 namespace kiv::msgq {
@@ -55,5 +56,23 @@ std::shared_ptr<Window> Find(win::HWND hwnd);
 
 // Its window procedure, copied out of the table.
 WindowProc ProcOf(win::HWND hwnd);
+
+// The window in a table whose lock the caller holds, or null.
+Window* Lookup(Table& t, win::HWND hwnd);
+
+// Calls `use(window)` with the table locked and returns its result, so a window is read and
+// changed in one step; `use` must not call a window procedure. When `hwnd` is not a window of
+// this process: ERROR_INVALID_WINDOW_HANDLE and `missing`.
+template <class T, class Use>
+T WithWindow(win::HWND hwnd, T missing, Use&& use) {
+  Table& t = Get();
+  std::lock_guard guard(t.lock);
+  Window* w = Lookup(t, hwnd);
+  if (!w) {
+    win::SetLastError(win::ERROR_INVALID_WINDOW_HANDLE);
+    return missing;
+  }
+  return use(*w);
+}
 
 }  // namespace kiv::wintable

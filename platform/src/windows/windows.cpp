@@ -73,9 +73,9 @@ bool isSelfOrDescendant(HWND candidate, HWND ancestor) {
   std::lock_guard guard(t.lock);
   for (HWND h = candidate; h != 0;) {
     if (h == ancestor) return true;
-    auto it = t.windows.find(h);
-    if (it == t.windows.end()) return false;
-    h = it->second->parent;
+    Window* w = kiv::wintable::Lookup(t, h);
+    if (!w) return false;
+    h = w->parent;
   }
   return false;
 }
@@ -136,14 +136,12 @@ HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
 
 void destroyTree(HWND hwnd, kiv::msgq::ThreadQueue& q) {
   std::vector<HWND> children;
-  {
-    auto& t = kiv::wintable::Get();
-    std::lock_guard guard(t.lock);
-    auto it = t.windows.find(hwnd);
-    if (it == t.windows.end()) return;
-    it->second->destroying = true;
-    children = it->second->children;
-  }
+  if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) {
+        w.destroying = true;
+        children = w.children;
+        return true;
+      }))
+    return;
   callDirect(hwnd, WM_DESTROY, 0, 0);
   for (HWND c : children) destroyTree(c, q);
   callDirect(hwnd, WM_NCDESTROY, 0, 0);
@@ -154,13 +152,26 @@ void destroyTree(HWND hwnd, kiv::msgq::ThreadQueue& q) {
   if (q.focus == hwnd) q.focus = 0;
   auto& t = kiv::wintable::Get();
   std::lock_guard guard(t.lock);
-  auto it = t.windows.find(hwnd);
-  if (it == t.windows.end()) return;
-  if (HWND parent = it->second->parent) {
-    auto p = t.windows.find(parent);
-    if (p != t.windows.end()) std::erase(p->second->children, hwnd);
-  }
-  t.windows.erase(it);
+  Window* w = kiv::wintable::Lookup(t, hwnd);
+  if (!w) return;
+  if (Window* parent = kiv::wintable::Lookup(t, w->parent)) std::erase(parent->children, hwnd);
+  t.windows.erase(hwnd);
+}
+
+struct StyleChange {
+  bool was = false;
+  bool changed = false;
+  DWORD tid = 0;
+};
+
+// Sets or clears a style bit of a window of this process in one step.
+std::optional<StyleChange> setStyleBit(HWND hwnd, DWORD bit, bool on) {
+  return kiv::wintable::WithWindow(hwnd, std::optional<StyleChange>(), [&](Window& w) {
+    StyleChange c{(w.style & bit) != 0, false, w.tid};
+    c.changed = c.was != on;
+    if (c.changed) w.style ^= bit;
+    return std::optional(c);
+  });
 }
 
 std::optional<kiv::winreg::TopLevel> foreignTopLevel(HWND hwnd) {
@@ -187,8 +198,8 @@ void ForgetThreadWindows(win::DWORD tid) {
         it = t.windows.erase(it);
       } else {
         std::erase_if(it->second->children, [&](HWND c) {
-          auto ci = t.windows.find(c);
-          return ci != t.windows.end() && ci->second->tid == tid;
+          Window* child = kiv::wintable::Lookup(t, c);
+          return child && child->tid == tid;
         });
         ++it;
       }
@@ -204,14 +215,7 @@ namespace kiv::windows {
 win::HWND Create(const WindowOptions& options) { return createWindow(options, nullptr); }
 
 WindowProc SetProc(win::HWND hwnd, WindowProc proc) {
-  auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
-  auto it = t.windows.find(hwnd);
-  if (it == t.windows.end()) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return {};
-  }
-  return std::exchange(it->second->proc, std::move(proc));
+  return kiv::wintable::WithWindow(hwnd, WindowProc(), [&](Window& w) { return std::exchange(w.proc, std::move(proc)); });
 }
 
 }  // namespace kiv::windows
@@ -310,33 +314,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(hwnd);
       return 0;
     case WM_SETTEXT: {
-      auto text = kiv::messages::ParamAs<const char16_t>(lParam);
-      {
-        auto& t = kiv::wintable::Get();
-        std::lock_guard guard(t.lock);
-        auto it = t.windows.find(hwnd);
-        if (it == t.windows.end()) return FALSE;
-        it->second->title = textOf(text);
-      }
+      std::u16string text = textOf(kiv::messages::ParamAs<const char16_t>(lParam));
+      if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) {
+            w.title = std::move(text);
+            return true;
+          }))
+        return FALSE;
       publishIfTopLevel(hwnd);
       return TRUE;
     }
     case WM_GETTEXT: {
-      auto w = kiv::wintable::Find(hwnd);
-      if (!w) return 0;
-      std::u16string title;
-      {
-        std::lock_guard guard(kiv::wintable::Get().lock);
-        title = w->title;
-      }
-      return copyOut(title, kiv::messages::ParamAs<char16_t>(lParam), static_cast<int>(wParam));
+      auto title = kiv::wintable::WithWindow(hwnd, std::optional<std::u16string>(),
+                                             [](Window& w) { return std::optional(w.title); });
+      return title ? copyOut(*title, kiv::messages::ParamAs<char16_t>(lParam), static_cast<int>(wParam)) : 0;
     }
-    case WM_GETTEXTLENGTH: {
-      auto w = kiv::wintable::Find(hwnd);
-      if (!w) return 0;
-      std::lock_guard guard(kiv::wintable::Get().lock);
-      return static_cast<LRESULT>(w->title.size());
-    }
+    case WM_GETTEXTLENGTH:
+      return kiv::wintable::WithWindow(hwnd, LRESULT(0), [](Window& w) { return static_cast<LRESULT>(w.title.size()); });
     default:
       return 0;
   }
@@ -382,146 +375,115 @@ int GetClassName(HWND hwnd, LPWSTR buffer, int maxCount) {
 }
 
 HWND GetParent(HWND hwnd) {
-  auto w = ownWindow(hwnd);
-  if (!w) return 0;
-  std::lock_guard guard(kiv::wintable::Get().lock);
-  return w->parent ? w->parent : w->owner;
+  return kiv::wintable::WithWindow(hwnd, HWND(0), [](Window& w) { return w.parent ? w.parent : w.owner; });
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
   auto& t = kiv::wintable::Get();
   std::lock_guard guard(t.lock);
-  auto it = t.windows.find(dialog);
-  if (it == t.windows.end()) {
+  Window* d = kiv::wintable::Lookup(t, dialog);
+  if (!d) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  for (HWND c : it->second->children) {
-    auto ci = t.windows.find(c);
-    if (ci != t.windows.end() && ci->second->id == id) return c;
+  for (HWND c : d->children) {
+    Window* child = kiv::wintable::Lookup(t, c);
+    if (child && child->id == id) return c;
   }
   SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
   return 0;
 }
 
 int GetDlgCtrlID(HWND hwnd) {
-  auto w = ownWindow(hwnd);
-  if (!w) return 0;
-  std::lock_guard guard(kiv::wintable::Get().lock);
-  return w->id;
+  return kiv::wintable::WithWindow(hwnd, 0, [](Window& w) { return static_cast<int>(w.id); });
 }
 
 LONG GetWindowLong(HWND hwnd, int index) {
-  auto w = ownWindow(hwnd);
-  if (!w) return 0;
-  std::lock_guard guard(kiv::wintable::Get().lock);
-  switch (index) {
-    case GWL_HWNDPARENT:
-      return static_cast<LONG>(w->parent ? w->parent : w->owner);
-    case GWL_ID:
-      return w->id;
-    case GWL_STYLE:
-      return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE:
-      return static_cast<LONG>(w->exStyle);
-    case GWL_USERDATA:
-      return static_cast<LONG>(w->userData);
-    default:
-      if (index >= 0 && index % 4 == 0 && static_cast<std::size_t>(index / 4) < w->extra.size())
-        return w->extra[static_cast<std::size_t>(index / 4)];
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-  }
+  return kiv::wintable::WithWindow(hwnd, LONG(0), [index](Window& w) -> LONG {
+    switch (index) {
+      case GWL_HWNDPARENT:
+        return static_cast<LONG>(w.parent ? w.parent : w.owner);
+      case GWL_ID:
+        return w.id;
+      case GWL_STYLE:
+        return static_cast<LONG>(w.style);
+      case GWL_EXSTYLE:
+        return static_cast<LONG>(w.exStyle);
+      case GWL_USERDATA:
+        return static_cast<LONG>(w.userData);
+      default:
+        if (index >= 0 && index % 4 == 0 && static_cast<std::size_t>(index / 4) < w.extra.size())
+          return w.extra[static_cast<std::size_t>(index / 4)];
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+  });
 }
 
 LONG SetWindowLong(HWND hwnd, int index, LONG value) {
-  auto w = ownWindow(hwnd);
-  if (!w) return 0;
-  std::lock_guard guard(kiv::wintable::Get().lock);
-  switch (index) {
-    case GWL_ID:
-      return std::exchange(w->id, value);
-    case GWL_STYLE:
-      return static_cast<LONG>(std::exchange(w->style, static_cast<DWORD>(value)));
-    case GWL_EXSTYLE:
-      return static_cast<LONG>(std::exchange(w->exStyle, static_cast<DWORD>(value)));
-    case GWL_USERDATA:
-      return static_cast<LONG>(std::exchange(w->userData, value));
-    default:
-      if (index >= 0 && index % 4 == 0 && static_cast<std::size_t>(index / 4) < w->extra.size())
-        return std::exchange(w->extra[static_cast<std::size_t>(index / 4)], value);
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-  }
+  return kiv::wintable::WithWindow(hwnd, LONG(0), [index, value](Window& w) -> LONG {
+    switch (index) {
+      case GWL_ID:
+        return std::exchange(w.id, value);
+      case GWL_STYLE:
+        return static_cast<LONG>(std::exchange(w.style, static_cast<DWORD>(value)));
+      case GWL_EXSTYLE:
+        return static_cast<LONG>(std::exchange(w.exStyle, static_cast<DWORD>(value)));
+      case GWL_USERDATA:
+        return static_cast<LONG>(std::exchange(w.userData, value));
+      default:
+        if (index >= 0 && index % 4 == 0 && static_cast<std::size_t>(index / 4) < w.extra.size())
+          return std::exchange(w.extra[static_cast<std::size_t>(index / 4)], value);
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+  });
 }
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   if (index != GWLP_USERDATA) return GetWindowLong(hwnd, index);
-  auto w = ownWindow(hwnd);
-  if (!w) return 0;
-  std::lock_guard guard(kiv::wintable::Get().lock);
-  return w->userData;
+  return kiv::wintable::WithWindow(hwnd, LONG_PTR(0), [](Window& w) { return LONG_PTR(w.userData); });
 }
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
   if (index != GWLP_USERDATA) return SetWindowLong(hwnd, index, static_cast<LONG>(value));
-  auto w = ownWindow(hwnd);
-  if (!w) return 0;
-  std::lock_guard guard(kiv::wintable::Get().lock);
-  return std::exchange(w->userData, value);
+  return kiv::wintable::WithWindow(hwnd, LONG_PTR(0), [value](Window& w) { return LONG_PTR(std::exchange(w.userData, value)); });
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
-  auto w = ownWindow(hwnd);
-  if (!w) return FALSE;
-  bool wasDisabled;
-  {
-    std::lock_guard guard(kiv::wintable::Get().lock);
-    wasDisabled = (w->style & WS_DISABLED) != 0;
-    if (wasDisabled == !enable) return wasDisabled ? TRUE : FALSE;
-    w->style ^= WS_DISABLED;
-  }
-  if (!enable && onCallingThread(*w)) {
+  auto c = setStyleBit(hwnd, WS_DISABLED, !enable);
+  if (!c) return FALSE;
+  if (!c->changed) return c->was ? TRUE : FALSE;
+  if (!enable && c->tid == GetCurrentThreadId()) {
     HWND focus = kiv::msgq::Current().focus;
     if (focus != 0 && isSelfOrDescendant(focus, hwnd)) SetFocus(0);
   }
   SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
-  return wasDisabled ? TRUE : FALSE;
+  return c->was ? TRUE : FALSE;
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
-  auto w = ownWindow(hwnd);
-  if (!w) return FALSE;
-  std::lock_guard guard(kiv::wintable::Get().lock);
-  return (w->style & WS_DISABLED) ? FALSE : TRUE;
+  return kiv::wintable::WithWindow(hwnd, FALSE, [](Window& w) { return (w.style & WS_DISABLED) ? FALSE : TRUE; });
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
-  auto w = ownWindow(hwnd);
-  if (!w) return FALSE;
   const bool show = command != SW_HIDE;
-  bool wasVisible;
-  {
-    std::lock_guard guard(kiv::wintable::Get().lock);
-    wasVisible = (w->style & WS_VISIBLE) != 0;
-    if (wasVisible == show) return wasVisible ? TRUE : FALSE;
-    w->style ^= WS_VISIBLE;
-  }
+  auto c = setStyleBit(hwnd, WS_VISIBLE, show);
+  if (!c) return FALSE;
+  if (!c->changed) return c->was ? TRUE : FALSE;
   SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   publishIfTopLevel(hwnd);
-  return wasVisible ? TRUE : FALSE;
+  return c->was ? TRUE : FALSE;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
-  auto w = ownWindow(hwnd);
-  if (!w) return FALSE;
   RECT now{x, y, x + std::max(0, width), y + std::max(0, height)};
   RECT before;
-  {
-    std::lock_guard guard(kiv::wintable::Get().lock);
-    before = w->bounds;
-    w->bounds = now;
-  }
+  if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) {
+        before = std::exchange(w.bounds, now);
+        return true;
+      }))
+    return FALSE;
   if (before.left != now.left || before.top != now.top)
     SendMessage(hwnd, WM_MOVE, 0, static_cast<LPARAM>((static_cast<DWORD>(y) & 0xFFFF) << 16 | (static_cast<DWORD>(x) & 0xFFFF)));
   if (before.right - before.left != now.right - now.left || before.bottom - before.top != now.bottom - now.top)
@@ -531,19 +493,19 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-  auto w = ownWindow(hwnd);
-  if (!w || rect == nullptr) return FALSE;
-  std::lock_guard guard(kiv::wintable::Get().lock);
-  *rect = w->bounds;
-  return TRUE;
+  return kiv::wintable::WithWindow(hwnd, FALSE, [rect](Window& w) {
+    if (!rect) return FALSE;
+    *rect = w.bounds;
+    return TRUE;
+  });
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
-  auto w = ownWindow(hwnd);
-  if (!w || rect == nullptr) return FALSE;
-  std::lock_guard guard(kiv::wintable::Get().lock);
-  *rect = RECT{0, 0, w->bounds.right - w->bounds.left, w->bounds.bottom - w->bounds.top};
-  return TRUE;
+  return kiv::wintable::WithWindow(hwnd, FALSE, [rect](Window& w) {
+    if (!rect) return FALSE;
+    *rect = RECT{0, 0, w.bounds.right - w.bounds.left, w.bounds.bottom - w.bounds.top};
+    return TRUE;
+  });
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
@@ -551,9 +513,9 @@ BOOL IsWindowVisible(HWND hwnd) {
   auto& t = kiv::wintable::Get();
   std::lock_guard guard(t.lock);
   for (HWND h = hwnd; h != 0;) {
-    auto it = t.windows.find(h);
-    if (it == t.windows.end() || !(it->second->style & WS_VISIBLE)) return FALSE;
-    h = it->second->parent;
+    Window* w = kiv::wintable::Lookup(t, h);
+    if (!w || !(w->style & WS_VISIBLE)) return FALSE;
+    h = w->parent;
   }
   return hwnd != 0 ? TRUE : FALSE;
 }
@@ -616,14 +578,15 @@ HWND GetForegroundWindow() {
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
-  if (auto w = kiv::wintable::Find(hwnd)) {
-    {
-      std::lock_guard guard(kiv::wintable::Get().lock);
-      if (w->parent != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-      }
-      w->zOrder = kiv::winreg::NextZOrder();
+  if (kiv::wintable::Find(hwnd)) {
+    const bool raised = kiv::wintable::WithWindow(hwnd, false, [](Window& w) {
+      if (w.parent != 0) return false;
+      w.zOrder = kiv::winreg::NextZOrder();
+      return true;
+    });
+    if (!raised) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
     }
     kiv::winreg::PublishOwn();
   } else if (!foreignTopLevel(hwnd)) {

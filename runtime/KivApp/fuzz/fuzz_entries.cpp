@@ -75,6 +75,7 @@ int IniReader(const std::uint8_t* data, std::size_t size) {
     for (std::size_t keys = 0; ini.NextKey(key, value), !key.empty(); ++keys) {
       Check(keys <= size, __LINE__);
       Check(key.size() <= 1023 && value.size() <= 1023, __LINE__);
+      Check(!ini.ValueTooLong() || value.empty(), __LINE__);  // never a value read in part
       Check(key.find(u'=') == std::u16string::npos, __LINE__);
     }
   }
@@ -89,7 +90,11 @@ int IniReader(const std::uint8_t* data, std::size_t size) {
     std::u16string value;
     std::u16string again;
     ini.NextKey(key, value);
-    if (!key.empty()) Check(ini.GetValue(key.c_str(), u"", again) >= 0, __LINE__);
+    if (!key.empty()) {
+      // Found, or found with a line too long to be used (this one or a later one of that name).
+      const int found = ini.GetValue(key.c_str(), u"", again);
+      Check(found >= 0 || found == CKivIni::kValueTooLong, __LINE__);
+    }
     ReadNumberedEntries(ini, [](const std::u16string&) {});
   }
   return 0;
