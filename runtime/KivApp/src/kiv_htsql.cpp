@@ -189,9 +189,9 @@ Where ParseWhere(std::u16string_view text) {
   return where;
 }
 
-// A file kept open for appending between entries. One stat per append tells whether the path
-// still names the file that is open and whether it is as this store left it; otherwise its tail
-// is checked again before anything is added.
+// A file kept open for appending between entries. One fstat per append tells whether the file
+// still has its name and is as this store left it; otherwise it is opened anew, or its tail is
+// checked again before anything is added.
 class CKivHTSQL::AppendTarget {
  public:
   // blank: the layout's blank record, whose shape every record of the file has.
@@ -224,23 +224,21 @@ class CKivHTSQL::AppendTarget {
 
  private:
   bool Open(const char16_t* file, struct stat& status) {
+    // The file kept open is still the one the path names while it has a name: a file deleted
+    // (sent) or replaced through a rename (a record deleted) has none left.
+    if (fd_ && ::fstat(fd_.get(), &status) == 0 && status.st_nlink > 0) return Writable(status);
+    Close();
     if (host_.empty()) {
       const auto host = HostPathOf(file);
       if (!host) return false;
       host_ = *host;
     }
-    const bool exists = ::stat(host_.c_str(), &status) == 0;
-    if (fd_ && exists && status.st_dev == device_ && status.st_ino == inode_) return Writable(status);
-    // Another file now, or none: open (or create) what the path names.
-    Close();
     fd_.reset(::open(host_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
     if (!fd_ || ::fstat(fd_.get(), &status) != 0 || !S_ISREG(status.st_mode) || !Writable(status)) {
       Close();
       host_.clear();  // looked up again next time
       return false;
     }
-    device_ = status.st_dev;
-    inode_ = status.st_ino;
     return true;
   }
 
@@ -276,8 +274,6 @@ class CKivHTSQL::AppendTarget {
 
   std::filesystem::path host_;
   kiv::UniqueFd fd_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
   std::int64_t expectedSize_ = -1;
 };
 
