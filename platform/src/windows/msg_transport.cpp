@@ -348,11 +348,10 @@ class ClientConn : public kiv::msgq::ReplySource {
   int fd() const override { return fd_.get(); }
   bool broken() const { return broken_; }
 
-  std::uint32_t Register(std::shared_ptr<kiv::msgq::ReplyWait> reply) {
-    std::uint32_t id = nextId_++;
-    pending_[id] = std::move(reply);
-    return id;
-  }
+  std::uint32_t NextId() { return nextId_++; }
+  // Replies are read only by this connection's thread, so a request written before its reply
+  // is awaited cannot be answered unseen.
+  void Await(std::uint32_t id, std::shared_ptr<kiv::msgq::ReplyWait> reply) { pending_[id] = std::move(reply); }
   void Forget(std::uint32_t id) { pending_.erase(id); }
 
   bool Write(const std::vector<std::uint8_t>& frame) {
@@ -459,7 +458,7 @@ std::shared_ptr<ClientConn> request(std::uint32_t type, const Carried& m,
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto conn = connectionFor(kiv::winreg::SlotOf(m.hwnd), attempt > 0);
     if (!conn) return nullptr;
-    *id = conn->Register(reply);
+    *id = conn->NextId();
     std::vector<std::uint8_t> body;
     kiv::bytes::Writer w(body);
     w.U32(*id);
@@ -468,7 +467,12 @@ std::shared_ptr<ClientConn> request(std::uint32_t type, const Carried& m,
     w.U32(m.wParam);
     w.U32(static_cast<std::uint32_t>(m.lParam));
     if (more) more(w);
-    if (conn->Write(frameBytes(type, body))) return conn;
+    // Awaited only once written: a connection that fails here fails the replies it holds, and
+    // this one still has its second attempt.
+    if (conn->Write(frameBytes(type, body))) {
+      conn->Await(*id, reply);
+      return conn;
+    }
   }
   return nullptr;
 }

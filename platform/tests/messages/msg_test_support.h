@@ -15,9 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "../temp_machine.h"
 #include "platform/text/commandline.h"
 #include "platform/base/handles.h"
+#include "platform/clock/clock.h"
+#include "platform/process/thread.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
 #include "platform/text/text.h"
@@ -25,12 +28,59 @@
 
 namespace kivtest {
 
-// A fresh machine folder, used by this process and inherited by its children.
-class MachineTest : public kiv::testing::TempMachine {
+// The machine of this test program, made at its first use and removed when the program ends.
+// A process belongs to one machine, and the message layer binds itself to it at first use (run
+// folder, window slot, listener, registered message numbers), so all tests of one process share
+// it; each test gets a folder of its own inside it for its files.
+class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TempMachine::SetUp();
+    root_ = SharedMachine().root;
     ::setenv("KIV_ROOT", root_.c_str(), 1);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    files_ = root_ / "tests" / (std::string(test->test_suite_name()) + "." + test->name());
+    std::filesystem::create_directories(files_);
+  }
+  // What a test leaves in the process goes with it: its thread's windows and queued messages,
+  // and a virtual clock.
+  void TearDown() override {
+    std::vector<win::HWND> own;
+    kiv::messages::PointerParam list(&own);
+    win::EnumWindows(
+        [](win::HWND hwnd, win::LPARAM list) {
+          if (win::GetWindowThreadProcessId(hwnd, nullptr) == win::GetCurrentThreadId())
+            kiv::messages::ParamAs<std::vector<win::HWND>>(list)->push_back(hwnd);
+          return win::TRUE;
+        },
+        list.value());
+    for (win::HWND hwnd : own) win::DestroyWindow(hwnd);
+    win::MSG msg;
+    while (win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
+    }
+    kiv::clock::UseReal();
+    std::error_code ec;
+    std::filesystem::remove_all(files_, ec);
+  }
+
+  std::filesystem::path root_;   // the machine
+  std::filesystem::path files_;  // this test's own folder
+
+ private:
+  struct Machine {
+    Machine() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "kiv-machine-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) != nullptr) root = pattern;
+      kiv::machine::Use(root);
+    }
+    ~Machine() {
+      std::error_code ec;
+      std::filesystem::remove_all(root, ec);
+    }
+    std::filesystem::path root;
+  };
+  static const Machine& SharedMachine() {
+    static const Machine machine;
+    return machine;
   }
 };
 
@@ -39,7 +89,7 @@ class PeerLogTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    log_ = root_ / "peer.log";
+    log_ = files_ / "peer.log";
     ::setenv("PEER_LOG", log_.c_str(), 1);
   }
   std::filesystem::path log_;
