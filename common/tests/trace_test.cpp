@@ -2,6 +2,7 @@
 // it makes through the logged wrappers nest inside it.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "calltrace/stacklog.h"
@@ -37,15 +38,16 @@ class TraceTest : public kiv::testing::TempMachine {
     TempMachine::TearDown();
   }
 
-  // The lines after the header, without their fixed time stamp.
+  // The lines after the header, without their time stamps: the clock stands still at a known
+  // time, but the milliseconds count from the first stamp of the process, which an earlier test
+  // of the same process may have written.
   std::string Lines() const {
     const std::string bytes = ReadBytes(root_ / "C" / "Temp" / "common.log");
     if (bytes.size() < 2) return {};
     std::string text = kiv::text::Utf16ToUtf8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
     text = text.substr(std::min(text.size(), text.find("\r\n")));
-    const std::string stamp = "[         0:09:30:00.000] ";
-    for (std::size_t at; (at = text.find(stamp)) != std::string::npos;) text.erase(at, stamp.size());
-    return text;
+    static const std::regex stamp(R"(\[ *\d+:09:30:00\.000\] )");
+    return std::regex_replace(text, stamp, "");
   }
 };
 

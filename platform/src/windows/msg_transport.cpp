@@ -1,7 +1,9 @@
 #include "windows/msg_transport.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -17,6 +20,7 @@
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/unique_fd.h"
+#include "platform/machine/machine.h"
 #include "windows/window_registry.h"
 #include "windows/window_table.h"
 
@@ -289,13 +293,19 @@ bool ServerConn::handleSend(kiv::bytes::Reader& r) {
   return true;
 }
 
-void listenLoop(int listenFd) {
+// Serves the listening socket until `stop` becomes readable.
+void listenLoop(int listenFd, int stopFd) {
   UniqueFd listener(listenFd);
+  UniqueFd stop(stopFd);
   UniqueFd ep(::epoll_create1(EPOLL_CLOEXEC));
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.fd = listenFd;
   ::epoll_ctl(ep.get(), EPOLL_CTL_ADD, listenFd, &ev);
+  epoll_event stopEvent{};
+  stopEvent.events = EPOLLIN;
+  stopEvent.data.fd = stopFd;
+  ::epoll_ctl(ep.get(), EPOLL_CTL_ADD, stopFd, &stopEvent);
   std::unordered_map<int, std::shared_ptr<ServerConn>> conns;
   epoll_event events[64];
   for (;;) {
@@ -304,6 +314,7 @@ void listenLoop(int listenFd) {
     if (n < 0) return;
     for (int i = 0; i < n; ++i) {
       int fd = events[i].data.fd;
+      if (fd == stopFd) return;
       if (fd == listenFd) {
         for (;;) {
           int c = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -431,11 +442,17 @@ UniqueFd connectTo(win::UINT slot) {
   return fd;
 }
 
-// The calling thread's connections, by target slot.
+// The calling thread's connections, by target slot, to the processes of one machine.
 thread_local std::unordered_map<win::UINT, std::shared_ptr<ClientConn>> t_conns;
+thread_local const void* t_connsMachine = nullptr;
 
 // Shared: a nested send on the same thread may replace the connection an outer one waits on.
 std::shared_ptr<ClientConn> connectionFor(win::UINT slot, bool fresh) {
+  // Slot numbers name other processes once the machine was changed (kiv::machine::Use).
+  if (const void* machine = &kiv::machine::Current(); machine != t_connsMachine) {
+    t_conns.clear();
+    t_connsMachine = machine;
+  }
   auto it = t_conns.find(slot);
   if (it != t_conns.end() && (fresh || it->second->broken())) {
     t_conns.erase(it);
@@ -479,7 +496,24 @@ std::shared_ptr<ClientConn> request(std::uint32_t type, const Carried& m,
 
 }  // namespace
 
-void StartListener(int listenFd) { std::thread(listenLoop, listenFd).detach(); }
+void StartListener(int listenFd) {
+  static std::mutex lock;
+  static int stopCurrent = -1;  // kept for the life of the process, as the listener is
+  std::lock_guard guard(lock);
+  if (stopCurrent >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(stopCurrent, &one, sizeof one);
+    ::close(stopCurrent);
+    stopCurrent = -1;
+  }
+  UniqueFd stop(::eventfd(0, EFD_CLOEXEC));
+  if (!stop) {
+    ::close(listenFd);
+    return;
+  }
+  stopCurrent = ::fcntl(stop.get(), F_DUPFD_CLOEXEC, 0);
+  std::thread(listenLoop, listenFd, stop.release()).detach();
+}
 
 DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   auto reply = std::make_shared<kiv::msgq::ReplyWait>();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../temp_machine.h"
 #include "platform/text/commandline.h"
 #include "platform/base/handles.h"
 #include "platform/clock/clock.h"
@@ -28,18 +29,12 @@
 
 namespace kivtest {
 
-// The machine of this test program, made at its first use and removed when the program ends.
-// A process belongs to one machine, and the message layer binds itself to it at first use (run
-// folder, window slot, listener, registered message numbers), so all tests of one process share
-// it; each test gets a folder of its own inside it for its files.
-class MachineTest : public ::testing::Test {
+// A fresh machine folder, used by this process and inherited by its children.
+class MachineTest : public kiv::testing::TempMachine {
  protected:
   void SetUp() override {
-    root_ = SharedMachine().root;
+    TempMachine::SetUp();
     ::setenv("KIV_ROOT", root_.c_str(), 1);
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    files_ = root_ / "tests" / (std::string(test->test_suite_name()) + "." + test->name());
-    std::filesystem::create_directories(files_);
   }
   // What a test leaves in the process goes with it: its thread's windows and queued messages,
   // and a virtual clock.
@@ -58,29 +53,7 @@ class MachineTest : public ::testing::Test {
     while (win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
     }
     kiv::clock::UseReal();
-    std::error_code ec;
-    std::filesystem::remove_all(files_, ec);
-  }
-
-  std::filesystem::path root_;   // the machine
-  std::filesystem::path files_;  // this test's own folder
-
- private:
-  struct Machine {
-    Machine() {
-      std::string pattern = (std::filesystem::temp_directory_path() / "kiv-machine-XXXXXX").string();
-      if (::mkdtemp(pattern.data()) != nullptr) root = pattern;
-      kiv::machine::Use(root);
-    }
-    ~Machine() {
-      std::error_code ec;
-      std::filesystem::remove_all(root, ec);
-    }
-    std::filesystem::path root;
-  };
-  static const Machine& SharedMachine() {
-    static const Machine machine;
-    return machine;
+    TempMachine::TearDown();
   }
 };
 
@@ -89,7 +62,7 @@ class PeerLogTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    log_ = files_ / "peer.log";
+    log_ = root_ / "peer.log";
     ::setenv("PEER_LOG", log_.c_str(), 1);
   }
   std::filesystem::path log_;

@@ -12,7 +12,7 @@ class MessageBoxes : public kivtest::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    log_ = files_ / "boxes.log";
+    log_ = root_ / "boxes.log";
     ::setenv("KIV_MSGBOX_LOG", log_.c_str(), 1);
     ::unsetenv("KIV_MSGBOX_ANSWERS");
   }

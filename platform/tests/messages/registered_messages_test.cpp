@@ -32,7 +32,7 @@ TEST_F(RegisteredMessages, ProcessesRegisteringAtOnceAgree) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::vector<std::string> args{"register"};
     for (std::size_t k = 0; k < names.size(); ++k) args.push_back(names[(k + i) % names.size()]);
-    logs.push_back(files_ / ("child" + std::to_string(i) + ".log"));
+    logs.push_back(root_ / ("child" + std::to_string(i) + ".log"));
     ::setenv("PEER_LOG", logs.back().c_str(), 1);
     children.push_back(std::make_unique<kivtest::Child>(args));
   }
