@@ -2,7 +2,6 @@
 // it makes through the logged wrappers nest inside it.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "calltrace/stacklog.h"
@@ -15,40 +14,13 @@
 #include "platform/process/process.h"
 #include "platform/text/text.h"
 #include "platform/text/utf16le.h"
-#include "test_support.h"
+#include "trace_fixture.h"
 
 namespace {
 
-using kiv::cmn::testing::ReadBytes;
-
-class TraceTest : public kiv::testing::TempMachine {
+class TraceTest : public kiv::cmn::testing::TracedMachine {
  protected:
-  void SetUp() override {
-    TempMachine::SetUp();
-    MakeDir("C/Temp");
-    kiv::clock::UseVirtual(false);
-    ASSERT_TRUE(kiv::clock::SetLocalStart("2026-12-16T09:30:00"));
-    log_setfilename(u"C:\\Temp\\common.log");
-    log_reset();
-    g_bStacklog = 1;
-  }
-  void TearDown() override {
-    g_bStacklog = 0;
-    kiv::clock::UseReal();
-    TempMachine::TearDown();
-  }
-
-  // The lines after the header, without their time stamps: the clock stands still at a known
-  // time, but the milliseconds count from the first stamp of the process, which an earlier test
-  // of the same process may have written.
-  std::string Lines() const {
-    const std::string bytes = ReadBytes(root_ / "C" / "Temp" / "common.log");
-    if (bytes.size() < 2) return {};
-    std::string text = kiv::text::Utf16ToUtf8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
-    text = text.substr(std::min(text.size(), text.find("\r\n")));
-    static const std::regex stamp(R"(\[ *\d+:09:30:00\.000\] )");
-    return std::regex_replace(text, stamp, "");
-  }
+  TraceTest() : TracedMachine("common.log") {}
 };
 
 TEST_F(TraceTest, SwitchFileShowsTheFileCallsInside) {
