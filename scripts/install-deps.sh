@@ -9,6 +9,9 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev fonts-ipafont-gothic imagemagick
   libsqlite3-dev sqlite3
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql postgresql-client
+  libssl-dev openssl
+  barcode zint libzint-dev libzbar-dev libzxing-dev
+  libemf-dev zbar-tools librsvg2-bin emf2svg
 )
 
 missing=()

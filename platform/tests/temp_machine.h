@@ -63,4 +63,23 @@ class TempMachine : public ::testing::Test {
   std::filesystem::path root_;
 };
 
+// One machine folder for the whole test program, made at the first call and removed when the
+// program ends: for tests whose process-wide state binds itself to the machine at first use
+// (the message layer's run folder, window slot and registered messages).
+inline const std::filesystem::path& SharedMachineRoot() {
+  struct Machine {
+    Machine() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "kiv-machine-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) != nullptr) root = pattern;
+    }
+    ~Machine() {
+      std::error_code ignored;
+      std::filesystem::remove_all(root, ignored);
+    }
+    std::filesystem::path root;
+  };
+  static const Machine machine;
+  return machine.root;
+}
+
 }  // namespace kiv::testing

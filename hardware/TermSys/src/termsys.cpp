@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "device_internal.h"
+#include "device_store.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
 
@@ -29,16 +29,13 @@ void CopyBounded(LPWSTR out, std::size_t capacity, std::u16string_view text) {
 // Runs an action on the device and records it in the journal.
 template <class Change>
 DWORD Act(std::string_view function, std::initializer_list<DWORD> arguments, Change change) {
-  std::lock_guard guard(detail::Lock());
-  detail::RecordLocked(function, arguments);
-  change(detail::StateLocked());
-  return 1;
+  return detail::Change(function, arguments, change) ? 1 : 0;
 }
 
 template <class Read>
 auto Query(Read read) {
-  std::lock_guard guard(detail::Lock());
-  return read(detail::StateLocked());
+  const DeviceState state = detail::Read();
+  return read(state);
 }
 
 }  // namespace
@@ -64,7 +61,7 @@ DWORD SysGetInputMode() {
 
 DWORD SysSetInputMode(DWORD mode) {
   bool changed = false;
-  Act("SysSetInputMode", {mode}, [&](DeviceState& s) {
+  const DWORD result = Act("SysSetInputMode", {mode}, [&](DeviceState& s) {
     changed = s.inputMode != mode;
     s.inputMode = mode;
   });
@@ -75,7 +72,7 @@ DWORD SysSetInputMode(DWORD mode) {
       win::PostMessage(bar, kInputModeChanged, 0, 0);
     }
   }
-  return 1;
+  return result;
 }
 
 DWORD SysSetEnableKeyMode(DWORD keyMask) {
@@ -198,12 +195,13 @@ DWORD SysDisableWLAN() {
   return Act("SysDisableWLAN", {}, [](DeviceState& s) { s.wlanOn = false; });
 }
 
+// Card detection concerns the card slots only; the WLAN keeps its state.
 DWORD SysEnableCardDetect(DWORD slot) {
-  return Act("SysEnableCardDetect", {slot}, [](DeviceState& s) { s.wlanOn = true; });
+  return Act("SysEnableCardDetect", {slot}, [](DeviceState&) {});
 }
 
 DWORD SysDisableCardDetect(DWORD slot) {
-  return Act("SysDisableCardDetect", {slot}, [](DeviceState& s) { s.wlanOn = false; });
+  return Act("SysDisableCardDetect", {slot}, [](DeviceState&) {});
 }
 
 DWORD SysGetPowerOff() {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <array>
+#include <filesystem>
 #include <string>
 
 #include "../../../platform/tests/temp_machine.h"
@@ -14,14 +17,16 @@ namespace {
 
 using kiv::termsys::JournalEntry;
 
-// On a machine of its own: the status bar is looked up among the machine's windows.
+// On the test program's terminal machine, with a fresh device: the status bar is looked up among
+// the machine's windows, and the message layer stays with the machine it first used.
 class TermSysTest : public kiv::testing::TempMachine {
  protected:
   void SetUp() override {
-    TempMachine::SetUp();
+    root_ = kiv::testing::SharedMachineRoot();
     UseWithIni("[machine]\nkind=terminal\n");
     kiv::termsys::Reset();
   }
+  void TearDown() override {}
 };
 
 TEST_F(TermSysTest, JournalKeepsEveryActionInOrderAndQueriesStayOut) {
@@ -111,6 +116,29 @@ TEST_F(TermSysTest, StatusBarHearsOfModeChanges) {
   EXPECT_EQ(msg.message, 0x906u);
   EXPECT_FALSE(win::PeekMessage(&msg, bar, 0, 0, win::PM_REMOVE));
   win::DestroyWindow(bar);
+}
+
+TEST_F(TermSysTest, EachMachineHasItsOwnDeviceKeptWholeBetweenCalls) {
+  kiv::termsys::Configure([](kiv::termsys::DeviceState& s) {
+    s.inIoBox = true;
+    s.defaultKeys.erase(33);  // an entry taken out stays out
+    s.systemNames[2] = u"\\CF Card";
+  });
+  SysSetInputMode(4);
+  const kiv::termsys::DeviceState kept = kiv::termsys::State();
+  EXPECT_EQ(kept.inputMode, 4u);
+  EXPECT_EQ(kept.defaultKeys.count(33), 0u);
+  EXPECT_EQ(kept.systemNames.at(2), u"\\CF Card");
+
+  // A second machine knows nothing of the first one's device.
+  std::string other = (std::filesystem::temp_directory_path() / "kiv-termsys-other-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(other.data()), nullptr);
+  kiv::machine::Use(other);
+  EXPECT_EQ(kiv::termsys::State(), kiv::termsys::DeviceState{});
+  EXPECT_TRUE(kiv::termsys::Journal().empty());
+  kiv::machine::Use(root_);
+  EXPECT_EQ(kiv::termsys::State(), kept);
+  std::filesystem::remove_all(other);
 }
 
 TEST_F(TermSysTest, DefaultKeysAnswerOnlyForTheTriggerIndexes) {

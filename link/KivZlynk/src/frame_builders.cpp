@@ -107,6 +107,7 @@ int ReadTransferStep(std::string_view step, TransferStep& out) {
 }
 
 int BuildSendAnnounce(FrameBuffer buffer, std::uint16_t fileCount, std::uint32_t totalBytes, bool overwrite) {
+  if (totalBytes > kMaxAnnouncedSize) return kFileSizeError;
   std::uint8_t* d = DataArea(buffer, 7);
   if (d == nullptr) return kDataLengthError;
   WriteLe16(d, fileCount);
@@ -116,6 +117,7 @@ int BuildSendAnnounce(FrameBuffer buffer, std::uint16_t fileCount, std::uint32_t
 }
 
 int BuildFileHeader(FrameBuffer buffer, char letter, const FileHeader& header) {
+  if (header.size > kMaxAnnouncedSize) return kFileSizeError;
   return WriteFileHeader(buffer, kSideCommand, letter, 'i', header);
 }
 
@@ -226,7 +228,10 @@ int BuildSetFileInfo(FrameBuffer buffer, std::string_view step) {
   h.date = date == 0 ? kNoDateField : date;
   rest = SkipBlanks(rest);
   if (!rest.empty() && rest.front() == '$') rest.remove_prefix(1);
-  if (ParseTimeText(TakeToken(rest), h.time) != 0) h.time = kNoTimeField;
+  const int time = ParseTimeText(TakeToken(rest), h.time);
+  if (time == kBadTimeText) return kParameterError;
+  if (time == kNoTimeText) h.time = kNoTimeField;
+  if (h.size > kMaxAnnouncedSize) return kFileSizeError;
   h.attributes = AttributesFromLetters(TakeToken(rest));
   if (!rest.empty()) rest.remove_prefix(1);  // the one blank before the name
   h.name = std::string(rest);

@@ -1,7 +1,6 @@
 #include "kivzlynk/frame_text_args.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 
 namespace kiv::zly {
@@ -25,11 +24,6 @@ std::size_t FindAny(std::string_view text, std::string_view set, std::size_t fro
   return std::string_view::npos;
 }
 
-std::string DigitsOnly(std::string_view part) {
-  std::string digits;
-  std::copy_if(part.begin(), part.end(), std::back_inserter(digits), IsDigit);
-  return digits;
-}
 
 }  // namespace
 
@@ -38,7 +32,8 @@ std::uint32_t ParseDateText(std::string_view text) {
   if (dash == std::string_view::npos) return 0;
   // The year is the four characters before the first "-"; a shorter text starts at its start.
   const std::size_t yearStart = dash >= 4 ? dash - 4 : 0;
-  const std::size_t windowEnd = std::min(text.size(), yearStart + 10);
+  // Year and month take up to ten characters; the month's terminator may be the eleventh.
+  const std::size_t windowEnd = std::min(text.size(), yearStart + 11);
   const std::size_t yearEnd = FindAny(text, "/-", yearStart, windowEnd);
   if (yearEnd == std::string_view::npos) return 0;
   const std::size_t monthEnd = FindAny(text, "/-", yearEnd + 1, windowEnd);
@@ -54,21 +49,28 @@ std::uint32_t ParseDateText(std::string_view text) {
 
 int ParseTimeText(std::string_view text, TimeBytes& time) {
   const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return 1;
-  // The hour is the two characters before the first ":"; a shorter text starts at its start.
-  const std::size_t hourStart = colon >= 2 ? colon - 2 : 0;
-  std::array<std::uint8_t, 3> groups{};  // hour, minute, second
-  groups[0] = ParseDecimalByte(DigitsOnly(text.substr(hourStart, colon - hourStart)));
+  if (colon == std::string_view::npos) return kNoTimeText;
+  // The hour is the two characters before the first ":"; a separator among them ends the text
+  // before the hour.
+  std::string_view hour = text.substr(colon >= 2 ? colon - 2 : 0, colon >= 2 ? 2 : colon);
+  if (const std::size_t sep = hour.find_last_of(" $"); sep != std::string_view::npos) hour.remove_prefix(sep + 1);
+  std::array<std::string_view, 3> groups{hour, {}, {}};  // hour, minute, second
   std::size_t pos = colon;
   for (std::size_t g = 1; g < groups.size() && pos < text.size() && text[pos] == ':'; ++g) {
-    std::size_t end = FindAny(text, ":$", pos + 1, text.size());
+    std::size_t end = FindAny(text, ":$ ", pos + 1, text.size());
     if (end == std::string_view::npos) end = text.size();
-    groups[g] = ParseDecimalByte(DigitsOnly(text.substr(pos + 1, end - pos - 1)));
+    groups[g] = text.substr(pos + 1, end - pos - 1);
+    // A group that is there must be a number: "12:3O:00" is no time at all.
+    if (groups[g].empty()) return kBadTimeText;
     pos = end;
   }
-  time[kTimeHour] = groups[0];
-  time[kTimeMinute] = groups[1];
-  time[kTimeSecond] = groups[2];
+  for (std::string_view group : groups) {
+    if (!IsDigits(group)) return kBadTimeText;
+  }
+  if (hour.empty()) return kBadTimeText;
+  time[kTimeHour] = ParseDecimalByte(groups[0]);
+  time[kTimeMinute] = ParseDecimalByte(groups[1]);
+  time[kTimeSecond] = ParseDecimalByte(groups[2]);
   return 0;
 }
 

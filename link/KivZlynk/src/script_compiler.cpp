@@ -259,9 +259,7 @@ class LineCompiler {
     std::string name;
     if (GetScriptName(command.substr(1), name) != 0 || name.empty()) return kParameterError;
     std::string path(context_.workDirectory);
-    const std::size_t n = path.size();
-    const bool endsWithSeparator = n >= 1 && path[n - 1] == '\\' && !(n >= 2 && IsLeadByte(path[n - 2]));
-    if (!endsWithSeparator) path += '\\';
+    if (!EndsWithSeparator(path)) path += '\\';
     return Emit("I " + path + name);
   }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kivzlynk/link_errors.h"
+#include "platform/codepage/codepage.h"
 
 namespace kiv::zly {
 namespace {
@@ -42,9 +43,19 @@ void CutDisplayCommand(std::string_view line, std::size_t body, CommandToken& ou
 
 }  // namespace
 
-bool IsLeadByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 0x80 && b <= 0x9F;
+bool EndsWithSeparator(std::string_view text) {
+  const win::UINT cp = kiv::codepage::Ansi();
+  bool separator = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(text[i]);
+    if (kiv::codepage::IsLeadByte(b, cp) && i + 1 < text.size()) {
+      ++i;
+      separator = false;
+    } else {
+      separator = b == '\\';
+    }
+  }
+  return separator;
 }
 
 bool IsNameSpace(char c) { return c == ' ' || c == '\t'; }
@@ -71,7 +82,7 @@ int NextCommand(std::string_view line, std::size_t from, CommandToken& out) {
     // or as the second byte of a double-byte character stays.
     const std::size_t n = out.text.size();
     if (end < line.size() && n >= 1 && out.text[n - 1] == '\\' &&
-        (n < 2 || (out.text[n - 2] != ' ' && !IsLeadByte(out.text[n - 2])))) {
+        (n < 2 || out.text[n - 2] != ' ') && EndsWithSeparator(out.text)) {
       out.text.pop_back();
     }
   }
@@ -107,7 +118,7 @@ int ParseNameList(std::string_view text, char commandLetter, std::string& out) {
   if (commandLetter == 'S' || commandLetter == 'R') {
     if (names.size() > 1) out.replace(out.size() - names.back().size() - 2, 2, "##");
     const std::size_t n = out.size();
-    if (n >= 1 && out[n - 1] == '\\' && !(n >= 2 && IsLeadByte(out[n - 2]))) out.pop_back();
+    if (n >= 1 && EndsWithSeparator(out)) out.pop_back();
   }
   return kNormalEnding;
 }

@@ -541,6 +541,21 @@ TEST(PcBuilders, DateTimeStepWithoutDateOrTimeIsRefused) {
   Bytes buffer(64);
   EXPECT_EQ(BuildSetDateTime(buffer, "T 2024/01/02$03:04:05"), kParameterError);
   EXPECT_EQ(BuildSetDateTime(buffer, "T 2024-01-02$"), kParameterError);
+  // A time group that is not a number is no time, not a time read around the stray letter.
+  EXPECT_EQ(BuildSetDateTime(buffer, "T 2024-01-02$12:3O:00"), kParameterError);
+  EXPECT_EQ(BuildSetFileInfo(buffer, "U 0 FFFFFFFF $ 12:3O:00 Z \\a"), kParameterError);
+}
+
+TEST(PcBuilders, SizesTheTerminalWouldRefuseAreNotBuilt) {
+  Bytes buffer(kFrameBufferSize);
+  EXPECT_EQ(BuildSendAnnounce(buffer, 1, kMaxAnnouncedSize, false), kNormalEnding);
+  EXPECT_EQ(BuildSendAnnounce(buffer, 1, kMaxAnnouncedSize + 1, false), kFileSizeError);
+  FileHeader header{kMaxAnnouncedSize, PackDate(1, 1, 2024), {}, 0, "\\a"};
+  EXPECT_EQ(BuildFileHeader(buffer, 'S', header), kNormalEnding);
+  header.size = kMaxAnnouncedSize + 1;
+  EXPECT_EQ(BuildFileHeader(buffer, 'A', header), kFileSizeError);
+  EXPECT_EQ(BuildSetFileInfo(buffer, "U 4294836225 FFFFFFFF $ FFFFFF Z \\a"), kNormalEnding);
+  EXPECT_EQ(BuildSetFileInfo(buffer, "U 4294836226 FFFFFFFF $ FFFFFF Z \\a"), kFileSizeError);
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // The year begins four characters before the dash, but never before the text.
                     DateTextCase{"24-05-06", PackDate(6, 5, 24)}, DateTextCase{"-05-06", PackDate(6, 5, 0)},
                     // Year and month must lie within ten characters.
+                    DateTextCase{"2024-00005-06", PackDate(6, 5, 2024)}, DateTextCase{"2024-000005-06", 0},
                     DateTextCase{"2024-0000005-06", 0}, DateTextCase{"2024-05", 0}));
 
 TEST(TimeText, StoresSecondMinuteHour) {
@@ -124,7 +125,10 @@ TEST(TimeText, StoresSecondMinuteHour) {
   EXPECT_EQ(t, (TimeBytes{5, 4, 3}));
 
   TimeBytes untouched{7, 7, 7};
-  EXPECT_EQ(ParseTimeText("FFFFFF", untouched), 1);
+  EXPECT_EQ(ParseTimeText("FFFFFF", untouched), kNoTimeText);
+  for (const char* bad : {"12:3O:00", "1O:30:00", "12::00", "12:30:0x", "x:30:00"}) {
+    EXPECT_EQ(ParseTimeText(bad, untouched), kBadTimeText) << bad;
+  }
   EXPECT_EQ(untouched, (TimeBytes{7, 7, 7}));
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <set>
+#include <iterator>
 #include <vector>
 
 #include "kivzlynk/frame_builders.h"
@@ -9,78 +9,95 @@
 namespace kiv::zly {
 namespace {
 
-struct RowCase {
-  int code;
+// The error table as written down for the protocol, typed out here on its own: the code's
+// table must agree with it row by row.
+struct TypedRow {
   std::uint8_t category;
   std::uint8_t detail;
-  const char* name;
 };
 
-class ErrorTableRows : public testing::TestWithParam<RowCase> {};
-
-TEST_P(ErrorTableRows, CarryCategoryDetailAndName) {
-  const RowCase& c = GetParam();
-  const ErrorRow& row = ErrorTableRow(c.code);
-  EXPECT_EQ(row.category, c.category) << c.code;
-  EXPECT_EQ(row.detail, c.detail) << c.code;
-  EXPECT_EQ(row.name, c.name) << c.code;
+std::vector<TypedRow> TypedRows() {
+  std::vector<TypedRow> rows{{0x00, 0x00}};
+  for (int row = 1; row <= 29; ++row) rows.push_back({static_cast<std::uint8_t>(0xDB + row), 0x00});
+  for (int d : {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x10, 0x12, 0x13, 0x15, 0x17, 0x18, 0x19, 0x1A, 0x1B})
+    rows.push_back({0x01, static_cast<std::uint8_t>(d)});
+  for (int d : {0x02, 0x03, 0x0B, 0x0F, 0x10, 0x11, 0x12}) rows.push_back({0x02, static_cast<std::uint8_t>(d)});
+  for (int d : {0x13, 0x14, 0x15, 0x17, 0x19, 0x1A, 0x1B, 0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x53})
+    rows.push_back({0x03, static_cast<std::uint8_t>(d)});
+  rows.push_back({0x04, 0x00});
+  for (int d = 0x00; d <= 0x1A; ++d) rows.push_back({0x05, static_cast<std::uint8_t>(d)});
+  for (int d = 0x01; d <= 0x0A; ++d) rows.push_back({0xF5, static_cast<std::uint8_t>(d)});
+  rows.push_back({0x05, 0x1B});
+  for (int i = 0; i < 5; ++i) rows.push_back({0x00, 0x00});
+  rows.push_back({0x05, 0x1C});
+  return rows;
 }
 
-// The first and last row of every group, and the rows with a role of their own.
-INSTANTIATE_TEST_SUITE_P(
-    Groups, ErrorTableRows,
-    testing::Values(RowCase{0, 0x00, 0x00, "Normal Ending"}, RowCase{1, 0xDC, 0x00, "A Drive Format Notice"},
-                    RowCase{18, 0xED, 0x00, "R Drive Format Notice"}, RowCase{26, 0xF5, 0x00, "Z Drive Format Notice"},
-                    RowCase{27, 0xF6, 0x00, "Power Off Ending Notice"},
-                    RowCase{29, 0xF8, 0x00, "Break Key Interrupt Ending Notice"},
-                    RowCase{30, 0x01, 0x00, "Undefine Function Code"}, RowCase{33, 0x01, 0x03, "Check Sum Error"},
-                    RowCase{38, 0x01, 0x08, "Timeout Error"}, RowCase{39, 0x01, 0x10, "Data Length Error"},
-                    RowCase{40, 0x01, 0x12, "Protocol Version Difference Error"},
-                    RowCase{47, 0x01, 0x1B, "EOF Flag Error"}, RowCase{48, 0x02, 0x02, "File Not Found"},
-                    RowCase{54, 0x02, 0x12, "File Nothing"}, RowCase{55, 0x03, 0x13, "Write Protect Error"},
-                    RowCase{58, 0x03, 0x17, "Data Error"}, RowCase{64, 0x03, 0x1F, "Unknown Error"},
-                    RowCase{69, 0x03, 0x53, "Fatal Error"}, RowCase{70, 0x04, 0x00, "Read Only File Access Error"},
-                    RowCase{71, 0x05, 0x00, "Communication Error"}, RowCase{75, 0x05, 0x04, "Command Timout Error"},
-                    RowCase{77, 0x05, 0x06, "Option Error "}, RowCase{86, 0x05, 0x0F, "Noise Error"},
-                    RowCase{87, 0x05, 0x10, "Iobox hangup, Please reset Iobox 1"},
-                    RowCase{95, 0x05, 0x18, "Iobox reset, Please wait for 15 seconds"},
-                    RowCase{97, 0x05, 0x1A, "Script File Too Big"}, RowCase{98, 0xF5, 0x01, "Child Process Error 1"},
-                    RowCase{107, 0xF5, 0x0A, "Child Process Error 10"}, RowCase{108, 0x05, 0x1B, "File Being Accessed"},
-                    RowCase{109, 0x00, 0x00, "Dammy"}, RowCase{113, 0x00, 0x00, "Dammy"},
-                    RowCase{114, 0x05, 0x1C, "Connect Error"}));
+const char* const kTypedNames[] = {
+    "Normal Ending", "A Drive Format Notice", "B Drive Format Notice", "C Drive Format Notice",
+    "D Drive Format Notice", "E Drive Format Notice", "F Drive Format Notice", "G Drive Format Notice",
+    "H Drive Format Notice", "I Drive Format Notice", "J Drive Format Notice", "K Drive Format Notice",
+    "L Drive Format Notice", "M Drive Format Notice", "N Drive Format Notice", "O Drive Format Notice",
+    "P Drive Format Notice", "Q Drive Format Notice", "R Drive Format Notice", "S Drive Format Notice",
+    "T Drive Format Notice", "U Drive Format Notice", "V Drive Format Notice", "W Drive Format Notice",
+    "X Drive Format Notice", "Y Drive Format Notice", "Z Drive Format Notice", "Power Off Ending Notice",
+    "Reset Ending Notice", "Break Key Interrupt Ending Notice", "Undefine Function Code",
+    "Undefine Sub Function Code", "Not Execute Command", "Check Sum Error", "Command Sequence Error",
+    "Sequence Number Error", "Other Protocol Error", "Parameter Error", "Timeout Error", "Data Length Error",
+    "Protocol Version Difference Error", "Memory Allocation Error", "File Size Error", "Date Error", "Time Error",
+    "File Attribute Error", "Overwrite Option Error", "EOF Flag Error", "File Not Found", "Path Not Found",
+    "Invalid Format", "Invalid Disk Drive", "Delete Request is Current Directory", "Not Same Disk", "File Nothing",
+    "Write Protect Error", "Unknown Unit", "Drive Not Ready", "Data Error", "Seek Error", "Unknown Disk Format",
+    "Sector Not Found", "Write Error", "Read Error", "Unknown Error", "File Share Error", "File Lock Error",
+    "Invalid Disk Changed", "FCB Full", "Fatal Error", "Read Only File Access Error", "Communication Error",
+    "End Indication from HT", "PC Sends End Indication", "Spawn Error", "Command Timout Error",
+    "Error Opening ErrorLog File", "Option Error ", "Startup Error", "Open Error", "Listen Error", "Accept Error",
+    "Not Enough Memory To Execute Process", "Argument List Too Large For The Process",
+    "Invalid Mode For The Process", "Process Terminated Normally", "Noise Error",
+    "Iobox hangup, Please reset Iobox 1", "Iobox hangup, Please reset Iobox 2", "Iobox hangup, Please reset Iobox 3",
+    "Iobox hangup, Please reset Iobox 4", "Iobox hangup, Please reset Iobox 5", "Iobox hangup, Please reset Iobox 6",
+    "Iobox hangup, Please reset Iobox 7", "Iobox hangup", "Iobox reset, Please wait for 15 seconds", "Bind Error",
+    "Script File Too Big", "Child Process Error 1", "Child Process Error 2", "Child Process Error 3",
+    "Child Process Error 4", "Child Process Error 5", "Child Process Error 6", "Child Process Error 7",
+    "Child Process Error 8", "Child Process Error 9", "Child Process Error 10", "File Being Accessed", "Dammy",
+    "Dammy", "Dammy", "Dammy", "Dammy", "Connect Error"};
 
-TEST(ErrorTable, EveryRowButThePlaceholdersHasItsOwnBytes) {
-  std::set<std::pair<int, int>> seen;
+TEST(ErrorTable, EveryRowMatchesTheTypedTable) {
+  const auto rows = TypedRows();
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kErrorTableRows));
+  ASSERT_EQ(std::size(kTypedNames), rows.size());
   for (int code = 0; code < kErrorTableRows; ++code) {
-    if (code >= 109 && code <= 113) continue;
     const ErrorRow& row = ErrorTableRow(code);
-    EXPECT_TRUE(seen.insert({row.category, row.detail}).second) << "code " << code;
-    EXPECT_LT(row.name.size(), 40u);
+    EXPECT_EQ(row.category, rows[static_cast<std::size_t>(code)].category) << code;
+    EXPECT_EQ(row.detail, rows[static_cast<std::size_t>(code)].detail) << code;
+    EXPECT_EQ(row.name, kTypedNames[code]) << code;
   }
 }
 
-struct PeerCase {
-  std::uint8_t category;
-  std::uint8_t detail;
-  int code;
-};
-
-TEST(PeerErrors, MapToRowsOrUnknown) {
-  const PeerCase cases[] = {
-      {0xED, 0x00, 18}, {0xDC, 0x00, 1},  {0xF8, 0x00, 29},  {0xDC, 0x01, 64}, {0xF9, 0x00, 64},  {0xDB, 0x00, 64},
-      {0xF5, 0x03, 64},  // a child-process error of the terminal keeps its bytes in the record
-      {0x01, 0x09, 64},  {0x01, 0x03, 33}, {0x02, 0x12, 54},  {0x03, 0x1F, 64}, {0x03, 0x53, 69},  {0x04, 0x00, 70},
-      {0x04, 0x01, 64},  {0x05, 0x00, 71}, {0x05, 0x04, 75},  {0x05, 0x05, 64}, {0x05, 0x1A, 64},  {0x00, 0x01, 64},
-      {0x06, 0x00, 64},  {0xFF, 0xFF, 64},
-  };
-  for (const auto& c : cases) {
-    const PeerError e = MapPeerError(c.category, c.detail);
-    EXPECT_EQ(e.code, c.code) << std::hex << int(c.category) << "/" << int(c.detail);
-    EXPECT_FALSE(e.normalEnd);
+// The mapping of a received E frame, from its rules over the typed table.
+int ExpectedPeerCode(const std::vector<TypedRow>& rows, int category, int detail) {
+  if (category == 0 && detail == 0) return 0;
+  if (category >= 0xDC && category <= 0xF8 && detail == 0) return category - 0xDB;
+  if (category >= 1 && category <= 3) {
+    for (int row = 30; row <= 69; ++row) {
+      if (rows[static_cast<std::size_t>(row)].category == category && rows[static_cast<std::size_t>(row)].detail == detail)
+        return row;
+    }
   }
-  const PeerError end = MapPeerError(0, 0);
-  EXPECT_EQ(end.code, kNormalEnding);
-  EXPECT_TRUE(end.normalEnd);
+  if (category == 4 && detail == 0) return 70;
+  if (category == 5 && detail <= 4) return 71 + detail;
+  return 64;
+}
+
+TEST(PeerErrors, EveryCategoryAndDetailMapsByTheRules) {
+  const auto rows = TypedRows();
+  for (int category = 0; category <= 0xFF; ++category) {
+    for (int detail = 0; detail <= 0xFF; ++detail) {
+      const PeerError e = MapPeerError(static_cast<std::uint8_t>(category), static_cast<std::uint8_t>(detail));
+      ASSERT_EQ(e.code, ExpectedPeerCode(rows, category, detail)) << std::hex << category << "/" << detail;
+      ASSERT_EQ(e.normalEnd, category == 0 && detail == 0);
+    }
+  }
 }
 
 TEST(PeerErrors, EveryRowTheTerminalCanNameComesBackFromItsOwnBytes) {

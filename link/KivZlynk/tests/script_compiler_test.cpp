@@ -54,6 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{"/S a.txt\t\\x", {"S a.txt\t\\x"}},  // a tab belongs to an unquoted name
         CompileCase{R"(/S a.txt)", {R"(S a.txt)"}},      // refused when it runs, not here
         CompileCase{"/SO a \\x\x81\\", {"SO a##\\x\x81\\"}},  // second byte of a double-byte character
+        CompileCase{"/SO a \\d\xE9\x5C", {"SO a##\\d\xE9\x5C"}},  // lead bytes 0xE0-0xFC too (code page 932)
+        CompileCase{"/SO a \\d\xE9\x5C\\", {"SO a##\\d\xE9\x5C"}},
+        CompileCase{"/D \\d\xE9\x5C/B", {"D \\d\xE9\x5C", "G "}},
         CompileCase{R"(/AR a.txt b.txt)", {R"(RA a.txt::b.txt)"}},
         CompileCase{R"(/AS a.txt b.txt)", {R"(A a.txt::b.txt)"}},
         CompileCase{R"(/A a.txt)", {R"(A a.txt)"}},

@@ -159,6 +159,7 @@ TEST_F(TerminalExchange, PcReceivesRequestedFiles) {
     ASSERT_EQ(BuildReply(out, kReplyLastBlock, 'S', 'd', {}), kNormalEnding);
     Send();
   }
+  ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0], (std::pair<std::string, Bytes>{"\\Flash\\a.dat", big}));
   EXPECT_EQ(received[1], (std::pair<std::string, Bytes>{"\\Flash\\b.dat", Bytes{'b'}}));
   EXPECT_TRUE(source.Empty());

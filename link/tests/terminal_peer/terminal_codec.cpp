@@ -77,22 +77,30 @@ Bytes EncodeWithCheckError(const Frame& f, int delta) {
 
 Bytes Encode(const Frame& f) { return EncodeWithCheckError(f, 0); }
 
-void Deframer::Push(std::span<const std::uint8_t> bytes) { buf_.insert(buf_.end(), bytes.begin(), bytes.end()); }
+void Deframer::Push(std::span<const std::uint8_t> bytes) {
+  // Consumed bytes are dropped in one go, not frame by frame.
+  if (start_ > 0 && start_ >= buf_.size() / 2) {
+    buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(start_));
+    start_ = 0;
+  }
+  buf_.insert(buf_.end(), bytes.begin(), bytes.end());
+}
 
 std::optional<Frame> Deframer::Next(bool* badCheck) {
   if (badCheck != nullptr) *badCheck = false;
-  const auto start = std::find_if(buf_.begin(), buf_.end(), [](std::uint8_t b) { return b <= 1; });
-  buf_.erase(buf_.begin(), start);
-  if (buf_.size() < 5) return std::nullopt;
-  const std::size_t n = Get16(buf_, 3);
-  if (buf_.size() < n + 7) return std::nullopt;
+  while (start_ < buf_.size() && buf_[start_] > 1) ++start_;  // noise before a header
+  const std::size_t available = buf_.size() - start_;
+  if (available < 5) return std::nullopt;
+  const std::uint8_t* f = buf_.data() + start_;
+  const std::size_t n = f[3] | (f[4] << 8);
+  if (available < n + 7) return std::nullopt;
   unsigned sum = 0;
-  for (std::size_t i = 0; i < n + 5; ++i) sum += buf_[i];
-  sum += Get16(buf_, n + 5);  // the check counts as one 16-bit value
+  for (std::size_t i = 0; i < n + 5; ++i) sum += f[i];
+  sum += f[n + 5] | (f[n + 6] << 8);  // the check counts as one 16-bit value
   if (badCheck != nullptr) *badCheck = (sum & 0xFFFFu) != 0;
-  Frame f{buf_[0], static_cast<char>(buf_[1]), buf_[2], Bytes(buf_.begin() + 5, buf_.begin() + 5 + static_cast<long>(n))};
-  buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(n + 7));
-  return f;
+  Frame frame{f[0], static_cast<char>(f[1]), f[2], Bytes(f + 5, f + 5 + n)};
+  start_ += n + 7;
+  return frame;
 }
 
 Frame SendAnnounce(std::uint16_t files, std::uint32_t totalBytes, std::uint8_t overwrite) {

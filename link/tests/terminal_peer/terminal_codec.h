@@ -33,10 +33,11 @@ class Deframer {
   void Push(std::span<const std::uint8_t> bytes);
   // The next complete frame; badCheck reports a frame whose check did not add up.
   std::optional<Frame> Next(bool* badCheck = nullptr);
-  std::size_t Pending() const { return buf_.size(); }
+  std::size_t Pending() const { return buf_.size() - start_; }
 
  private:
   Bytes buf_;
+  std::size_t start_ = 0;  // bytes before it are consumed
 };
 
 struct Date {

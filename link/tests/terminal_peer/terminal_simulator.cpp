@@ -33,6 +33,10 @@ std::vector<std::string> SplitNames(const std::string& names) {
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
+std::uint32_t AnnouncedSize(const TerminalSimulator::OutgoingFile& f) {
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(f.content.size()) + f.sizeDelta);
+}
+
 }  // namespace
 
 TerminalSimulator::TerminalSimulator() : TerminalSimulator(Settings{}) {}
@@ -40,6 +44,7 @@ TerminalSimulator::TerminalSimulator() : TerminalSimulator(Settings{}) {}
 TerminalSimulator::TerminalSimulator(Settings settings) : settings_(std::move(settings)) {}
 
 void TerminalSimulator::Feed(std::span<const std::uint8_t> bytes) {
+  if (silent_) return;
   deframer_.Push(bytes);
   bool badCheck = false;
   while (auto frame = deframer_.Next(&badCheck)) {
@@ -49,15 +54,114 @@ void TerminalSimulator::Feed(std::span<const std::uint8_t> bytes) {
       continue;
     }
     OnFrame(*frame);
+    if (endedByPc) {
+      plan_.clear();
+      step_.reset();
+    }
+    if (step_ && StepDone()) {
+      step_.reset();
+      NextStep();
+    }
   }
+}
+
+bool TerminalSimulator::StepDone() const {
+  switch (step_->kind) {
+    case PlanStep::Kind::Ask:
+      if (step_->frame.cmd == 'R') return transferSeen_ && !incoming_;
+      return stepAnswered_;
+    case PlanStep::Kind::Files:
+    case PlanStep::Kind::Append: return !outgoing_;
+    case PlanStep::Kind::Last:
+    case PlanStep::Kind::Pause: return false;
+  }
+  return false;
+}
+
+void TerminalSimulator::Arrange(Fault fault, char letter, std::uint8_t sub) {
+  fault_ = fault;
+  faultLetter_ = letter;
+  faultSub_ = sub;
+}
+
+void TerminalSimulator::PlanFrame(Frame frame) { plan_.push_back(PlanStep{PlanStep::Kind::Ask, std::move(frame), {}, false}); }
+
+void TerminalSimulator::PlanFiles(std::vector<OutgoingFile> list, bool overwrite) {
+  plan_.push_back(PlanStep{PlanStep::Kind::Files, {}, std::move(list), overwrite});
+}
+
+void TerminalSimulator::PlanAppend(OutgoingFile file) {
+  plan_.push_back(PlanStep{PlanStep::Kind::Append, {}, {std::move(file)}, false});
+}
+
+void TerminalSimulator::PlanLast(Frame frame) { plan_.push_back(PlanStep{PlanStep::Kind::Last, std::move(frame), {}, false}); }
+
+void TerminalSimulator::PlanPause(std::uint32_t ms) {
+  PlanStep step;
+  step.kind = PlanStep::Kind::Pause;
+  step.pauseMs = ms;
+  plan_.push_back(std::move(step));
+}
+
+void TerminalSimulator::Resume() {
+  step_.reset();
+  NextStep();
+}
+
+void TerminalSimulator::Begin() {
+  if (!step_) NextStep();
+}
+
+void TerminalSimulator::NextStep() {
+  if (plan_.empty()) return;
+  step_ = std::move(plan_.front());
+  plan_.pop_front();
+  stepAnswered_ = false;
+  transferSeen_ = false;
+  switch (step_->kind) {
+    case PlanStep::Kind::Ask:
+    case PlanStep::Kind::Last: Send(step_->frame); break;
+    case PlanStep::Kind::Files: SendFiles(step_->files, step_->overwrite); break;
+    case PlanStep::Kind::Append: AppendFile(step_->files.front()); break;
+    case PlanStep::Kind::Pause: pauseMs_ = step_->pauseMs; break;
+  }
+}
+
+void TerminalSimulator::Emit(const Frame& frame) {
+  if (silent_) return;
+  const bool block = frame.sub == 'd' && (frame.cmd == 'S' || frame.cmd == 'A');
+  const bool hit = fault_ != Fault::None && (faultLetter_ == 0 || faultLetter_ == frame.cmd) &&
+                   (faultSub_ == 0 || faultSub_ == frame.sub) &&
+                   (fault_ != Fault::SkipBlockNumber || block);
+  if (!hit) {
+    const Bytes b = Encode(frame);
+    out_.insert(out_.end(), b.begin(), b.end());
+    return;
+  }
+  const Fault fault = std::exchange(fault_, Fault::None);
+  Bytes b;
+  switch (fault) {
+    case Fault::BadCheck: b = EncodeWithCheckError(frame, 1); break;
+    case Fault::Truncate:
+      b = Encode(frame);
+      b.resize(5 + frame.data.size() / 2);
+      silent_ = true;
+      break;
+    case Fault::SkipBlockNumber: {
+      Frame skipped = frame;
+      skipped.data[0] = static_cast<std::uint8_t>(skipped.data[0] + 1);
+      b = Encode(skipped);
+      break;
+    }
+    case Fault::Silence: silent_ = true; break;
+    case Fault::None: break;
+  }
+  out_.insert(out_.end(), b.begin(), b.end());
 }
 
 Bytes TerminalSimulator::TakeOutput() { return std::exchange(out_, {}); }
 
-void TerminalSimulator::Send(const Frame& frame) {
-  const Bytes b = Encode(frame);
-  out_.insert(out_.end(), b.begin(), b.end());
-}
+void TerminalSimulator::Send(const Frame& frame) { Emit(frame); }
 
 void TerminalSimulator::SendRaw(const Bytes& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
 
@@ -81,11 +185,11 @@ void TerminalSimulator::SendFiles(std::vector<OutgoingFile> list, bool overwrite
 void TerminalSimulator::AppendFile(OutgoingFile file) {
   outgoing_ = Outgoing{'A', std::deque<OutgoingFile>{std::move(file)}, Await::HeaderReply};
   const OutgoingFile& f = outgoing_->files.front();
-  Send(FileHeaderFrame('A', FileHead{static_cast<std::uint32_t>(f.content.size()), f.date, f.time, 0x20, f.name}));
+  Send(FileHeaderFrame('A', FileHead{AnnouncedSize(f), f.date, f.time, f.attributes, f.name}));
 }
 
 void TerminalSimulator::OnFrame(const Frame& f) {
-  received.push_back(f);
+  if (settings_.recordFrames) received.push_back(f);
   if (f.side == 0) {
     OnReply(f);
     return;
@@ -101,6 +205,10 @@ void TerminalSimulator::OnFrame(const Frame& f) {
 
 void TerminalSimulator::OnReply(const Frame& f) {
   replies.push_back(f);
+  if (step_ && step_->kind == PlanStep::Kind::Ask && f.cmd == step_->frame.cmd) {
+    planReplies.push_back(f);
+    stepAnswered_ = true;
+  }
   if (!outgoing_) return;
   Outgoing& o = *outgoing_;
   if (o.await == Await::AnnounceReply && f.cmd == 'S' && f.sub == 't') {
@@ -120,7 +228,7 @@ void TerminalSimulator::OnReply(const Frame& f) {
 void TerminalSimulator::SendHeaderOfFirst() {
   const OutgoingFile& f = outgoing_->files.front();
   outgoing_->await = Await::HeaderReply;
-  Send(FileHeaderFrame(outgoing_->cmd, FileHead{static_cast<std::uint32_t>(f.content.size()), f.date, f.time, 0x20, f.name}));
+  Send(FileHeaderFrame(outgoing_->cmd, FileHead{AnnouncedSize(f), f.date, f.time, f.attributes, f.name}));
 }
 
 void TerminalSimulator::SendBlocksOfFirst() {
@@ -200,6 +308,7 @@ void TerminalSimulator::OnCommand(const Frame& f) {
 void TerminalSimulator::ReceiveAnnounce(const Frame& f) {
   const auto a = ReadAnnounce(f);
   if (!a) return Refuse(kParameter, kProtocolCategory);
+  transferSeen_ = true;
   incoming_ = Incoming{};
   incoming_->filesLeft = a->files;
   incoming_->overwrite = a->overwrite == 1;
@@ -309,7 +418,7 @@ void TerminalSimulator::StartSending(const std::string& names, bool withSubdirec
   for (const std::string& pattern : SplitNames(names)) {
     for (const std::string& path : files.Match(pattern, withSubdirectories)) {
       const TerminalFile* file = files.Find(path);
-      list.push_back(OutgoingFile{path, file->content, file->date, file->time});
+      list.push_back(OutgoingFile{path, file->content, file->date, file->time, 0, file->attributes});
     }
   }
   if (list.empty()) return Refuse(kFileNotFound, kFileCategory);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal_codec.h"
@@ -26,7 +27,20 @@ class TerminalSimulator {
     std::uint16_t session = 0;
     std::array<std::uint8_t, 5> identity{'1', 'A', 'T', 0x00, 'W'};
     std::string name;               // sent with the identification when not empty
+    bool recordFrames = true;       // keep every frame from the PC in `received`
   };
+
+  // Misbehaviours, each for the next frame of the given letter and sub-letter the terminal
+  // sends (0: any).
+  enum class Fault {
+    None,
+    BadCheck,         // the check is off by one
+    Truncate,         // only the header and half the data go out, then nothing more
+    SkipBlockNumber,  // a data block carries the number after the one expected
+    Silence,          // the frame is not sent, and the terminal answers nothing more
+  };
+  void Arrange(Fault fault, char letter = 0, std::uint8_t sub = 0);
+  bool Silenced() const { return silent_; }
 
   TerminalSimulator();
   explicit TerminalSimulator(Settings settings);
@@ -44,6 +58,8 @@ class TerminalSimulator {
     Bytes content;
     Date date{1, 1, 2024};
     Clock time;
+    std::int64_t sizeDelta = 0;  // the header announces this many bytes more (or fewer)
+    std::uint8_t attributes = 0x20;
   };
   // St, then per file Si and its data blocks, each step after the PC's reply to the last.
   void SendFiles(std::vector<OutgoingFile> files, bool overwrite);
@@ -51,6 +67,23 @@ class TerminalSimulator {
   void AppendFile(OutgoingFile file);
   // The PC's next command is answered with this E frame instead of its reply.
   void FailNextCommand(std::uint8_t detail, std::uint8_t category);
+
+  // A plan of the terminal's own steps, each begun when the one before has been answered: a
+  // frame and the PC's reply to it (for a request Rr/Rw: the whole transfer it brings), a file
+  // send or append, or a last frame (I hands the turn to the PC, E ends the session).
+  void PlanFrame(Frame frame);
+  void PlanFiles(std::vector<OutgoingFile> files, bool overwrite);
+  void PlanAppend(OutgoingFile file);
+  void PlanLast(Frame frame);
+  // A pause of the terminal: the link that serves the simulator waits this long on its clock.
+  void PlanPause(std::uint32_t ms);
+  std::uint32_t TakePause() { return std::exchange(pauseMs_, 0); }
+  void Resume();
+  // Begins the plan (the first step goes out now).
+  void Begin();
+  bool PlanDone() const { return plan_.empty() && !step_; }
+  // Replies of the PC to the plan's frames, in order (V, J, X, D, M and Z replies).
+  std::vector<Frame> planReplies;
 
   TerminalFiles files;
 
@@ -108,6 +141,27 @@ class TerminalSimulator {
 
   std::vector<std::string> enumeration_;
   std::size_t enumerationNext_ = 0;
+
+  struct PlanStep {
+    enum class Kind { Ask, Files, Append, Last, Pause } kind = Kind::Ask;
+    Frame frame;
+    std::vector<OutgoingFile> files;
+    bool overwrite = false;
+    std::uint32_t pauseMs = 0;
+  };
+  void NextStep();
+  bool StepDone() const;
+  void Emit(const Frame& frame);
+  std::deque<PlanStep> plan_;
+  std::optional<PlanStep> step_;
+  bool transferSeen_ = false;   // the PC announced the files a request asked for
+  bool stepAnswered_ = false;
+  std::uint32_t pauseMs_ = 0;
+
+  Fault fault_ = Fault::None;
+  char faultLetter_ = 0;
+  std::uint8_t faultSub_ = 0;
+  bool silent_ = false;
 };
 
 }  // namespace termpeer

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "machine/machine_internal.h"
+#include "platform/text/text.h"
 
 
 namespace kiv::machine {
@@ -78,6 +79,8 @@ void ApplyIni(std::string_view text, Settings& settings) {
         if (auto cp = ParseNumber<win::UINT>(value)) settings.codePage = *cp;
       } else if (EqualsAsciiNoCase(key, "langid")) {
         if (auto id = ParseNumber<win::WORD>(value)) settings.langId = *id;
+      } else if (EqualsAsciiNoCase(key, "printer")) {
+        settings.defaultPrinter = kiv::text::Utf8ToUtf16(value);
       }
     } else if (EqualsAsciiNoCase(section, "drives")) {
       if (key.size() != 1 || value.empty()) continue;

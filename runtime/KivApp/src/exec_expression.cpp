@@ -108,7 +108,7 @@ class Evaluator {
     switch (function) {
       case Function::ZeroPad: {
         std::u16string out = text;
-        kiv::cmn::KivFormat_ZeroPad(out, text, number(1));
+        kiv::cmn::KivFormat_ZeroPad(out, text, FieldBounded(number(1)));
         return out;
       }
       case Function::Left:

@@ -28,10 +28,10 @@ int CKivAssist::GetText(const char16_t* text, std::u16string& out) const {
   if (input.empty()) return 1;
   switch (kind_) {
     case kZeroPad:
-      kiv::cmn::KivFormat_ZeroPad(out, input, width_);
+      kiv::cmn::KivFormat_ZeroPad(out, input, FieldBounded(width_));
       break;
     case kZeroCut:
-      kiv::cmn::KivFormat_ZeroCut(out, input, decimals_);
+      kiv::cmn::KivFormat_ZeroCut(out, input, FieldBounded(decimals_));
       if (decimals_ > 0 && !kiv::cmn::KivCheck_Double(out.c_str())) out.assign(input);
       break;
     case kDatePad:
@@ -39,7 +39,7 @@ int CKivAssist::GetText(const char16_t* text, std::u16string& out) const {
       if (!kiv::cmn::KivDate_CheckDate(out)) out.assign(input);
       break;
     case kTimePad:
-      while (static_cast<int>(out.size()) < width_) out += u'0';
+      while (static_cast<int>(out.size()) < FieldBounded(width_)) out += u'0';
       if (!kiv::cmn::KivDate_CheckTime(out)) out.assign(input);
       break;
     default:

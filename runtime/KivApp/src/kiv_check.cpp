@@ -95,10 +95,14 @@ int CKivCheck::ReadSpec(CKivIni& ini, const char16_t* section) {
   readLength(u"DLEN_FROM", check_rule::kDLenFrom, decimalLengthFrom_);
   readLength(u"DLEN_TO", check_rule::kDLenTo, decimalLengthTo_);
 
-  ini.GetValue(u"DATA", u"", allowedValues_);
-  if (!allowedValues_.empty()) ruleFlags_ |= check_rule::kData;
-  ini.GetValue(u"LEFT", u"", allowedPrefixes_);
-  if (!allowedPrefixes_.empty()) ruleFlags_ |= check_rule::kLeft;
+  // A list too long to be read whole stays a rule that no value passes: leaving it out would
+  // let every value through.
+  if (ini.GetValue(u"DATA", u"", allowedValues_) == CKivIni::kValueTooLong || !allowedValues_.empty()) {
+    ruleFlags_ |= check_rule::kData;
+  }
+  if (ini.GetValue(u"LEFT", u"", allowedPrefixes_) == CKivIni::kValueTooLong || !allowedPrefixes_.empty()) {
+    ruleFlags_ |= check_rule::kLeft;
+  }
   ini.GetValue(u"FROM", u"", valueFrom_);
   if (!valueFrom_.empty()) ruleFlags_ |= check_rule::kFrom;
   ini.GetValue(u"TO", u"", valueTo_);

@@ -1,10 +1,12 @@
 #include "kivapp/kiv_exec.h"
 
 #include <array>
+#include <optional>
 
 #include "common/exec.h"
 #include "kivapp/exec_expression.h"
 #include "kivapp/numbered_list.h"
+#include "kivapp/runtime_log.h"
 #include "kivapp/terminal_folders.h"
 #include "platform/files/files.h"
 #include "platform/codepage/format.h"
@@ -64,6 +66,15 @@ std::vector<std::u16string> ReadUpdateRecord() {
   return SplitItems(text, u'\t');
 }
 
+// Where the named program lies on the terminal: a bare name in the program folder, any other
+// path inside the device's file tree. A host path (starting with "/") is refused: a settings
+// file must never reach a program outside the terminal.
+std::optional<std::u16string> ProgramPathOf(const std::u16string& name) {
+  if (name.starts_with(u'/')) return std::nullopt;
+  if (!name.empty() && name.find_first_of(u"\\/:") == std::u16string::npos) return ProgramFolder() + u"\\" + name;
+  return name;
+}
+
 }  // namespace
 
 std::u16string UpdateDataPath() { return SiblingFile(u"WORK", u"_UpdateData.txt"); }
@@ -104,10 +115,15 @@ int CKivExec::Exec(const FieldNameMap& fieldNames, KivScreen* screen) {
   const ExpressionValue argument = EvaluateExpression(argument_, fieldNames, screen);
   // Field values reach a program only as its arguments: what the user types or scans must
   // never choose which program runs.
-  if (program.usesFieldValues) return 0;
+  const std::optional<std::u16string> path = program.usesFieldValues ? std::nullopt : ProgramPathOf(program.text);
+  if (!path) {
+    KivLog(kiv::text::Format(u"exec: the program \"%s\" is not started (%s)", program_.c_str(),
+                             program.usesFieldValues ? u"chosen by field values" : u"not a program of the terminal"));
+    return 0;
+  }
   if (releaseKeys_ == 1) ReleaseKeysToProgram();
   if (keepStatusBar_ == 0) ShowStatusBar(win::SW_HIDE);
-  kiv::cmn::Kiv_ExecWait(program.text.c_str(), argument.text.c_str(), nullptr);
+  kiv::cmn::Kiv_ExecWait(path->c_str(), argument.text.c_str(), nullptr);
   if (keepStatusBar_ == 0) ShowStatusBar(win::SW_SHOW);
   if (releaseKeys_ == 1) RestoreRuntimeKeys();
   return 1;

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "common/line_reader.h"
+#include "kivapp/runtime_log.h"
+#include "platform/codepage/format.h"
 #include "platform/codepage/codepage.h"
 #include "platform/machine/machine.h"
 #include "platform/windows/msgbox.h"
@@ -22,17 +24,20 @@ bool Equal(std::u16string_view a, const char16_t* b) { return b != nullptr && a 
 
 // After a chunk that filled its buffer, the rest of the line is dropped: the tail of an
 // over-long line must never be taken for a line of its own (it could read as a key or header).
-void SkipRestOfLine(std::FILE* file, bool wide) {
+// Whether the rest held more than the line's end: only then was the line longer than a chunk.
+bool SkipRestOfLine(std::FILE* file, bool wide) {
+  bool more = false;
   for (;;) {
     const int low = std::getc(file);
-    if (low == EOF) return;
-    if (!wide) {
-      if (low == '\n') return;
-      continue;
+    if (low == EOF) return more;
+    int unit = low;
+    if (wide) {
+      const int high = std::getc(file);
+      if (high == EOF) return more;
+      unit = low | (high << 8);
     }
-    const int high = std::getc(file);
-    if (high == EOF) return;
-    if (low == '\n' && high == 0) return;
+    if (unit == '\n') return more;
+    if (unit != '\r') more = true;
   }
 }
 
@@ -63,6 +68,7 @@ int CKivIni::Open(const char16_t* path) {
   dataStart_ = wide_ ? 2 : 0;
   std::fseek(file, dataStart_, SEEK_SET);
   file_ = file;
+  path_ = path;
   currentName_.clear();
   previousName_.clear();
   currentPosition_ = previousPosition_ = 0;
@@ -91,22 +97,25 @@ int CKivIni::SetPosition(int position) {
   return static_cast<int>(Tell());
 }
 
-bool CKivIni::ReadLine(std::u16string& line) {
+bool CKivIni::ReadLine(std::u16string& line, bool* cut) {
   const long start = Tell();
+  bool longer = false;
   if (wide_) {
     std::array<char16_t, kLineCapacity> buffer{};
     if (kiv::cmn::_fgettsex(buffer.data(), kLineCapacity, file_) == nullptr) return false;
     line.assign(buffer.data());
     const long end = Tell();
-    if (end - start == 2L * (kLineCapacity - 1) && !ChunkEndedLine(file_, end, true)) SkipRestOfLine(file_, true);
-    return true;
+    longer = end - start == 2L * (kLineCapacity - 1) && !ChunkEndedLine(file_, end, true) && SkipRestOfLine(file_, true);
+  } else {
+    std::array<char, kAnsiLineCapacity> buffer{};
+    if (kiv::cmn::fgetsex(buffer.data(), kAnsiLineCapacity, file_) == nullptr) return false;
+    line = kiv::codepage::AnsiToUtf16(buffer.data());
+    const long end = Tell();
+    const bool chunkFull = end - start == kAnsiLineCapacity - 1 && !ChunkEndedLine(file_, end, false);
+    longer = (chunkFull && SkipRestOfLine(file_, false)) || line.size() > kLineCapacity - 1;
+    if (line.size() > kLineCapacity - 1) line.resize(kLineCapacity - 1);
   }
-  std::array<char, kAnsiLineCapacity> buffer{};
-  if (kiv::cmn::fgetsex(buffer.data(), kAnsiLineCapacity, file_) == nullptr) return false;
-  line = kiv::codepage::AnsiToUtf16(buffer.data());
-  if (line.size() > kLineCapacity - 1) line.resize(kLineCapacity - 1);
-  const long end = Tell();
-  if (end - start == kAnsiLineCapacity - 1 && !ChunkEndedLine(file_, end, false)) SkipRestOfLine(file_, false);
+  if (cut != nullptr) *cut = longer;
   return true;
 }
 
@@ -128,11 +137,13 @@ int CKivIni::NextSection(std::u16string& name) {
 int CKivIni::NextKey(std::u16string& key, std::u16string& value) {
   key.clear();
   value.clear();
+  valueTooLong_ = false;
   if (file_ == nullptr) return 0;
   std::u16string line;
   for (;;) {
     const long before = Tell();
-    if (!ReadLine(line)) break;
+    bool cut = false;
+    if (!ReadLine(line, &cut)) break;
     if (!line.empty() && line.front() == u'[') {
       Seek(before);
       break;
@@ -141,6 +152,11 @@ int CKivIni::NextKey(std::u16string& key, std::u16string& value) {
     const std::size_t equals = line.find(u'=');
     if (equals == std::u16string::npos) continue;
     key = TrimSpace(std::u16string_view(line).substr(0, equals));
+    // A value read in part would pass for a whole one (a list would end in a cut item).
+    if (cut) {
+      valueTooLong_ = true;
+      break;
+    }
     std::u16string_view rest = TrimSpace(std::u16string_view(line).substr(equals + 1));
     if (rest.size() >= 2 && rest.front() == u'"' && rest.back() == u'"') rest = rest.substr(1, rest.size() - 2);
     value = rest;
@@ -216,10 +232,19 @@ int CKivIni::SetSection(const char16_t* name) {
   return position;
 }
 
+void CKivIni::LogValueTooLong(std::u16string_view key) const {
+  KivLog(kiv::text::Format(u"%s: [%s] %s: the line is longer than %d characters; the key is not used",
+                           path_.c_str(), currentName_.c_str(), std::u16string(key).c_str(), kLineCapacity - 1));
+}
+
 int CKivIni::GetValue(const char16_t* key, const char16_t* defaultText, std::u16string& value) {
   value.clear();
   int position = FindKey(-1, key, value);
   if (position < 0) position = FindKey(currentPosition_, key, value);
+  if (position >= 0 && valueTooLong_) {
+    LogValueTooLong(key);
+    position = kValueTooLong;
+  }
   if (position < 0) value = defaultText != nullptr ? defaultText : u"";
   return position;
 }

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "kivapp/kiv_msg.h"
-#include "kivapp/kiv_mt.h"
 #include "kivapp/lookup_query.h"
 #include "kivapp/terminal_folders.h"
 #include "platform/codepage/codepage.h"
@@ -76,14 +75,25 @@ std::uint32_t CKivLookupMan::LookupLocalFile(const CKivLookup* lookup, std::u16s
   record.clear();
   // The master-file search takes the key up to its first NUL: such a key would find another.
   if (key.find(u'\0') != std::u16string_view::npos) return Failure(lookup_error::kNotFound, record);
-  const std::u16string path = FileExists(lookup->FileName()) ? lookup->FileName() : SiblingFile(u"MT", lookup->FileName());
-  const KIVMT_HANDLE master = KivMT_Open(path.c_str());
-  if (master == nullptr) return Failure(lookup_error::kNoMasterFile, record);
-  std::array<char16_t, kRecordCapacity> buffer{};
-  KivMT_Lookup(master, std::u16string(key).c_str(), buffer.data(), kRecordCapacity);
-  KivMT_Close(master);
-  record = buffer.data();
-  return record.empty() ? Failure(lookup_error::kNotFound, record) : 0;
+  if (!lookup->master_) {
+    const std::u16string path =
+        FileExists(lookup->FileName()) ? lookup->FileName() : SiblingFile(u"MT", lookup->FileName());
+    auto master = std::make_unique<CKivMT>();
+    master->SetFileName(path.c_str());
+    if (!master->GetFiledDefine()) return Failure(lookup_error::kNoMasterFile, record);
+    lookup->master_ = std::move(master);
+  }
+  const std::int32_t found = lookup->master_->Lookup(key, record);
+  if (found == -1) {
+    // Gone, or no master file: the next lookup looks for the file again from its name.
+    lookup->master_.reset();
+    return Failure(lookup_error::kNoMasterFile, record);
+  }
+  // The record travels in a buffer of kRecordCapacity characters, terminator included.
+  if (found != 1 || static_cast<std::int32_t>(record.size()) >= kRecordCapacity) {
+    return Failure(lookup_error::kNotFound, record);
+  }
+  return 0;
 }
 
 std::uint32_t CKivLookupMan::LookupRemote(const CKivLookup* lookup, std::u16string_view key,

@@ -1,52 +1,29 @@
 #include "kivapp/kiv_mt.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "kivapp/runtime_log.h"
+#include "mapped_file.h"
+#include "platform/codepage/format.h"
 #include "platform/machine/machine.h"
 #include "platform/text/text.h"
-#include "platform/base/unique_fd.h"
-#include "platform/text/utf16le.h"
 #include "text_items.h"
 
 namespace kiv::app {
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "master files are UTF-16LE, read in place");
+
 // The header line is read with room for this many characters; so is a record.
 constexpr std::size_t kLineCharacters = 2047;
 // Characters of a record's first field that take part in the comparison.
 constexpr std::size_t kKeyCharacters = 1023;
-
-kiv::UniqueFd OpenForReading(const std::u16string& path) {
-  const auto host = kiv::machine::ToHostPath(path);
-  if (!host) return kiv::UniqueFd();
-  return kiv::UniqueFd(::open(host->c_str(), O_RDONLY | O_CLOEXEC));
-}
-
-// 2 behind a byte-order mark, else 0.
-std::int32_t DataStartOf(int fd) {
-  std::array<unsigned char, 2> mark{};
-  return ::pread(fd, mark.data(), mark.size(), 0) == 2 && mark[0] == 0xFF && mark[1] == 0xFE ? 2 : 0;
-}
-
-// The UTF-16 units at offset, at most count of them; empty when nothing can be read.
-std::u16string ReadUnits(int fd, std::int64_t offset, std::size_t count) {
-  std::string bytes(count * 2, '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
-  return kiv::utf16le::FromBytes(bytes);
-}
 
 // A line as the line reader gives it: up to its line feed, without its last carriage return.
 std::u16string_view LineOf(std::u16string_view units) {
@@ -65,49 +42,92 @@ std::u16string_view FirstField(std::u16string_view line) {
   return TrimRight(line.substr(0, end));
 }
 
+// The UTF-16 units of the mapped bytes [offset, offset + 2 * count). Offsets are even (behind a
+// two-byte mark, in steps of whole lines) and the mapping starts on a page, so the units are
+// aligned.
+std::u16string_view UnitsAt(const MappedFile& file, std::int64_t offset, std::size_t count) {
+  return {reinterpret_cast<const char16_t*>(file.Data() + offset), count};
+}
+
 }  // namespace
 
+CKivMT::CKivMT() = default;
 CKivMT::~CKivMT() = default;
 
 int CKivMT::SetFileName(const char16_t* path) {
   fileName_ = path != nullptr ? path : u"";
+  hostPath_.clear();
+  mapping_.reset();
   return 1;
 }
 
-int CKivMT::GetFiledDefine() {
-  const kiv::UniqueFd fd = OpenForReading(fileName_);
-  if (!fd) return 0;
-  dataStart_ = DataStartOf(fd.get());
-  const std::u16string units = ReadUnits(fd.get(), dataStart_, kLineCharacters);
-  if (units.empty()) return 0;
-  const std::u16string_view header = LineOf(units);
+bool CKivMT::MapFile() {
+  if (!mapping_) mapping_ = std::make_unique<MappedFile>();
+  if (!mapping_->Map(hostPath_)) return false;
+  const MappedFile& file = *mapping_;
+  dataStart_ = file.Size() >= 2 && file.Data()[0] == 0xFF && file.Data()[1] == 0xFE ? 2 : 0;
+  const std::size_t units = std::min((file.Size() - static_cast<std::size_t>(dataStart_)) / 2, kLineCharacters);
+  if (units == 0) {
+    mapping_->Reset();
+    return false;
+  }
+  const std::u16string_view header = LineOf(UnitsAt(file, dataStart_, units));
   lineLength_ = (static_cast<std::int32_t>(header.size()) + 2) * 2;
-  struct stat status {};
-  fileSize_ = ::fstat(fd.get(), &status) == 0 ? static_cast<std::int32_t>(std::min<off_t>(status.st_size, INT32_MAX)) : 0;
-  lineCount_ = fileSize_ > 0 ? (fileSize_ - dataStart_) / lineLength_ : 0;
+  fileSize_ = static_cast<std::int32_t>(std::min<std::size_t>(file.Size(), INT32_MAX));
+  lineCount_ = (fileSize_ - dataStart_) / lineLength_;
   fieldNames_.clear();
   for (const std::u16string& name : SplitItems(header, u'\t')) fieldNames_.emplace_back(TrimRight(name));
-  return 1;
+  return true;
+}
+
+int CKivMT::GetFiledDefine() {
+  const auto host = kiv::machine::ToHostPath(fileName_);
+  hostPath_ = host ? *host : std::filesystem::path();
+  return !hostPath_.empty() && MapFile() ? 1 : 0;
+}
+
+bool CKivMT::Current() {
+  if (hostPath_.empty()) return false;
+  struct stat status {};
+  if (::stat(hostPath_.c_str(), &status) != 0) {
+    if (mapping_) mapping_->Reset();
+    return false;
+  }
+  return (mapping_ && mapping_->Describes(status)) || MapFile();
+}
+
+void CKivMT::Refuse(std::int64_t position) const {
+  KivLog(kiv::text::Format(u"master file %s: the line at byte %lld is no line of %d characters ending with CR LF; "
+                           u"the file is not searched",
+                           fileName_.c_str(), static_cast<long long>(position), lineLength_ / 2));
 }
 
 std::int32_t CKivMT::Lookup(std::u16string_view key, std::u16string& record) {
   record.clear();
-  const kiv::UniqueFd fd = OpenForReading(fileName_);
-  if (!fd) return -1;
-  const std::int64_t dataStart = DataStartOf(fd.get());
+  if (!Current()) return -1;
   if (lineLength_ <= 0) return 0;
+  const MappedFile& file = *mapping_;
   const auto lineUnits = static_cast<std::size_t>(lineLength_ / 2);
+  const auto size = static_cast<std::int64_t>(file.Size());
 
   // The header line takes part like a record; it is met only for keys below the first record.
   std::int64_t lo = 0;
   std::int64_t hi = lineCount_;
   std::int64_t mid = hi / 2;
-  std::int64_t position = dataStart + mid * lineLength_;
+  std::int64_t position = dataStart_ + mid * lineLength_;
   for (;;) {
-    const std::u16string units = ReadUnits(fd.get(), position, lineUnits);
-    if (units.empty()) return 0;
+    // Exactly one line of the header's length: a line end just before it (or the file start)
+    // and its only line feed, after a carriage return, at its end. Anything else means lines of
+    // other lengths, and the position would cut through them.
+    const bool whole = position + lineLength_ <= size;
+    const std::u16string_view units = UnitsAt(file, position, whole ? lineUnits : 0);
+    if (!whole || units.find(u'\n') != lineUnits - 1 || units[lineUnits - 2] != u'\r' ||
+        (position > dataStart_ && UnitsAt(file, position - 4, 2) != u"\r\n")) {
+      Refuse(position);
+      return -1;
+    }
     ++linesRead_;
-    const std::u16string_view line = LineOf(units);
+    const std::u16string_view line = units.substr(0, lineUnits - 2);
     const int order = FirstField(line).compare(key);
     if (order == 0) {
       record.assign(line);
@@ -132,7 +152,7 @@ std::int32_t CKivMT::Lookup(std::u16string_view key, std::u16string& record) {
         mid = mid + (hi - mid) / 2;
       }
     }
-    position = dataStart + mid * lineLength_;
+    position = dataStart_ + mid * lineLength_;
     if (position < 0 || position >= fileSize_) return 0;
   }
 }

@@ -10,7 +10,12 @@ void ReadNumberedEntries(CKivIni& ini, const std::function<void(const std::u16st
   for (int n = 1; n <= 99; ++n) {
     const int position = ini.NextKey(key, value);
     if (key != kiv::text::Format(u"%02d", n)) return;
-    visit(value);
+    // An entry too long to be read whole is left out rather than used cut.
+    if (ini.ValueTooLong()) {
+      ini.LogValueTooLong(key);
+    } else {
+      visit(value);
+    }
     ini.SetPosition(position);
   }
 }

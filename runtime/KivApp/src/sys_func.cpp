@@ -1,13 +1,16 @@
 #include "kivapp/sys_func.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
-#include <mutex>
+#include <memory>
+#include <optional>
 
 #include "common/date.h"
 #include "common/profile_reader.h"
@@ -67,20 +70,47 @@ std::u16string DeviceId() {
   return id.data();
 }
 
-// The terminal's own IPv4 address: its host name resolved, the first address.
-std::u16string OwnAddress() {
-  std::array<char, 256> host{};
-  if (::gethostname(host.data(), host.size() - 1) != 0) return {};
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.data(), nullptr, &hints, &found) != 0 || found == nullptr) return {};
+bool IsLoopback(const in_addr& address) { return (ntohl(address.s_addr) >> 24) == 127; }
+
+std::u16string DottedText(const in_addr& address) {
   std::array<char, INET_ADDRSTRLEN> text{};
-  const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  const bool converted = ::inet_ntop(AF_INET, &address->sin_addr, text.data(), text.size()) != nullptr;
-  ::freeaddrinfo(found);
-  return converted ? kiv::text::Utf8ToUtf16(text.data()) : std::u16string();
+  return ::inet_ntop(AF_INET, &address, text.data(), text.size()) != nullptr ? kiv::text::Utf8ToUtf16(text.data())
+                                                                             : std::u16string();
+}
+
+// The first IPv4 address of an interface that is up and is no loopback.
+std::optional<in_addr> InterfaceAddress() {
+  ifaddrs* raw = nullptr;
+  if (::getifaddrs(&raw) != 0) return std::nullopt;
+  const std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> list(raw, &::freeifaddrs);
+  for (const ifaddrs* entry = list.get(); entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+    if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
+    return reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+  }
+  return std::nullopt;
+}
+
+// The terminal's own IPv4 address: its host name resolved, the first address. A host that maps
+// its own name to a loopback address (127.0.1.1 on many systems) gives the address of its first
+// network interface instead: a loopback address is no address the PC could reach.
+std::u16string OwnAddress() {
+  std::optional<in_addr> resolved;
+  std::array<char, 256> host{};
+  if (::gethostname(host.data(), host.size() - 1) == 0) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.data(), nullptr, &hints, &found) == 0 && found != nullptr) {
+      resolved = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+      ::freeaddrinfo(found);
+    }
+  }
+  if (!resolved || IsLoopback(*resolved)) {
+    if (const std::optional<in_addr> own = InterfaceAddress()) resolved = own;
+  }
+  return resolved ? DottedText(*resolved) : std::u16string();
 }
 
 // $SYSINI_SECTION_KEY_DEFAULT: split at "_", so none of the three may hold one.
@@ -110,9 +140,8 @@ std::u16string ProgramVersion() {
 bool IsFieldVariable(std::u16string_view name) { return Classify(name) == Variable::FieldValue; }
 
 std::u16string SystemIniPath() {
-  static std::once_flag created;
   const std::u16string folder = SiblingFolder(u"SYSINI");
-  std::call_once(created, [&] { win::CreateDirectory(folder.c_str(), nullptr); });
+  win::CreateDirectory(folder.c_str(), nullptr);  // an existing folder is no error
   return folder + u"\\_System.ini";
 }
 

@@ -1,7 +1,9 @@
 // Comma items of INI values and the white-space trimming the readers apply.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,16 @@ std::vector<std::u16string> LeadingItems(std::u16string_view text);
 // The standard floating-point conversion of a text (leading white space and a sign allowed,
 // digits up to the first other character); 0 when there is no number.
 double ParseDouble(std::u16string_view text);
+
+// Message texts write a line break as the four characters \r\n: each becomes CR LF.
+std::u16string ExpandLineBreaks(std::u16string text);
+
+// Fields are kept in buffers of 260 characters: no field value is longer than this.
+inline constexpr std::int32_t kFieldCharacters = 259;
+
+// A width, length or count that comes from a field value or an INI value, bounded by the
+// field's buffer: a padding rule must never ask for more than a field can hold.
+inline std::int32_t FieldBounded(std::int32_t width) { return std::min(width, kFieldCharacters); }
 
 // A name of the INI files and the number it stands for.
 struct NamedCode {

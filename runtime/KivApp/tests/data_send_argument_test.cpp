@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/csv.h"
@@ -22,11 +18,7 @@ namespace {
 class DataSendArgument : public testing::TerminalTest {};
 
 TEST_F(DataSendArgument, ReadsBackToTheSendCommandLine) {
-  const char* root = std::getenv("KIV_SOURCE_DIR");
-  std::ifstream in(std::filesystem::path(root != nullptr ? root : ".") /
-                       "generator/KivGene/tests/golden/chain/generated_ini/Shop/9/_MenuFrm.ini",
-                   std::ios::binary);
-  WriteBytes("INI/_MenuFrm.ini", std::string(std::istreambuf_iterator<char>(in), {}));
+  WriteGeneratorGolden("chain/generated_ini/Shop/9/_MenuFrm.ini", "INI/_MenuFrm.ini");
   WriteUtf16("SYSINI/_System.ini", u"[INFO]\r\nGROUP=003\r\nTERM=017\r\n");
 
   CKivIni form;

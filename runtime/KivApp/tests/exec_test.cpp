@@ -9,6 +9,7 @@
 #include "platform/clock/clock.h"
 #include "platform/windows/messages.h"
 #include "platform/text/text.h"
+#include "platform/text/utf16le.h"
 #include "platform/windows/windows.h"
 #include "terminal_fixture.h"
 #include "termsys/device.h"
@@ -18,6 +19,16 @@ namespace {
 
 using kiv::termsys::JournalEntry;
 
+// Octal escapes of the bytes, for the shell's printf.
+std::string PrintfEscaped(const std::string& bytes) {
+  std::string text;
+  for (const unsigned char byte : bytes) {
+    text += {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+             static_cast<char>('0' + (byte & 7))};
+  }
+  return text;
+}
+
 class ExecTest : public testing::TerminalTest {
  protected:
   void SetUp() override {
@@ -26,7 +37,19 @@ class ExecTest : public testing::TerminalTest {
     ASSERT_TRUE(kiv::clock::SetLocalStart("2024-03-01T10:00:00"));
     screen_.Set(2010, u"4711");
     screen_.Set(2011, u"3");
+    // A terminal program in the program folder: it notes its command line and, asked to, hands
+    // two fields back in the update file as a program started by an exec definition does.
+    MakeDir("device/KIV/WORK");
+    const std::string update = PrintfEscaped("\xFF\xFE" + kiv::utf16le::ToBytes(u"Widget\t12\r\nsecond\tline\r\n"));
+    const std::filesystem::path tool = MakeFile(
+        "device/KIV/BIN/tool", "#!/bin/sh\nprintf '%s\\n' \"$KIV_COMMAND_LINE\" > '" + HostPath("WORK/args.txt").string() +
+                                   "'\nif [ \"$KIV_COMMAND_LINE\" = update ]; then printf '" + update + "' > '" +
+                                   HostPath("WORK/_UpdateData.txt").string() + "'; fi\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
   }
+
+  // The command line the tool was started with, and a line end; empty when it did not run.
+  std::string ToolArguments() { return Content("device/KIV/WORK/args.txt"); }
 
   ExpressionValue Evaluate(std::u16string_view expression) { return EvaluateExpression(expression, names_, &screen_); }
 
@@ -78,10 +101,10 @@ TEST_F(ExecTest, ExpressionsTellWhetherFieldValuesWentIn) {
 }
 
 TEST_F(ExecTest, DefinitionsAreFoundByControlAndName) {
-  ReadDefinitions(u"[2010.exec.enter]\r\n_name=\"CODE\"\r\napp=\"\"/bin/true\"\"\r\narg=CODE\r\n\r\n"
+  ReadDefinitions(u"[2010.exec.enter]\r\n_name=\"CODE\"\r\napp=\"\"tool\"\"\r\narg=CODE\r\n\r\n"
                   u"[menu]\r\napp=x\r\nbezel=0\r\ndisp=0\r\n");
   ASSERT_NE(execs_.LookupExec(u"exec.enter", 2010), nullptr);
-  EXPECT_EQ(execs_.LookupExec(u"exec.enter", 2010)->Program(), u"\"/bin/true\"");
+  EXPECT_EQ(execs_.LookupExec(u"exec.enter", 2010)->Program(), u"\"tool\"");
   ASSERT_NE(execs_.LookupExec(u"exec.enter", 2011), nullptr);  // listed, though its section is missing
   EXPECT_EQ(execs_.LookupExec(u"exec.enter", 2011)->Program(), u"");
   EXPECT_EQ(execs_.LookupExec(u"exec.enter", 12), nullptr);
@@ -92,10 +115,11 @@ TEST_F(ExecTest, DefinitionsAreFoundByControlAndName) {
 }
 
 TEST_F(ExecTest, RunReleasesAndRestoresTheKeys) {
-  ReadDefinitions(u"[2010.exec.enter]\r\napp=\"\"/bin/true\"\"\r\narg=CODE\r\n");
+  ReadDefinitions(u"[2010.exec.enter]\r\napp=\"\"tool.exe\"\"\r\narg=CODE & \" -c x\"\r\n");
   CKivExec* exec = execs_.LookupExec(u"exec.enter", 2010);
   ASSERT_NE(exec, nullptr);
   EXPECT_EQ(exec->Exec(names_, &screen_), 1);
+  EXPECT_EQ(ToolArguments(), "4711 -c x\n");
 
   std::vector<JournalEntry> expected{{"SysSetUserDefineKeyState", {0}},
                                      {"SysSetFnKeyOperation", {0}},
@@ -123,8 +147,8 @@ TEST_F(ExecTest, StatusBarHiddenOnlyWhileTheProgramRuns) {
     return win::DefWindowProc(hwnd, message, wParam, lParam);
   };
   const win::HWND bar = kiv::windows::Create(options);
-  ReadDefinitions(u"[2010.exec.enter]\r\napp=\"\"/bin/true\"\"\r\nbezel=0\r\ndisp=0\r\n\r\n"
-                  u"[2011.exec.enter]\r\napp=\"\"/bin/true\"\"\r\ndisp=0\r\n");
+  ReadDefinitions(u"[2010.exec.enter]\r\napp=\"\"tool\"\"\r\nbezel=0\r\ndisp=0\r\n\r\n"
+                  u"[2011.exec.enter]\r\napp=\"\"tool\"\"\r\ndisp=0\r\n");
   EXPECT_EQ(execs_.LookupExec(u"exec.enter", 2011)->Exec(names_, &screen_), 1);
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(execs_.LookupExec(u"exec.enter", 2010)->Exec(names_, &screen_), 1);
@@ -143,18 +167,39 @@ TEST_F(ExecTest, ProgramChosenByFieldValuesIsNeverStarted) {
 }
 
 TEST_F(ExecTest, UpdateFileFillsTheNamedFields) {
-  ReadDefinitions(u"[2010.exec.enter]\r\napp=\"\"/bin/true\"\"\r\ndisp=0\r\nset=QTY=1,NAME=0,NOSUCH=0,CODE=7\r\n");
+  ReadDefinitions(u"[2010.exec.enter]\r\napp=\"\"tool\"\"\r\narg=\"\"update\"\"\r\ndisp=0\r\n"
+                  u"set=QTY=1,NAME=0,NOSUCH=0,CODE=7\r\n");
   CKivExec* exec = execs_.LookupExec(u"exec.enter", 2010);
   ASSERT_NE(exec, nullptr);
   WriteUtf16("WORK/_UpdateData.txt", u"left over");
   exec->InitExec(names_, &screen_);
   EXPECT_FALSE(std::filesystem::exists(HostPath("WORK/_UpdateData.txt")));
-  EXPECT_EQ(exec->Exec(names_, &screen_), 1);
-  WriteUtf16("WORK/_UpdateData.txt", u"Widget\t12\r\nsecond\tline\r\n");  // what the program wrote
+  EXPECT_EQ(exec->Exec(names_, &screen_), 1);  // the tool writes the update file
   exec->ExitExec(names_, &screen_);
   EXPECT_EQ(screen_.Get(2011), u"12");
   EXPECT_EQ(screen_.Get(2012), u"Widget");
   EXPECT_EQ(screen_.Get(2010), u"4711");  // field 7 does not exist: CODE keeps its value
+}
+
+TEST_F(ExecTest, ProgramsAreThoseOfTheTerminal) {
+  struct Case {
+    std::u16string app;
+    int result;
+    bool started;
+  };
+  const std::vector<Case> cases{
+      {u"\"tool\"", 1, true},                    // a bare name, from the program folder
+      {u"\"\\KIV\\BIN\\tool\"", 1, true},       // a path of the terminal
+      {u"\"nosuch.exe\"", 1, false},             // not there: not started, not reported
+      {u"\"" + kiv::text::Utf8ToUtf16(HostPath("BIN/tool").string()) + u"\"", 0, false},  // a host path
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kiv::text::Utf16ToUtf8(c.app));
+    std::filesystem::remove(HostPath("WORK/args.txt"));
+    ReadDefinitions(u"[2010.exec.enter]\r\napp=\"" + c.app + u"\"\r\narg=\"\"run\"\"\r\ndisp=0\r\n");
+    EXPECT_EQ(execs_.LookupExec(u"exec.enter", 2010)->Exec(names_, &screen_), c.result);
+    EXPECT_EQ(ToolArguments(), c.started ? "run\n" : "");
+  }
 }
 
 TEST_F(ExecTest, MissingUpdateFileChangesNothing) {

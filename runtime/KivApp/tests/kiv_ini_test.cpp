@@ -160,23 +160,44 @@ TEST_F(KivIniTest, FirstSectionBehindTheMarkIsFoundAgain) {
   EXPECT_EQ(Value(u"K"), u"1");
 }
 
-TEST_F(KivIniTest, TailOfAnOverlongLineIsNeverALine) {
+TEST_F(KivIniTest, OverlongLinesAreReportedNeverUsedCut) {
   for (const bool ansi : {false, true}) {
     SCOPED_TRACE(ansi ? "ANSI" : "UTF-16");
-    // A line keeps its first 1023 characters (an ANSI file is read in chunks of 2047 bytes);
-    // what follows must not pass for a header or a key.
+    // A line is read up to 1023 characters (an ANSI file in chunks of 2047 bytes): a longer key
+    // line is refused with a log line, and what follows must not pass for a header or a key.
     const std::u16string longLine = u"LONG=" + std::u16string(1018, u'x') + u"INJECTED=1";
     const std::u16string longHeader = u"C=" + std::u16string(ansi ? 2045 : 1021, u'y') + u"[EVIL]";
-    OpenText(u"[A]\r\n" + longLine + u"\r\nNEXT=2\r\n" + longHeader + u"\r\n[B]\r\nK=b\r\n", ansi);
+    const std::u16string fits = u"FITS=" + std::u16string(1018, u'f');
+    OpenText(u"[A]\r\n" + longLine + u"\r\nNEXT=2\r\n" + longHeader + u"\r\n" + fits + u"\r\n[B]\r\nK=b\r\n", ansi);
     ASSERT_GE(ini_.MoveSection(u"A"), 0);
     EXPECT_EQ(Value(u"INJECTED"), u"<default>");
     EXPECT_EQ(Value(u"NEXT"), u"2");
-    EXPECT_EQ(Value(u"LONG"), std::u16string(1018, u'x'));
+    ::testing::internal::CaptureStderr();
+    std::u16string value;
+    EXPECT_EQ(ini_.GetValue(u"LONG", u"<default>", value), CKivIni::kValueTooLong);
+    EXPECT_EQ(value, u"<default>");
+    std::int32_t number = 5;
+    EXPECT_EQ(ini_.GetValue(u"C", 7, number), CKivIni::kValueTooLong);
+    EXPECT_EQ(number, 7);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("test.ini: [A] LONG:"), std::string::npos) << log;
+    EXPECT_NE(log.find("test.ini: [A] C:"), std::string::npos) << log;
+    EXPECT_EQ(Value(u"FITS"), fits.substr(5));  // 1023 characters are read whole
     EXPECT_EQ(ini_.MoveSection(u"EVIL"), -1);
     ASSERT_GE(ini_.MoveSection(u"B"), 0);
     EXPECT_EQ(Value(u"K"), u"b");
     ini_.Close();
   }
+}
+
+TEST_F(KivIniTest, OverlongEntryOfANumberedListIsLeftOutAndTheListGoesOn) {
+  OpenText(u"[LIST]\r\n01=a\r\n02=" + std::u16string(1100, u'b') + u"\r\n03=c\r\n");
+  std::vector<std::u16string> values;
+  ::testing::internal::CaptureStderr();
+  ReadNumberedSection(ini_, u"LIST", [&](const std::u16string& value) { values.push_back(value); });
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(values, (std::vector<std::u16string>{u"a", u"c"}));
+  EXPECT_NE(log.find("[LIST] 02:"), std::string::npos) << log;
 }
 
 TEST_F(KivIniTest, OpeningAgainClosesTheEarlierFile) {

@@ -119,6 +119,57 @@ TEST_F(KivMTTest, MissingOrEmptyFilesHaveNoHeader) {
   KivMT_Close(handle);
 }
 
+struct MalformedCase {
+  const char* name;
+  std::u16string text;
+  std::u16string key;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+
+class MalformedMasterTest : public KivMTTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedMasterTest, ProbedLineOfAnotherShapeRefusesTheFile) {
+  WriteUtf16("MT/bad.txt", GetParam().text);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Find(u"\\KIV\\MT\\bad.txt", GetParam().key), u"--1");
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("bad.txt"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MalformedMasterTest,
+    ::testing::Values(
+        MalformedCase{"line feeds alone", u"CODE\tNAME\n1   \tone \n2   \ttwo \n3   \tthree\n", u"2"},
+        MalformedCase{"a short record", u"CODE\tNAME \r\n1   \tone  \r\n2\ttwo\r\n3   \tthree\r\n4   \tfour \r\n", u"3"},
+        MalformedCase{"a long record", u"CODE\tNAME \r\n1   \tone  \r\n2   \ttwo and more\r\n3   \tthree\r\n", u"3"},
+        MalformedCase{"a last record without its line end", u"CODE\tNAME\r\nX1\tWidget", u"X1"},
+        MalformedCase{"no line end within a line's room", std::u16string(3000, u'x'), u"x"}));
+
+TEST_F(KivMTTest, ReplacedFileIsSearchedAnewAndAGoneOneIsNotFound) {
+  WriteUtf16("MT/r.txt", u"CODE\tNAME\r\n4711\tWidg\r\n");
+  KIVMT_HANDLE handle = KivMT_Open(u"\\KIV\\MT\\r.txt");
+  ASSERT_NE(handle, nullptr);
+  char16_t out[64];
+  ASSERT_EQ(KivMT_Lookup(handle, u"4711", out, 64), 1);
+
+  // Replaced as the PC side replaces files, with lines of another length.
+  WriteUtf16("MT/r.new", u"CODE  \tNAME    \r\n4711  \tGadget  \r\n4712  \tWidget  \r\n");
+  std::filesystem::rename(HostPath("MT/r.new"), HostPath("MT/r.txt"));
+  EXPECT_EQ(KivMT_Lookup(handle, u"4712", out, 64), 1);
+  EXPECT_EQ(std::u16string(out), u"4712  \tWidget  ");
+
+  // Written anew in place, one record fewer.
+  WriteUtf16("MT/r.txt", u"CODE  \tNAME    \r\n4712  \tThing   \r\n");
+  EXPECT_EQ(KivMT_Lookup(handle, u"4711", out, 64), 0);
+  EXPECT_EQ(KivMT_Lookup(handle, u"4712", out, 64), 1);
+  EXPECT_EQ(std::u16string(out), u"4712  \tThing   ");
+
+  std::filesystem::remove(HostPath("MT/r.txt"));
+  EXPECT_EQ(KivMT_Lookup(handle, u"4712", out, 64), -1);
+  KivMT_Close(handle);
+}
+
 TEST_F(KivMTTest, FieldsByNumberAndByHeaderName) {
   WriteUtf16("MT/f.txt", u"CODE\tNAME  \tPRICE\r\n4711\tWidget\t12.50\r\n");
   CKivMT master;

@@ -142,6 +142,24 @@ TEST_F(LookupTest, MasterFileInTheMtFolderOrAtItsFullPath) {
   EXPECT_EQ(record, u"no master");
 }
 
+TEST_F(LookupTest, KeptMasterFileFollowsWhatThePcSidePutsThere) {
+  WriteUtf16("MT/Items.txt", u"CODE\tNAME  \r\n4711\tWidget\r\n");
+  ReadLookups(u"[LOOKUP]\r\n01=2001,LOOKUP_2001\r\n\r\n[LOOKUP_2001]\r\nFILENAME=Items.txt\r\n");
+  std::u16string record;
+  EXPECT_EQ(lookups_.LookupRecord(2001, u"4711", record), 0u);
+
+  WriteUtf16("MT/Items.new", u"CODE\tNAME    \r\n4711\tSprocket\r\n");
+  std::filesystem::rename(HostPath("MT/Items.new"), HostPath("MT/Items.txt"));
+  EXPECT_EQ(lookups_.LookupRecord(2001, u"4711", record), 0u);
+  EXPECT_EQ(record, u"4711\tSprocket");
+
+  std::filesystem::remove(HostPath("MT/Items.txt"));
+  EXPECT_EQ(lookups_.LookupRecord(2001, u"4711", record), lookup_error::kNoMasterFile);
+  WriteUtf16("MT/Items.txt", u"CODE\tNAME  \r\n4711\tGizmo \r\n");
+  EXPECT_EQ(lookups_.LookupRecord(2001, u"4711", record), 0u);
+  EXPECT_EQ(record, u"4711\tGizmo ");
+}
+
 TEST_F(LookupTest, RemoteReplyInTwoChunksWithAQuoteInTheKey) {
   LoopbackServer server;
   const std::string reply = LoopbackServer::Wide("O'HARA\tWidget\t12");

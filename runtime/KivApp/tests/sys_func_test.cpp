@@ -1,8 +1,11 @@
 #include "kivapp/sys_func.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "case_names.h"
@@ -63,10 +66,26 @@ TEST_F(SystemVariableTest, ClockDeviceAndFieldVariables) {
   EXPECT_EQ(Get(u"$VERSION"), u"0.0.0.0");  // the test program carries no version
 }
 
-TEST_F(SystemVariableTest, OwnAddressIsDottedOrEmpty) {
+TEST_F(SystemVariableTest, OwnAddressIsOneThePcCanReach) {
+  // The host's own IPv4 addresses, loopback ones left out, as its interfaces list them.
+  std::set<std::string> reachable;
+  ifaddrs* list = nullptr;
+  ASSERT_EQ(::getifaddrs(&list), 0);
+  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_LOOPBACK)) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text);
+    reachable.insert(text);
+  }
+  ::freeifaddrs(list);
+
   const std::string address = kiv::text::Utf16ToUtf8(Get(u"$IP"));
-  in_addr parsed{};
-  EXPECT_TRUE(address.empty() || ::inet_pton(AF_INET, address.c_str(), &parsed) == 1) << address;
+  if (reachable.empty()) {
+    in_addr parsed{};
+    EXPECT_TRUE(address.empty() || ::inet_pton(AF_INET, address.c_str(), &parsed) == 1) << address;
+  } else {
+    EXPECT_EQ(reachable.count(address), 1u) << address;
+  }
 }
 
 TEST_F(SystemVariableTest, TerminalSettingsFile) {

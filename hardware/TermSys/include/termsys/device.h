@@ -1,12 +1,17 @@
 // The simulated device behind TermSys: its configurable state and the journal of what the
-// programs asked it to do. One device per process.
+// programs asked it to do. One device per machine: every process of the machine (the menu, the
+// status bar, a test driving them) sees the same state, kept under the machine's run folder
+// ($KIV_ROOT/run/termsys: the state as "name=value" lines, replaced whole on every change, and
+// the journal, one line per action), so it can also be read and set from outside.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +43,8 @@ struct DeviceState {
   bool vibratorOn = false;
   std::uint32_t ledColour = 0;
   std::uint32_t softResets = 0;
+
+  bool operator==(const DeviceState&) const = default;
 };
 
 // One call that acts on the device, with its arguments as passed.
@@ -54,5 +61,17 @@ void Configure(const std::function<void(DeviceState&)>& change);
 DeviceState State();
 std::vector<JournalEntry> Journal();
 void ClearJournal();
+
+// The state as the text kept in the run folder: one "name=value" line per setting, e.g.
+// "inIoBox=1", "model=9,0,0", "deviceId=KIVT0000042", "systemName.1=\Storage",
+// "defaultKey.33=195", "userKey.3.21=112".
+std::string StateText(const DeviceState& state);
+// Sets one setting of that text. False (state unchanged) for an unknown name or a value that
+// does not fit it.
+bool ApplySetting(DeviceState& state, std::string_view name, std::string_view value);
+// A journal entry as its line: the function name, then the arguments, blank-separated; and back
+// (nothing for a line that is not one).
+std::string JournalLine(const JournalEntry& entry);
+std::optional<JournalEntry> JournalEntryOf(std::string_view line);
 
 }  // namespace kiv::termsys

@@ -2,9 +2,10 @@
 // key modes, buzzer, vibrator, LED, backlight, storage folder names, cradle state, WLAN and
 // power control, soft reset.
 //
-// This build stands in for the terminal's library on a host: it keeps the device's state in
-// memory (set up through termsys/device.h) and records every call that would make the device
-// do something in a journal that tests read.
+// This build stands in for the terminal's library on a host: it keeps one device state per
+// machine in the machine's run folder (set up through termsys/device.h or the kivtermsys
+// tool), so every program of the machine sees what another set, and records every call that
+// would make the device do something in a journal that tests read.
 //
 // Results: 1 for success unless a function says otherwise. Key records are sixteen 32-bit
 // values, a virtual-key code followed by zeros.
@@ -54,6 +55,7 @@ win::DWORD SysSetBLBattery(win::DWORD value);
 win::DWORD SysGetWLAN();
 win::DWORD SysEnableWLAN();
 win::DWORD SysDisableWLAN();
+// Card detection of a slot; recorded only.
 win::DWORD SysEnableCardDetect(win::DWORD slot);
 win::DWORD SysDisableCardDetect(win::DWORD slot);
 // 0 while automatic power-off (APO) is active.

@@ -1,8 +1,9 @@
 // The frames the PC sends: commands and data (side 1) built from script step texts or from
 // their fields, the PC's short replies (side 0) and the E frame of a link error code. Every
 // builder writes a complete frame, check included, at the start of the buffer and returns 0
-// or a link error code; a frame whose data would not fit the buffer is refused with 39 and
-// nothing is sent for it.
+// or a link error code; a frame whose data would not fit the buffer is refused with 39, and a
+// size or total the terminal would refuse (above kMaxAnnouncedSize) with 42; nothing is sent
+// for either.
 #pragma once
 
 #include <array>

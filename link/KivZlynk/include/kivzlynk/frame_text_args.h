@@ -15,7 +15,10 @@ namespace kiv::zly {
 std::uint32_t ParseDateText(std::string_view text);
 
 // "hour:minute:second" into frame order (second, minute, hour); a missing minute or second is
-// 0. Result 1 (and nothing stored) for a text without ":", else 0.
+// 0. Result 0, kNoTimeText for a text without ":", or kBadTimeText for a group that is not a
+// number; nothing is stored unless the result is 0.
+inline constexpr int kNoTimeText = 1;
+inline constexpr int kBadTimeText = 2;
 int ParseTimeText(std::string_view text, TimeBytes& time);
 
 // value * 10 + (c - '0') for every character, modulo 256.

@@ -11,8 +11,9 @@ namespace kiv::zly {
 // The longest command, from its slash to its end.
 inline constexpr std::size_t kMaxCommandLength = 1023;
 
-// Bytes 0x80..0x9F lead a double-byte character, whose second byte may be a backslash.
-bool IsLeadByte(char c);
+// Whether text ends with a backslash that separates, rather than being the second byte of a
+// double-byte character of the machine's code page (932: lead bytes 0x81-0x9F, 0xE0-0xFC).
+bool EndsWithSeparator(std::string_view text);
 // Blanks and tabs between names.
 bool IsNameSpace(char c);
 

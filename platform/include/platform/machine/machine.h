@@ -20,6 +20,7 @@ struct Settings {
   win::UINT codePage = 932;                          // [machine] codepage=
   win::WORD langId = 0x0411;                         // [machine] langid=
   std::map<char16_t, std::filesystem::path> drives;  // [drives] C=..., upper-case letters, absolute
+  std::u16string defaultPrinter;                     // [machine] printer=; empty: no default printer
 };
 
 // The machine of this process, read once from $KIV_ROOT/machine.ini (defaults when absent or

@@ -11,12 +11,17 @@
 #include <cstdio>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiv::app {
 
 class CKivIni {
  public:
+  // GetValue's result for a key whose line is longer than the reader takes (1023 characters):
+  // the value is never used cut; the key counts as missing and the runtime's log says why.
+  static constexpr int kValueTooLong = -2;
+
   CKivIni() = default;
   virtual ~CKivIni();
   CKivIni(const CKivIni&) = delete;
@@ -33,8 +38,12 @@ class CKivIni {
   // Reads on to the next section header; name is empty at the end of the file.
   int NextSection(std::u16string& name);
   // Reads on to the next key line of the current section; key and value are empty at the end
-  // of the section (the header is left to be read again) or of the file.
+  // of the section (the header is left to be read again) or of the file. A key line longer than
+  // the reader takes gives its key with an empty value, and ValueTooLong() tells so.
   int NextKey(std::u16string& key, std::u16string& value);
+  bool ValueTooLong() const { return valueTooLong_; }
+  // The log line for a key whose line was too long to be read whole.
+  void LogValueTooLong(std::u16string_view key) const;
   const char16_t* GetCurrentSection() const { return currentName_.c_str(); }
 
   // start < 0: from where the file stands. Position behind the header or key line, -1 when
@@ -49,7 +58,8 @@ class CKivIni {
   int SetSection(const char16_t* name);
 
   // Each returns the position behind the key's line, -1 when the key is missing (the result is
-  // then the default), 0 with no file (the result then empty or 0).
+  // then the default), kValueTooLong when its line is too long (the default too, and a log
+  // line), 0 with no file (the result then empty or 0).
   int GetValue(const char16_t* key, const char16_t* defaultText, std::u16string& value);
   int GetValue(const char16_t* key, std::uint32_t defaultValue, std::uint32_t& value);
   int GetValue(const char16_t* key, std::int32_t defaultValue, std::int32_t& value);
@@ -60,19 +70,22 @@ class CKivIni {
   int GetValue(const char16_t* key, const char16_t* defaultText, std::list<std::u16string>& list);
 
  private:
-  bool ReadLine(std::u16string& line);
+  // False at the end of the file; *cut tells whether the line was longer than a line read takes.
+  bool ReadLine(std::u16string& line, bool* cut = nullptr);
   void Seek(long position);
   long Tell() const;
   void MakeCurrent(const char16_t* name, int position);
   void SwapWithPrevious();
 
   std::FILE* file_ = nullptr;
+  std::u16string path_;
   std::u16string currentName_;
   int currentPosition_ = 0;
   std::u16string previousName_;
   int previousPosition_ = 0;
   bool wide_ = false;
   long dataStart_ = 0;
+  bool valueTooLong_ = false;
 };
 
 }  // namespace kiv::app

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kivapp/control_map.h"
 #include "kivapp/kiv_ini.h"
+#include "kivapp/kiv_mt.h"
 #include "kivapp/realtime_socket.h"
 
 namespace kiv::app {
@@ -51,6 +53,8 @@ class CKivLookup {
   const std::u16string& FileName() const { return fileName_; }
 
  private:
+  friend class CKivLookupMan;
+
   std::uint8_t realTime_ = 0;
   std::uint8_t lookedUp_ = 0;
   std::uint8_t errorMode_ = kError;
@@ -63,6 +67,8 @@ class CKivLookup {
   std::u16string argument1_;
   std::u16string argument2_;
   std::u16string fileName_;
+  // The master file, found and mapped at the first lookup and kept while it can be read.
+  mutable std::unique_ptr<CKivMT> master_;
 };
 
 class CKivLookupMan {
@@ -80,7 +86,9 @@ class CKivLookupMan {
   // 0 and the record (TAB-separated fields), or a message number with that message's text as
   // record. 0 and nothing done for a field without a lookup.
   std::uint32_t LookupRecord(std::uint32_t controlId, std::u16string_view key, std::u16string& record) const;
-  // 0, 11008 or 11009.
+  // 0, 11008 (master file missing, without a header, or no master file) or 11009. The file's path
+  // is found once per definition and the file kept mapped between lookups; a lookup costs one
+  // stat while the file stays as it is.
   std::uint32_t LookupLocalFile(const CKivLookup* lookup, std::u16string_view key, std::u16string& record) const;
   // 0, 11005, 11006, 11007 or 11009.
   std::uint32_t LookupRemote(const CKivLookup* lookup, std::u16string_view key, std::u16string& record) const;

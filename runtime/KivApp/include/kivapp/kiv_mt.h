@@ -3,28 +3,38 @@
 // and fixes the length of every line; every further line is a record whose fields are padded
 // with blanks to their column's width, sorted by the first field (trailing blanks removed) in
 // UTF-16 code-unit order. An optional FF FE starts the file.
+//
+// A master file stays mapped into memory from its header read on: a search reads the lines it
+// probes from the mapping, after one stat that tells whether the path still names the file that
+// was mapped (a file the PC side replaced is mapped anew, header included). A probed line that is
+// not exactly one line of the header's length, ending with CR LF, makes the search refuse the
+// file (-1 and a log line) rather than return a piece of another line as a record.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace kiv::app {
 
+class MappedFile;
+
 class CKivMT {
  public:
-  CKivMT() = default;
+  CKivMT();
   virtual ~CKivMT();
   CKivMT(const CKivMT&) = delete;
   CKivMT& operator=(const CKivMT&) = delete;
 
   // path is Windows path text. Always 1.
   int SetFileName(const char16_t* path);
-  // Reads the header line: 1, or 0 when the file cannot be opened or is empty.
+  // Maps the file and reads the header line: 1, or 0 when the file cannot be opened or is empty.
   int GetFiledDefine();
-  // 1 found (record = the line without its line end), 0 not found, -1 file cannot be opened
-  // (record emptied in both failures). The file is opened for this search alone.
+  // 1 found (record = the line without its line end), 0 not found, -1 file cannot be opened or
+  // is no master file (record emptied in every failure).
   std::int32_t Lookup(std::u16string_view key, std::u16string& record);
 
   // Field n (from 0) of a record, or the field under the header's column name, trailing blanks
@@ -37,7 +47,14 @@ class CKivMT {
   std::int32_t LineCount() const { return lineCount_; }
 
  private:
+  bool MapFile();
+  // The file as mapped, mapped anew when the path names another file or version of it now.
+  bool Current();
+  void Refuse(std::int64_t position) const;
+
   std::u16string fileName_;
+  std::filesystem::path hostPath_;
+  std::unique_ptr<MappedFile> mapping_;
   std::int32_t fileSize_ = 0;
   std::int32_t dataStart_ = 0;
   std::int32_t lineLength_ = 0;

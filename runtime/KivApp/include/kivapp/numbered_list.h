@@ -11,7 +11,8 @@
 namespace kiv::app {
 
 // Reads the entries from where the reader stands. After each visit the reader goes back to the
-// list, so a visit may read sub-sections of its own.
+// list, so a visit may read sub-sections of its own. An entry whose line is too long to be read
+// whole is not visited (the log says so); the list goes on behind it.
 void ReadNumberedEntries(CKivIni& ini, const std::function<void(const std::u16string& value)>& visit);
 
 // MoveSection(section), then the entries; false (and nothing visited) when the section is missing.

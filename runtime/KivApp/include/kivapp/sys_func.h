@@ -18,7 +18,7 @@ std::u16string Kiv_GetSysFunc(std::u16string_view name, const KivScreen* screen)
 bool IsFieldVariable(std::u16string_view name);
 
 // <program folder>\..\SYSINI\_System.ini, the terminal settings file; the SYSINI folder is
-// created the first time the path is asked for in a process.
+// created when it is missing.
 std::u16string SystemIniPath();
 
 }  // namespace kiv::app

@@ -1,0 +1,153 @@
+// What the EAN/UPC decoders of both sets share: digit and parity tables, the spread class, the
+// main-set character classification, check digits, result codes and the decoder context.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "ean_state.h"
+#include "types.h"
+
+namespace kiv::lzr {
+class Decoder;
+struct LzrOptions;
+}  // namespace kiv::lzr
+
+namespace kiv::lzr::ean {
+
+inline constexpr std::uint8_t kNoDigit = 255;
+
+// Results of the decoders below the entry.
+inline constexpr std::int32_t kRead = 0;
+inline constexpr std::int32_t kNotHere = -1;
+inline constexpr std::int32_t kCheckWrong = -3;
+
+// Elements of each kind, the trailing quiet zone being the next one.
+inline constexpr std::array<std::uint32_t, 3> kSymbolElements{59, 43, 33};
+
+// The module patterns of ISO/IEC 15420 (first module highest, bar = 1): L (odd parity) digits;
+// R = L inverted; G = R reversed.
+inline constexpr std::array<std::uint8_t, 10> kLPatterns{0x0D, 0x19, 0x13, 0x3D, 0x23, 0x31, 0x2F, 0x3B, 0x37, 0x0B};
+
+constexpr std::uint8_t Reverse7(std::uint8_t p) {
+  std::uint8_t r = 0;
+  for (int i = 0; i < 7; ++i) r = static_cast<std::uint8_t>(r | (((p >> i) & 1) << (6 - i)));
+  return r;
+}
+constexpr std::uint8_t RPattern(int digit) { return static_cast<std::uint8_t>(~kLPatterns[digit] & 0x7F); }
+constexpr std::uint8_t GPattern(int digit) { return Reverse7(RPattern(digit)); }
+
+using DigitTable = std::array<std::uint8_t, 256>;
+
+// Odd: L and reversed L. Even: G and R (reversed G).
+constexpr DigitTable MakeDigitTable(bool odd) {
+  DigitTable t{};
+  for (auto& v : t) v = kNoDigit;
+  for (int digit = 0; digit < 10; ++digit) {
+    const std::uint8_t p = odd ? kLPatterns[digit] : GPattern(digit);
+    t[p] = static_cast<std::uint8_t>(digit);
+    t[Reverse7(p)] = static_cast<std::uint8_t>(digit);
+  }
+  return t;
+}
+inline constexpr DigitTable kOddDigitTable = MakeDigitTable(true);
+inline constexpr DigitTable kEvenDigitTable = MakeDigitTable(false);
+
+constexpr bool TablesAreDisjoint() {
+  int odd = 0;
+  int even = 0;
+  for (int i = 0; i < 256; ++i) {
+    if (kOddDigitTable[i] != kNoDigit && kEvenDigitTable[i] != kNoDigit) return false;
+    odd += kOddDigitTable[i] != kNoDigit;
+    even += kEvenDigitTable[i] != kNoDigit;
+  }
+  return odd == 20 && even == 20;
+}
+static_assert(TablesAreDisjoint(), "a pattern must belong to one parity and one digit");
+
+// EAN-13 first digit from the left half's parity pattern (odd = 1, first digit highest), and the
+// same for the pattern read from the other side (six bits reversed).
+inline constexpr std::array<std::uint8_t, 10> kFirstDigitParity{63, 52, 50, 49, 44, 38, 35, 42, 41, 37};
+// UPC-E (number system 0) check digit from the parity pattern of its six digits.
+inline constexpr std::array<std::uint8_t, 10> kUpcEParity{7, 11, 13, 14, 19, 25, 28, 21, 22, 26};
+
+constexpr std::uint8_t Reverse6(std::uint8_t p) {
+  std::uint8_t r = 0;
+  for (int i = 0; i < 6; ++i) r = static_cast<std::uint8_t>(r | (((p >> i) & 1) << (5 - i)));
+  return r;
+}
+
+template <std::size_t N>
+constexpr std::array<std::uint8_t, N> MakeParityTable(const std::array<std::uint8_t, 10>& patterns, bool reversed) {
+  std::array<std::uint8_t, N> t{};
+  for (auto& v : t) v = kNoDigit;
+  for (int digit = 0; digit < 10; ++digit) t[reversed ? Reverse6(patterns[digit]) : patterns[digit]] = static_cast<std::uint8_t>(digit);
+  return t;
+}
+inline constexpr auto kFirstDigitTable = MakeParityTable<64>(kFirstDigitParity, false);
+inline constexpr auto kFirstDigitTableReversed = MakeParityTable<64>(kFirstDigitParity, true);
+inline constexpr auto kUpcECheckTable = MakeParityTable<29>(kUpcEParity, false);
+inline constexpr auto kUpcECheckTableReversed = MakeParityTable<57>(kUpcEParity, true);
+static_assert(kUpcECheckTableReversed[56] == 0 && kUpcECheckTableReversed[22] == 9);
+
+// Add-on parity: two digits by d2 + 16 x (d1 odd), the value d1d2 modulo 4 choosing odd-odd,
+// odd-even, even-odd or even-even; five digits by their check value.
+constexpr std::array<std::uint8_t, 32> MakeAddon2ParityTable() {
+  constexpr std::uint8_t byRemainder[4] = {3, 2, 1, 0};
+  std::array<std::uint8_t, 32> t{};
+  for (int d1 = 0; d1 < 2; ++d1)
+    for (int d2 = 0; d2 < 10; ++d2) t[d2 + 16 * d1] = byRemainder[(10 * d1 + d2) % 4];
+  return t;
+}
+inline constexpr auto kAddon2ParityTable = MakeAddon2ParityTable();
+inline constexpr std::array<std::uint8_t, 10> kAddon5ParityTable{7, 11, 13, 14, 19, 25, 28, 21, 22, 26};
+
+// How much wider a bar prints than its reference: -2 to 2.
+std::int8_t SpreadClass(std::uint32_t reference, std::uint32_t bar);
+std::int32_t SpreadOffset(std::int8_t spreadClass, std::uint32_t module);
+
+// a = (x + y) / 2; the pair fails when x strays from a by a quarter of a or more.
+bool PairFails(std::uint32_t x, std::uint32_t y);
+// The previous-width test: false when s differs from the previous width by an eighth or more.
+bool WidthConsistent(std::uint32_t previous, std::uint32_t s);
+
+// Modules of one element against thresholds first, first + m, first + 2m, first + 3m: 1 to 4,
+// or 0 when it is too wide.
+std::uint32_t CountModules(std::uint32_t w, std::uint32_t first, std::uint32_t m);
+
+// Fills EanState::read with a UPC-E read: "0", the six digits (leftDigits), the check digit.
+void SetUpcERead(EanState& s, std::uint8_t check);
+
+enum class WidthSum { kQuarterEach, kQuarterOfSum };  // characters; add-on characters
+enum class CharFailure { kNone, kWidth, kModules };
+
+// Classifies one character of four elements (main set): the 7-bit module pattern, the previous
+// width and module updated. spaceFirst: the pattern is built from elements 1 to 3.
+CharFailure ClassifyCharacter(EanState& s, const Element* e, bool spaceFirst, WidthSum rule, std::uint8_t* pattern);
+
+// Looks a pattern up: the digit and its parity (1 odd), false when in neither table.
+bool LookUpDigit(std::uint32_t pattern, std::uint8_t* digit, std::uint8_t* odd);
+
+bool Ean13CheckOk(const std::uint8_t* digits);
+bool Ean8CheckOk(const std::uint8_t* digits);
+// The UPC-A check over the expansion of d1-d6 with check digit c.
+bool UpcECheckOk(const std::uint8_t* d, std::uint8_t c);
+
+// Result code from the digits of a read EAN-13 (13) or EAN-8 (8).
+std::int16_t EanResultCode(const std::uint8_t* digits, int count);
+
+// The CHKD bytes that switch the check-digit test on.
+bool EanCheckWanted(const LzrOptions* options);
+bool UpcECheckWanted(const LzrOptions* options);
+
+// The decoders below the entry share this context; a read leaves its digits in EanState::read.
+struct Context {
+  const Element* start;  // attempt start
+  const Element* end;
+};
+
+// Fills EanState::read from an EAN-13 / EAN-8 result of the two halves (digits in reading order)
+// and the direction; false when the parities form no symbol.
+bool AssembleEan(EanState& s, int kind);
+
+}  // namespace kiv::lzr::ean

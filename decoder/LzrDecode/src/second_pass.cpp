@@ -1,0 +1,50 @@
+// The second pass: learning's engine over the transformed working copy, with the second-set
+// decoders, five margins per phase and two phases that hand the decoders m + 1 and m + 2.
+#include <algorithm>
+
+#include "decoder.h"
+#include "passes.h"
+
+namespace kiv::lzr {
+namespace {
+
+constexpr std::uint32_t kMarginsPerPhase = 5;
+
+std::uint32_t Phase(Decoder& d, const Element* w, const Element* end, const ReadBuffer& out, std::size_t offset) {
+  d.symbolStart = w;
+  d.scanStart = w;
+  d.scanEnd = end;
+  d.nw7Result = 0;
+  const std::uint32_t k = d.Tolerance(tolerance::kMargin, 6);
+  const auto n = static_cast<std::size_t>(end - w);
+  std::uint32_t margins = 0;
+  for (std::size_t m = 0;; ++m) {
+    if (m + 10 > n) {
+      d.symbolEnd = end;
+      return 0;
+    }
+    // Unlike the main pass: no noise merge, and a is bounded by w[m+3] and b.
+    const std::uint32_t a = std::min(w[m + 2], w[m + 3]);
+    const std::uint32_t b = std::min(w[m + 3], w[m + 4]);
+    if (!(w[m] > k * a && a < 20 * w[m + 3] && a > (b >> 2))) continue;
+    const Element* first = w + m + offset;
+    d.symbolStart = first;
+    for (std::size_t i = 0; i < d.listCount; ++i) {
+      const std::uint32_t r = d.secondList[i](d, first, end, out);
+      if (Low16(r) != 0) return r;
+    }
+    if (++margins >= kMarginsPerPhase) return 0;
+  }
+}
+
+}  // namespace
+
+std::uint32_t DecodeSecondPass(Decoder& d, const Element* start, const Element* end, const ReadBuffer& out) {
+  d.secondPassPhase = 0;
+  const std::uint32_t r = Phase(d, start, end, out, 1);
+  if (Low16(r) != 0) return r;
+  d.secondPassPhase = 1;
+  return Phase(d, start, end, out, 2);
+}
+
+}  // namespace kiv::lzr

@@ -1,0 +1,34 @@
+// Which decoders run for which code-mask bits. A symbology plugs in as its reader file pair and
+// one row here: kListedDecoders in the order the margin passes try them, kDataBarDecoders for the
+// decoders that the main pass hands the whole scan.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "ean/ean_upc_reader.h"
+#include "linear/code39_reader.h"
+#include "types.h"
+
+namespace kiv::lzr {
+
+struct ListedDecoder {
+  std::uint32_t mask;    // the row is taken when the code mask has any of these bits
+  SymbolDecoder main;    // plain, customised and hardware-margin passes
+  SymbolDecoder second;  // the learning passes (graded)
+};
+
+inline constexpr std::array kListedDecoders{
+    ListedDecoder{0x1, linear::DecodeCode39, linear::DecodeCode39Second},
+    ListedDecoder{0x3C, ean::EanUpcDecode, ean::EanUpcDecode2},  // EAN/UPC family with add-ons
+};
+static_assert(kListedDecoders.size() <= 8);
+
+struct DataBarEntry {
+  std::uint32_t mask;
+  SymbolDecoder decode;
+};
+
+inline constexpr std::array<DataBarEntry, 0> kDataBarDecoders{};
+
+}  // namespace kiv::lzr

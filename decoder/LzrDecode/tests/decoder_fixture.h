@@ -1,0 +1,74 @@
+// A fresh decoder on a throw-away terminal machine, with the default options (EAN/UPC only
+// unless a test changes the mask) and a clock that stands still.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "../../../platform/tests/temp_machine.h"
+#include "decoder.h"
+#include "symbols.h"
+#include "vmx/device.h"
+
+namespace kiv::lzr::testing {
+
+struct Read {
+  std::int32_t code = 0;
+  std::string text;
+  std::ptrdiff_t start = -1;  // SymbolStart and SymbolEnd as element indexes
+  std::ptrdiff_t end = -1;
+};
+
+class DecoderTest : public kiv::testing::TempMachine {
+ protected:
+  void SetUp() override {
+    TempMachine::SetUp();
+    UseWithIni("[machine]\nkind=terminal\ncodepage=932\n");
+    MakeDir("device");
+    kiv::vmx::Reset();
+    options_ = DefaultLzrOptions();
+    options_.readCode = 0x3C;
+    Fresh();
+  }
+
+  void TearDown() override {
+    decoder_.reset();
+    kiv::vmx::Reset();
+    TempMachine::TearDown();
+  }
+
+  // A new decoder (the library entry runs again: registry values, log, learning).
+  void Fresh() {
+    decoder_ = std::make_unique<Decoder>();
+    decoder_->tickCount = [] { return std::uint32_t{1000}; };
+    decoder_->SetOption(&options_);
+  }
+
+  // Sets the code mask and rebuilds the decoder lists.
+  void UseCodes(std::uint32_t mask) {
+    options_.readCode = mask;
+    decoder_->SetOption(&options_);
+  }
+
+  // Sets a DWORD value under the laser driver's key.
+  void SetLaserValue(const char16_t* name, std::uint32_t value);
+  void SetLaserString(const char16_t* name, const std::u16string& value);
+
+  Read Decode(const Widths& w, std::uint16_t filterSwitch = 0, std::uint16_t marginCount = 50,
+              std::uint16_t filterWidth = 80);
+  Read DecodeHw(const Widths& w);
+  Read Collect(const Widths& w, const std::function<std::int32_t(const ReadBuffer&)>& request);
+
+  Decoder& d() { return *decoder_; }
+
+  LzrOptions options_{};
+  std::unique_ptr<Decoder> decoder_;
+  std::array<std::uint8_t, 100> data_{};
+  std::uint16_t length_ = 0;
+};
+
+}  // namespace kiv::lzr::testing

@@ -1,0 +1,205 @@
+// EAN/UPC reads through the decoder's request: kinds and result codes, both directions, add-ons,
+// check digits, the code-mask variants, method choice and positions.
+#include <gtest/gtest.h>
+
+#include "decoder_fixture.h"
+
+namespace kiv::lzr::testing {
+namespace {
+
+class EanUpcTest : public DecoderTest {};
+
+std::string WithCheck(const std::string& digits) { return digits + CheckDigit(digits); }
+
+struct KindCase {
+  const char* name;
+  std::string digits;  // as the decoder returns them
+  int kind;            // 13, 8 or 6 (UPC-E)
+  std::int32_t code;
+  std::size_t elements;  // SymbolEnd - SymbolStart
+};
+
+std::vector<std::uint32_t> ModulesOf(const KindCase& c, const SymbolOptions& o = {}) {
+  if (c.kind == 13) return Ean13Modules(c.digits, o);
+  if (c.kind == 8) return Ean8Modules(c.digits, o);
+  return UpcEModules(c.digits, o);
+}
+
+const KindCase kKinds[] = {
+    {"Ean13Starting49", WithCheck("490123456789"), 13, 1, 59},
+    {"Ean13Starting45", WithCheck("450123456789"), 13, 2, 59},
+    {"UpcA", WithCheck("012345678905").substr(0, 12) + CheckDigit("012345678905"), 13, 3, 59},
+    {"Ean13Starting20", WithCheck("201234567890"), 13, 6, 59},
+    {"Ean8Starting49", WithCheck("4901234"), 8, 4, 43},
+    {"Ean8Starting96", WithCheck("9612345"), 8, 5, 43},
+    {"Ean8Starting01", WithCheck("0123456"), 8, 6, 43},
+    {"UpcE123456", "01234565", 6, 7, 33},
+};
+
+TEST_F(EanUpcTest, EachKindReadsInBothDirectionsWithItsCodeAndPosition) {
+  for (const KindCase& c : kKinds) {
+    SCOPED_TRACE(c.name);
+    const Widths forward = Scan(ModulesOf(c));
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(reversed ? "reversed" : "forward");
+      const Read r = Decode(reversed ? Reversed(forward) : forward);
+      EXPECT_EQ(r.code, c.code);
+      EXPECT_EQ(r.text, c.digits);
+      EXPECT_EQ(r.start, 1);
+      EXPECT_EQ(r.end, static_cast<std::ptrdiff_t>(1 + c.elements));
+      EXPECT_EQ(d().ean.reversed, reversed ? 1 : 0);
+    }
+  }
+}
+
+TEST_F(EanUpcTest, AddOnsReadInBothDirectionsWithTheirFlagAndWiderPosition) {
+  struct Case {
+    std::string addon;
+    std::uint32_t flag;
+    std::ptrdiff_t more;
+  };
+  const std::string main = WithCheck("400638133393");
+  for (const Case& c : {Case{"12", 0x4000, 13}, Case{"52495", 0x2000, 31}}) {
+    SCOPED_TRACE(c.addon);
+    SymbolOptions o;
+    o.addon = c.addon;
+    const Widths forward = Scan(Ean13Modules(main, o), o);
+    Read r = Decode(forward);
+    EXPECT_EQ(r.code, static_cast<std::int32_t>(2 + c.flag));
+    EXPECT_EQ(r.text, main + c.addon);
+    EXPECT_EQ(r.start, 1);
+    EXPECT_EQ(r.end, 1 + 59 + c.more);
+    // From the other side the add-on lies before the symbol and is read backwards.
+    const Widths reversed = Reversed(forward);
+    r = Decode(reversed);
+    EXPECT_EQ(r.code, static_cast<std::int32_t>(2 + c.flag));
+    EXPECT_EQ(r.text, main + c.addon);
+    const std::ptrdiff_t symbolStart = static_cast<std::ptrdiff_t>(reversed.size()) - 1 - 59;
+    EXPECT_EQ(r.start, symbolStart - c.more);
+    EXPECT_EQ(r.end, symbolStart + 59);
+  }
+}
+
+TEST_F(EanUpcTest, CodeMaskDecidesBetweenTheVariantsWithAndWithoutAddOn) {
+  const std::string main = WithCheck("450123456789");
+  SymbolOptions withAddon;
+  withAddon.addon = "12";
+  const Widths plain = Scan(Ean13Modules(main));
+  const Widths addon = Scan(Ean13Modules(main, withAddon), withAddon);
+  struct Case {
+    std::uint32_t mask;
+    std::int32_t plainCode;
+    std::int32_t addonCode;
+  };
+  for (const Case& c : {Case{0x4, 0, 0x4002}, Case{0x8, 2, 0}, Case{0xC, 2, 0x4002}, Case{0x30, 0, 0}}) {
+    SCOPED_TRACE(c.mask);
+    options_.readCode = c.mask;
+    d().SetOption(&options_);
+    EXPECT_EQ(Decode(plain).code, c.plainCode);
+    EXPECT_EQ(Decode(addon).code, c.addonCode);
+  }
+}
+
+TEST_F(EanUpcTest, WrongCheckDigitGivesTwentyOnlyWhenAskedFor) {
+  std::string wrong = WithCheck("450123456789");
+  wrong.back() = wrong.back() == '9' ? '0' : static_cast<char>(wrong.back() + 1);
+  const Widths w = Scan(Ean13Modules(wrong));
+  EXPECT_EQ(Decode(w).code, 20);
+  options_.Code(Symbology::Wpc).chkd = 0;
+  EXPECT_EQ(Decode(w).code, 20) << "the add-on record's CHKD alone still asks";
+  options_.Code(Symbology::WpcAddon).chkd = 0;
+  const Read r = Decode(w);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.text, wrong);
+}
+
+TEST_F(EanUpcTest, UpcECheckFollowsTheParityAndNumberSystemOneIsNotRead) {
+  // Parities of check digit 4 on the digits of check 5: a wrong check.
+  std::string wrong = "01234564";
+  const Widths w = Scan(UpcEModules(wrong));
+  EXPECT_EQ(Decode(w).code, 20);
+  options_.Code(Symbology::UpcE).chkd = 0;
+  options_.Code(Symbology::UpcEAddon).chkd = 0;
+  EXPECT_EQ(Decode(w).text, wrong);
+  // Number system 1: every parity inverted.
+  std::vector<std::uint32_t> m = UpcEModules("01234565");
+  for (std::size_t digit = 0; digit < 6; ++digit) std::reverse(m.begin() + 3 + 4 * digit, m.begin() + 7 + 4 * digit);
+  EXPECT_EQ(Decode(Scan(m)).code, 0);
+}
+
+TEST_F(EanUpcTest, AddOnWithWrongParityGivesTwentyWhenRequired) {
+  SymbolOptions o;
+  o.addon = "12";
+  std::vector<std::uint32_t> m = Ean13Modules(WithCheck("450123456789"), o);
+  std::reverse(m.end() - 4, m.end());  // the second add-on digit in the other parity
+  const Widths w = Scan(m, o);
+  options_.readCode = 0x4;
+  d().SetOption(&options_);
+  EXPECT_EQ(Decode(w).code, 20);
+  options_.readCode = 0xC;
+  d().SetOption(&options_);
+  EXPECT_EQ(Decode(w).code, 2) << "the symbol alone when the variant without add-on is on";
+}
+
+TEST_F(EanUpcTest, NoiseBeforeTheSymbolIsPassedByTheNextStart) {
+  // Two noise elements between the margin and the symbol: the entry's second start reads it.
+  const std::string digits = WithCheck("450123456789");
+  Widths w = Scan(Ean13Modules(digits));
+  w.insert(w.begin() + 1, {10, 10});
+  const Read r = Decode(w);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.start, 3);
+  EXPECT_EQ(r.end, 3 + 59);
+}
+
+TEST_F(EanUpcTest, TooFewElementsForAnyKindGiveNoRead) {
+  options_.readCode = 0x20;
+  d().SetOption(&options_);
+  Widths w = Scan(UpcEModules("01234565"));  // 1 + 33 + 1 elements
+  w.pop_back();
+  w.pop_back();  // 32 elements after the start
+  EXPECT_EQ(Decode(w).code, 0);
+  w = Scan(UpcEModules("01234565"));
+  w.pop_back();  // 33 elements: tried, and read without a trailing quiet zone
+  EXPECT_EQ(Decode(w).code, 7);
+}
+
+TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheLastBar) {
+  Widths w = Scan(UpcEModules("01234565"));
+  w.back() = 6 * w[w.size() - 2];
+  EXPECT_EQ(Decode(w).code, 0);
+  w.back() += 1;
+  EXPECT_EQ(Decode(w).code, 7);
+}
+
+TEST_F(EanUpcTest, MethodBReadsWhatMethodAMisses) {
+  // One character printed a fifth wider than its neighbours (a speed change): method A's
+  // character-to-character width test refuses it, method B has none.
+  const std::string digits = WithCheck("450123456789");
+  Widths w = Scan(Ean13Modules(digits), {});
+  for (std::size_t i = 0; i < 4; ++i) w[kFirstBar + 11 + i] = w[kFirstBar + 11 + i] * 6 / 5;
+  options_.level = 0;
+  const std::int32_t methodA = Decode(w).code;
+  options_.level = 1;
+  const Read both = Decode(w);
+  options_.level = 2;
+  const Read methodB = Decode(w);
+  EXPECT_EQ(methodA, 0);
+  EXPECT_EQ(both.text, digits);
+  EXPECT_EQ(methodB.text, digits);
+  options_.level = 3;
+  EXPECT_EQ(Decode(w).code, 0) << "an unknown level reads no EAN";
+}
+
+TEST_F(EanUpcTest, AReadThatDoesNotFitTheBufferGivesTwentyOne) {
+  SymbolOptions o;
+  o.addon = "52495";
+  const Widths w = Scan(Ean13Modules(WithCheck("450123456789"), o), o);
+  std::array<std::uint8_t, 17> small{};
+  std::uint16_t length = 0;
+  EXPECT_EQ(d().Request(w.data(), w.data() + w.size(), {small.data(), small.size(), &length}, 0, 50, 80), 21);
+  EXPECT_EQ(length, 0);
+}
+
+}  // namespace
+}  // namespace kiv::lzr::testing

@@ -1,0 +1,210 @@
+#include "readers.h"
+
+#include <zbar.h>
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+#include <algorithm>
+#include <map>
+
+namespace kiv::lzr::differential {
+namespace {
+
+using ZXing::BarcodeFormat;
+
+// How each reader is set up for a corpus symbology, and how its text becomes the corpus's form.
+struct ReaderConfig {
+  std::uint32_t codes;                      // our code mask
+  void (*ours)(LzrOptions&);                // our options beyond the driver's defaults, or nullptr
+  bool checked;                             // our reader tests a check character the symbols carry
+  std::vector<zbar::zbar_symbol_type_t> zbar;
+  bool fullAscii;  // Code 39 full ASCII
+  ZXing::BarcodeFormats zxing;
+  std::string (*ourText)(std::string);      // our text in the corpus's form, or nullptr
+};
+
+void Code39Checked(LzrOptions& o) {
+  o.Code(Symbology::Code39).chkd = 1;
+  o.Code(Symbology::Code39).chkch = 1;
+}
+void Code39FullAscii(LzrOptions& o) {
+  Code39Checked(o);
+  o.Code(Symbology::Code39).outFormat = 2;
+}
+
+// zbar's width decoder gives Code 39 full-ASCII pairs as they stand: converted here, all but
+// the last character (the check character).
+std::string FullAsciiConverted(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool pair = (c == '$' || c == '/' || c == '+' || c == '%') && i + 2 < text.size() && text[i + 1] >= 'A' &&
+                      text[i + 1] <= 'Z';
+    if (!pair) {
+      out.push_back(c);
+      continue;
+    }
+    const int letter = text[++i] - 'A';
+    static constexpr char kPercent[] = "\x1B\x1C\x1D\x1E\x1F;<=>?[\\]^_{|}~\x7F";
+    if (c == '$') out.push_back(static_cast<char>(1 + letter));
+    else if (c == '/') out.push_back(static_cast<char>('!' + letter));
+    else if (c == '+') out.push_back(static_cast<char>('a' + letter));
+    else if (letter < 20) out.push_back(kPercent[letter]);
+    else out.push_back(letter == 20 ? '\0' : letter == 21 ? '@' : letter == 22 ? '`' : '\x7F');
+  }
+  return out;
+}
+
+// Code 39 without the "*" around it.
+std::string WithoutStars(std::string text) {
+  if (text.size() >= 2 && text.front() == '*' && text.back() == '*') return text.substr(1, text.size() - 2);
+  return text;
+}
+
+constexpr std::uint32_t kEanUpc = 0x3C;
+
+const ReaderConfig& ConfigOf(const std::string& symbology) {
+  static const std::map<std::string, ReaderConfig> table = {
+      {"ean13", {kEanUpc, nullptr, true, {zbar::ZBAR_EAN13}, false, BarcodeFormat::EAN13, nullptr}},
+      {"ean8", {kEanUpc, nullptr, true, {zbar::ZBAR_EAN8}, false, BarcodeFormat::EAN8, nullptr}},
+      // zbar reads UPC-A only with its EAN-13 decoder on.
+      {"upca", {kEanUpc, nullptr, true, {zbar::ZBAR_EAN13, zbar::ZBAR_UPCA}, false, BarcodeFormat::UPCA, nullptr}},
+      {"upce", {kEanUpc, nullptr, true, {zbar::ZBAR_UPCE}, false, BarcodeFormat::UPCE, nullptr}},
+      {"addon2",
+       {kEanUpc, nullptr, true, {zbar::ZBAR_EAN13, zbar::ZBAR_UPCA, zbar::ZBAR_EAN8, zbar::ZBAR_UPCE, zbar::ZBAR_EAN2},
+        false, BarcodeFormat::EAN13 | BarcodeFormat::UPCA | BarcodeFormat::EAN8 | BarcodeFormat::UPCE, nullptr}},
+      {"addon5",
+       {kEanUpc, nullptr, true, {zbar::ZBAR_EAN13, zbar::ZBAR_UPCA, zbar::ZBAR_EAN8, zbar::ZBAR_UPCE, zbar::ZBAR_EAN5},
+        false, BarcodeFormat::EAN13 | BarcodeFormat::UPCA | BarcodeFormat::EAN8 | BarcodeFormat::UPCE, nullptr}},
+      {"code39", {0x1, Code39Checked, true, {zbar::ZBAR_CODE39}, false, BarcodeFormat::Code39, WithoutStars}},
+      {"code39nc", {0x1, nullptr, false, {zbar::ZBAR_CODE39}, false, BarcodeFormat::Code39, WithoutStars}},
+      {"code39ascii", {0x1, Code39FullAscii, true, {zbar::ZBAR_CODE39}, true, BarcodeFormat::Code39, WithoutStars}},
+  };
+  static const ReaderConfig none{0, nullptr, true, {}, false, {}, nullptr};
+  const auto it = table.find(symbology);
+  return it == table.end() ? none : it->second;
+}
+
+// UPC-A in our form: the EAN-13 with a leading 0.
+std::string Normalised(bool upcA, std::string text) { return upcA && text.size() == 12 ? "0" + text : text; }
+
+}  // namespace
+
+bool IsReadCode(std::int32_t code) { return IsRead(static_cast<std::uint32_t>(code)); }
+
+bool Checked(const std::string& symbology) { return ConfigOf(symbology).checked; }
+
+OurReader::OurReader(const std::string& symbology, bool learning)
+    : symbology_(symbology), options_(DefaultLzrOptions()), decoder_(std::make_unique<Decoder>()) {
+  const ReaderConfig& config = ConfigOf(symbology);
+  if (config.codes != 0) options_.readCode = config.codes;  // unknown: every code on
+  if (config.ours != nullptr) config.ours(options_);
+  options_.learning = learning ? 1 : 0;
+  decoder_->SetOption(&options_);
+}
+
+Reading OurReader::Read(const std::vector<std::uint32_t>& widths) {
+  Reading r;
+  length_ = 0;
+  const Element* w = widths.data();
+  r.code = decoder_->Request(w, w + widths.size(), {data_, sizeof data_, &length_}, 0, 50, 80);
+  if (!IsReadCode(r.code)) return r;
+  r.text.assign(reinterpret_cast<const char*>(data_), length_);
+  if (const auto form = ConfigOf(symbology_).ourText) r.text = form(r.text);
+  const Element* start = nullptr;
+  const Element* end = nullptr;
+  decoder_->GetAddress(&start, &end);
+  r.start = static_cast<std::int32_t>(start - w);
+  r.end = static_cast<std::int32_t>(end - w);
+  return r;
+}
+
+ZbarReader::ZbarReader(const std::string& symbology) : symbology_(symbology), decoder_(zbar::zbar_decoder_create()) {
+  auto* d = static_cast<zbar::zbar_decoder_t*>(decoder_);
+  const ReaderConfig& config = ConfigOf(symbology);
+  zbar::zbar_decoder_set_config(d, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+  for (auto type : config.zbar) {
+    zbar::zbar_decoder_set_config(d, type, zbar::ZBAR_CFG_ENABLE, 1);
+    // zbar's default minimum lengths would hide short symbols.
+    zbar::zbar_decoder_set_config(d, type, zbar::ZBAR_CFG_MIN_LEN, 1);
+  }
+}
+
+ZbarReader::~ZbarReader() { zbar::zbar_decoder_destroy(static_cast<zbar::zbar_decoder_t*>(decoder_)); }
+
+Reading ZbarReader::Read(const std::vector<std::uint32_t>& widths) {
+  auto* d = static_cast<zbar::zbar_decoder_t*>(decoder_);
+  zbar::zbar_decoder_reset(d);
+  zbar::zbar_decoder_new_scan(d);
+  std::string main;
+  std::string addon;
+  const auto take = [&](zbar::zbar_symbol_type_t type) {
+    if (type <= zbar::ZBAR_PARTIAL) return;
+    const std::string data(zbar::zbar_decoder_get_data(d), zbar::zbar_decoder_get_data_length(d));
+    // zbar reports an add-on as an event of its own.
+    if (type == zbar::ZBAR_EAN2 || type == zbar::ZBAR_EAN5) {
+      if (addon.empty()) addon = data;
+    } else if (main.empty()) {
+      main = Normalised(type == zbar::ZBAR_UPCA, ConfigOf(symbology_).fullAscii ? FullAsciiConverted(data) : data);
+    }
+  };
+  for (std::uint32_t w : widths) take(zbar::zbar_decode_width(d, w));
+  take(zbar::zbar_decode_width(d, 0));  // ends the last element
+  Reading r;
+  if (main.empty()) return r;
+  r.code = 1;
+  r.text = main + addon;
+  return r;
+}
+
+Reading ReadZxing(const std::string& symbology, const std::vector<std::uint32_t>& widths) {
+  // One row per pixel line, widths as pixels, element 0 a space; a few lines for the reader.
+  constexpr int kLines = 6;
+  std::uint64_t total = 0;
+  for (std::uint32_t w : widths) total += w;
+  if (total == 0 || total > 1'000'000) return {};
+  const int width = static_cast<int>(total);
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(width) * kLines, 255);
+  int x = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    if (i % 2 == 1) std::fill_n(image.begin() + x, widths[i], std::uint8_t{0});
+    x += static_cast<int>(widths[i]);
+  }
+  for (int line = 1; line < kLines; ++line)
+    std::copy_n(image.begin(), width, image.begin() + static_cast<std::ptrdiff_t>(line) * width);
+  const ReaderConfig& config = ConfigOf(symbology);
+  ZXing::DecodeHints hints;
+  hints.setFormats(config.zxing);
+  hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Read);
+  hints.setTryCode39ExtendedMode(config.fullAscii);
+  hints.setReturnCodabarStartEnd(true);
+  const ZXing::Result result = ZXing::ReadBarcode({image.data(), width, kLines, ZXing::ImageFormat::Lum}, hints);
+  Reading r;
+  if (!result.isValid()) return r;
+  std::string text = result.text();
+  r.code = 1;
+  if (result.format() == BarcodeFormat::EAN13 || result.format() == BarcodeFormat::EAN8 ||
+      result.format() == BarcodeFormat::UPCA || result.format() == BarcodeFormat::UPCE)
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());  // "main addon"
+  // Only the main part of UPC-A is 12 digits long.
+  if (result.format() == BarcodeFormat::UPCA) {
+    const std::size_t mainLength = text.size() >= 17 ? text.size() - 5 : text.size() >= 14 ? text.size() - 2 : text.size();
+    text = (mainLength == 12 ? "0" : "") + text;
+  }
+  r.text = text;
+  return r;
+}
+
+Outcome Judge(const corpus::Stream& s, const Reading& r) {
+  if (r.text.empty()) return Outcome::kNoRead;
+  if (r.text == s.text) return Outcome::kExact;
+  // The symbol without its add-on, as a reader gives it when only the add-on is damaged.
+  const std::size_t addon = (s.code & 0x4000) ? 2 : (s.code & 0x2000) ? 5 : 0;
+  if (addon != 0 && r.text == s.text.substr(0, s.text.size() - addon)) return Outcome::kWithoutAddon;
+  if (addon != 0 && r.text.size() == s.text.size() && r.text.compare(0, r.text.size() - addon, s.text, 0, s.text.size() - addon) == 0)
+    return Outcome::kAddonMisread;
+  return Outcome::kMisread;
+}
+
+}  // namespace kiv::lzr::differential

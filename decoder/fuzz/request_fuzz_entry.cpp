@@ -1,0 +1,133 @@
+#include "request_fuzz_entry.h"
+
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "decoder.h"
+#include "platform/machine/machine.h"
+
+namespace kiv::lzr::fuzz {
+namespace {
+
+// One terminal machine for the whole run (the decoder reads its registry at construction).
+class FuzzMachine {
+ public:
+  FuzzMachine() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lzrdecode-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    root_ = pattern;
+    std::ofstream(root_ / "machine.ini") << "[machine]\nkind=terminal\ncodepage=932\n";
+    std::filesystem::create_directories(root_ / "device");
+    kiv::machine::Use(root_);
+  }
+  ~FuzzMachine() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// The 100-byte data buffer at the very end of a readable page, an unreadable page after it:
+// a write past the buffer faults at once.
+class GuardedBuffer {
+ public:
+  GuardedBuffer() {
+    page_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    base_ = ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base_ == MAP_FAILED || ::mprotect(static_cast<char*>(base_) + page_, page_, PROT_NONE) != 0) std::abort();
+  }
+  ~GuardedBuffer() { ::munmap(base_, 2 * page_); }
+  std::uint8_t* data() { return static_cast<std::uint8_t*>(base_) + page_ - kCapacity; }
+  static constexpr std::size_t kCapacity = 100;
+
+ private:
+  std::size_t page_;
+  void* base_;
+};
+
+void Check(bool condition, int line) {
+  if (condition) return;
+  std::fprintf(stderr, "invariant broken at request_fuzz_entry.cpp:%d\n", line);
+  std::abort();
+}
+
+std::uint32_t Word(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); }
+
+// Positions of the last symbol lie within the array of the request.
+void CheckPositions(const Decoder& d, const Element* first, const Element* end) {
+  const Element* start = nullptr;
+  const Element* last = nullptr;
+  d.GetAddress(&start, &last);
+  Check(start >= first && start <= end, __LINE__);
+  Check(last >= first && last <= end, __LINE__);
+}
+
+}  // namespace
+
+int Request(const std::uint8_t* data, std::size_t size) {
+  static FuzzMachine machine;
+  static GuardedBuffer buffer;
+  constexpr std::size_t kHeader = 22;
+  if (size < kHeader) return 0;
+  const std::uint8_t flags = data[0];
+
+  auto options = std::make_unique<LzrOptions>(DefaultLzrOptions());
+  options->learning = flags & 1;
+  options->readCode = Word(data + 1);
+  options->level = (flags >> 4) & 3;
+  const Symbology eanRecords[] = {Symbology::WpcAddon, Symbology::Wpc, Symbology::UpcEAddon, Symbology::UpcE};
+  for (int i = 0; i < 4; ++i) options->Code(eanRecords[i]).chkd = (data[8] >> i) & 1;
+
+  auto d = std::make_unique<Decoder>();
+  d->tickCount = [] { return std::uint32_t{0}; };  // the walk runs whole: deterministic
+  d->SetOption(options.get());
+  if (flags & 2) {
+    LzrCustomise table{};
+    table.barWidth = Word(data + 9);
+    table.marginCheck = Word(data + 13);
+    table.opaque[0] = 1;
+    d->SetCustomise(&table, sizeof table);
+  }
+  static constexpr char kRanks[] = {'A', 'B', 'C', 'D', 'F', 'Z'};
+  d->requiredRank = kRanks[data[17] % sizeof kRanks];
+  d->SetBarInfo(Word(data + 18));
+
+  std::vector<Element> widths;
+  const std::uint8_t* p = data + kHeader;
+  const std::size_t rest = size - kHeader;
+  if (flags & 8) {
+    for (std::size_t i = 0; i < rest && widths.size() < 1100; ++i) widths.push_back(Element{p[i]} * 10);
+  } else {
+    for (std::size_t i = 0; i + 4 <= rest && widths.size() < 1100; i += 4) widths.push_back(Word(p + i));
+  }
+  const Element* first = widths.data();
+  const Element* end = first + widths.size();
+
+  std::uint16_t length = 0xFFFF;
+  const ReadBuffer out{buffer.data(), GuardedBuffer::kCapacity, &length};
+  const std::int32_t r = d->Request(first, end, out, (flags & 4) ? 1 : 0, data[5], static_cast<std::uint16_t>(data[6] | (data[7] << 8)));
+  if (widths.size() > kMaxElements) {
+    Check(r == 0, __LINE__);
+  } else {
+    if (IsRead(static_cast<std::uint32_t>(r))) Check(length <= GuardedBuffer::kCapacity, __LINE__);
+    if (!widths.empty()) CheckPositions(*d, first, end);
+  }
+
+  length = 0xFFFF;
+  const std::int32_t hw = d->RequestHwMargin(first, end, out);
+  if (IsRead(static_cast<std::uint32_t>(hw))) Check(length <= GuardedBuffer::kCapacity, __LINE__);
+  if (!widths.empty()) CheckPositions(*d, first, end);
+  return 0;
+}
+
+}  // namespace kiv::lzr::fuzz

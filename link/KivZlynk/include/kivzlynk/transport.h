@@ -1,0 +1,23 @@
+// The connected end of a transport as a session uses it: blocking receives with the transport's
+// frame time-outs (FrameSource), one send per frame, and a look at bytes that have already
+// arrived, without waiting and without taking them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "kivzlynk/frame_receive.h"
+
+namespace kiv::zly {
+
+class Transport : public FrameSource {
+ public:
+  // Sends all of bytes: their number, or a negative transport code (kTransportTimeout when
+  // the peer took nothing within the transport's time-out).
+  virtual int Send(std::span<const std::uint8_t> bytes) = 0;
+  // Copies up to dst.size() bytes that have already arrived without consuming them: their
+  // number (0: nothing yet), or a negative transport code.
+  virtual int Peek(std::span<std::uint8_t> dst) = 0;
+};
+
+}  // namespace kiv::zly

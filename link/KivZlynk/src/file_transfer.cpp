@@ -1,0 +1,327 @@
+// Files between the PC and the terminal: the four transfer states of a session. A file sent
+// streams its blocks without replies; a file received waits in a spool file beside its
+// destination and replaces it (or is appended to it) only once every announced byte arrived.
+#include <algorithm>
+#include <cstring>
+
+#include "kivzlynk/link_errors.h"
+#include "kivzlynk/session.h"
+#include "kivzlynk/zly_constants.h"
+#include "pc_files.h"
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/clock/wait.h"
+#include "platform/files/files.h"
+#include "platform/named/mutexes.h"
+
+namespace kiv::zly {
+namespace {
+
+int OpenFailureCode(win::DWORD error) {
+  return error == win::ERROR_ACCESS_DENIED || error == win::ERROR_SHARING_VIOLATION ? kFileBeingAccessed : kFileNothing;
+}
+
+// The destination of a driving transfer: the step's text after marker, up to its end.
+std::string StepDestination(std::string_view step, std::string_view marker) {
+  const std::size_t at = step.find(marker);
+  return at == std::string_view::npos ? std::string() : std::string(step.substr(at + marker.size()));
+}
+
+std::uint16_t Percent(std::uint64_t done, std::uint64_t size) {
+  return size == 0 ? 100 : static_cast<std::uint16_t>(std::min<std::uint64_t>(done * 100 / size, 100));
+}
+
+// Serialises appends to one destination across threads and processes.
+class AppendLock {
+ public:
+  explicit AppendLock(std::string_view destination) {
+    std::string name(destination.substr(0, std::min<std::size_t>(destination.size(), 260)));
+    std::replace(name.begin(), name.end(), '\\', '/');
+    handle_ = win::CreateMutex(nullptr, win::FALSE, pc::Wide(name).c_str());
+    if (handle_ != 0) win::WaitForSingleObject(handle_, win::INFINITE);
+  }
+  ~AppendLock() {
+    if (handle_ == 0) return;
+    win::ReleaseMutex(handle_);
+    win::CloseHandle(handle_);
+  }
+  AppendLock(const AppendLock&) = delete;
+  AppendLock& operator=(const AppendLock&) = delete;
+
+ private:
+  win::HANDLE handle_ = 0;
+};
+
+}  // namespace
+
+void Session::FinishState() { state_ = driving_ ? kScript : kTerminalCommand; }
+
+int Session::StartFileSend(std::string_view step) {
+  port_.SetCommand(ZLY_CMD_FILE_TINFO);
+  state_ = kSendData;
+  if (int r = ReceiveAnswer(); r != kNormalEnding) return r;
+  if (port_.abort.load()) return kBreakKeyInterrupt;
+  if (parsed_.side != kSideReply || parsed_.letter != 'S' || (parsed_.subLetter != 't' && parsed_.subLetter != 'd')) {
+    return kCommandSequenceError;
+  }
+
+  NameEntry entry;
+  if (!ReadListName(entry)) DropNameList();
+  const std::string& name = entry.name;
+  currentFile_ = name;
+  port_.SetFileName(name);
+  win::DWORD error = 0;
+  dataFile_ = std::make_unique<pc::File>(pc::Open(name, pc::OpenFor::Read, &error));
+  if (!dataFile_->IsOpen()) return OpenFailureCode(error);
+
+  std::string destination = name;
+  if (driving_) {
+    destination = StepDestination(step, "##");
+    destination += '\\';
+    const bool subPath = step.size() > 1 && step.substr(0, step.find(' ')).find('R') != std::string_view::npos &&
+                         entry.relative.find('\\') != std::string::npos;
+    destination += subPath ? entry.relative : pc::LastPart(name);
+  }
+  FileHeader header = pc::GetFileStamp(name);
+  // The size announced is the size of the file as it is open now, which the blocks follow.
+  const auto size = dataFile_->Size();
+  if (!size) return kSeekError;
+  if (*size > kMaxAnnouncedSize) return kFileSizeError;
+  header.size = static_cast<std::uint32_t>(*size);
+  header.name = destination;
+  port_.SetFileCounters(header.size, 0);
+  if (int r = BuildFileHeader(Buffer(), 'S', header); r != kNormalEnding) return r;
+  return SendBuilt() == kNormalEnding ? kNormalEnding : kCommunicationError;
+}
+
+int Session::SendFileData() {
+  port_.SetCommand(ZLY_CMD_FILE_SDATA);
+  if (int r = ReceiveAnswer(); r != kNormalEnding) return r;
+  if (parsed_.side != kSideReply || (parsed_.letter != 'S' && parsed_.letter != 'A') || parsed_.subLetter != 'i') {
+    return kCommandSequenceError;
+  }
+  const char letter = static_cast<char>(parsed_.letter);
+  port_.SetStatus(ZLY_STS_RUNNING);
+  Notify(ZLY_STATUS_CHANGE1);
+
+  int r = SendFileBlocks();
+  dataFile_.reset();
+  if (r != kNormalEnding) return r;
+
+  if (--remaining_ == 0) {
+    DropNameList();
+    FinishState();
+    // The terminal's reply to the last block closes the transfer.
+    if (r = ReceiveAnswer(); r != kNormalEnding) return r;
+    if (parsed_.side != kSideReply || parsed_.letter != letter || parsed_.subLetter != 'd') return kCommandSequenceError;
+  } else {
+    state_ = kSendStart;
+  }
+  port_.SetStatus(ZLY_STS_END);
+  Notify(ZLY_COMMAND_END);
+  return kNormalEnding;
+}
+
+int Session::SendFileBlocks() {
+  const auto size = dataFile_->Size();
+  if (!size || !dataFile_->Rewind()) return kSeekError;
+  if (*size > kMaxAnnouncedSize) return kFileSizeError;
+  port_.SetFileCounters(static_cast<std::uint32_t>(*size), 0);
+  if (port_.abort.load()) return kBreakKeyInterrupt;
+  lastPercent_ = 0;
+  SetProgress(currentFile_, 1, 0, 0);
+
+  const char letter = static_cast<char>(parsed_.letter);
+  const std::uint32_t blockSize = std::clamp<std::uint32_t>(settings_.maxSendSize, 1, 2032);
+  std::uint64_t position = 0;
+  std::uint8_t number = 0;
+  while (true) {
+    const std::uint64_t rest = *size - position;
+    const bool last = rest <= blockSize;
+    const auto k = static_cast<std::uint32_t>(last ? rest : blockSize);
+    std::uint8_t* data = frame_.data() + kFrameHeaderSize;
+    data[0] = number++;
+    // A source that shrinks while it is sent cannot deliver what its header announced.
+    if (k > 0 && dataFile_->Read(data + 1, k) != static_cast<long>(k)) return kReadError;
+    data[1 + k] = last ? kBlockLast : kBlockMore;
+    SealFrame(Buffer(), kSideCommand, static_cast<std::uint8_t>(letter), 'd', static_cast<std::uint16_t>(k + 2));
+    if (SendBuilt() != kNormalEnding) return kCommunicationError;
+
+    // The terminal answers no block but the last; an E frame in between ends the transfer.
+    std::uint8_t look[kFrameHeaderSize];
+    const int seen = transport_->Peek(look);
+    if (seen < 0) return kCommunicationError;
+    if (seen >= 2 && look[kOffsetSide] == kSideCommand && look[kOffsetLetter] == 'E') {
+      const int r = ReceiveAnswer();
+      return r == kNormalEnding ? kCommandSequenceError : r;
+    }
+
+    position += k;
+    port_.AddDone(k);
+    Notify(ZLY_STATUS_CHANGE2);
+    if (port_.abort.load()) return kBreakKeyInterrupt;
+    const std::uint16_t percent = Percent(position, *size);
+    if (percent > lastPercent_) {
+      lastPercent_ = percent;
+      SetProgress(std::nullopt, 1, percent, 0);
+    }
+    if (last) return kNormalEnding;
+  }
+}
+
+int Session::ReceiveFileHeader(std::string_view step) {
+  port_.SetCommand(ZLY_CMD_FILE_TREQ);
+  state_ = kReceiveData;
+  if (int r = ReceiveAnswer(); r != kNormalEnding) return r;
+  if (port_.abort.load()) return kBreakKeyInterrupt;
+  if (parsed_.side != kSideCommand || parsed_.letter != 'S' || parsed_.subLetter != 'i') return kCommandSequenceError;
+  announced_ = parsed_.size;
+
+  std::string destination;
+  if (!driving_) {
+    const auto confined = TerminalPath(parsed_.text);
+    if (!confined) return kNotExecuteCommand;
+    destination = *confined;
+  } else if (step.starts_with("RA")) {
+    const auto confined = PcPathFor(StepDestination(step, "::"));
+    if (!confined) return kNotExecuteCommand;
+    destination = *confined;
+  } else {
+    destination = StepDestination(step, "##");
+    const auto relative = MapRelativeName(step, parsed_.text);
+    if (relative && relative->empty()) return kNotExecuteCommand;  // a name that climbs out
+    destination += '\\';
+    const std::string last = pc::LastPart(parsed_.text);
+    if (!relative && (last.empty() || last == "." || last == "..")) return kNotExecuteCommand;
+    destination += relative ? *relative : last;
+    if (stepsFromTerminal_) {
+      const auto confined = PcPathFor(destination);
+      if (!confined) return kNotExecuteCommand;
+      destination = *confined;
+    }
+  }
+
+  const win::DWORD attributes = pc::Attributes(destination);
+  if (attributes != win::INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) return kFileNothing;
+    if ((attributes & win::FILE_ATTRIBUTE_READONLY) != 0 && !overwrite_) return kReadOnlyFileAccessError;
+  } else {
+    pc::MakeDirTree(pc::DirectoryPart(destination));
+  }
+  currentFile_ = destination;
+  append_ = step.starts_with("RA") && driving_;
+  savedHeader_ = FileHeader{parsed_.size, parsed_.date, parsed_.time, parsed_.attributes, parsed_.text};
+  if (int r = BuildReply(Buffer(), kReplyFileHeader, parsed_.letter, parsed_.subLetter, {}); r != kNormalEnding) {
+    return r;
+  }
+  return SendBuilt() == kNormalEnding ? kNormalEnding : kCommunicationError;
+}
+
+int Session::ReceiveFileData() {
+  port_.SetCommand(ZLY_CMD_FILE_RDATA);
+  port_.SetStatus(ZLY_STS_RUNNING);
+  Notify(ZLY_STATUS_CHANGE1);
+  const int r = ReceiveFileBlocks();
+  DropSpool();
+  if (r != kNormalEnding) return r;
+  if (append_) {
+    append_ = false;
+  } else {
+    pc::SetFileStamp(currentFile_, savedHeader_);
+  }
+  const std::uint8_t letter = parsed_.letter;
+  const std::uint8_t sub = parsed_.subLetter;
+  if (int b = BuildReply(Buffer(), kReplyLastBlock, letter, sub, {}); b != kNormalEnding) return b;
+  if (SendBuilt() != kNormalEnding) return kCommunicationError;
+  if (--remaining_ == 0) {
+    DropNameList();
+    FinishState();
+    overwrite_ = false;
+  } else {
+    state_ = kReceiveHeader;
+  }
+  port_.SetStatus(ZLY_STS_END);
+  Notify(ZLY_COMMAND_END);
+  return kNormalEnding;
+}
+
+void Session::DropSpool() {
+  if (spoolPath_.empty()) return;
+  win::DeleteFile(pc::Wide(spoolPath_).c_str());
+  spoolPath_.clear();
+}
+
+int Session::ReceiveFileBlocks() {
+  port_.SetFileName(currentFile_);
+  port_.SetFileCounters(announced_, 0);
+
+  const std::string directory = pc::DirectoryPart(currentFile_);
+  const std::string folder = directory.empty() ? std::string(1, '.') : directory;
+  char16_t spool[win::MAX_PATH];
+  if (win::GetTempFileName(pc::Wide(folder).c_str(), u"zly", 0, spool) == 0) return kFileNothing;
+  spoolPath_ = pc::Narrow(spool);
+  win::DWORD error = 0;
+  pc::File file = pc::Open(spoolPath_, pc::OpenFor::Write, &error);
+  if (!file.IsOpen()) return kFileNothing;
+  if (port_.abort.load()) return kBreakKeyInterrupt;
+  lastPercent_ = 0;
+  SetProgress(currentFile_, 2, 0, 0);
+
+  std::uint64_t received = 0;
+  std::uint8_t expected = 0;
+  while (true) {
+    if (int r = ReceiveAnswer(); r != kNormalEnding) {
+      return r;
+    }
+    if ((parsed_.letter != 'S' && parsed_.letter != 'A') || parsed_.subLetter != 'd') return kCommandSequenceError;
+    if (parsed_.blockNumber != expected) return kSequenceNumberError;
+    expected = static_cast<std::uint8_t>(expected + 1);
+    const auto k = static_cast<std::uint32_t>(parsed_.payload.size());
+    // More bytes than the header announced: the file is not what the terminal described.
+    if (received + k > announced_) return kFileSizeError;
+    if (k > 0 && !file.WriteAll(parsed_.payload.data(), k)) return kWriteError;
+    received += k;
+    port_.AddDone(k);
+    Notify(ZLY_STATUS_CHANGE2);
+    if (port_.abort.load()) return kBreakKeyInterrupt;
+    const std::uint16_t percent = Percent(received, announced_);
+    if (percent > lastPercent_) {
+      lastPercent_ = percent;
+      SetProgress(std::nullopt, 2, percent, 0);
+    }
+    if (parsed_.endFlag == kBlockLast) break;
+  }
+  if (received != announced_) return kFileSizeError;
+
+  if (append_) {
+    if (!file.Rewind()) return kSeekError;
+    AppendLock lock(currentFile_);
+    pc::File target = pc::Open(currentFile_, pc::OpenFor::Append, &error);
+    if (!target.IsOpen()) return OpenFailureCode(error);
+    std::vector<std::uint8_t> piece(32767);
+    while (true) {
+      const long n = file.Read(piece.data(), static_cast<std::uint32_t>(piece.size()));
+      if (n < 0) return kReadError;
+      if (n == 0) break;
+      if (!target.WriteAll(piece.data(), static_cast<std::uint32_t>(n))) return kWriteError;
+    }
+    return kNormalEnding;
+  }
+
+  // The new file replaces the old one whole, in one rename.
+  file.Close();
+  const std::u16string destination = pc::Wide(currentFile_);
+  const win::DWORD attributes = win::GetFileAttributes(destination.c_str());
+  if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_READONLY) != 0) {
+    win::SetFileAttributes(destination.c_str(), attributes & ~win::FILE_ATTRIBUTE_READONLY);
+  }
+  if (!win::MoveFileEx(pc::Wide(spoolPath_).c_str(), destination.c_str(), win::MOVEFILE_REPLACE_EXISTING)) {
+    const win::DWORD e = win::GetLastError();
+    if (attributes != win::INVALID_FILE_ATTRIBUTES) win::SetFileAttributes(destination.c_str(), attributes);
+    return OpenFailureCode(e);
+  }
+  spoolPath_.clear();
+  return kNormalEnding;
+}
+
+}  // namespace kiv::zly

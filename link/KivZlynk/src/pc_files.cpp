@@ -1,0 +1,281 @@
+#include "pc_files.h"
+
+#include <ctime>
+#include <filesystem>
+#include <utility>
+
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/clock/filetime.h"
+#include "platform/codepage/codepage.h"
+#include "platform/files/files.h"
+#include "platform/files/pathstr.h"
+#include "platform/files/wildcard.h"
+#include "platform/machine/hostpath.h"
+#include "platform/text/text.h"
+
+namespace kiv::zly::pc {
+
+std::u16string Wide(std::string_view ansi) { return kiv::codepage::AnsiToUtf16(ansi); }
+std::string Narrow(std::u16string_view wide) { return kiv::codepage::Utf16ToAnsi(wide); }
+
+File::File(File&& other) noexcept : h_(std::exchange(other.h_, win::INVALID_HANDLE_VALUE)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    h_ = std::exchange(other.h_, win::INVALID_HANDLE_VALUE);
+  }
+  return *this;
+}
+
+void File::Close() {
+  if (IsOpen()) win::CloseHandle(std::exchange(h_, win::INVALID_HANDLE_VALUE));
+}
+
+long File::Read(void* dst, std::uint32_t n) {
+  win::DWORD got = 0;
+  if (!win::ReadFile(h_, dst, n, &got, nullptr)) return -1;
+  return static_cast<long>(got);
+}
+
+bool File::WriteAll(const void* src, std::uint32_t n) {
+  win::DWORD written = 0;
+  return win::WriteFile(h_, src, n, &written, nullptr) && written == n;
+}
+
+std::optional<std::uint64_t> File::Size() const {
+  win::DWORD high = 0;
+  const win::DWORD low = win::GetFileSize(h_, &high);
+  if (low == win::INVALID_FILE_SIZE && win::GetLastError() != win::ERROR_SUCCESS) return std::nullopt;
+  return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+bool File::Rewind() {
+  win::SetLastError(win::ERROR_SUCCESS);
+  return win::SetFilePointer(h_, 0, nullptr, win::FILE_BEGIN) != win::INVALID_SET_FILE_POINTER ||
+         win::GetLastError() == win::ERROR_SUCCESS;
+}
+
+File Open(std::string_view path, OpenFor mode, win::DWORD* error) {
+  const std::u16string name = Wide(path);
+  win::HANDLE h = win::INVALID_HANDLE_VALUE;
+  switch (mode) {
+    case OpenFor::Read:
+      h = win::CreateFile(name.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING,
+                          win::FILE_ATTRIBUTE_NORMAL, 0);
+      break;
+    case OpenFor::Write:
+      h = win::CreateFile(name.c_str(), win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS,
+                          win::FILE_ATTRIBUTE_NORMAL, 0);
+      break;
+    case OpenFor::Append:
+      h = win::CreateFile(name.c_str(), win::GENERIC_WRITE, 0, nullptr, win::OPEN_ALWAYS, win::FILE_ATTRIBUTE_NORMAL,
+                          0);
+      if (h != win::INVALID_HANDLE_VALUE) win::SetFilePointer(h, 0, nullptr, win::FILE_END);
+      break;
+  }
+  if (error != nullptr) *error = h == win::INVALID_HANDLE_VALUE ? win::GetLastError() : win::ERROR_SUCCESS;
+  return File(h);
+}
+
+namespace {
+
+// Offset after the last separator; a backslash that is the second byte of a double-byte
+// character is part of that character.
+std::size_t AfterLastSeparator(std::string_view path) {
+  const win::UINT cp = kiv::codepage::Ansi();
+  std::size_t after = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(path[i]);
+    if (kiv::codepage::IsLeadByte(b, cp) && i + 1 < path.size()) {
+      ++i;
+    } else if (b == '\\') {
+      after = i + 1;
+    }
+  }
+  return after;
+}
+
+// Local calendar fields of a file time, and back; the host's time zone, as GetLocalTime.
+std::tm LocalFields(const win::FILETIME& ft) {
+  const timespec ts = kiv::filetime::ToTimespec(ft);
+  std::tm tm{};
+  const time_t t = ts.tv_sec;
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+std::optional<win::FILETIME> FromLocalFields(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  const time_t t = mktime(&tm);
+  if (t == static_cast<time_t>(-1)) return std::nullopt;
+  return kiv::filetime::FromTimespec(timespec{t, 0});
+}
+
+}  // namespace
+
+std::string DirectoryPart(std::string_view path) { return std::string(path.substr(0, AfterLastSeparator(path))); }
+
+std::string LastPart(std::string_view path) { return std::string(path.substr(AfterLastSeparator(path))); }
+
+bool HasWildcard(std::string_view path) { return path.find_first_of("*?") != std::string_view::npos; }
+
+win::DWORD Attributes(std::string_view path) { return win::GetFileAttributes(Wide(path).c_str()); }
+
+bool Exists(std::string_view path) { return Attributes(path) != win::INVALID_FILE_ATTRIBUTES; }
+
+bool IsDirectory(std::string_view path) {
+  const win::DWORD a = Attributes(path);
+  return a != win::INVALID_FILE_ATTRIBUTES && (a & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::vector<Entry> List(std::string_view pattern) {
+  std::vector<Entry> entries;
+  win::WIN32_FIND_DATA data;
+  const win::HANDLE find = win::FindFirstFile(Wide(pattern).c_str(), &data);
+  if (find == win::INVALID_HANDLE_VALUE) return entries;
+  do {
+    entries.push_back(Entry{Narrow(data.cFileName), data.dwFileAttributes,
+                            (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
+  } while (win::FindNextFile(find, &data));
+  win::FindClose(find);
+  return entries;
+}
+
+FileHeader GetFileStamp(std::string_view path) {
+  FileHeader stamp;
+  File file = Open(path, OpenFor::Read);
+  if (!file.IsOpen()) return stamp;
+  win::FILETIME written{};
+  if (win::GetFileTime(file.get(), nullptr, nullptr, &written)) {
+    const std::tm tm = LocalFields(written);
+    stamp.date = PackDate(static_cast<std::uint8_t>(tm.tm_mday), static_cast<std::uint8_t>(tm.tm_mon + 1),
+                          static_cast<std::uint16_t>(tm.tm_year + 1900));
+    // DOS time keeps seconds in steps of two.
+    stamp.time = {static_cast<std::uint8_t>(tm.tm_sec / 2 * 2), static_cast<std::uint8_t>(tm.tm_min),
+                  static_cast<std::uint8_t>(tm.tm_hour)};
+  }
+  const std::uint64_t size = file.Size().value_or(0);
+  // Sizes the protocol cannot carry are announced as such, never wrapped.
+  stamp.size = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+  const win::DWORD attributes = Attributes(path);
+  stamp.attributes = attributes == win::INVALID_FILE_ATTRIBUTES ? 0 : static_cast<std::uint8_t>(attributes & 0xFF);
+  return stamp;
+}
+
+int SetFileStamp(std::string_view path, const FileHeader& header) {
+  const std::u16string name = Wide(path);
+  if (win::GetFileAttributes(name.c_str()) == win::INVALID_FILE_ATTRIBUTES) {
+    const win::DWORD e = win::GetLastError();
+    if (e == win::ERROR_ACCESS_DENIED) return 70;
+    if (e == win::ERROR_FILE_NOT_FOUND || e == win::ERROR_PATH_NOT_FOUND) return 48;
+  }
+  const bool dateGiven = header.date != kNoDateField;
+  const bool timeGiven = header.time != kNoTimeField;
+  if (dateGiven && timeGiven) {
+    const auto ft = FromLocalFields(DateYear(header.date), DateMonth(header.date), DateDay(header.date),
+                                    header.time[kTimeHour], header.time[kTimeMinute], header.time[kTimeSecond] / 2 * 2);
+    if (!ft) return 54;
+    File file(win::CreateFile(name.c_str(), win::GENERIC_WRITE, 0, nullptr, win::OPEN_EXISTING,
+                              win::FILE_ATTRIBUTE_NORMAL, 0));
+    if (!file.IsOpen()) return 54;
+    if (!win::SetFileTime(file.get(), &*ft, &*ft, &*ft)) return 54;
+  }
+  win::DWORD attributes = header.attributes & static_cast<std::uint8_t>(~kAttrDirectory);
+  if (attributes == 0) attributes = win::FILE_ATTRIBUTE_NORMAL;
+  if (!win::SetFileAttributes(name.c_str(), attributes)) {
+    const win::DWORD e = win::GetLastError();
+    if (e == win::ERROR_ACCESS_DENIED) return 70;
+    if (e == win::ERROR_FILE_NOT_FOUND || e == win::ERROR_PATH_NOT_FOUND) return 48;
+  }
+  return 0;
+}
+
+int MakeDirTree(std::string_view path) {
+  std::u16string wide = Wide(path);
+  if (!wide.empty() && wide.back() == u'\\') wide.pop_back();
+  std::size_t pos = 0;
+  while (pos < wide.size() && wide[pos] == u'\\') ++pos;  // a rooted or network path stays one
+  while (pos < wide.size()) {
+    std::size_t end = wide.find(u'\\', pos);
+    if (end == std::u16string::npos) end = wide.size();
+    if (end > pos) win::CreateDirectory(wide.substr(0, end).c_str(), nullptr);
+    pos = end + 1;
+  }
+  return 0;
+}
+
+namespace {
+
+std::u16string FullPath(std::u16string_view path) {
+  auto full = kiv::machine::FullWindowsPath(path);
+  if (!full) return {};
+  std::u16string text = std::move(*full);
+  if (text.size() > 1 && text.back() == u'\\' && !kiv::path::IsRoot(text)) text.pop_back();
+  return text;
+}
+
+bool IsRelativeText(std::u16string_view w) {
+  const bool drive = w.size() >= 2 && w[1] == u':';
+  return !drive && !(!w.empty() && (w.front() == u'\\' || w.front() == u'/'));
+}
+
+std::optional<std::filesystem::path> CanonicalHost(std::u16string_view full) {
+  const auto host = kiv::machine::Resolve(full);
+  if (!host) return std::nullopt;
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(host->path, ec);
+  if (ec) return std::nullopt;
+  return canonical;
+}
+
+}  // namespace
+
+Confinement::Confinement(std::string_view root, std::string_view base)
+    : root_(FullPath(Wide(root))), base_(FullPath(Wide(base))) {}
+
+bool Confinement::IsRoot(std::string_view fullPath) const {
+  return kiv::text::EqualsNoCase(FullPath(Wide(fullPath)), root_);
+}
+
+std::optional<std::string> Confinement::Check(std::string_view path) const {
+  if (root_.empty() || path.empty()) return std::nullopt;
+  std::u16string wide = Wide(path);
+  // A pattern is checked by its folder; its last part names entries inside it.
+  std::u16string pattern;
+  const std::size_t slash = wide.find_last_of(u"\\/");
+  if (kiv::wildcard::HasWildcards(wide.substr(slash == std::u16string::npos ? 0 : slash + 1))) {
+    pattern = wide.substr(slash == std::u16string::npos ? 0 : slash + 1);
+    wide = slash == std::u16string::npos ? std::u16string() : wide.substr(0, slash + 1);
+    if (pattern.find(u':') != std::u16string::npos) return std::nullopt;
+  }
+  if (IsRelativeText(wide)) wide = kiv::path::Combine(base_, wide);
+  const std::u16string full = FullPath(wide);
+  if (full.empty()) return std::nullopt;
+  const bool inside = kiv::text::EqualsNoCase(full, root_) ||
+                      (full.size() > root_.size() && kiv::text::EqualsNoCase(full.substr(0, root_.size()), root_) &&
+                       (full[root_.size()] == u'\\' || root_.back() == u'\\'));
+  if (!inside) return std::nullopt;
+  // Symbolic links inside the root must not lead out of it.
+  const auto hostRoot = CanonicalHost(root_);
+  const auto host = CanonicalHost(full);
+  if (!hostRoot || !host) return std::nullopt;
+  const std::filesystem::path rel = host->lexically_relative(*hostRoot);
+  if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+  std::u16string result = full;
+  if (!pattern.empty()) {
+    if (result.back() != u'\\') result += u'\\';
+    result += pattern;
+  }
+  return Narrow(result);
+}
+
+}  // namespace kiv::zly::pc

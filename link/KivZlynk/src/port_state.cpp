@@ -1,0 +1,102 @@
+#include "kivzlynk/port_state.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace kiv::zly {
+
+bool CommandBuffer::Store(std::string_view line) {
+  if (line.size() + 1 > kCommandBufferSize) return false;
+  std::lock_guard lock(mutex_);
+  text_.assign(line);
+  return true;
+}
+
+std::string CommandBuffer::Copy() const {
+  std::lock_guard lock(mutex_);
+  return text_;
+}
+
+bool CommandBuffer::Empty() const {
+  std::lock_guard lock(mutex_);
+  return text_.empty();
+}
+
+bool CommandBuffer::StartsWithSlash() const {
+  std::lock_guard lock(mutex_);
+  return !text_.empty() && text_.front() == '/';
+}
+
+void CommandBuffer::Clear() {
+  std::lock_guard lock(mutex_);
+  text_.clear();
+}
+
+ZlyStatusRecord PortState::ReadStatus() const {
+  std::lock_guard lock(recordsMutex);
+  return status;
+}
+
+void PortState::SetStatus(std::uint32_t value) {
+  std::lock_guard lock(recordsMutex);
+  status.status = value;
+}
+
+std::uint32_t PortState::Status() const {
+  std::lock_guard lock(recordsMutex);
+  return status.status;
+}
+
+void PortState::SetFunction(std::uint32_t function) {
+  std::lock_guard lock(recordsMutex);
+  status.function = function;
+}
+
+void PortState::SetCommand(std::uint8_t command) {
+  std::lock_guard lock(recordsMutex);
+  error.command = command;
+}
+
+void PortState::ResetStatus() {
+  std::lock_guard lock(recordsMutex);
+  status = ZlyStatusRecord{};
+  status.status = 2;  // ZLY_STS_END
+}
+
+void PortState::SetFileName(std::string_view name) {
+  std::lock_guard lock(recordsMutex);
+  const std::size_t n = std::min(name.size(), sizeof status.filename - 1);
+  std::memcpy(status.filename, name.data(), n);
+  std::memset(status.filename + n, 0, sizeof status.filename - n);
+}
+
+void PortState::ClearCounters() { SetCounters(0, 0, 0, 0); }
+
+void PortState::SetCounters(std::uint32_t total, std::uint32_t totalDone, std::uint32_t data, std::uint32_t dataDone) {
+  std::lock_guard lock(recordsMutex);
+  status.total_count = total;
+  status.total_done = totalDone;
+  status.data_total = data;
+  status.data_done = dataDone;
+}
+
+void PortState::SetFileCounters(std::uint32_t data, std::uint32_t dataDone) {
+  std::lock_guard lock(recordsMutex);
+  status.data_total = data;
+  status.data_done = dataDone;
+}
+
+namespace {
+std::uint32_t SaturatingAdd(std::uint32_t a, std::uint32_t b) {
+  return b > std::numeric_limits<std::uint32_t>::max() - a ? std::numeric_limits<std::uint32_t>::max() : a + b;
+}
+}  // namespace
+
+void PortState::AddDone(std::uint32_t bytes) {
+  std::lock_guard lock(recordsMutex);
+  status.total_done = SaturatingAdd(status.total_done, bytes);
+  status.data_done = SaturatingAdd(status.data_done, bytes);
+}
+
+}  // namespace kiv::zly

@@ -1,0 +1,453 @@
+// The PC's turn: commands from the port's command buffer or from a script file are compiled into
+// steps and run one step per call, each as a frame exchange with the terminal.
+#include <cstdio>
+
+#include "kivzlynk/link_errors.h"
+#include "kivzlynk/script_compiler.h"
+#include "kivzlynk/script_tokens.h"
+#include "kivzlynk/session.h"
+#include "kivzlynk/zly_constants.h"
+#include "pc_files.h"
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/clock/clock.h"
+#include "platform/clock/systemtime.h"
+#include "platform/clock/wait.h"
+#include "platform/process/process.h"
+
+namespace kiv::zly {
+namespace {
+
+// A script file run with "/E" is read into the step list whole in the worst case.
+constexpr std::uint64_t kMaxScriptFile = 0x7FFF;
+
+std::string_view StripOneLine(std::string_view text) { return text.starts_with("/1") ? text.substr(2) : text; }
+
+std::string_view StepArguments(std::string_view step) {
+  const std::size_t blank = step.find(' ');
+  return blank == std::string_view::npos ? std::string_view{} : step.substr(blank + 1);
+}
+
+win::SYSTEMTIME LocalNow() {
+  win::SYSTEMTIME now{};
+  win::GetLocalTime(&now);
+  return now;
+}
+
+}  // namespace
+
+std::optional<std::string> Session::PcPathFor(std::string_view path) const {
+  if (Untrusted()) return TerminalPath(path);
+  return std::string(path);
+}
+
+std::string Session::WorkFile(std::string_view name) const {
+  std::string path = settings_.workPath;
+  if (!EndsWithSeparator(path)) path += '\\';
+  path += name;
+  return path;
+}
+
+void Session::CloseScriptFile() {
+  scriptFile_.reset();
+  scriptPending_.clear();
+}
+
+bool Session::ReadScriptLine(std::string& line) {
+  line.clear();
+  if (!scriptFile_) return false;
+  while (true) {
+    const std::size_t feed = scriptPending_.find('\n');
+    if (feed != std::string::npos) {
+      line = scriptPending_.substr(0, feed);
+      scriptPending_.erase(0, feed + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) return true;  // empty lines are skipped
+      continue;
+    }
+    char chunk[4096];
+    const long n = scriptFile_->Read(chunk, sizeof chunk);
+    if (n > 0) {
+      scriptPending_.append(chunk, static_cast<std::size_t>(n));
+      continue;
+    }
+    // The end of the file ends the session, whether or not its last line did.
+    line = scriptPending_;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line += "//";
+    CloseScriptFile();
+    return false;
+  }
+}
+
+int Session::WaitForCommand(std::string& line, int& code) {
+  port_.waiting = true;
+  std::uint64_t start = kiv::clock::NowMs();
+  while (true) {
+    if (port_.abort.load()) {
+      end_ = true;
+      code = kBreakKeyInterrupt;
+      steps_.Clear();
+      port_.command.Clear();
+      break;
+    }
+    if (const int exchange = dataExchangeCode_.load(); exchange != kNormalEnding) {
+      code = exchange;
+      steps_.Clear();
+      break;
+    }
+    if (port_.serverMode.load() && !dataExchange_.load()) {
+      // The application gives the turn back to the terminal.
+      port_.serverMode = false;
+      state_ = kTerminalCommand;
+      driving_ = false;
+      readyMark_ = false;
+      scriptFlag_ = false;
+      port_.command.Clear();
+      steps_.Clear();
+      break;
+    }
+    if (const std::uint32_t limit = port_.cmdRunWaitTout.load(); limit != 0) {
+      if (port_.TakeTimeoutsChanged() || dataExchange_.load()) start = kiv::clock::NowMs();
+      if ((kiv::clock::NowMs() - start) / 1000 > limit) {
+        code = kCommandTimeoutError;
+        steps_.Clear();
+        break;
+      }
+    }
+    // A data exchange owns the connection until it has its answer.
+    if (!dataExchange_.load()) {
+      line = port_.command.Copy();
+      if (!line.empty()) break;
+    }
+    win::Sleep(5);
+  }
+  port_.waiting = false;
+  return line.empty() ? 0 : 1;
+}
+
+int Session::CompileLine(std::string_view line) {
+  ScriptStatus status;
+  ScriptContext context{settings_.workPath, LocalNow};
+  const std::size_t before = steps_.Text().size();
+  int r = ParseScript(line, context, steps_, &status);
+  // A script the terminal asked for runs no program on the PC.
+  if (r == kNormalEnding && stepsFromTerminal_) {
+    for (std::size_t p = before; p < steps_.Text().size(); p = steps_.SkipStep(p)) {
+      if (steps_.Text().compare(p, 2, "B ") == 0) r = kParameterError;
+    }
+  }
+  {
+    std::lock_guard lock(port_.recordsMutex);
+    if (status.function) port_.status.function = *status.function;
+    if (status.command) port_.error.command = *status.command;
+    if (status.clearCounters) {
+      port_.status.total_count = port_.status.total_done = port_.status.data_total = port_.status.data_done = 0;
+    }
+  }
+  if (scriptFileMode_ && steps_.Text().compare(before, 1, "V") == 0) DropNameList();
+  if (r != kNormalEnding) {
+    steps_.Clear();
+    steps_.Append("L ");
+  }
+  return r;
+}
+
+std::size_t Session::RunStep(std::size_t position, int& code) {
+  code = kNormalEnding;
+  if (!(position < steps_.Text().size() && !scriptFileMode_)) {
+    std::string line;
+    if (scriptFileMode_) {
+      if (fetchFirst_) {
+        fetchFirst_ = false;
+        line = port_.command.Copy();
+        if (!line.empty()) {
+          // The application's command takes the place of the terminal's script.
+          scriptFileMode_ = false;
+          stepsFromTerminal_ = false;
+          CloseScriptFile();
+          scriptFlag_ = !line.starts_with("/1");
+          line = std::string(StripOneLine(line));
+        }
+      }
+      stepsFromFile_ = line.empty();
+      if (line.empty() && !ReadScriptLine(line)) scriptFileMode_ = false;
+    } else {
+      WaitForCommand(line, code);
+      if (code != kNormalEnding || line.empty()) return 0;
+      stepsFromTerminal_ = false;
+      stepsFromFile_ = false;
+      scriptFlag_ = !line.starts_with("/1");
+      line = std::string(StripOneLine(line));
+    }
+    if (steps_.Empty()) position = 0;
+    CompileLine(line);
+    if (position > steps_.Text().size()) position = 0;
+  }
+
+  const auto step = steps_.TakeStep(position);
+  if (!step) {
+    code = kMemoryAllocationError;
+    steps_.Clear();
+    return 0;
+  }
+  if ((step->starts_with("S") || step->starts_with("V")) && !nameList_.open) StartNameList();
+  port_.running = true;
+
+  std::size_t next = position;
+  const char letter = step->front();
+  switch (letter) {
+    case 'A': code = RunAppendSend(*step); break;
+    case 'B': code = RunChild(*step); break;
+    case 'C': code = RunDiskInfo(*step); break;
+    case 'D': {
+      port_.SetFileName(StepArguments(*step));
+      code = BuildDelete(Buffer(), *step);
+      break;
+    }
+    case 'E': code = RunEnd(*step); break;
+    case 'G': code = BuildBuzzer(Buffer()); break;
+    case 'I': code = RunScriptFile(*step); break;
+    case 'L': code = kParameterError; break;
+    case 'M': {
+      const std::string_view args = StepArguments(*step);
+      port_.SetFileName(args.substr(0, args.find("::")));
+      code = BuildMove(Buffer(), *step);
+      break;
+    }
+    case 'P': code = BuildDisplay(Buffer(), *step); break;
+    case 'R': code = RunReceive(*step); break;
+    case 'S': code = RunSend(*step); break;
+    case 'T': {
+      std::string text = *step;
+      if (text.starts_with(kClockDateTimeStep)) {
+        const win::SYSTEMTIME now = LocalNow();
+        char stamp[40];
+        std::snprintf(stamp, sizeof stamp, "T %04d-%02d-%02d$%02d:%02d:%02d", now.wYear, now.wMonth, now.wDay,
+                      now.wHour, now.wMinute, now.wSecond);
+        text = stamp;
+      }
+      code = BuildSetDateTime(Buffer(), text);
+      port_.SetStatus(ZLY_STS_RUNNING);
+      Notify(ZLY_STATUS_CHANGE1);
+      if (code == kNormalEnding) {
+        code = SendStepFrame();
+        if (code == kNormalEnding) code = WaitForReply('T');
+      }
+      break;
+    }
+    case 'U': {
+      code = BuildSetFileInfo(Buffer(), *step);
+      if (code == kNormalEnding) port_.SetFileName(CopyField(Buffer().subspan(kFrameHeaderSize + kFileHeaderFixedSize)));
+      break;
+    }
+    case 'V': code = Compare(*step, position, next); break;
+    default: code = kUndefineFunctionCode; break;
+  }
+
+  // Steps answered by a short reply.
+  if (code == kNormalEnding && (letter == 'D' || letter == 'G' || letter == 'M' || letter == 'P' || letter == 'U')) {
+    port_.SetStatus(ZLY_STS_RUNNING);
+    Notify(ZLY_STATUS_CHANGE1);
+    code = SendStepFrame();
+    if (code == kNormalEnding) code = WaitForReply(letter);
+  }
+  if (code != kNormalEnding) {
+    steps_.Clear();
+    return 0;
+  }
+  if (letter == 'I') return 0;
+  return next;
+}
+
+int Session::SendStepFrame() {
+  const int r = SendBuilt();
+  if (r == kNormalEnding) return r;
+  ReportError(r);
+  return kEndIndicationFromHt;
+}
+
+int Session::WaitForReply(char letter) {
+  std::fill_n(frame_.begin(), kFrameHeaderSize, std::uint8_t{0});
+  const int r = ReceiveAnswer();
+  if (r == kEndIndicationFromHt) return r;
+  if (r != kNormalEnding) {
+    port_.SetStatus(ZLY_STS_ERROR);
+    return r;
+  }
+  if (parsed_.side == kSideCommand && parsed_.letter != letter) {
+    port_.SetStatus(ZLY_STS_ERROR);
+    return kOtherProtocolError;
+  }
+  port_.SetStatus(ZLY_STS_END);
+  Notify(ZLY_COMMAND_END);
+  return kNormalEnding;
+}
+
+int Session::RunAppendSend(std::string_view step) {
+  const std::string_view args = StepArguments(step);
+  const std::size_t sep = args.find("::");
+  if (sep == std::string_view::npos) return kParameterError;
+  const auto source = PcPathFor(args.substr(0, sep));
+  if (!source) return kNotExecuteCommand;
+  remaining_ = 1;
+  state_ = kSendData;
+  if (!pc::Exists(*source)) return kPathNotFound;
+  port_.SetFileName(*source);
+  win::DWORD error = 0;
+  dataFile_ = std::make_unique<pc::File>(pc::Open(*source, pc::OpenFor::Read, &error));
+  if (!dataFile_->IsOpen()) {
+    return error == win::ERROR_ACCESS_DENIED || error == win::ERROR_SHARING_VIOLATION ? kFileBeingAccessed
+                                                                                        : kFileNothing;
+  }
+  FileHeader header = pc::GetFileStamp(*source);
+  const auto size = dataFile_->Size();
+  if (!size) return kSeekError;
+  if (*size > kMaxAnnouncedSize) return kFileSizeError;
+  header.size = static_cast<std::uint32_t>(*size);
+  header.name = std::string(args.substr(sep + 2));
+  port_.SetCounters(header.size, 0, header.size, 0);
+  currentFile_ = *source;
+  if (int r = BuildFileHeader(Buffer(), 'A', header); r != kNormalEnding) return r;
+  return SendStepFrame();
+}
+
+int Session::RunChild(std::string_view step) {
+  const std::string commandLine(StepArguments(step));
+  port_.SetStatus(ZLY_STS_RUNNING);
+  port_.SetFileName(commandLine);
+  Notify(ZLY_STATUS_CHANGE1);
+
+  // Started without a shell, nothing inherited; its full exit code comes back through the
+  // platform's result channel.
+  std::u16string line = pc::Wide(commandLine);
+  win::STARTUPINFOW startup{};
+  startup.dwFlags = win::STARTF_USESHOWWINDOW;
+  startup.wShowWindow = 1;  // SW_SHOWNORMAL
+  win::PROCESS_INFORMATION info{};
+  if (!win::CreateProcess(nullptr, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    port_.SetStatus(ZLY_STS_ERROR);
+    return kSpawnError;
+  }
+  win::DWORD exitCode = 0;
+  if (!settings_.childThrough || settings_.retcode != 0) {
+    win::WaitForSingleObject(info.hProcess, win::INFINITE);
+    if (settings_.retcode != 0) win::GetExitCodeProcess(info.hProcess, &exitCode);
+  }
+  win::CloseHandle(info.hThread);
+  win::CloseHandle(info.hProcess);
+  port_.SetStatus(ZLY_STS_END);
+  const auto x = static_cast<std::int32_t>(exitCode);
+  Notify(ZLY_COMMAND_END);
+  if (settings_.retcode != 0 && x >= -10 && x <= -1) return 97 - x;
+  return kNormalEnding;
+}
+
+int Session::RunDiskInfo(std::string_view step) {
+  const std::string_view drive = StepArguments(step);
+  port_.SetFileName(drive.substr(0, 1));
+  if (int r = BuildDiskInfoRequest(Buffer(), step); r != kNormalEnding) return r;
+  port_.SetStatus(ZLY_STS_RUNNING);
+  Notify(ZLY_STATUS_CHANGE1);
+  if (int r = SendStepFrame(); r != kNormalEnding) return r;
+  if (int r = ReceiveAnswer(); r != kNormalEnding) return r;
+  if (parsed_.side != kSideReply || parsed_.letter != 'C') return kCommandSequenceError;
+  if (stepsFromFile_) {
+    const char letter = drive.empty() ? '?' : drive.front();
+    WriteDiskInfoReport(letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter, parsed_);
+  } else {
+    std::lock_guard lock(port_.recordsMutex);
+    if (port_.diskTarget != nullptr) {
+      port_.diskTarget->capacity = parsed_.size;
+      port_.diskTarget->free_space = parsed_.freeSpace;
+      port_.diskTarget->condition = parsed_.condition;
+    }
+  }
+  port_.SetStatus(ZLY_STS_END);
+  Notify(ZLY_COMMAND_END);
+  return kNormalEnding;
+}
+
+int Session::RunEnd(std::string_view step) {
+  end_ = true;
+  {
+    std::lock_guard lock(port_.recordsMutex);
+    port_.error.command = ZLY_CMD_END;
+    port_.status = ZlyStatusRecord{};
+    port_.status.status = ZLY_STS_END;
+    port_.status.function = ZLY_NON_EXEC;
+  }
+  if (int r = BuildEnd(Buffer(), step); r != kNormalEnding) return r;
+  if (int r = SendStepFrame(); r != kNormalEnding) return r;
+  Notify(ZLY_COMMAND_END);
+  return kPcSendsEndIndication;
+}
+
+int Session::RunScriptFile(std::string_view step) {
+  const auto path = PcPathFor(StepArguments(step));
+  if (!path) return kNotExecuteCommand;
+  auto file = std::make_unique<pc::File>(pc::Open(*path, pc::OpenFor::Read));
+  if (!file->IsOpen()) return kFileNothing;
+  const auto size = file->Size();
+  if (!size || *size > kMaxScriptFile) return kScriptFileTooBig;
+  // A new script takes the place of the one being read.
+  CloseScriptFile();
+  scriptFile_ = std::move(file);
+  scriptFileMode_ = true;
+  steps_.Clear();
+  return kNormalEnding;
+}
+
+int Session::RunReceive(std::string_view step) {
+  state_ = kReceiveHeader;
+  currentStep_ = std::string(step);
+  const std::string_view args = StepArguments(step);
+  if (args.find("##") == std::string_view::npos && args.find("::") == std::string_view::npos) return kParameterError;
+  const std::string_view flags = step.substr(1, step.find(' ') - 1);
+  overwrite_ = flags.find('O') != std::string_view::npos;
+  int r = kNormalEnding;
+  if (flags.find('U') != std::string_view::npos && !step.starts_with("RA")) {
+    std::string names;
+    for (const NameEntry& e : nameList_.entries) {
+      if (!names.empty()) names += "::";
+      names += e.name;
+    }
+    r = BuildRequest(Buffer(), step, names);
+  } else {
+    r = BuildRequest(Buffer(), step);
+  }
+  if (r != kNormalEnding) return r;
+  if (r = SendStepFrame(); r != kNormalEnding) return r;
+  if (r = ReceiveAnswer(); r != kNormalEnding) return r;
+  if (parsed_.side != kSideCommand || parsed_.letter != 'S' || parsed_.subLetter != 't') return kCommandSequenceError;
+  remaining_ = parsed_.count;
+  port_.SetCounters(parsed_.size, 0, 0, 0);
+  if (r = BuildReply(Buffer(), kReplySendAnnounce, 'S', 't', {}); r != kNormalEnding) return r;
+  if (r = SendStepFrame(); r != kNormalEnding) return r;
+  if (remaining_ == 0) {
+    state_ = kScript;
+    port_.SetStatus(ZLY_STS_END);
+    Notify(ZLY_COMMAND_END);
+  }
+  return kNormalEnding;
+}
+
+int Session::RunSend(std::string_view step) {
+  state_ = kSendStart;
+  currentStep_ = std::string(step);
+  TransferStep transfer;
+  if (int r = ReadTransferStep(step, transfer); r != kNormalEnding) return r;
+  if (!transfer.HasFlag('U')) {
+    StartNameList();
+    if (int r = ExpandSources(transfer.sources, transfer.HasFlag('R')); r != kNormalEnding) return r;
+  }
+  nameList_.next = 0;
+  remaining_ = nameList_.count;
+  port_.SetCounters(nameList_.total, 0, 0, 0);
+  if (int r = BuildSendAnnounce(Buffer(), nameList_.count, nameList_.total, transfer.HasFlag('O')); r != kNormalEnding) {
+    return r;
+  }
+  return SendStepFrame();
+}
+
+}  // namespace kiv::zly

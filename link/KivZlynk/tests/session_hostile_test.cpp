@@ -1,0 +1,208 @@
+// A terminal that misbehaves (wrong check, a cut frame, silence, a file whose size is not what
+// its header says, blocks out of order) and one that asks for what it must not have: each ends
+// the session with its code, and no file of the PC is left half written or changed outside the
+// terminal's root.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "kivzlynk/link_errors.h"
+#include "kivzlynk/zly_constants.h"
+#include "platform/process/process.h"
+#include "session_fixture.h"
+
+namespace kiv::zly {
+namespace {
+
+using Fault = termpeer::TerminalSimulator::Fault;
+using termpeer::TerminalSimulator;
+
+TerminalSimulator::OutgoingFile Upload(std::string name, termpeer::Bytes content, std::int64_t sizeDelta = 0) {
+  TerminalSimulator::OutgoingFile f;
+  f.name = std::move(name);
+  f.content = std::move(content);
+  f.sizeDelta = sizeDelta;
+  return f;
+}
+
+// Files of the PC's folder besides the one kept: a spool file left behind shows here.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Misbehaviour {
+  const char* name;
+  Fault fault;
+  char letter;
+  std::uint8_t sub;
+  std::int64_t sizeDelta;
+  bool pcDrives;  // the PC asked for the file; else the terminal sends it on its own
+  int code;
+};
+
+class HostileTerminal : public LinkSession, public ::testing::WithParamInterface<Misbehaviour> {};
+
+TEST_P(HostileTerminal, EndsWithItsCodeAndKeepsTheGoodFile) {
+  const Misbehaviour& m = GetParam();
+  MakeFile("C/KIV/IN/keep.txt", "good");
+  const auto content = Pattern(5000, 9);
+  sim.Arrange(m.fault, m.letter, m.sub);
+  if (m.pcDrives) {
+    sim.files.Put("\\Flash\\keep.txt", content);
+    ASSERT_TRUE(port.command.Store("/1/RO \\Flash\\keep.txt C:\\KIV\\IN"));
+    sim.PlanLast(termpeer::Idle());
+  } else {
+    sim.PlanFiles({Upload("C:\\KIV\\IN\\keep.txt", content, m.sizeDelta)}, true);
+  }
+
+  EXPECT_EQ(RunSession(), m.code) << m.name;
+  EXPECT_EQ(Content("C/KIV/IN/keep.txt"), "good") << m.name;
+  EXPECT_EQ(FolderNames(root_ / "C/KIV/IN"), std::vector<std::string>{"keep.txt"}) << m.name;
+  // The PC told the terminal why, with the table's bytes.
+  ASSERT_TRUE(sim.endedByPc || sim.Silenced()) << m.name;
+  if (!sim.Silenced()) {
+    EXPECT_EQ(sim.endedByPc->category, ErrorTableRow(m.code).category) << m.name;
+    EXPECT_EQ(sim.endedByPc->detail, ErrorTableRow(m.code).detail) << m.name;
+  }
+  EXPECT_EQ(port.ReadStatus().status, ZLY_STS_ERROR) << m.name;
+  EXPECT_EQ(port.error.side, ZLY_SIDE_PC) << m.name;
+  EXPECT_EQ(Count(ZLY_COMMAND_ERROR), 1) << m.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HostileTerminal,
+    ::testing::Values(
+        Misbehaviour{"BadCheckOnTheHeader", Fault::BadCheck, 'S', 'i', 0, false, kCheckSumError},
+        Misbehaviour{"CutDataBlock", Fault::Truncate, 'S', 'd', 0, false, kTimeoutError},
+        Misbehaviour{"SilentAfterTheAnnouncement", Fault::Silence, 'S', 'i', 0, false, kTimeoutError},
+        Misbehaviour{"BlockOutOfOrder", Fault::SkipBlockNumber, 'S', 'd', 0, false, kSequenceNumberError},
+        Misbehaviour{"FewerBytesThanAnnounced", Fault::None, 0, 0, 10, false, kFileSizeError},
+        Misbehaviour{"MoreBytesThanAnnounced", Fault::None, 0, 0, -10, false, kFileSizeError},
+        Misbehaviour{"AskedFileCut", Fault::Truncate, 'S', 'd', 0, true, kTimeoutError},
+        Misbehaviour{"AskedFileWithBadCheck", Fault::BadCheck, 'S', 'd', 0, true, kCheckSumError},
+        Misbehaviour{"AskedFileOutOfOrder", Fault::SkipBlockNumber, 'S', 'd', 0, true, kSequenceNumberError}),
+    [](const ::testing::TestParamInfo<Misbehaviour>& info) { return std::string(info.param.name); });
+
+TEST_F(LinkSession, ASourceThatShrinksWhileSentEndsWithAnErrorFrame) {
+  MakeFile("C/KIV/big.bin", Text(Pattern(20000, 3)));
+  // The application (or anyone) cuts the file after the first block has gone out.
+  settings.notify = [this](LinkEvent event, int, Delivery) {
+    if (event == ZLY_STATUS_CHANGE2) std::filesystem::resize_file(root_ / "C/KIV/big.bin", 100);
+    OnEvent(event);
+  };
+  ASSERT_TRUE(port.command.Store("/1/S C:\\KIV\\big.bin \\Flash"));
+  sim.PlanLast(termpeer::Idle());
+  EXPECT_EQ(RunSession(), kReadError);
+  ASSERT_TRUE(sim.endedByPc);
+  EXPECT_EQ(sim.endedByPc->category, 0x03);
+  EXPECT_EQ(sim.endedByPc->detail, 0x1E);
+  EXPECT_EQ(sim.files.Find("\\Flash\\big.bin"), nullptr);  // the terminal never got a last block
+}
+
+TEST_F(LinkSession, ASilentTerminalEndsItsTurnAfterTheRequestTimeout) {
+  port.cmdReqWaitTout = 5;
+  const std::uint64_t start = kiv::clock::NowMs();
+  EXPECT_EQ(RunSession(), kTimeoutError);
+  const std::uint64_t waited = kiv::clock::NowMs() - start;
+  EXPECT_GT(waited, 5000u);
+  EXPECT_LT(waited, 7000u);
+  EXPECT_EQ(port.error.command, ZLY_CMD_NON);
+  ASSERT_TRUE(sim.endedByPc);
+  EXPECT_EQ(sim.endedByPc->detail, 0x08);  // Timeout Error
+}
+
+// ---- requests the terminal must not have granted
+
+struct Request {
+  const char* name;
+  termpeer::Frame frame;
+  std::uint8_t command;  // error-record command of the refused step
+};
+
+class RefusedRequest : public LinkSession, public ::testing::WithParamInterface<Request> {
+ protected:
+  void SetUp() override {
+    LinkSession::SetUp();
+    settings.terminalRoot = "C:\\KIV";
+    MakeFile("C/secret.txt", "secret");
+    MakeFile("D/other.txt", "other");
+    MakeFile("C/KIV/a.txt", "a");
+    std::filesystem::create_directory_symlink(root_ / "C", root_ / "C/KIV/link");
+  }
+  std::map<std::string, std::string> Outside() {
+    return {{"secret", Content("C/secret.txt")}, {"other", Content("D/other.txt")}, {"a", Content("C/KIV/a.txt")}};
+  }
+};
+
+TEST_P(RefusedRequest, IsRefusedAndNothingOutsideTheRootChanges) {
+  const Request& r = GetParam();
+  const auto before = Outside();
+  sim.PlanFrame(r.frame);
+  EXPECT_EQ(RunSession(), kNotExecuteCommand) << r.name;
+  EXPECT_EQ(Outside(), before) << r.name;
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/stolen.txt")) << r.name;
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/evil.txt")) << r.name;
+  EXPECT_EQ(port.error.command, r.command) << r.name;
+  EXPECT_EQ(port.error.category, 0x01) << r.name;
+  EXPECT_EQ(port.error.detail, 0x02) << r.name;
+  ASSERT_TRUE(sim.endedByPc) << r.name;
+  EXPECT_EQ(sim.endedByPc->detail, 0x02) << r.name;
+  // No file the terminal was not entitled to went out.
+  for (const auto& f : sim.received) EXPECT_FALSE(f.cmd == 'S' && f.sub == 'i') << r.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RefusedRequest,
+    ::testing::Values(
+        Request{"DeleteUpAndOut", termpeer::DeleteRequest(0, "C:\\KIV\\..\\secret.txt"), ZLY_CMD_FILE_DEL},
+        Request{"DeleteOnAnotherDrive", termpeer::DeleteRequest(2, "D:\\other.txt"), ZLY_CMD_FILE_DEL},
+        Request{"DeleteThroughALinkOut", termpeer::DeleteRequest(0, "C:\\KIV\\link\\secret.txt"), ZLY_CMD_FILE_DEL},
+        Request{"DeleteTheRootItself", termpeer::DeleteRequest(3, "C:\\KIV\\"), ZLY_CMD_FILE_DEL},
+        Request{"MoveOut", termpeer::MoveRequest("C:\\KIV\\a.txt", "C:\\KIV\\..\\stolen.txt"), ZLY_CMD_FILE_MOV},
+        Request{"MoveIn", termpeer::MoveRequest("C:\\secret.txt", "C:\\KIV\\s.txt"), ZLY_CMD_FILE_MOV},
+        Request{"FetchOutside", termpeer::FileRequest(false, "C:\\secret.txt"), 0},
+        Request{"FetchThroughALink", termpeer::FileRequest(true, "C:\\KIV\\link\\*.txt"), 0},
+        Request{"DescribeOutside", termpeer::InfoRequest(false, "C:\\KIV\\..\\secret.txt"), ZLY_CMD_FILE_INFO_SEND},
+        Request{"AppendOutside", termpeer::FileHeaderFrame('A', {1, {1, 1, 2024}, {}, 0x20, "C:\\secret.txt"}),
+                ZLY_CMD_FILE_ADD},
+        Request{"ScriptByPath", termpeer::ScriptRequest("..\\x.scr"), 0}),
+    [](const ::testing::TestParamInfo<Request>& info) { return std::string(info.param.name); });
+
+TEST_F(LinkSession, AnUploadNamedOutsideTheRootIsRefused) {
+  settings.terminalRoot = "C:\\KIV";
+  sim.PlanFiles({Upload("C:\\KIV\\..\\evil.txt", Bytes("evil"))}, true);
+  EXPECT_EQ(RunSession(), kNotExecuteCommand);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/evil.txt"));
+  EXPECT_EQ(port.error.command, ZLY_CMD_FILE_TREQ);
+}
+
+TEST_F(LinkSession, SettingsTurnOffTheTerminalsDeleteAndMove) {
+  MakeFile("C/KIV/a.txt", "a");
+  for (const bool deleting : {true, false}) {
+    settings.terminalMayDelete = !deleting;
+    settings.terminalMayMove = deleting;
+    sim = TerminalSimulator();
+    sim.PlanFrame(deleting ? termpeer::DeleteRequest(0, "C:\\KIV\\a.txt")
+                           : termpeer::MoveRequest("C:\\KIV\\a.txt", "C:\\KIV\\b.txt"));
+    EXPECT_EQ(RunSession(), kNotExecuteCommand);
+    EXPECT_EQ(Content("C/KIV/a.txt"), "a");
+  }
+}
+
+TEST_F(LinkSession, AScriptTheTerminalAsksForRunsNoProgram) {
+  const std::string marker = (root_ / "ran").string();
+  const std::string child = (kiv::process::ProgramFolder() / "platform_test_child").string();
+  MakeFile("C/KIV/t.scr", "/B\n/C " + child + " fds " + marker + "\n");
+  sim.PlanLast(termpeer::ScriptRequest("t.scr"));
+  EXPECT_EQ(RunSession(), kParameterError);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_EQ(sim.buzzes, 1);  // the line before ran
+}
+
+}  // namespace
+}  // namespace kiv::zly

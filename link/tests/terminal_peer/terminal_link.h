@@ -1,0 +1,37 @@
+// The terminal simulator on one end of a stream (a socket pair, a TCP connection): a thread
+// that feeds it what the PC sends and writes back what it answers, on the platform clock so a
+// session on a virtual clock runs its time-outs without waiting.
+#pragma once
+
+#include <thread>
+
+#include "platform/base/unique_fd.h"
+#include "terminal_simulator.h"
+
+namespace termpeer {
+
+class TerminalLink {
+ public:
+  // Begins the simulator's plan, then serves until the other end closes or Stop().
+  TerminalLink(TerminalSimulator& simulator, kiv::UniqueFd fd);
+  ~TerminalLink();
+  TerminalLink(const TerminalLink&) = delete;
+  TerminalLink& operator=(const TerminalLink&) = delete;
+
+  void Stop();
+  // Waits for the thread; the simulator may be read afterwards.
+  void Join();
+
+ private:
+  void Serve();
+  bool Flush();
+  bool WriteAll(const Bytes& bytes);
+
+  TerminalSimulator& simulator_;
+  kiv::UniqueFd fd_;
+  kiv::UniqueFd wakeRead_;
+  kiv::UniqueFd wakeWrite_;
+  std::thread thread_;
+};
+
+}  // namespace termpeer
