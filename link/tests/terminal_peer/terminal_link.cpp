@@ -20,6 +20,7 @@ TerminalLink::TerminalLink(TerminalSimulator& simulator, kiv::UniqueFd fd) : sim
   thread_ = std::thread([this, reservation = kiv::clock::Participant::Reserve()]() mutable {
     kiv::clock::Participant participant(std::move(reservation));
     Serve();
+    finished_ = true;
   });
 }
 

@@ -3,6 +3,7 @@
 // session on a virtual clock runs its time-outs without waiting.
 #pragma once
 
+#include <atomic>
 #include <thread>
 
 #include "platform/base/unique_fd.h"
@@ -19,8 +20,10 @@ class TerminalLink {
   TerminalLink& operator=(const TerminalLink&) = delete;
 
   void Stop();
-  // Waits for the thread; the simulator may be read afterwards.
+  // Waits for the thread; the simulator may be read afterwards. A thread that takes part in a
+  // virtual clock waits on the clock for Finished() first: blocked in Join it would hold time.
   void Join();
+  bool Finished() const { return finished_.load(); }
 
  private:
   void Serve();
@@ -31,6 +34,7 @@ class TerminalLink {
   kiv::UniqueFd fd_;
   kiv::UniqueFd wakeRead_;
   kiv::UniqueFd wakeWrite_;
+  std::atomic<bool> finished_{false};
   std::thread thread_;
 };
 
