@@ -20,6 +20,7 @@ TerminalLink::TerminalLink(TerminalSimulator& simulator, kiv::UniqueFd fd) : sim
   thread_ = std::thread([this, reservation = kiv::clock::Participant::Reserve()]() mutable {
     kiv::clock::Participant participant(std::move(reservation));
     Serve();
+    fd_.reset();  // the terminal hangs up
     finished_ = true;
   });
 }

@@ -1,105 +1,13 @@
 // The link library through its exports: argument checks, the lines the setters queue, and
 // terminals that dial the PC over loopback TCP, served until the application's command ends.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
-#include <filesystem>
 #include <functional>
-#include <vector>
 
-#include "../../../../platform/tests/free_port.h"
-#include "../../../../platform/tests/temp_machine.h"
-#include "kivzlynk/link_errors.h"
-#include "kivzlynk/zly_api.h"
-#include "kivzlynk/zly_constants.h"
-#include "library.h"
-#include "platform/clock/clock.h"
-#include "platform/windows/messages.h"
-#include "platform/windows/windows.h"
-#include "terminal_link.h"
+#include "library_fixture.h"
 
 namespace kiv::zly {
 namespace {
-
-constexpr win::UINT kLinkMessage = win::WM_APP + 7;
-
-struct Event {
-  std::uint32_t event;
-  std::int32_t port;
-  bool operator==(const Event&) const = default;
-};
-
-class LinkLibrary : public kiv::testing::TempMachine {
- protected:
-  void SetUp() override {
-    TempMachine::SetUp();
-    kiv::clock::UseVirtual(true);
-    MakeDir("C/KIV");
-    kiv::windows::WindowOptions options;
-    options.title = u"link test";
-    options.proc = [this](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
-      if (m == kLinkMessage) events.push_back({w, l});
-      return win::DefWindowProc(h, m, w, l);
-    };
-    window = kiv::windows::Create(options);
-    params.hwnd = window;
-    params.message = kLinkMessage;
-    params.retcode = 62721;
-    params.max_send_size = 2032;
-    std::snprintf(params.path, sizeof params.path, "C:\\KIV\\");
-  }
-
-  void TearDown() override {
-    if (Library::Get().initialised.load()) {
-      ZLYDeInit();
-      Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); });
-    }
-    win::DestroyWindow(window);
-    kiv::clock::UseReal();
-    TempMachine::TearDown();
-  }
-
-  // Dispatches the window's messages until done() or a minute of clock time.
-  bool Pump(const std::function<bool()>& done) {
-    const std::uint64_t deadline = kiv::clock::DeadlineAfter(60000);
-    while (!done()) {
-      if (kiv::clock::NowMs() > deadline) return false;
-      win::MSG msg;
-      while (win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
-      win::Sleep(1);
-    }
-    return true;
-  }
-  bool Seen(Event e) { return std::find(events.begin(), events.end(), e) != events.end(); }
-
-  std::int32_t InitTcp(std::uint32_t maxIo, const ZlyIpEntry* table = nullptr) {
-    params.inter_face = ZLY_IF_TCPIP_NEW;
-    tcpPort = kiv::testing::FreeLoopbackPort();
-    return ZLYInit(&params, nullptr, maxIo, static_cast<std::uint32_t>(tcpPort), table, 0, 0, 0, 0, nullptr, 0);
-  }
-
-  // A terminal that dials the PC from the given loopback address.
-  UniqueFd Dial(const char* from = "127.0.0.1") {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    sockaddr_in pc{};
-    pc.sin_family = AF_INET;
-    pc.sin_port = htons(static_cast<std::uint16_t>(tcpPort));
-    ::inet_pton(AF_INET, "127.0.0.1", &pc.sin_addr);
-    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&pc), sizeof pc), 0);
-    return fd;
-  }
-
-  ZlyInitParams params;
-  win::HWND window = 0;
-  int tcpPort = 0;
-  std::vector<Event> events;
-};
 
 // A port that the setters see as open and connected, without a terminal behind it.
 void FakeConnected(int port) {
