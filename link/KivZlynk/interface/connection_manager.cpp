@@ -17,6 +17,7 @@
 #include "kivzlynk/zly_constants.h"
 #include "library.h"
 #include "platform/clock/clock.h"
+#include "tcp_packets.h"
 #include "tcp_ports.h"
 
 namespace kiv::zly {
@@ -70,10 +71,26 @@ void StartWorker(Library& lib, F&& body) {
                                done});
 }
 
-// One TCP connection on port p: bind, session, teardown.
+// One TCP connection on port p: greeting (old mode), bind, session, teardown.
 void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) {
   PortSlot& slot = lib.Port(p);
   PortState& state = slot.state;
+  const bool oldMode = lib.interfaceType == ZLY_IF_TCPIP;
+  const int fd = socket.get();
+  std::unique_ptr<Transport> link;
+  TcpPacketTransport* packets = nullptr;
+  if (oldMode) {
+    auto t = std::make_unique<TcpPacketTransport>(std::move(socket));
+    packets = t.get();
+    {
+      std::lock_guard lock(slot.mutex);
+      slot.socketFd = fd;  // a stop ends the greeting too
+    }
+    t->Greet();  // its result is not used: a failed greeting fails the session's first receive
+    link = std::move(t);
+  } else {
+    link = std::make_unique<StreamTransport>(std::move(socket));
+  }
   state.cmdRunWaitTout = slot.defaultRunWait;
   state.cmdReqWaitTout = slot.defaultReqWait;
   state.retryCount = slot.defaultRetry;
@@ -90,8 +107,6 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
   // A terminal may come before the application opened its port: it waits a little.
   for (int i = 0; i < 600 && !state.openRequested.load() && !lib.stopping.load(); ++i) win::Sleep(5);
 
-  int fd = socket.get();
-  StreamTransport transport(std::move(socket));
   auto session = std::make_shared<Session>(lib.settings, state);
   {
     std::lock_guard lock(slot.mutex);
@@ -99,7 +114,7 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
     slot.socketFd = fd;
   }
   int result = kBreakKeyInterrupt;
-  if (!lib.stopping.load()) result = session->Run(transport);
+  if (!lib.stopping.load()) result = session->Run(*link);
 
   // Anything still waiting on this session ends now.
   state.abort = true;
@@ -109,8 +124,12 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
     slot.peerAddress.clear();
     slot.peerPort = 0;
   }
-  ::shutdown(fd, SHUT_RDWR);
-  transport.Close();
+  if (packets != nullptr) {
+    packets->Close(result == kEndIndicationFromHt ? 0 : 1);
+  } else {
+    ::shutdown(fd, SHUT_RDWR);
+  }
+  link.reset();
   state.command.Clear();  // a queued line never survives its session
   --lib.tcpConnections;
 
@@ -141,7 +160,27 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
     lib.Log(p, "Disconnected !\r\n\r\n");
     lib.Notify(ZLY_CLOSE_END, p);
   }
-  (void)result;
+}
+
+// Old mode tells a peer beyond the connection limit why it is dropped; on a worker of its own,
+// so that the accept thread never waits for a refused peer.
+void RefuseInOldMode(Library& lib, UniqueFd socket) {
+  StartWorker(lib, [&lib, s = std::make_shared<UniqueFd>(std::move(socket))]() mutable {
+    TcpPacketTransport t(std::move(*s));
+    char text[23] = {};
+    std::snprintf(text, sizeof text, "No More Connection %u", lib.tcpMaxIo);
+    std::vector<std::uint8_t> packet = PacketHeader(kPacketPcData, sizeof text);
+    packet.insert(packet.end(), text, text + sizeof text);
+    const int fd = t.fd();
+    if (::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size())) {
+      // The terminal acknowledges; the end packet follows either way.
+      pollfd pfds[2] = {{fd, POLLIN, 0}, {lib.stopRead.get(), POLLIN, 0}};
+      kiv::clock::Poll(pfds, 2, kiv::clock::DeadlineAfter(60000));
+      const std::vector<std::uint8_t> end = PacketHeader(kPacketEnd);
+      ::send(fd, end.data(), end.size(), MSG_NOSIGNAL);
+    }
+    t.Close(0x21);
+  });
 }
 
 void AcceptLoop(Library& lib) {
@@ -186,6 +225,7 @@ void AcceptLoop(Library& lib) {
       std::snprintf(line, sizeof line, "No More Connection %u (%s)\r\n", lib.tcpMaxIo, peer.c_str());
       lib.Log(0, line);
       slot.taken = false;
+      if (lib.interfaceType == ZLY_IF_TCPIP) RefuseInOldMode(lib, std::move(socket));
       continue;  // refused at once: the accept thread never waits for a refused peer
     }
     ++lib.tcpConnections;
@@ -238,6 +278,7 @@ bool StartTcp(Library& lib) {
 
 bool StartTransports(Library& lib) {
   switch (lib.interfaceType) {
+    case ZLY_IF_TCPIP:
     case ZLY_IF_TCPIP_NEW: return StartTcp(lib);
     default: return false;  // the other transports are not offered by this build yet
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <span>
 #include <thread>
 
 #include "platform/base/unique_fd.h"
@@ -13,8 +14,12 @@ namespace termpeer {
 
 class TerminalLink {
  public:
+  // Raw: link frames as a byte stream. Packets: TCP old mode, the terminal's side of its
+  // packets (greeting answers, data only when polled, answers to the PC's data, close).
+  enum class Framing { Raw, Packets };
+
   // Begins the simulator's plan, then serves until the other end closes or Stop().
-  TerminalLink(TerminalSimulator& simulator, kiv::UniqueFd fd);
+  TerminalLink(TerminalSimulator& simulator, kiv::UniqueFd fd, Framing framing = Framing::Raw);
   ~TerminalLink();
   TerminalLink(const TerminalLink&) = delete;
   TerminalLink& operator=(const TerminalLink&) = delete;
@@ -27,11 +32,15 @@ class TerminalLink {
 
  private:
   void Serve();
+  void ServePackets();
   bool Flush();
+  bool SendPacket(std::uint8_t type, std::span<const std::uint8_t> data = {});
+  bool ReadAll(std::uint8_t* dst, std::size_t n);
   bool WriteAll(const Bytes& bytes);
 
   TerminalSimulator& simulator_;
   kiv::UniqueFd fd_;
+  Framing framing_;
   kiv::UniqueFd wakeRead_;
   kiv::UniqueFd wakeWrite_;
   std::atomic<bool> finished_{false};

@@ -80,8 +80,8 @@ class LinkLibrary : public kiv::testing::TempMachine {
   }
   bool Seen(Event e) { return std::find(events.begin(), events.end(), e) != events.end(); }
 
-  std::int32_t InitTcp(std::uint32_t maxIo, const ZlyIpEntry* table = nullptr) {
-    params.inter_face = ZLY_IF_TCPIP_NEW;
+  std::int32_t InitTcp(std::uint32_t maxIo, const ZlyIpEntry* table = nullptr, std::uint8_t type = ZLY_IF_TCPIP_NEW) {
+    params.inter_face = type;
     tcpPort = kiv::testing::FreeLoopbackPort();
     return ZLYInit(&params, nullptr, maxIo, static_cast<std::uint32_t>(tcpPort), table, 0, 0, 0, 0, nullptr, 0);
   }

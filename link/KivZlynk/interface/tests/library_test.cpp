@@ -120,15 +120,19 @@ TEST_F(LinkLibrary, SettersQueueQuotedLinesAndRefuseWhatCouldEndTheirCommand) {
   EXPECT_EQ(buffer.Copy(), "/1// ");
 }
 
-TEST_F(LinkLibrary, ATerminalOverTcpIsServedUntilTheCommandEnds) {
-  MakeFile("C/KIV/app.dat", "application");
+class TcpModes : public LinkLibrary, public ::testing::WithParamInterface<std::uint8_t> {};
+
+TEST_P(TcpModes, ATerminalIsServedUntilTheCommandEnds) {
+  const bool oldMode = GetParam() == ZLY_IF_TCPIP;
+  MakeFile("C/KIV/app.dat", std::string(20000, 'a') + "application");
   MakeFile("C/KIV/s.scr", "/S C:\\KIV\\app.dat \\Flash\n/B\n");
-  ASSERT_EQ(InitTcp(4), ZLY_RET_OK);
+  ASSERT_EQ(InitTcp(4, nullptr, GetParam()), ZLY_RET_OK);
   ASSERT_TRUE(Pump([&] { return Seen({ZLY_COMMAND_END, 0}); }));
   ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
   termpeer::TerminalSimulator sim;
   sim.PlanLast(termpeer::Idle());
-  termpeer::TerminalLink link(sim, Dial());
+  termpeer::TerminalLink link(sim, Dial(),
+                              oldMode ? termpeer::TerminalLink::Framing::Packets : termpeer::TerminalLink::Framing::Raw);
   ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_END, 1}); }));
   ZlyDeviceInfo device;
   ASSERT_EQ(ZLYGetDeviceInfo(1, &device), ZLY_RET_OK);
@@ -147,7 +151,7 @@ TEST_F(LinkLibrary, ATerminalOverTcpIsServedUntilTheCommandEnds) {
 
   ASSERT_NE(sim.files.Find("\\Flash\\app.dat"), nullptr);
   EXPECT_EQ(std::string(sim.files.Find("\\Flash\\app.dat")->content.begin(), sim.files.Find("\\Flash\\app.dat")->content.end()),
-            "application");
+            std::string(20000, 'a') + "application");
   EXPECT_EQ(sim.buzzes, 1);
   // The order of events the application sees.
   std::vector<Event> order;
@@ -159,6 +163,11 @@ TEST_F(LinkLibrary, ATerminalOverTcpIsServedUntilTheCommandEnds) {
                                     {ZLY_COMMAND_END, 1},    {ZLY_CLOSE_END, 1},   {ZLY_COMMAND_END, 0}};
   EXPECT_EQ(order, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, TcpModes, ::testing::Values(ZLY_IF_TCPIP_NEW, ZLY_IF_TCPIP),
+                         [](const ::testing::TestParamInfo<std::uint8_t>& info) {
+                           return info.param == ZLY_IF_TCPIP ? std::string("Packets") : std::string("Raw");
+                         });
 
 }  // namespace
 }  // namespace kiv::zly

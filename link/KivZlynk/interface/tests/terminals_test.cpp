@@ -54,6 +54,30 @@ TEST_F(LinkLibrary, TerminalsWithinTheLimitAreServedAndTheNextIsRefusedAndLogged
   EXPECT_NE(DebugLog(0).find("No More Connection 20 (127.0.0.21)"), std::string::npos);
 }
 
+TEST_F(LinkLibrary, InOldModeARefusedTerminalIsToldWhy) {
+  ASSERT_EQ(InitTcp(1, nullptr, ZLY_IF_TCPIP), ZLY_RET_OK);
+  ASSERT_EQ(ZLYOpen(0), ZLY_RET_OK);
+  termpeer::TerminalSimulator holder;
+  holder.PlanPause(3000);
+  holder.PlanLast(termpeer::EndFrame(0, 0));
+  termpeer::TerminalLink link(holder, Dial(), termpeer::TerminalLink::Framing::Packets);
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_END, 1}); }));
+  UniqueFd refused = Dial("127.0.0.2");
+  std::uint8_t packet[31] = {};
+  ASSERT_EQ(::recv(refused.get(), packet, sizeof packet, MSG_WAITALL), 31);
+  EXPECT_EQ(packet[0], 0x10);
+  EXPECT_EQ(packet[2], 23);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(packet + 8)), "No More Connection 1");
+  const std::uint8_t taken[8] = {0x12};
+  ASSERT_EQ(::send(refused.get(), taken, sizeof taken, 0), 8);
+  std::uint8_t end[8] = {};
+  ASSERT_EQ(::recv(refused.get(), end, sizeof end, MSG_WAITALL), 8);
+  EXPECT_EQ(end[0], 0x0C);
+  EXPECT_TRUE(ClosedAtOnce(refused.get()));
+  ASSERT_TRUE(Pump([&] { return link.Finished(); }));
+  link.Join();
+}
+
 TEST_F(LinkLibrary, AnAddressTableGivesPortsByAddressAndRefusesOthers) {
   ZlyIpEntry table[254] = {};
   std::snprintf(table[4], sizeof table[4], "127.0.0.5");
