@@ -129,6 +129,7 @@ void TerminalSimulator::NextStep() {
 
 void TerminalSimulator::Emit(const Frame& frame) {
   if (silent_) return;
+  if (frame.side == 1 && frame.cmd == 'E') endSent_ = true;
   const bool block = frame.sub == 'd' && (frame.cmd == 'S' || frame.cmd == 'A');
   const bool hit = fault_ != Fault::None && (faultLetter_ == 0 || faultLetter_ == frame.cmd) &&
                    (faultSub_ == 0 || faultSub_ == frame.sub) &&
