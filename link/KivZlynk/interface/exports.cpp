@@ -81,6 +81,15 @@ void ResetPort(PortSlot& slot, const Library& lib) {
   (void)lib;
 }
 
+// The stop worker of the last ZLYDeInit has ended by the time its notification went out; it is
+// joined when the library is unloaded at the latest.
+struct JoinStopWorkerAtUnload {
+  ~JoinStopWorkerAtUnload() {
+    Library& lib = Library::Get();
+    if (lib.deinitThread.joinable()) lib.deinitThread.join();
+  }
+} joinStopWorkerAtUnload;
+
 std::shared_ptr<Session> SessionOf(PortSlot& slot) {
   std::lock_guard lock(slot.mutex);
   return slot.session;
