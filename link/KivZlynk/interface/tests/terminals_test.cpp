@@ -134,7 +134,14 @@ TEST_F(LinkLibrary, ATerminalThatFailsEndsItsOwnSessionOnly) {
   ASSERT_TRUE(Pump([&] { return silentLink.Finished(); }));
 }
 
+std::size_t ThreadsOfThisProcess() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
 TEST_F(LinkLibrary, DeInitEndsEverySessionAndPostsNothingAfterItsEnd) {
+  const std::size_t threadsBefore = ThreadsOfThisProcess();
   ASSERT_EQ(InitTcp(4), ZLY_RET_OK);
   ASSERT_TRUE(Pump([&] { return Seen({ZLY_COMMAND_END, 0}); }));
   ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
@@ -150,6 +157,7 @@ TEST_F(LinkLibrary, DeInitEndsEverySessionAndPostsNothingAfterItsEnd) {
   Pump([] { return false; }, 2000);
   EXPECT_EQ(events.size(), seen);
   EXPECT_EQ(ZLYOpen(1), ZLY_RET_NG);
+  EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);  // every thread of the library has ended
 }
 
 }  // namespace
