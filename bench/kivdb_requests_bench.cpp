@@ -1,12 +1,21 @@
-// The data server under load: 16 clients on loopback send ODBC_EXEC_W inserts into a book mapped
-// to SQLite, each row its own commit, beside the same inserts made directly through SQLite's C
-// API in the same run. Prints requests/s, p50/p99 latency and the ratio to the direct rate.
+// The data server under load: the real KivDB program, started as its own process, answers 16
+// clients that send ODBC_EXEC_W inserts over loopback, first into a book mapped to SQLite, then
+// into a PostgreSQL server of its own (disk syncs on, as in use). Beside each, the same rows
+// go in directly through the database's C API with a commit per row, in the same run. Prints
+// requests/s, p50/p99 latency and the ratio to the direct rate, and the disk's sync time,
+// which bounds the latency of any durable commit.
 #include <arpa/inet.h>
-#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <libpq-fe.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,132 +28,64 @@
 #include <thread>
 #include <vector>
 
-#include "bench_times.h"
-#include "calltrace/stacklog.h"
-#include "kivdb/kivdb_dlg.h"
-#include "kivdb/ws_socket.h"
-#include "platform/windows/messages.h"
-#include "platform/text/utf16le.h"
-#include "platform/machine/machine.h"
-#include "platform/windows/windows.h"
+#include "platform/process/process.h"
+
+extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
 constexpr int kClients = 16;
-constexpr char kInsert[] = "INSERT INTO [Orders$] (code, qty) VALUES ('%s','%s')";
+constexpr auto kRound = std::chrono::seconds(4);
+constexpr char kBook[] = "Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\Book.xls;";
 
-struct Server {
-  std::filesystem::path root;
-  int port = 0;
-  std::thread thread;
-  std::atomic<win::HWND> window{0};
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
 
-  Server() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kiv-dbbench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
-    std::ofstream(root / "machine.ini") << "[machine]\nkind=PC\ncodepage=932\n";
-    std::filesystem::create_directories(root / "C" / "Kiv");
-    std::filesystem::create_directories(root / "C" / "data");
-    kiv::machine::Use(root);
-    g_bStacklog = 0;
-    const int probe = ws_listensocket(0, 1);
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    ws_close(probe);
-    std::ofstream(root / "C" / "Kiv" / "KivDB.ini", std::ios::binary)
-        << "[REALTIME]\r\nPORT=" << port << "\r\nCOUNT=64\r\n[LOG]\r\nPATH=Log\r\n[DBMAP]\r\nROOT01=C:\\data\r\n";
-    for (const char* book : {"Book.sqlite", "Direct.sqlite"}) {
-      sqlite3* db = nullptr;
-      sqlite3_open((root / "C" / "data" / book).c_str(), &db);
-      sqlite3_exec(db, "CREATE TABLE Orders (code TEXT, qty TEXT);", nullptr, nullptr, nullptr);
-      sqlite3_close(db);
-    }
-    thread = std::thread([this] {
-      kiv::db::CKivDBDlg dialog(u"C:\\Kiv\\KivDB.ini", u"C:\\Kiv");
-      dialog.DoModal();
-    });
-    for (int waited = 0; waited < 10000; waited += 10) {
-      const win::HWND found = win::FindWindow(nullptr, kiv::db::kWindowTitle);
-      const int probeClient = found != 0 ? ws_clientsocket("127.0.0.1", port) : -1;
-      if (probeClient >= 0) {
-        ws_close(probeClient);
-        window = found;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+int Connect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
   }
-  ~Server() {
-    if (window != 0) win::PostMessage(window, win::WM_CLOSE, 0, 0);
-    if (thread.joinable()) thread.join();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+  return fd;
+}
+
+std::string Utf16Z(const std::string& ascii) {
+  std::string bytes;
+  for (const char c : ascii) {
+    bytes += c;
+    bytes += '\0';
   }
-};
-
-Server* g_server = nullptr;
-std::mutex g_latencyLock;
-std::vector<double> g_latencyUs;
-std::atomic<int> g_failures{0};
-std::atomic<int> g_sequence{0};
-
-std::string Request(int n) {
-  char sql[128];
-  std::snprintf(sql, sizeof sql, kInsert, "%s", "%s");
-  const std::string text = std::string("ODBC_EXEC_W\tDriver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\Book.xls;\t") +
-                           sql + "\tC" + std::to_string(n) + "\t" + std::to_string(n % 100);
-  std::u16string wide(text.begin(), text.end());
-  return kiv::utf16le::ToBytes(wide) + std::string(2, '\0');
+  return bytes + std::string(2, '\0');
 }
 
 // One request: connect, send, read the reply until the server closes.
-bool Exchange(const std::string& request) {
-  const int socket = ws_opencl("127.0.0.1", g_server->port);
-  if (socket < 0) return false;
-  bool ok = ws_writeW(socket, request.data(), static_cast<int>(request.size())) == static_cast<int>(request.size());
+bool Exchange(int port, const std::string& request) {
+  const int fd = Connect(port);
+  if (fd < 0) return false;
+  bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
   std::string reply;
   char chunk[256];
-  for (int n; ok && (n = ws_readW(socket, chunk, sizeof chunk)) > 0;) reply.append(chunk, static_cast<std::size_t>(n));
-  ws_close(socket);
+  for (ssize_t n; ok && (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) reply.append(chunk, static_cast<std::size_t>(n));
+  ::close(fd);
   return ok && reply == std::string(2, '\0');
 }
-
-void BM_KivDBInserts16Clients(benchmark::State& state) {
-  std::vector<double> latencies;
-  for (auto _ : state) {
-    const std::string request = Request(g_sequence++);
-    const auto start = std::chrono::steady_clock::now();
-    if (!Exchange(request)) ++g_failures;
-    latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-  }
-  state.SetItemsProcessed(state.iterations());
-  const std::lock_guard<std::mutex> lock(g_latencyLock);
-  g_latencyUs.insert(g_latencyUs.end(), latencies.begin(), latencies.end());
-}
-BENCHMARK(BM_KivDBInserts16Clients)->Threads(kClients)->UseRealTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
-
-// The floor: the same rows through SQLite's C API, one commit per row as the server makes them.
-void BM_SqliteDirectInserts(benchmark::State& state) {
-  sqlite3* db = nullptr;
-  sqlite3_open((g_server->root / "C" / "data" / "Direct.sqlite").c_str(), &db);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO Orders (code, qty) VALUES (?, ?)", -1, &insert, nullptr);
-  int n = 0;
-  for (auto _ : state) {
-    const std::string code = "C" + std::to_string(n);
-    const std::string qty = std::to_string(n++ % 100);
-    sqlite3_bind_text(insert, 1, code.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 2, qty.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError("insert failed");
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_SqliteDirectInserts)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 double Percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
@@ -152,28 +93,213 @@ double Percentile(std::vector<double> values, double p) {
   return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
+struct Load {
+  double rate = 0;
+  double p50Ms = 0;
+  double p99Ms = 0;
+  int failed = 0;
+};
+
+Load RunClients(int port, const std::string& prefix) {
+  std::mutex lock;
+  std::vector<double> latencies;
+  std::atomic<int> failed{0};
+  std::atomic<int> sequence{0};
+  const auto end = Clock::now() + kRound;
+  const auto start = Clock::now();
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&] {
+      std::vector<double> mine;
+      while (Clock::now() < end) {
+        const int n = sequence++;
+        const std::string request =
+            Utf16Z(prefix + "\tINSERT INTO [Orders$] (code, qty) VALUES ('%s','%s')\tC" + std::to_string(n) + "\t" +
+                   std::to_string(n % 100));
+        const auto sent = Clock::now();
+        if (!Exchange(port, request)) ++failed;
+        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+      }
+      const std::lock_guard guard(lock);
+      latencies.insert(latencies.end(), mine.begin(), mine.end());
+    });
+  }
+  for (auto& t : clients) t.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return Load{static_cast<double>(latencies.size()) / seconds, Percentile(latencies, 0.5), Percentile(latencies, 0.99),
+              failed.load()};
+}
+
+// The floor: rows through SQLite's C API, one commit per row, every commit synced in full.
+double DirectSqlite(const fs::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA synchronous=FULL; CREATE TABLE Orders (code TEXT, qty TEXT);", nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO Orders (code, qty) VALUES (?, ?)", -1, &insert, nullptr);
+  int n = 0;
+  const auto start = Clock::now();
+  while (Clock::now() < start + kRound) {
+    const std::string code = "C" + std::to_string(n);
+    const std::string qty = std::to_string(n++ % 100);
+    sqlite3_bind_text(insert, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 2, qty.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  return n / seconds;
+}
+
+// The peer: rows through libpq, one commit per row.
+double DirectPostgres(const std::string& conninfo) {
+  PGconn* db = PQconnectdb(conninfo.c_str());
+  if (PQstatus(db) != CONNECTION_OK) {
+    PQfinish(db);
+    return 0;
+  }
+  PQclear(PQprepare(db, "ins", "INSERT INTO \"Direct\" (code, qty) VALUES ($1, $2)", 2, nullptr));
+  int n = 0;
+  const auto start = Clock::now();
+  while (Clock::now() < start + kRound) {
+    const std::string code = "C" + std::to_string(n);
+    const std::string qty = std::to_string(n++ % 100);
+    const char* values[] = {code.c_str(), qty.c_str()};
+    PQclear(PQexecPrepared(db, "ins", 2, values, nullptr, nullptr, 0));
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  PQfinish(db);
+  return n / seconds;
+}
+
+double SyncMs(const fs::path& folder) {
+  const fs::path file = folder / "sync.probe";
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const auto start = Clock::now();
+  for (int i = 0; i < 50; ++i) {
+    [[maybe_unused]] const ssize_t n = ::write(fd, "x", 1);
+    ::fsync(fd);
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 50;
+  ::close(fd);
+  fs::remove(file);
+  return ms;
+}
+
+int Run(const std::vector<std::string>& argv, std::vector<std::string> env, pid_t* running = nullptr) {
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return -1;
+  if (running != nullptr) {
+    *running = pid;
+    return 0;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The data server on a PC machine of its own.
+class Server {
+ public:
+  explicit Server(const fs::path& root) : root_(root), port_(FreePort()) {}
+  ~Server() { Stop(); }
+
+  bool Start(const std::string& dbmap) {
+    const fs::path folder = root_ / "C/Kiv/VUVUDUZ";
+    fs::create_directories(folder);
+    if (!fs::exists(folder / "KivDB")) fs::copy_file(kiv::process::ProgramFolder() / "KivDB", folder / "KivDB");
+    std::ofstream(folder / "KivDB.ini", std::ios::binary)
+        << "[REALTIME]\r\nPORT=" << port_ << "\r\nCOUNT=64\r\n[LOG]\r\nPATH=Log\r\n[DBMAP]\r\nROOT01=C:\\data\r\n"
+        << dbmap;
+    if (Run({(folder / "KivDB").string()},
+            {"KIV_ROOT=" + root_.string(), "LD_LIBRARY_PATH=" + kiv::process::ProgramFolder().string()}, &pid_) != 0)
+      return false;
+    for (int waited = 0; waited < 10000; waited += 20) {
+      if (const int fd = Connect(port_); fd >= 0) {
+        ::close(fd);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  int Port() const { return port_; }
+
+ private:
+  fs::path root_;
+  int port_;
+  pid_t pid_ = -1;
+};
+
+void Print(const char* name, const Load& load, double direct, double target) {
+  std::printf("%-10s KivDB, %d clients: %8.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, %d failed\n", name, kClients,
+              load.rate, load.p50Ms, load.p99Ms, load.failed);
+  std::printf("%-10s C API, commit per row: %8.0f rows/s\n", name, direct);
+  if (direct > 0) std::printf("%-10s ratio KivDB / direct: %.2f (target >= %.1f)\n", name, load.rate / direct, target);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  Server server;
-  g_server = &server;
-  if (server.window == 0) {
-    std::fprintf(stderr, "the server did not start\n");
-    return 1;
+int main() {
+  std::string pattern = (fs::temp_directory_path() / "kiv-dbbench-XXXXXX").string();
+  const fs::path root = ::mkdtemp(pattern.data());
+  // The PostgreSQL server's own user must reach its folder below.
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  std::ofstream(root / "machine.ini") << "[machine]\nkind=PC\ncodepage=932\n";
+  fs::create_directories(root / "C/data");
+  std::printf("disk sync: %.2f ms per fsync (the floor of a durable commit's latency)\n", SyncMs(root));
+
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open((root / "C/data/Book.sqlite").c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE Orders (code TEXT, qty TEXT);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    Server server(root);
+    if (!server.Start("")) {
+      std::fprintf(stderr, "the server did not start\n");
+      return 1;
+    }
+    const Load load = RunClients(server.Port(), std::string("ODBC_EXEC_W\t") + kBook);
+    server.Stop();
+    Print("SQLite", load, DirectSqlite(root / "C/data/Direct.sqlite"), 2.0);
   }
-  benchmark::Initialize(&argc, argv);
-  kiv::bench::TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  // Real time per iteration: of all 16 clients together for the server, of one insert directly.
-  const double serverUs = reporter.times["BM_KivDBInserts16Clients/iterations:200/real_time/threads:16"];
-  const double directUs = reporter.times["BM_SqliteDirectInserts/real_time"];
-  const double serverRate = serverUs > 0 ? 1e6 / serverUs : 0;
-  const double directRate = directUs > 0 ? 1e6 / directUs : 0;
-  std::printf("KivDB, %d clients: %.0f requests/s, p50 %.0f us, p99 %.0f us, %d failed\n", kClients, serverRate,
-              Percentile(g_latencyUs, 0.50), Percentile(g_latencyUs, 0.99), g_failures.load());
-  std::printf("SQLite C API directly: %.0f inserts/s\n", directRate);
-  if (directRate > 0) std::printf("ratio KivDB / direct: %.2f (target >= 0.50)\n", serverRate / directRate);
-  benchmark::Shutdown();
-  g_server = nullptr;
+
+  const fs::path script = fs::path(KIV_SOURCE_DIR) / "scripts/pg-test-server.sh";
+  const fs::path pgDir = root / "pg";
+  const int pgPort = FreePort();
+  if (Run({script.string(), "start", pgDir.string(), std::to_string(pgPort), "durable"}, {}) != 0) {
+    std::printf("PostgreSQL: the private server did not start; no figures\n");
+  } else {
+    const std::string conninfo = "host=127.0.0.1 port=" + std::to_string(pgPort) + " user=kiv dbname=postgres";
+    PGconn* admin = PQconnectdb(conninfo.c_str());
+    PQclear(PQexec(admin, "CREATE TABLE \"Orders\" (code TEXT, qty TEXT); CREATE TABLE \"Direct\" (code TEXT, qty TEXT);"));
+    PQfinish(admin);
+    Server server(root);
+    const std::string target = "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + std::to_string(pgPort) +
+                               ";Database=postgres;UID=kiv;";
+    if (server.Start("SOURCE01=C:\\data\\Book.xls\r\nTARGET01=" + target + "\r\n")) {
+      const Load load = RunClients(server.Port(), std::string("ODBC_EXEC_W\t") + kBook);
+      server.Stop();
+      Print("PostgreSQL", load, DirectPostgres(conninfo), 1.0);
+    }
+    Run({script.string(), "stop", pgDir.string()}, {});
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
   return 0;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A private PostgreSQL server for tests, on loopback only, trusting local connections.
-#   pg-test-server.sh start <dir> <port>   initdb into <dir>/data, start, wait until it answers;
-#                                          <dir>'s parent must be open to the server's user
+#   pg-test-server.sh start <dir> <port> [durable]
+#                                          initdb into <dir>/data, start, wait until it answers;
+#                                          <dir>'s parent must be open to the server's user; tests
+#                                          skip the disk syncs, "durable" keeps them (benchmarks)
 #   pg-test-server.sh stop <dir>           stop it at once (the folder is the caller's to remove)
 # The superuser is "kiv"; the socket lies in <dir>. As root the server runs as an unprivileged
 # user (postgres when it exists, else nobody), which then owns <dir>.
@@ -24,8 +26,10 @@ fi
 
 case "$command" in
   start)
-    [[ $# -eq 3 && "$3" =~ ^[0-9]+$ ]] || usage
+    [[ ($# -eq 3 || ($# -eq 4 && "$4" == durable)) && "$3" =~ ^[0-9]+$ ]] || usage
     port=$3
+    sync="-c fsync=off -c synchronous_commit=off"
+    if [[ $# -eq 4 ]]; then sync=""; fi
     mkdir -p "$dir"
     chmod 700 "$dir"
     if [[ ${#run_as_owner[@]} -gt 0 ]]; then chown "$owner" "$dir"; fi
@@ -34,7 +38,7 @@ case "$command" in
       exit 1
     fi
     "${run_as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off" start >/dev/null
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir $sync" start >/dev/null
     ;;
   stop)
     [[ -d "$dir/data" ]] || exit 0

@@ -7,8 +7,50 @@
 namespace kiv::lzr::corpus {
 
 namespace {
+
 constexpr const char* kMagic = "# kiv-decoder-corpus 1";
+
+std::string Escaped(const std::string& text) {
+  if (text.empty()) return "-";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c > ' ' && c <= '~' && c != '%' && c != '-') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
 }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool Unescaped(const std::string& field, std::string* text) {
+  text->clear();
+  if (field == "-") return true;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '%') {
+      text->push_back(field[i]);
+      continue;
+    }
+    if (i + 2 >= field.size()) return false;
+    const int high = HexValue(field[i + 1]);
+    const int low = HexValue(field[i + 2]);
+    if (high < 0 || low < 0) return false;
+    text->push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string FileName(const CorpusFile& f) {
   std::string name = f.symbology + "_" + f.encoder + "_" + f.noise + "_" + f.level + ".txt";
@@ -20,7 +62,7 @@ bool Write(const std::filesystem::path& folder, const CorpusFile& f) {
   std::ofstream out(folder / FileName(f), std::ios::binary | std::ios::trunc);
   out << kMagic << ' ' << f.symbology << ' ' << f.encoder << ' ' << f.noise << ' ' << f.level << '\n';
   for (const Stream& s : f.streams) {
-    out << (s.reversed ? 'r' : 'f') << ' ' << (s.text.empty() ? "-" : s.text) << ' ' << s.code << ' ' << s.start
+    out << (s.reversed ? 'r' : 'f') << ' ' << Escaped(s.text) << ' ' << s.code << ' ' << s.start
         << ' ' << s.end;
     for (std::uint32_t w : s.widths) out << ' ' << w;
     out << '\n';
@@ -40,9 +82,9 @@ bool Read(const std::filesystem::path& file, CorpusFile* f) {
     std::istringstream fields(line);
     Stream s;
     char direction = 0;
-    if (!(fields >> direction >> s.text >> s.code >> s.start >> s.end)) return false;
+    std::string text;
+    if (!(fields >> direction >> text >> s.code >> s.start >> s.end) || !Unescaped(text, &s.text)) return false;
     s.reversed = direction == 'r';
-    if (s.text == "-") s.text.clear();
     for (std::uint32_t w = 0; fields >> w;) s.widths.push_back(w);
     f->streams.push_back(std::move(s));
   }

@@ -4,6 +4,9 @@
 //
 //   # kiv-decoder-corpus 1 <symbology> <encoder> <noise> <level>
 //   <f|r> <text> <code> <start> <end> <width> <width> ...
+//
+// In the text, bytes outside "!" to "~" and the bytes "%" and "-" are written %XX (hex); "-"
+// alone is the empty text.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// decoder_corpus: writes width-stream corpus files of EAN/UPC symbols made by GNU barcode and
-// zint, clean and with every noise kind and level, both scan directions, from fixed seeds.
+// decoder_corpus: writes width-stream corpus files of the decoder's symbologies made by GNU
+// barcode and zint, clean and with every noise kind and level, both scan directions, from
+// fixed seeds.
 //
 //   decoder_corpus --out <folder> [--streams <per file and direction>] [--seed <n>]
 #include <cstdio>
@@ -19,9 +20,12 @@ using namespace kiv::lzr::corpus;
 
 struct Encoder {
   const char* name;
-  std::optional<Encoded> (*encode)(const EanSymbol&);
+  std::optional<Encoded> (*CorpusSymbology::*encode)(const Sample&);
 };
-constexpr Encoder kEncoders[] = {{"gnu", EncodeGnu}, {"zint", EncodeZint}};
+constexpr Encoder kEncoders[] = {{"gnu", &CorpusSymbology::gnu}, {"zint", &CorpusSymbology::zint}};
+
+// Samples an encoder cannot serve are drawn again, a bounded number of times.
+constexpr int kDraws = 100;
 
 std::string LevelText(double level) {
   char text[32];
@@ -34,6 +38,22 @@ Stream Reverse(const Stream& s) {
   r.reversed = true;
   r.widths.assign(s.widths.rbegin(), s.widths.rend());
   return r;
+}
+
+// One sample of the row, encoded, with the read it must give; false when none serves.
+bool Draw(const CorpusSymbology& row, std::optional<Encoded> (*encode)(const Sample&), Rng& rng, std::size_t index,
+          Encoded* encoded, Expected* expected) {
+  for (int draw = 0; draw < kDraws; ++draw) {
+    const Sample sample = row.sample(rng, index);
+    const auto e = encode(sample);
+    if (!e) continue;
+    const auto read = row.expected(sample, *e);
+    if (!read) continue;
+    *encoded = *e;
+    *expected = *read;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -57,38 +77,38 @@ int main(int argc, char** argv) {
   std::size_t files = 0;
   for (const CorpusSymbology& symbology : Symbologies()) {
     for (const Encoder& encoder : kEncoders) {
+      const auto encode = symbology.*encoder.encode;
+      if (encode == nullptr) continue;
       for (const NoiseKind& noise : NoiseKinds()) {
+        const bool ratio = std::string(noise.name) == "ratio";
+        if (ratio && !symbology.twoWidths) continue;
         for (double level : noise.levels) {
           CorpusFile file{symbology.name, encoder.name, noise.name, LevelText(level), {}};
           // One seed per file, so a file's streams do not change when another file is added.
           Rng rng(seed ^ std::hash<std::string>{}(FileName(file)));
           for (std::size_t i = 0; i < streams; ++i) {
-            const EanSymbol symbol = symbology.sample(rng, i);
-            const auto encoded = encoder.encode(symbol);
-            if (!encoded) {
-              std::fprintf(stderr, "%s cannot encode %s\n", encoder.name, symbol.digits.c_str());
+            Encoded encoded;
+            Expected expected;
+            if (!Draw(symbology, encode, rng, i, &encoded, &expected)) {
+              std::fprintf(stderr, "%s: no sample of %s serves\n", encoder.name, symbology.name);
               return 1;
             }
-            const auto read = ExpectedRead(symbol, encoded->text);
-            if (!read) {
-              std::fprintf(stderr, "%s printed %s for %s\n", encoder.name, encoded->text.c_str(), symbol.digits.c_str());
-              return 1;
-            }
-            const Expected& expected = *read;
-            const Scan scan = MakeScan(encoded->modules, noise.name, level, rng);
+            const std::vector<double> modules =
+                ratio ? WithWideRatio(encoded.modules, level)
+                      : std::vector<double>(encoded.modules.begin(), encoded.modules.end());
+            const Scan scan = MakeScan(modules, noise.name, level, rng);
             Stream s;
             s.text = expected.text;
             s.code = expected.code;
-            s.start = static_cast<std::int32_t>(scan.symbolFirst);
-            s.end = static_cast<std::int32_t>(scan.symbolFirst + expected.mainElements + expected.addonElements);
+            s.start = static_cast<std::int32_t>(scan.symbolFirst) + expected.forward.start;
+            s.end = static_cast<std::int32_t>(scan.symbolFirst) + expected.forward.end;
             s.widths = scan.widths;
             file.streams.push_back(s);
-            // From the other side the symbol's first element in the array is its last bar, and
-            // an add-on lies before it.
+            // From the other side the symbol's first element is its last bar.
             Stream r = Reverse(s);
-            const auto first = static_cast<std::int32_t>(scan.widths.size() - scan.symbolFirst - expected.mainElements);
-            r.start = first - static_cast<std::int32_t>(expected.addonElements);
-            r.end = first + static_cast<std::int32_t>(expected.mainElements);
+            const auto first = static_cast<std::int32_t>(scan.widths.size() - scan.symbolFirst - modules.size());
+            r.start = first + expected.reversed.start;
+            r.end = first + expected.reversed.end;
             file.streams.push_back(r);
           }
           if (!Write(out, file)) {

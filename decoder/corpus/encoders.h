@@ -9,20 +9,21 @@
 
 namespace kiv::lzr::corpus {
 
-enum class EanKind { kEan13, kUpcA, kEan8, kUpcE };
-
-struct EanSymbol {
-  EanKind kind;
-  std::string digits;  // without the check digit: 12, 11, 7, or 7 ("0" + six) for UPC-E
-  std::string addon;   // "", 2 or 5 digits
-};
-
 struct Encoded {
   std::vector<std::uint32_t> modules;
-  std::string text;  // the digits the encoder printed, check digit included, add-on after a space
+  std::string text;  // the encoder's human-readable text
 };
 
-std::optional<Encoded> EncodeGnu(const EanSymbol& s);
-std::optional<Encoded> EncodeZint(const EanSymbol& s);
+// The GNU barcode encodings the corpus uses. GNU barcode adds the check characters of Code 39
+// (except kCode39NoCheck), Code 93, Code 128, interleaved 2 of 5 and MSI itself.
+enum class Gnu { kEan, kUpc, kCode39, kCode39NoCheck, kCode93, kCode128, kCode128B, kCode128C, kCodabar, kInterleaved, kMsi };
+std::optional<Encoded> EncodeGnu(Gnu encoding, const std::string& input);
+
+// The zint symbologies the corpus uses; option2 is zint's option_2 (check characters).
+enum class Zint {
+  kEan, kUpcA, kUpcE, kCode39, kExtendedCode39, kCode93, kCode128, kGs1_128, kCodabar, kInterleaved, kItf14, kMsi,
+  kIata, kIndustrial
+};
+std::optional<Encoded> EncodeZint(Zint symbology, int option2, const std::string& input);
 
 }  // namespace kiv::lzr::corpus

@@ -26,18 +26,33 @@ struct GnuDelete {
   void operator()(Barcode_Item* b) const { Barcode_Delete(b); }
 };
 
+int Flags(Gnu encoding) {
+  switch (encoding) {
+    case Gnu::kEan: return BARCODE_EAN;
+    case Gnu::kUpc: return BARCODE_UPC;
+    case Gnu::kCode39: return BARCODE_39;
+    case Gnu::kCode39NoCheck: return BARCODE_39 | BARCODE_NO_CHECKSUM;
+    case Gnu::kCode93: return BARCODE_93;
+    case Gnu::kCode128: return BARCODE_128;
+    case Gnu::kCode128B: return BARCODE_128B;
+    case Gnu::kCode128C: return BARCODE_128C;
+    case Gnu::kCodabar: return BARCODE_CBR;
+    case Gnu::kInterleaved: return BARCODE_I25;
+    case Gnu::kMsi: return BARCODE_MSI;
+  }
+  return BARCODE_ANY;
+}
+
 }  // namespace
 
-std::optional<Encoded> EncodeGnu(const EanSymbol& s) {
-  std::string input = s.digits;
-  if (!s.addon.empty()) input += " " + s.addon;
-  std::unique_ptr<Barcode_Item, GnuDelete> item(Barcode_Create(input.data()));
+std::optional<Encoded> EncodeGnu(Gnu encoding, const std::string& input) {
+  std::string text = input;
+  std::unique_ptr<Barcode_Item, GnuDelete> item(Barcode_Create(text.data()));
   if (!item) return std::nullopt;
-  const int encoding = s.kind == EanKind::kUpcA || s.kind == EanKind::kUpcE ? BARCODE_UPC : BARCODE_EAN;
-  if (Barcode_Encode(item.get(), encoding | BARCODE_NO_ASCII) != 0 || item->partial == nullptr) return std::nullopt;
+  if (Barcode_Encode(item.get(), Flags(encoding) | BARCODE_NO_ASCII) != 0 || item->partial == nullptr) return std::nullopt;
   Encoded e;
   e.modules = ModulesFromPartial(item->partial);
-  e.text = item->ascii;
+  e.text = item->ascii ? item->ascii : "";
   return e;
 }
 

@@ -13,6 +13,7 @@ const std::vector<NoiseKind>& NoiseKinds() {
       {"scale", {0.05, 0.1, 0.2}},
       {"quiet", {9, 7, 5, 3}},
       {"spikes", {0.25, 0.5, 1.0}},
+      {"ratio", {2.0, 2.25, 2.5, 2.75, 3.0}},
   };
   return kinds;
 }
@@ -31,7 +32,13 @@ std::vector<double> Junk(Rng& rng) {
 
 }  // namespace
 
-Scan MakeScan(const std::vector<std::uint32_t>& modules, const std::string& noise, double level, Rng& rng) {
+std::vector<double> WithWideRatio(const std::vector<std::uint32_t>& modules, double ratio) {
+  std::vector<double> m;
+  for (std::uint32_t v : modules) m.push_back(v > 1 ? ratio : 1.0);
+  return m;
+}
+
+Scan MakeScan(const std::vector<double>& modules, const std::string& noise, double level, Rng& rng) {
   const double quiet = noise == "quiet" ? level : static_cast<double>(12 + rng() % 8);
   // Elements in modules, bars at odd indexes (element 0 is a space).
   std::vector<double> m = Junk(rng);

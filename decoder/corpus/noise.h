@@ -17,14 +17,18 @@ struct NoiseKind {
 
 // clean; jitter (each width by up to +-level X); spread (bars wider by level X, spaces
 // narrower, either way); scale (X of 8-100 counts drifting by level across the scan); quiet
-// (quiet zones cut to level modules); spikes (a bar of level X inside each quiet zone).
+// (quiet zones cut to level modules); spikes (a bar of level X inside each quiet zone); ratio
+// (wide elements of a two-width symbology made level times the narrow ones).
 const std::vector<NoiseKind>& NoiseKinds();
+
+// The symbol's modules with every wide element (wider than one module) made ratio modules wide.
+std::vector<double> WithWideRatio(const std::vector<std::uint32_t>& modules, double ratio);
 
 struct Scan {
   std::vector<std::uint32_t> widths;  // starts and ends with a space
   std::uint32_t symbolFirst;          // index of the symbol's first bar
 };
 
-Scan MakeScan(const std::vector<std::uint32_t>& modules, const std::string& noise, double level, Rng& rng);
+Scan MakeScan(const std::vector<double>& modules, const std::string& noise, double level, Rng& rng);
 
 }  // namespace kiv::lzr::corpus

@@ -1,5 +1,6 @@
-// The corpus symbologies: how a sample's data is drawn and encoded, and which text, result
-// code and element counts the decoder must give. A symbology joins the corpus as one row here.
+// The corpus symbologies: how a sample's data is drawn and encoded, and which text, result code
+// and positions the decoder must give. A symbology joins the corpus as one row; each family of
+// symbologies keeps its rows in a file of its own.
 #pragma once
 
 #include <cstdint>
@@ -14,22 +15,43 @@ namespace kiv::lzr::corpus {
 
 using Rng = std::mt19937_64;
 
+// What one stream's symbol carries.
+struct Sample {
+  std::string data;   // the data given to the encoders (EAN/UPC: the digits before the check digit)
+  std::string addon;  // EAN/UPC add-on digits
+  int kind = 0;       // EAN/UPC: which main symbol (EanKind)
+};
+
+// SymbolStart and SymbolEnd as offsets from the symbol's first element in the scan's direction.
+struct Position {
+  std::int32_t start;
+  std::int32_t end;
+};
+
+// The read the decoder must give, its text in the corpus's form (see the reader table).
 struct Expected {
   std::string text;
   std::int32_t code;
-  std::uint32_t mainElements;   // the symbol, from its first element to its trailing quiet zone
-  std::uint32_t addonElements;  // how far the position grows with an add-on (13 or 31, else 0)
+  Position forward;
+  Position reversed;
 };
 
 struct CorpusSymbology {
   const char* name;
-  EanSymbol (*sample)(Rng& rng, std::size_t index);
+  Sample (*sample)(Rng& rng, std::size_t index);
+  std::optional<Encoded> (*gnu)(const Sample&);   // nullptr: GNU barcode does not make it
+  std::optional<Encoded> (*zint)(const Sample&);  // nullptr: zint does not make it
+  // What the decoder must read from an encoded sample; nothing when the sample cannot serve
+  // (the encoder printed other check characters than ours, or peers would read it apart):
+  // another sample is drawn.
+  std::optional<Expected> (*expected)(const Sample&, const Encoded&);
+  bool twoWidths;  // bars and spaces of two widths: the wide:narrow ratio is a noise kind
 };
 
 const std::vector<CorpusSymbology>& Symbologies();
 
-// The text and code the decoder gives for a symbol; nothing when the encoder printed another
-// check digit than ours.
-std::optional<Expected> ExpectedRead(const EanSymbol& symbol, const std::string& encodedText);
+// The rows of each family.
+std::vector<CorpusSymbology> EanUpcRows();
+std::vector<CorpusSymbology> LinearRows();
 
 }  // namespace kiv::lzr::corpus

@@ -12,14 +12,33 @@ struct ZintDelete {
   void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
 };
 
+int SymbologyOf(Zint s) {
+  switch (s) {
+    case Zint::kEan: return BARCODE_EANX;
+    case Zint::kUpcA: return BARCODE_UPCA;
+    case Zint::kUpcE: return BARCODE_UPCE;
+    case Zint::kCode39: return BARCODE_CODE39;
+    case Zint::kExtendedCode39: return BARCODE_EXCODE39;
+    case Zint::kCode93: return BARCODE_CODE93;
+    case Zint::kCode128: return BARCODE_CODE128;
+    case Zint::kGs1_128: return BARCODE_GS1_128;
+    case Zint::kCodabar: return BARCODE_CODABAR;
+    case Zint::kInterleaved: return BARCODE_C25INTER;
+    case Zint::kItf14: return BARCODE_ITF14;
+    case Zint::kMsi: return BARCODE_MSI_PLESSEY;
+    case Zint::kIata: return BARCODE_C25IATA;
+    case Zint::kIndustrial: return BARCODE_C25IND;
+  }
+  return BARCODE_CODE128;
+}
+
 }  // namespace
 
-std::optional<Encoded> EncodeZint(const EanSymbol& s) {
+std::optional<Encoded> EncodeZint(Zint symbology, int option2, const std::string& input) {
   std::unique_ptr<zint_symbol, ZintDelete> symbol(ZBarcode_Create());
   if (!symbol) return std::nullopt;
-  symbol->symbology = s.kind == EanKind::kUpcA ? BARCODE_UPCA : s.kind == EanKind::kUpcE ? BARCODE_UPCE : BARCODE_EANX;
-  std::string input = s.digits;
-  if (!s.addon.empty()) input += "+" + s.addon;
+  symbol->symbology = SymbologyOf(symbology);
+  symbol->option_2 = option2;
   if (ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(input.data()), static_cast<int>(input.size())) >= ZINT_ERROR ||
       symbol->rows < 1)
     return std::nullopt;

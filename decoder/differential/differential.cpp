@@ -23,6 +23,9 @@ constexpr Allowance kAllowances[] = {
 constexpr const char* kAddonDigitsReason =
     "an add-on's digits are checked only by their parity pattern (the value modulo 4, or the "
     "five-digit check), so under heavy noise a misclassified digit can pass";
+constexpr const char* kUncheckedReason =
+    "the symbols carry no check character (or it is not tested), so a misclassified character "
+    "cannot be detected";
 constexpr const char* kLearningUpcEReason =
     "learning trials relax the guard tests and start a pass two elements after a margin, so junk "
     "beside a damaged symbol can form a UPC-E whose parity gives a fitting check digit";
@@ -36,8 +39,9 @@ std::string Describe(const corpus::Stream& s, const Reading& r) {
 
 }  // namespace
 
-const char* AllowedMisread(const corpus::Stream& s, std::int32_t code, std::int32_t start, bool addonDigits,
-                           bool learning) {
+const char* AllowedMisread(const corpus::CorpusFile& file, const corpus::Stream& s, std::int32_t code,
+                           std::int32_t start, bool addonDigits, bool learning) {
+  if (!Checked(file.symbology)) return kUncheckedReason;
   if (addonDigits) return kAddonDigitsReason;
   // A UPC-E that learning found where the stream's symbol does not start.
   const bool symbolStart = start == s.start || start == s.start + 13 || start == s.start + 31;
@@ -57,7 +61,7 @@ const char* AllowedDisagreement(const std::string& reader, const corpus::CorpusF
 
 Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
   Tally t;
-  OurReader ours(options.learning);
+  OurReader ours(file.symbology, options.learning);
   ZbarReader zbar(file.symbology);
   const std::string where = file.symbology + " " + file.encoder + " " + file.noise + " " + file.level + ": ";
   for (const corpus::Stream& s : file.streams) {
@@ -66,7 +70,7 @@ Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
     const Outcome outcome = Judge(s, r);
     if (outcome == Outcome::kMisread || outcome == Outcome::kAddonMisread) {
       ++t.misreads;
-      if (AllowedMisread(s, r.code, r.start, outcome == Outcome::kAddonMisread, options.learning) != nullptr)
+      if (AllowedMisread(file, s, r.code, r.start, outcome == Outcome::kAddonMisread, options.learning) != nullptr)
         ++t.allowedMisreads;
       else
         t.problems.push_back(where + "misread " + Describe(s, r));

@@ -11,28 +11,77 @@
 namespace kiv::lzr::differential {
 namespace {
 
-// Which zbar decoders and ZXing formats read a corpus symbology.
-struct PeerConfig {
+using ZXing::BarcodeFormat;
+
+// How each reader is set up for a corpus symbology, and how its text becomes the corpus's form.
+struct ReaderConfig {
+  std::uint32_t codes;                      // our code mask
+  void (*ours)(LzrOptions&);                // our options beyond the driver's defaults, or nullptr
+  bool checked;                             // our reader tests a check character the symbols carry
   std::vector<zbar::zbar_symbol_type_t> zbar;
+  bool fullAscii;  // Code 39 full ASCII
   ZXing::BarcodeFormats zxing;
+  std::string (*ourText)(std::string);      // our text in the corpus's form, or nullptr
 };
 
-const PeerConfig& ConfigOf(const std::string& symbology) {
-  using ZXing::BarcodeFormat;
-  static const std::map<std::string, PeerConfig> table = {
-      {"ean13", {{zbar::ZBAR_EAN13}, BarcodeFormat::EAN13}},
-      {"ean8", {{zbar::ZBAR_EAN8}, BarcodeFormat::EAN8}},
+void Code39Checked(LzrOptions& o) {
+  o.Code(Symbology::Code39).chkd = 1;
+  o.Code(Symbology::Code39).chkch = 1;
+}
+void Code39FullAscii(LzrOptions& o) {
+  Code39Checked(o);
+  o.Code(Symbology::Code39).outFormat = 2;
+}
+
+// zbar's width decoder gives Code 39 full-ASCII pairs as they stand: converted here, all but
+// the last character (the check character).
+std::string FullAsciiConverted(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool pair = (c == '$' || c == '/' || c == '+' || c == '%') && i + 2 < text.size() && text[i + 1] >= 'A' &&
+                      text[i + 1] <= 'Z';
+    if (!pair) {
+      out.push_back(c);
+      continue;
+    }
+    const int letter = text[++i] - 'A';
+    static constexpr char kPercent[] = "\x1B\x1C\x1D\x1E\x1F;<=>?[\\]^_{|}~\x7F";
+    if (c == '$') out.push_back(static_cast<char>(1 + letter));
+    else if (c == '/') out.push_back(static_cast<char>('!' + letter));
+    else if (c == '+') out.push_back(static_cast<char>('a' + letter));
+    else if (letter < 20) out.push_back(kPercent[letter]);
+    else out.push_back(letter == 20 ? '\0' : letter == 21 ? '@' : letter == 22 ? '`' : '\x7F');
+  }
+  return out;
+}
+
+// Code 39 without the "*" around it.
+std::string WithoutStars(std::string text) {
+  if (text.size() >= 2 && text.front() == '*' && text.back() == '*') return text.substr(1, text.size() - 2);
+  return text;
+}
+
+constexpr std::uint32_t kEanUpc = 0x3C;
+
+const ReaderConfig& ConfigOf(const std::string& symbology) {
+  static const std::map<std::string, ReaderConfig> table = {
+      {"ean13", {kEanUpc, nullptr, true, {zbar::ZBAR_EAN13}, false, BarcodeFormat::EAN13, nullptr}},
+      {"ean8", {kEanUpc, nullptr, true, {zbar::ZBAR_EAN8}, false, BarcodeFormat::EAN8, nullptr}},
       // zbar reads UPC-A only with its EAN-13 decoder on.
-      {"upca", {{zbar::ZBAR_EAN13, zbar::ZBAR_UPCA}, BarcodeFormat::UPCA}},
-      {"upce", {{zbar::ZBAR_UPCE}, BarcodeFormat::UPCE}},
+      {"upca", {kEanUpc, nullptr, true, {zbar::ZBAR_EAN13, zbar::ZBAR_UPCA}, false, BarcodeFormat::UPCA, nullptr}},
+      {"upce", {kEanUpc, nullptr, true, {zbar::ZBAR_UPCE}, false, BarcodeFormat::UPCE, nullptr}},
       {"addon2",
-       {{zbar::ZBAR_EAN13, zbar::ZBAR_UPCA, zbar::ZBAR_EAN8, zbar::ZBAR_UPCE, zbar::ZBAR_EAN2},
-        BarcodeFormat::EAN13 | BarcodeFormat::UPCA | BarcodeFormat::EAN8 | BarcodeFormat::UPCE}},
+       {kEanUpc, nullptr, true, {zbar::ZBAR_EAN13, zbar::ZBAR_UPCA, zbar::ZBAR_EAN8, zbar::ZBAR_UPCE, zbar::ZBAR_EAN2},
+        false, BarcodeFormat::EAN13 | BarcodeFormat::UPCA | BarcodeFormat::EAN8 | BarcodeFormat::UPCE, nullptr}},
       {"addon5",
-       {{zbar::ZBAR_EAN13, zbar::ZBAR_UPCA, zbar::ZBAR_EAN8, zbar::ZBAR_UPCE, zbar::ZBAR_EAN5},
-        BarcodeFormat::EAN13 | BarcodeFormat::UPCA | BarcodeFormat::EAN8 | BarcodeFormat::UPCE}},
+       {kEanUpc, nullptr, true, {zbar::ZBAR_EAN13, zbar::ZBAR_UPCA, zbar::ZBAR_EAN8, zbar::ZBAR_UPCE, zbar::ZBAR_EAN5},
+        false, BarcodeFormat::EAN13 | BarcodeFormat::UPCA | BarcodeFormat::EAN8 | BarcodeFormat::UPCE, nullptr}},
+      {"code39", {0x1, Code39Checked, true, {zbar::ZBAR_CODE39}, false, BarcodeFormat::Code39, WithoutStars}},
+      {"code39nc", {0x1, nullptr, false, {zbar::ZBAR_CODE39}, false, BarcodeFormat::Code39, WithoutStars}},
+      {"code39ascii", {0x1, Code39FullAscii, true, {zbar::ZBAR_CODE39}, true, BarcodeFormat::Code39, WithoutStars}},
   };
-  static const PeerConfig none{};
+  static const ReaderConfig none{0, nullptr, true, {}, false, {}, nullptr};
   const auto it = table.find(symbology);
   return it == table.end() ? none : it->second;
 }
@@ -44,7 +93,13 @@ std::string Normalised(bool upcA, std::string text) { return upcA && text.size()
 
 bool IsReadCode(std::int32_t code) { return IsRead(static_cast<std::uint32_t>(code)); }
 
-OurReader::OurReader(bool learning) : options_(DefaultLzrOptions()), decoder_(std::make_unique<Decoder>()) {
+bool Checked(const std::string& symbology) { return ConfigOf(symbology).checked; }
+
+OurReader::OurReader(const std::string& symbology, bool learning)
+    : symbology_(symbology), options_(DefaultLzrOptions()), decoder_(std::make_unique<Decoder>()) {
+  const ReaderConfig& config = ConfigOf(symbology);
+  if (config.codes != 0) options_.readCode = config.codes;  // unknown: every code on
+  if (config.ours != nullptr) config.ours(options_);
   options_.learning = learning ? 1 : 0;
   decoder_->SetOption(&options_);
 }
@@ -56,6 +111,7 @@ Reading OurReader::Read(const std::vector<std::uint32_t>& widths) {
   r.code = decoder_->Request(w, w + widths.size(), {data_, sizeof data_, &length_}, 0, 50, 80);
   if (!IsReadCode(r.code)) return r;
   r.text.assign(reinterpret_cast<const char*>(data_), length_);
+  if (const auto form = ConfigOf(symbology_).ourText) r.text = form(r.text);
   const Element* start = nullptr;
   const Element* end = nullptr;
   decoder_->GetAddress(&start, &end);
@@ -64,10 +120,15 @@ Reading OurReader::Read(const std::vector<std::uint32_t>& widths) {
   return r;
 }
 
-ZbarReader::ZbarReader(const std::string& symbology) : decoder_(zbar::zbar_decoder_create()) {
+ZbarReader::ZbarReader(const std::string& symbology) : symbology_(symbology), decoder_(zbar::zbar_decoder_create()) {
   auto* d = static_cast<zbar::zbar_decoder_t*>(decoder_);
+  const ReaderConfig& config = ConfigOf(symbology);
   zbar::zbar_decoder_set_config(d, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-  for (auto type : ConfigOf(symbology).zbar) zbar::zbar_decoder_set_config(d, type, zbar::ZBAR_CFG_ENABLE, 1);
+  for (auto type : config.zbar) {
+    zbar::zbar_decoder_set_config(d, type, zbar::ZBAR_CFG_ENABLE, 1);
+    // zbar's default minimum lengths would hide short symbols.
+    zbar::zbar_decoder_set_config(d, type, zbar::ZBAR_CFG_MIN_LEN, 1);
+  }
 }
 
 ZbarReader::~ZbarReader() { zbar::zbar_decoder_destroy(static_cast<zbar::zbar_decoder_t*>(decoder_)); }
@@ -80,12 +141,12 @@ Reading ZbarReader::Read(const std::vector<std::uint32_t>& widths) {
   std::string addon;
   const auto take = [&](zbar::zbar_symbol_type_t type) {
     if (type <= zbar::ZBAR_PARTIAL) return;
-    const std::string data = zbar::zbar_decoder_get_data(d);
+    const std::string data(zbar::zbar_decoder_get_data(d), zbar::zbar_decoder_get_data_length(d));
     // zbar reports an add-on as an event of its own.
     if (type == zbar::ZBAR_EAN2 || type == zbar::ZBAR_EAN5) {
       if (addon.empty()) addon = data;
     } else if (main.empty()) {
-      main = Normalised(type == zbar::ZBAR_UPCA, data);
+      main = Normalised(type == zbar::ZBAR_UPCA, ConfigOf(symbology_).fullAscii ? FullAsciiConverted(data) : data);
     }
   };
   for (std::uint32_t w : widths) take(zbar::zbar_decode_width(d, w));
@@ -112,17 +173,22 @@ Reading ReadZxing(const std::string& symbology, const std::vector<std::uint32_t>
   }
   for (int line = 1; line < kLines; ++line)
     std::copy_n(image.begin(), width, image.begin() + static_cast<std::ptrdiff_t>(line) * width);
+  const ReaderConfig& config = ConfigOf(symbology);
   ZXing::DecodeHints hints;
-  hints.setFormats(ConfigOf(symbology).zxing);
+  hints.setFormats(config.zxing);
   hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Read);
+  hints.setTryCode39ExtendedMode(config.fullAscii);
+  hints.setReturnCodabarStartEnd(true);
   const ZXing::Result result = ZXing::ReadBarcode({image.data(), width, kLines, ZXing::ImageFormat::Lum}, hints);
   Reading r;
   if (!result.isValid()) return r;
   std::string text = result.text();
-  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());  // "main addon"
   r.code = 1;
+  if (result.format() == BarcodeFormat::EAN13 || result.format() == BarcodeFormat::EAN8 ||
+      result.format() == BarcodeFormat::UPCA || result.format() == BarcodeFormat::UPCE)
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());  // "main addon"
   // Only the main part of UPC-A is 12 digits long.
-  if (result.format() == ZXing::BarcodeFormat::UPCA) {
+  if (result.format() == BarcodeFormat::UPCA) {
     const std::size_t mainLength = text.size() >= 17 ? text.size() - 5 : text.size() >= 14 ? text.size() - 2 : text.size();
     text = (mainLength == 12 ? "0" : "") + text;
   }

@@ -1,8 +1,9 @@
 // The readers the differential test, its full run and the benchmark compare on the same width
-// streams: ours (a fresh Decoder with the driver's default options), zbar fed the widths
-// through zbar_decode_width with the symbology's decoders only, and ZXing-cpp on an image drawn
-// from the widths. Results are normalised to our form: 13 digits for UPC-A, add-on digits
-// appended without a separator.
+// streams: ours (a fresh Decoder with the driver's default options but for the corpus
+// symbology's code and check options), zbar fed the widths through zbar_decode_width with the
+// symbology's decoders only, and ZXing-cpp on an image drawn from the widths. Results are
+// normalised to the corpus's form: 13 digits for UPC-A, add-on digits appended without a
+// separator, Code 39 without its "*", GS1-128 with GS (0x1D) between fields and no "]C1".
 #pragma once
 
 #include <cstdint>
@@ -25,11 +26,12 @@ struct Reading {
 
 class OurReader {
  public:
-  explicit OurReader(bool learning);
+  OurReader(const std::string& symbology, bool learning);
   Reading Read(const std::vector<std::uint32_t>& widths);
   Decoder& decoder() { return *decoder_; }
 
  private:
+  std::string symbology_;
   LzrOptions options_;
   std::unique_ptr<Decoder> decoder_;
   std::uint8_t data_[100] = {};
@@ -46,6 +48,7 @@ class ZbarReader {
   Reading Read(const std::vector<std::uint32_t>& widths);
 
  private:
+  std::string symbology_;
   void* decoder_;  // zbar_decoder_t
 };
 
@@ -57,5 +60,9 @@ enum class Outcome { kExact, kNoRead, kWithoutAddon, kAddonMisread, kMisread };
 Outcome Judge(const corpus::Stream& s, const Reading& r);
 
 bool IsReadCode(std::int32_t code);
+
+// Whether the corpus symbology's symbols carry a check character that our reader tests; a
+// misread of a symbol without one is a known risk, not a fault.
+bool Checked(const std::string& symbology);
 
 }  // namespace kiv::lzr::differential

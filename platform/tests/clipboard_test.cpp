@@ -27,12 +27,13 @@ TEST_F(ClipboardTest, FormatsReplaceAndEmptyOnlyWhileOpen) {
   win::HGLOBAL refused = Block("x");
   EXPECT_EQ(win::SetClipboardData(mask, refused), 0u);  // not open
   EXPECT_EQ(win::GlobalFree(refused), 0u);              // still the caller's
+  EXPECT_FALSE(kiv::clipboard::Put(mask, "x"));
 
   ASSERT_TRUE(win::OpenClipboard(0));
   EXPECT_FALSE(win::OpenClipboard(0));
   ASSERT_TRUE(win::EmptyClipboard());
   ASSERT_NE(win::SetClipboardData(mask, Block("mask bytes")), 0u);
-  ASSERT_NE(win::SetClipboardData(win::CF_BITMAP, Block("dib")), 0u);
+  ASSERT_TRUE(kiv::clipboard::Put(win::CF_BITMAP, "dib"));
   win::HGLOBAL read = win::GetClipboardData(mask);
   ASSERT_NE(read, 0u);
   EXPECT_EQ(std::string(static_cast<const char*>(win::GlobalLock(read)), win::GlobalSize(read)), "mask bytes");

@@ -1,12 +1,15 @@
-// kivsub: calls the add-in service library's exports from the command line, so the PC side can
-// be driven without the spreadsheet. Calls run in order in one process (the library keeps its
-// paths and open files between them), separated by ";":
+// kivsub: calls the add-in service libraries' exports from the command line, so the PC side can
+// be driven without the spreadsheet. Calls run in order in one process (the libraries keep their
+// paths, open files and picture settings between them), separated by ";":
 //
 //   kivsub SetLibPath 'C:\Data' 'C:\Kiv' \; Open 'C:\Data\Orders.ini' \; PutsLines '$h' design.ini \; Close '$h'
+//   kivsub KivBC_Open 30 200 \; KivBC_SetHeight '$h' 0 1500 400 \; KivBC_OutputW '$h' EAN13 400638133393 '' ''
 //
-// "$h" stands for the handle the last Open returned. PutsLines puts every line of a host text
-// file (UTF-8, or UTF-16LE with its mark) through Puts. Each call prints "Name: result"; the
-// exit code is 0, or 2 for a call the tool does not know or with the wrong number of arguments.
+// KivSub's exports go by their names without "KivSub_", KivBC's by their full names. "$h" stands
+// for the handle the last Open or KivBC_Open returned. PutsLines puts every line of a host text
+// file (UTF-8, or UTF-16LE with its mark) through Puts. Arguments of the ANSI functions are
+// converted to the machine's code page. Each call prints "Name: result"; the exit code is 0, or 2
+// for a call the tool does not know or with the wrong number of arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "kivbc/kivbc.h"
 #include "kivsub/kivsub.h"
+#include "platform/codepage/codepage.h"
 #include "platform/text/text.h"
 #include "platform/text/utf16le.h"
 
@@ -37,6 +42,13 @@ std::string Text(KivSubText text) {
 std::string Int(std::int32_t value) { return std::to_string(value); }
 std::int32_t ToInt(const std::u16string& s) { return kiv::text::ParseLong(s); }
 double ToDouble(const std::u16string& s) { return std::strtod(kiv::text::Utf16ToUtf8(s).c_str(), nullptr); }
+KivBCHandle ToHandle(const std::u16string& s) { return kiv::text::ParseULong(s); }
+std::string Ansi(const std::u16string& s) { return kiv::codepage::Utf16ToAnsi(s); }
+std::string Fixed(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
 
 std::vector<std::u16string> LinesOf(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -97,11 +109,7 @@ const std::map<std::string, Call>& Calls() {
       {"FormatDate", {1, [](const Args& a) { return Text(KivSub_FormatDate(a[0].c_str())); }}},
       {"FormatTime", {1, [](const Args& a) { return Text(KivSub_FormatTime(a[0].c_str())); }}},
       {"GetDispLen", {1, [](const Args& a) { return Int(KivSub_GetDispLen(a[0].c_str())); }}},
-      {"MM2ColumnWidth", {2, [](const Args& a) {
-         char text[64];
-         std::snprintf(text, sizeof text, "%.6f", KivSub_MM2ColumnWidth(ToDouble(a[0]), ToDouble(a[1])));
-         return std::string(text);
-       }}},
+      {"MM2ColumnWidth", {2, [](const Args& a) { return Fixed(KivSub_MM2ColumnWidth(ToDouble(a[0]), ToDouble(a[1]))); }}},
       {"HT2Clipboard", {0, [](const Args&) { return Int(KivSub_HT2Clipboard()); }}},
       {"SendApp", {1, [](const Args& a) { return Int(KivSub_SendApp(a[0].c_str())); }}},
       {"SendMT", {1, [](const Args& a) { return Int(KivSub_SendMT(a[0].c_str())); }}},
@@ -113,6 +121,36 @@ const std::map<std::string, Call>& Calls() {
        }}},
       {"Preview", {1, [](const Args& a) { return Int(KivSub_Preview(a[0].c_str())); }}},
       {"Encrypt", {1, [](const Args& a) { return Text(KivSub_Encrypt(a[0].c_str())); }}},
+      {"KivBC_Create", {4, [](const Args& a) {
+         return Int(KivBC_Create(Ansi(a[0]).c_str(), Ansi(a[1]).c_str(), ToInt(a[2]), ToInt(a[3])));
+       }}},
+      {"KivBC_Open", {2, [](const Args& a) { return std::to_string(KivBC_Open(kiv::text::ParseULong(a[0]), kiv::text::ParseULong(a[1]))); }}},
+      {"KivBC_Close", {1, [](const Args& a) { return Int(KivBC_Close(ToHandle(a[0]))); }}},
+      {"KivBC_SetHeight", {4, [](const Args& a) {
+         return Int(KivBC_SetHeight(ToHandle(a[0]), ToInt(a[1]), ToInt(a[2]), ToInt(a[3])));
+       }}},
+      {"KivBC_SetTitleFont", {4, [](const Args& a) {
+         return Int(KivBC_SetTitleFont(ToHandle(a[0]), Ansi(a[1]).c_str(), ToInt(a[2]), ToInt(a[3])));
+       }}},
+      {"KivBC_SetCodeFont", {4, [](const Args& a) {
+         return Int(KivBC_SetCodeFont(ToHandle(a[0]), Ansi(a[1]).c_str(), ToInt(a[2]), ToInt(a[3])));
+       }}},
+      {"KivBC_SetTitleFontW", {4, [](const Args& a) {
+         return Int(KivBC_SetTitleFontW(ToHandle(a[0]), a[1].c_str(), ToInt(a[2]), ToInt(a[3])));
+       }}},
+      {"KivBC_SetCodeFontW", {4, [](const Args& a) {
+         return Int(KivBC_SetCodeFontW(ToHandle(a[0]), a[1].c_str(), ToInt(a[2]), ToInt(a[3])));
+       }}},
+      {"KivBC_Output", {5, [](const Args& a) {
+         return Int(KivBC_Output(ToHandle(a[0]), Ansi(a[1]).c_str(), Ansi(a[2]).c_str(), Ansi(a[3]).c_str(), Ansi(a[4]).c_str()));
+       }}},
+      {"KivBC_OutputW", {5, [](const Args& a) {
+         return Int(KivBC_OutputW(ToHandle(a[0]), a[1].c_str(), a[2].c_str(), a[3].c_str(), a[4].c_str()));
+       }}},
+      {"KivBC_GetImageWidth", {1, [](const Args& a) { return std::to_string(KivBC_GetImageWidth(ToHandle(a[0]))); }}},
+      {"KivBC_BmpToClipboard", {1, [](const Args& a) { return Int(KivBC_BmpToClipboard(Ansi(a[0]).c_str())); }}},
+      {"KivBC_BmpToClipboardW", {1, [](const Args& a) { return Int(KivBC_BmpToClipboardW(a[0].c_str())); }}},
+      {"KivBC_MM2ColumnWidth", {2, [](const Args& a) { return Fixed(KivBC_MM2ColumnWidth(ToDouble(a[0]), ToDouble(a[1]))); }}},
   };
   return calls;
 }
@@ -139,7 +177,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     const std::string result = call->second.run(args);
-    if (name == "Open") lastHandle = result;
+    if (name == "Open" || name == "KivBC_Open") lastHandle = result;
     std::printf("%s: %s\n", name.c_str(), result.c_str());
     std::fflush(stdout);
   }

@@ -1,12 +1,8 @@
 // Requests to the link program: a link command file in a known folder, then a registered
 // message to the program's window, whose reply is the result.
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
+#include <unistd.h>
 
 #include <array>
-#include <memory>
 #include <string>
 
 #include "calltrace/stacklog_wrappers.h"
@@ -15,6 +11,7 @@
 #include "kivsub/kivsub.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
+#include "platform/machine/host_address.h"
 #include "platform/text/text.h"
 #include "platform/windows/clipboard.h"
 #include "platform/windows/messages.h"
@@ -149,10 +146,6 @@ std::int32_t SendWlanCfg(const char16_t* settingsFile) {
   return 0;
 }
 
-struct InterfaceListDeleter {
-  void operator()(ifaddrs* list) const { freeifaddrs(list); }
-};
-
 }  // namespace
 
 extern "C" {
@@ -189,26 +182,20 @@ int32_t KivSub_SendWlanCfg(const char16_t* settingsFile) { return SendWlanCfg(se
 
 int32_t KivSub_GetIPAddress(char16_t* buffer) {
   if (buffer == nullptr) return -1;
-  ifaddrs* raw = nullptr;
-  if (getifaddrs(&raw) != 0) {
+  std::array<char, 257> host{};
+  if (::gethostname(host.data(), host.size() - 1) != 0) {
     win::MessageBox(0, u"gethostname Error", nullptr, win::MB_OK);
     return -1;
   }
-  const std::unique_ptr<ifaddrs, InterfaceListDeleter> list(raw);
   // The terminal must reach this address: a loopback address never serves.
-  for (const ifaddrs* entry = list.get(); entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
-    std::array<char, INET_ADDRSTRLEN> text{};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-    if (inet_ntop(AF_INET, &address->sin_addr, text.data(), text.size()) == nullptr) continue;
-    const std::u16string wide = kiv::text::Utf8ToUtf16(text.data());
-    wide.copy(buffer, wide.size());
-    buffer[wide.size()] = 0;
-    return 0;
+  const std::u16string address = kiv::machine::HostIPv4Address();
+  if (address.empty()) {
+    win::MessageBox(0, u"gethostbyname Error", nullptr, win::MB_OK);
+    return -1;
   }
-  win::MessageBox(0, u"gethostbyname Error", nullptr, win::MB_OK);
-  return -1;
+  address.copy(buffer, address.size());
+  buffer[address.size()] = 0;
+  return 0;
 }
 
 }  // extern "C"

@@ -1,9 +1,9 @@
 // A bitmap put on the clipboard as a toolbar button: its face as a packed device-independent
 // bitmap and a one-bit mask in which the magenta key colour is white, under the two format
 // names the spreadsheet application reads button images by.
-#include <cstring>
 #include <string>
 
+#include "addin/dib.h"
 #include "common/drawing.h"
 #include "kivsub/kivsub.h"
 #include "platform/drawing/gdi.h"
@@ -23,25 +23,13 @@ constexpr std::uint32_t kKeyColour = 0xFF00FF;  // magenta, as 0x00RRGGBB
 constexpr std::int32_t kMaxSide = 30000;
 constexpr std::size_t kFileHeaderBytes = 14;
 
-void PutLe(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 // The mask block: a 40-byte header, black and white, the rows bottom-up, and 2 spare bytes.
 std::string MaskOf(const kiv::bmp::Image& image) {
   const std::uint32_t rowBytes = ((static_cast<std::uint32_t>(image.width) + 31) / 32) * 4;
   const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(image.height);
-  std::string block;
-  PutLe(block, 40, 4);
-  PutLe(block, static_cast<std::uint32_t>(image.width), 4);
-  PutLe(block, static_cast<std::uint32_t>(image.height), 4);
-  PutLe(block, 1, 2);  // planes
-  PutLe(block, 1, 2);  // bits per pixel
-  PutLe(block, 0, 4);  // no compression
-  PutLe(block, imageBytes, 4);
-  PutLe(block, 0, 16);  // resolution and colour counts
-  PutLe(block, 0x000000, 4);
-  PutLe(block, 0xFFFFFF, 4);
+  std::string block = kiv::addin::DibHeader(image.width, image.height, 1, imageBytes);
+  kiv::addin::PutLittleEndian(block, 0x000000, 4);
+  kiv::addin::PutLittleEndian(block, 0xFFFFFF, 4);
   std::string rows(imageBytes, '\0');
   for (std::int32_t y = 0; y < image.height; ++y) {
     char* row = rows.data() + static_cast<std::size_t>(image.height - 1 - y) * rowBytes;
@@ -56,15 +44,7 @@ std::string MaskOf(const kiv::bmp::Image& image) {
 bool PutBlock(const std::u16string& formatName, const std::string& bytes) {
   const win::UINT format = win::RegisterClipboardFormat(formatName.c_str());
   if (format == 0) return false;
-  win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_SHARE, bytes.size());
-  if (block == 0) return false;
-  std::memcpy(win::GlobalLock(block), bytes.data(), bytes.size());
-  win::GlobalUnlock(block);
-  if (win::SetClipboardData(format, block) == 0) {
-    win::GlobalFree(block);
-    return false;
-  }
-  return true;
+  return kiv::clipboard::Put(format, bytes);
 }
 
 std::int32_t CopyToolbarIcon(const char16_t* path) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,53 @@ TEST_F(KivSubTest, SetLibPathRefusesAnEmptyPathAndKeepsThePrevious) {
   EXPECT_TRUE(std::filesystem::is_directory(root_ / "C/Data/SPEC"));
   EXPECT_TRUE(std::filesystem::is_directory(root_ / "C/Data/DATA"));
   EXPECT_EQ(Take(KivSub_GetLangPath()), u"en");  // still C:\Kiv
+}
+
+// Every file below the machine (the run folder's sockets and locks aside) with its content.
+std::map<std::string, std::string> MachineFiles(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = std::filesystem::relative(entry.path(), root).string();
+    if (relative.rfind("run", 0) == 0 || relative == "kivsub.out") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[relative] = entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "<folder>";
+  }
+  return files;
+}
+
+// In a process that has not set the library's paths, every call that would build a path from
+// them refuses, and nothing is started, written or emptied (not in the current folder either).
+TEST_F(KivSubTest, CallsBeforeSetLibPathRefuseAndTouchNothing) {
+  InstallPeer("C/Kiv/VUVUDUZ/KivLink");
+  InstallPeer("C/Data/WORK/PREVIEW/HTBIN/KivPrev");
+  MakeFile("C/Data/SPEC/Shop/KivLink_0000.txt", "PC2CEEX,C:\\Data\\SPEC\\Shop\\9\\a.ini,\\App\\INI\r\n");
+  MakeFile("C/Data/MT/Items.txt", "x");
+  MakeFile("C/Data/wlan.ini", "[WLAN]\r\n");
+  MakeFile("current/icon.bmp", "BM");
+  ASSERT_TRUE(win::OpenClipboard(0));
+  ASSERT_TRUE(kiv::clipboard::Put(win::CF_TEXT, "kept"));
+  win::CloseClipboard();
+  const auto before = MachineFiles(root_);
+
+  const std::string printed = RunKivsub({{"SetLibPath", "", "C:\\Kiv"},
+                                         {"GetMsg", "2003"},
+                                         {"GetLangPath"},
+                                         {"GetLangString", "FORMAT", "WEEK", "none"},
+                                         {"FormatDate", "20240102"},
+                                         {"MakeIni", "C:\\Data\\Orders.ini"},
+                                         {"SortFile", "C:\\Data\\MT\\Items.txt", "C:\\Data\\MT\\Sorted.txt"},
+                                         {"HT2Clipboard"},
+                                         {"SendApp", "C:\\Data\\SPEC\\Shop"},
+                                         {"SendMT", "C:\\Data\\MT\\Items.txt"},
+                                         {"SendWlanCfg", "C:\\Data\\wlan.ini"},
+                                         {"Preview", "Shop"},
+                                         {"CopyToolbarIcon", ".\\icon.bmp"}},
+                                        false);
+  EXPECT_EQ(printed,
+            "SetLibPath: 2001\nGetMsg: \nGetLangPath: \nGetLangString: \nFormatDate: \nMakeIni: 2001\n"
+            "SortFile: 2001\nHT2Clipboard: 2001\nSendApp: 2001\nSendMT: 2001\nSendWlanCfg: 2001\nPreview: 2001\n"
+            "CopyToolbarIcon: 2001\n");
+  EXPECT_EQ(MachineFiles(root_), before);
 }
 
 TEST_F(KivSubTest, MessagesAndLanguageStrings) {

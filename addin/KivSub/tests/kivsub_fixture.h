@@ -96,17 +96,22 @@ class KivSubTest : public kiv::testing::TempMachine {
     EXPECT_EQ(actualFiles, files);
   }
 
-  // Runs tools/kivsub on this machine with the calls given ("Name arg..." each) and returns what
-  // it printed. A fresh process per scenario: windows of the machine's programs are then found
-  // as the add-in would find them.
-  std::string RunKivsub(const std::vector<std::vector<std::string>>& calls) {
+  // Runs tools/kivsub on this machine with the calls given ("Name arg..." each), after
+  // SetLibPath C:\Data C:\Kiv unless withLibPath is false, and returns what it printed. A fresh
+  // process per scenario: windows of the machine's programs are then found as the add-in would
+  // find them. Its current folder is the machine's folder "current".
+  std::string RunKivsub(const std::vector<std::vector<std::string>>& calls, bool withLibPath = true) {
     // Its output goes to a file: the link program it starts keeps standard output open.
     const std::string out = (root_ / "kivsub.out").string();
-    std::vector<std::string> args{"sh", "-c", "out=$1; shift; \"$@\" > \"$out\"", "sh", out,
-                                  (BinaryDir() / "bin/kivsub").string(), "SetLibPath", "C:\\Data", "C:\\Kiv"};
-    for (const auto& call : calls) {
-      args.push_back(";");
-      args.insert(args.end(), call.begin(), call.end());
+    const std::string current = MakeDir("current").string();
+    std::vector<std::string> args{"sh", "-c", "out=$1; cd \"$2\" || exit; shift 2; \"$@\" > \"$out\"", "sh", out, current,
+                                  (BinaryDir() / "bin/kivsub").string()};
+    std::vector<std::vector<std::string>> script;
+    if (withLibPath) script.push_back({"SetLibPath", "C:\\Data", "C:\\Kiv"});
+    script.insert(script.end(), calls.begin(), calls.end());
+    for (std::size_t i = 0; i < script.size(); ++i) {
+      if (i > 0) args.push_back(";");
+      args.insert(args.end(), script[i].begin(), script[i].end());
     }
     kiv::cmn::testing::RunAndCapture(args);
     return Content("kivsub.out");

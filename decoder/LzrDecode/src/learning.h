@@ -24,13 +24,15 @@ using ParamRow = std::array<std::uint32_t, 32>;
 
 namespace param {
 inline constexpr std::size_t kToleranceSet = 1;
+inline constexpr std::size_t kGapTests = 2;        // NW-7, Code 39, 2 of 5, IATA: gap and space tests on
 inline constexpr std::size_t kGuardTests = 3;      // EAN/UPC: guard ratios, UPC-E direction, add-on separator
 inline constexpr std::size_t kThresholdRow = 4;    // row of the threshold factor tables
 inline constexpr std::size_t kSpreadSource = 5;    // EAN/UPC spread-class source
-inline constexpr std::size_t kClassifyOrder = 6;   // 0 spaces first, 1 bars first
+inline constexpr std::size_t kClassifyOrder = 6;   // the classification method (EAN/UPC: 1 bars first)
 inline constexpr std::size_t kAdjustment = 7;      // AdjustmentChoices index
 inline constexpr std::size_t kFilter = 8;          // FilterThresholds index
 inline constexpr std::size_t kWidthTest = 9;       // EAN/UPC character-to-character width test
+inline constexpr std::size_t kRatioTests = 10;     // NW-7 ratio tests, interleaved 2 of 5 width bounds on
 }  // namespace param
 
 inline constexpr std::array<std::uint32_t, 5> kFilterThresholds{0, 40, 60, 80, 100};

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ean/ean_upc_reader.h"
+#include "linear/code39_reader.h"
 #include "types.h"
 
 namespace kiv::lzr {
@@ -18,6 +19,7 @@ struct ListedDecoder {
 };
 
 inline constexpr std::array kListedDecoders{
+    ListedDecoder{0x1, linear::DecodeCode39, linear::DecodeCode39Second},
     ListedDecoder{0x3C, ean::EanUpcDecode, ean::EanUpcDecode2},  // EAN/UPC family with add-ons
 };
 static_assert(kListedDecoders.size() <= 8);

@@ -48,6 +48,12 @@ class DecoderTest : public kiv::testing::TempMachine {
     decoder_->SetOption(&options_);
   }
 
+  // Sets the code mask and rebuilds the decoder lists.
+  void UseCodes(std::uint32_t mask) {
+    options_.readCode = mask;
+    decoder_->SetOption(&options_);
+  }
+
   // Sets a DWORD value under the laser driver's key.
   void SetLaserValue(const char16_t* name, std::uint32_t value);
   void SetLaserString(const char16_t* name, const std::u16string& value);

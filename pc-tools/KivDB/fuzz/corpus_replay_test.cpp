@@ -11,16 +11,27 @@
 
 namespace {
 
-TEST(KivDBCorpusReplay, EveryRequestRunsThroughItsEntry) {
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KIV_KIVDB_FUZZ_CORPUS) / "request")) {
-    SCOPED_TRACE(entry.path().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(kiv::db::fuzz::Request(bytes.data(), bytes.size()), 0);
-    ++files;
+TEST(KivDBCorpusReplay, EveryCorpusFileRunsThroughItsEntry) {
+  const struct {
+    const char* folder;
+    int (*entry)(const std::uint8_t*, std::size_t);
+  } targets[] = {
+      {"request", kiv::db::fuzz::Request},
+      {"fill", kiv::db::fuzz::TemplateFill},
+      {"connect", kiv::db::fuzz::ConnectionMap},
+      {"csv", kiv::db::fuzz::CsvReader},
+  };
+  for (const auto& target : targets) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KIV_KIVDB_FUZZ_CORPUS) / target.folder)) {
+      SCOPED_TRACE(entry.path().string());
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      EXPECT_EQ(target.entry(bytes.data(), bytes.size()), 0);
+      ++files;
+    }
+    EXPECT_GT(files, 0) << target.folder;
   }
-  EXPECT_GT(files, 0);
 }
 
 }  // namespace

@@ -1,17 +1,74 @@
 #include "fuzz_entries.h"
 
+#include <stdlib.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "csv_records.h"
 #include "kivdb/client_filter.h"
 #include "kivdb/request_reader.h"
+#include "kivdb/source_map.h"
+#include "kivdb/sql_template.h"
+#include "platform/machine/machine.h"
+#include "platform/text/text.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::db::fuzz {
 namespace {
 
 void Check(bool holds) {
   if (!holds) std::abort();
+}
+
+std::u16string Utf16(const std::uint8_t* data, std::size_t size) {
+  return kiv::utf16le::FromBytes(std::string_view(reinterpret_cast<const char*>(data), size & ~std::size_t{1}));
+}
+
+// '?' outside literals, quoted names and comments: the markers the data source binds.
+std::size_t Markers(std::u16string_view sql) {
+  std::size_t markers = 0;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const char16_t c = sql[i];
+    const std::u16string_view rest = sql.substr(i);
+    std::u16string_view end;
+    if (c == u'\'') end = u"'";
+    else if (c == u'"') end = u"\"";
+    else if (c == u'[') end = u"]";
+    else if (rest.starts_with(u"--")) end = u"\n";
+    else if (rest.starts_with(u"/*")) end = u"*/";
+    if (!end.empty()) {
+      const std::size_t close = sql.find(end, i + (c == u'/' ? 2 : 1));
+      if (close == std::u16string_view::npos) return markers;
+      i = close + end.size() - 1;
+      continue;
+    }
+    markers += c == u'?' ? 1 : 0;
+  }
+  return markers;
+}
+
+// A machine with one data root, made once for the process.
+const SourceMap& Map() {
+  static const SourceMap map = [] {
+    std::string folder = (std::filesystem::temp_directory_path() / "kiv-fuzz-XXXXXX").string();
+    Check(::mkdtemp(folder.data()) != nullptr);
+    const std::filesystem::path root(folder);
+    std::filesystem::create_directories(root / "C/data/Csv");
+    std::filesystem::create_directories(root / "C/KivDB");
+    std::ofstream(root / "C/data/Book.sqlite") << "";
+    std::ofstream(root / "machine.ini") << "[machine]\nkind=PC\ncodepage=932\n";
+    std::ofstream(root / "C/KivDB/KivDB.ini") << "[DBMAP]\r\nROOT01=C:\\data\r\nSOURCE01=C:\\data\\Pg.xls\r\n"
+                                                 "TARGET01=Driver={PostgreSQL Unicode};Server=127.0.0.1;\r\n";
+    kiv::machine::Use(root);
+    SourceMap loaded;
+    Check(LoadSourceMap(u"C:\\KivDB\\KivDB.ini", loaded) == 0);
+    return loaded;
+  }();
+  return map;
 }
 
 }  // namespace
@@ -38,6 +95,51 @@ int Request(const std::uint8_t* data, std::size_t size) {
   ClientFilter filter;
   filter.Load(text, false);
   for (const ClientFilter::Network& network : filter.Networks()) Check((network.address & ~network.mask) == 0);
+  return 0;
+}
+
+int TemplateFill(const std::uint8_t* data, std::size_t size) {
+  const std::u16string text = Utf16(data, size);
+  const std::size_t cut = text.find(u'\n');
+  const std::u16string_view source = std::u16string_view(text).substr(0, cut);
+  const std::u16string_view values = cut == std::u16string::npos ? std::u16string_view() : std::u16string_view(text).substr(cut + 1);
+  SqlStatement statement;
+  if (GetSqlString(statement, source, values, 0) != kFillOk) {
+    Check(statement.text.empty() && statement.params.empty());  // left as given
+    return 0;
+  }
+  Check(statement.params.size() <= static_cast<std::size_t>(kMaxTemplateValues));
+  Check(Markers(statement.text) == statement.params.size());
+  StatementText(statement);
+  return 0;
+}
+
+int ConnectionMap(const std::uint8_t* data, std::size_t size) {
+  const SourceMap& map = Map();
+  const std::u16string text = Utf16(data, size);
+  const std::u16string dbq = ConnectDbq(text);
+  Check(text.find(dbq) != std::u16string::npos);
+  SourceTarget target;
+  if (!ResolveSource(map, text, target)) return 0;
+  if (target.kind == SourceKind::Odbc) {
+    Check(target.driverConnect == map.redirects.front().target);
+    return 0;
+  }
+  const std::string path = target.hostPath.string();
+  const std::string root = map.roots.front().string();
+  Check(path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/'));
+  Check(path.find_first_of(";{}=") == std::string::npos);
+  return 0;
+}
+
+int CsvReader(const std::uint8_t* data, std::size_t size) {
+  const auto records = ParseCsv(Utf16(data, size));
+  std::u16string written;
+  for (const auto& record : records) {
+    Check(!record.empty());
+    written += CsvRecord(record);
+  }
+  Check(ParseCsv(written) == records);
   return 0;
 }
 

@@ -1,8 +1,12 @@
 #include "kivdb_app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "calltrace/stacklog.h"
 #include "calltrace/stacklog_wrappers.h"
@@ -16,6 +20,46 @@
 #include "platform/windows/windows.h"
 
 namespace kiv::db {
+namespace {
+
+int g_termPipe[2] = {-1, -1};
+
+void OnTerm(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_termPipe[1], &byte, 1);
+}
+
+// SIGTERM closes the window as WM_CLOSE does, so the request lines still pending reach the day
+// log and the writers finish what they took. The handler only wakes this thread.
+class TermWatch {
+ public:
+  TermWatch() {
+    if (::pipe2(g_termPipe, O_CLOEXEC) != 0) return;
+    struct sigaction action{};
+    action.sa_handler = OnTerm;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    thread_ = std::thread([] {
+      char byte = 0;
+      while (::read(g_termPipe[0], &byte, 1) == 1 && byte == 1) {
+        if (const win::HWND window = win::FindWindow(nullptr, kWindowTitle); window != 0)
+          win::PostMessage(window, win::WM_CLOSE, 0, 0);
+      }
+    });
+  }
+  ~TermWatch() {
+    if (!thread_.joinable()) return;
+    const char stop = 0;
+    [[maybe_unused]] const ssize_t n = ::write(g_termPipe[1], &stop, 1);
+    thread_.join();
+    std::signal(SIGTERM, SIG_DFL);
+  }
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace
 
 CKivDBApp::CKivDBApp() { g_bStacklog = kiv::calltrace::TraceSwitchFolderExists() ? 1 : 0; }
 
@@ -45,6 +89,7 @@ bool CKivDBApp::InitInstance() {
   if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) iniPath.resize(dot);
   iniPath += u".ini";
   {
+    TermWatch term;
     CKivDBDlg dialog(iniPath, folder.data());
     dialog.DoModal();
   }

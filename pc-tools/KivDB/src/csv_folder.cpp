@@ -1,11 +1,14 @@
 #include "csv_folder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <vector>
 
+#include "csv_records.h"
 #include "file_replace.h"
 #include "platform/codepage/codepage.h"
 #include "platform/text/text.h"
@@ -21,69 +24,6 @@ constexpr char16_t kChangedTable[] = u"\"kiv$changed\"";
 std::u16string QuoteName(std::u16string_view name) { return Enquoted(name, u'"'); }
 std::u16string QuoteLiteral(std::u16string_view text) { return Enquoted(text, u'\''); }
 
-// Records of CSV text: fields split at commas outside quotes, quotes removed and doubled quotes
-// made single; a record ends at CR LF, LF or CR outside quotes.
-std::vector<std::vector<std::u16string>> ParseCsv(std::u16string_view text) {
-  std::vector<std::vector<std::u16string>> records;
-  std::vector<std::u16string> fields;
-  std::u16string field;
-  bool quoted = false;
-  bool any = false;
-  auto endRecord = [&] {
-    if (any || !field.empty() || !fields.empty()) {
-      fields.push_back(std::move(field));
-      records.push_back(std::move(fields));
-    }
-    fields.clear();
-    field.clear();
-    any = false;
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (quoted) {
-      if (c == u'"') {
-        if (i + 1 < text.size() && text[i + 1] == u'"') {
-          field += u'"';
-          ++i;
-        } else {
-          quoted = false;
-        }
-      } else {
-        field += c;
-      }
-    } else if (c == u'"') {
-      quoted = true;
-      any = true;
-    } else if (c == u',') {
-      fields.push_back(std::move(field));
-      field.clear();
-      any = true;
-    } else if (c == u'\r' || c == u'\n') {
-      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      endRecord();
-    } else {
-      field += c;
-      any = true;
-    }
-  }
-  endRecord();
-  return records;
-}
-
-std::u16string CsvRecord(const std::vector<std::u16string>& values) {
-  std::u16string line;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) line += u',';
-    line += u'"';
-    for (char16_t c : values[i]) {
-      if (c == u'"') line += u'"';
-      line += c;
-    }
-    line += u'"';
-  }
-  return line + u"\r\n";
-}
-
 bool IsTableFile(const std::filesystem::path& path) {
   const std::u16string ext = kiv::text::ToLower(kiv::text::Utf8ToUtf16(path.extension().string()));
   return ext == u".csv" || ext == u".txt";
@@ -91,17 +31,41 @@ bool IsTableFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool CsvFolder::Load(void* dbc, const std::filesystem::path& folder) {
-  tables_.clear();
-  if (!RunStatement(dbc, std::u16string(u"CREATE TABLE ") + kChangedTable + u"(name)")) return false;
+bool CsvFolder::StampOf(const std::filesystem::path& path, Stamp& out) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  out = Stamp{static_cast<std::uintmax_t>(info.st_size),
+              static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+              static_cast<std::uintmax_t>(info.st_ino)};
+  return true;
+}
+
+CsvFolder::Stamps CsvFolder::TableFiles(const std::filesystem::path& folder) {
+  Stamps stamps;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     // A link could show a file from anywhere as a table.
     if (entry.symlink_status(ec).type() != std::filesystem::file_type::regular || !IsTableFile(entry.path())) continue;
-    LoadFile(dbc, entry.path());
+    if (Stamp stamp; StampOf(entry.path(), stamp)) stamps[entry.path()] = stamp;
   }
-  return !ec;
+  return stamps;
 }
+
+bool CsvFolder::Load(void* dbc, const std::filesystem::path& folder) {
+  tables_.clear();
+  rewritable_.clear();
+  folder_ = folder;
+  if (!RunStatement(dbc, std::u16string(u"CREATE TABLE ") + kChangedTable + u"(name)")) return false;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return false;
+  stamps_ = TableFiles(folder);
+  for (const auto& [path, stamp] : stamps_) LoadFile(dbc, path);
+  return true;
+}
+
+bool CsvFolder::Stale() const { return TableFiles(folder_) != stamps_; }
+
+void CsvFolder::AllowRewrite(std::u16string_view table) { rewritable_.insert(kiv::text::ToLower(table)); }
 
 bool CsvFolder::LoadFile(void* dbc, const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -171,7 +135,10 @@ bool CsvFolder::Flush(void* dbc) {
     const auto found = row.empty() ? tables_.end() : tables_.find(row.front());
     if (found == tables_.end()) continue;
     if (!WriteTable(dbc, found->first, found->second)) return false;
+    // Our own write does not make the folder stale; another program's change still does.
+    if (Stamp stamp; StampOf(found->second.path, stamp)) stamps_[found->second.path] = stamp;
   }
+  rewritable_.clear();
   return RunStatement(dbc, std::u16string(u"DELETE FROM ") + kChangedTable);
 }
 
@@ -197,7 +164,13 @@ bool CsvFolder::WriteTable(void* dbc, const std::u16string& table, const FileFor
       bytes += kiv::codepage::Utf16ToAnsi(body);
       break;
   }
-  return !IsReadOnly(form.path) && ReplaceFileContent(form.path, bytes);
+  if (IsReadOnly(form.path)) {
+    if (rewritable_.count(kiv::text::ToLower(table)) == 0) return false;
+    std::error_code ec;
+    std::filesystem::permissions(form.path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+    if (ec) return false;
+  }
+  return ReplaceFileContent(form.path, bytes);
 }
 
 }  // namespace kiv::db

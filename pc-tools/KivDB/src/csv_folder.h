@@ -3,8 +3,10 @@
 // a unit of work are written back when it succeeds, each file replaced in one step.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 namespace kiv::db {
@@ -19,6 +21,15 @@ class CsvFolder {
   // file could not be replaced (the caller then rolls back).
   bool Flush(void* dbc);
 
+  // Whether the folder's table files differ from what was loaded or last written here (a file
+  // added, removed or changed by another program).
+  bool Stale() const;
+
+  // The table's file may be rewritten even when it is read-only (its attribute is cleared).
+  void AllowRewrite(std::u16string_view table);
+  // Forgets the permissions of AllowRewrite (a unit rolled back).
+  void ForgetRewrites() { rewritable_.clear(); }
+
  private:
   struct FileForm {
     std::filesystem::path path;
@@ -26,10 +37,23 @@ class CsvFolder {
     enum class Encoding { Ansi, Utf8Bom, Utf16Le } encoding = Encoding::Ansi;
     std::size_t columns = 0;
   };
+  // What tells a file's content apart without reading it.
+  struct Stamp {
+    std::uintmax_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::uintmax_t inode = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  using Stamps = std::map<std::filesystem::path, Stamp>;
+  static bool StampOf(const std::filesystem::path& path, Stamp& out);
+  static Stamps TableFiles(const std::filesystem::path& folder);
   bool LoadFile(void* dbc, const std::filesystem::path& path);
   bool WriteTable(void* dbc, const std::u16string& table, const FileForm& form);
 
+  std::filesystem::path folder_;
   std::map<std::u16string, FileForm> tables_;  // by table name as created
+  Stamps stamps_;
+  std::set<std::u16string> rewritable_;  // lower-case table names
 };
 
 }  // namespace kiv::db

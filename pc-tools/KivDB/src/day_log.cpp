@@ -48,14 +48,47 @@ std::u16string Masked(std::u16string_view text) {
 
 }  // namespace
 
+void RequestLog::AddLog(const char16_t* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  const std::u16string text = kiv::text::FormatV(format, ap);
+  va_end(ap);
+  text_ += u'\t';
+  text_ += Masked(text);
+}
+
+void CKivDBLog::SetFolder(std::u16string folder) {
+  const std::lock_guard lock(mutex_);
+  folder_ = std::move(folder);
+}
+
+std::u16string CKivDBLog::Folder() const {
+  const std::lock_guard lock(mutex_);
+  return folder_;
+}
+
+std::u16string CKivDBLog::Pending() const {
+  const std::lock_guard lock(mutex_);
+  return pending_;
+}
+
 void CKivDBLog::AddLog(const char16_t* format, ...) {
   va_list ap;
   va_start(ap, format);
   const std::u16string text = kiv::text::FormatV(format, ap);
   va_end(ap);
-  pending_ += u'\t';
-  pending_ += Masked(text);
-  if (pending_.size() > kPendingFlushChars) FlushPending(u"KivDB requests");
+  const std::lock_guard lock(mutex_);
+  AddPendingLocked(u'\t' + Masked(text));
+}
+
+void CKivDBLog::AddBlock(const RequestLog& lines) {
+  const std::lock_guard lock(mutex_);
+  AddPendingLocked(lines.Text());
+}
+
+void CKivDBLog::AddPendingLocked(const std::u16string& text) {
+  pending_ += text;
+  if (pending_.size() > kPendingFlushChars) WriteLocked(u"KivDB requests");
 }
 
 void CKivDBLog::WriteLog(const char16_t* format, ...) {
@@ -63,14 +96,16 @@ void CKivDBLog::WriteLog(const char16_t* format, ...) {
   va_start(ap, format);
   const std::u16string text = kiv::text::FormatV(format, ap);
   va_end(ap);
-  Write(Masked(text));
+  const std::lock_guard lock(mutex_);
+  WriteLocked(Masked(text));
 }
 
 void CKivDBLog::FlushPending(const char16_t* entry) {
-  if (!pending_.empty()) Write(entry);
+  const std::lock_guard lock(mutex_);
+  if (!pending_.empty()) WriteLocked(entry);
 }
 
-void CKivDBLog::Write(const std::u16string& entry) {
+void CKivDBLog::WriteLocked(const std::u16string& entry) {
   win::SYSTEMTIME now;
   win::GetLocalTime(&now);
   const std::u16string name =

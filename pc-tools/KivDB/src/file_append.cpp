@@ -8,6 +8,7 @@
 #include "common/lang.h"
 #include "kivdb/append_roots.h"
 #include "kivdb/update_number.h"
+#include "file_replace.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
 #include "platform/base/handles.h"
@@ -87,83 +88,75 @@ unsigned StreamBits(const File& file) { return static_cast<unsigned>(reinterpret
 std::int32_t Append(CKivDBLog& log, const std::u16string& target, const std::u16string& dataFile,
                     std::u16string_view mode, std::int32_t& ok, std::int32_t& err, LineForm form) {
   ok = err = 0;
-  if (mode.find(u'w') != std::u16string_view::npos) win::DeleteFile(target.c_str());
-  if (win::GetFileAttributes(target.c_str()) == win::INVALID_FILE_ATTRIBUTES) {
-    win::MakeSureDirectoryPathExists(kiv::codepage::Utf16ToAnsi(target).c_str());
-    File created = Open(target, "wb");
-    if (created && form == LineForm::Utf16) std::fputs("\xFF\xFE", created.get());
+  const std::lock_guard appending(AppendLock());
+  // The data file first: a data file that cannot be read leaves the target as it was, also in
+  // mode "w".
+  File data = Open(dataFile, "rb");
+  if (!data) {
+    log.AddLog(u"_tfsopen( %s, %s)=0x%08x\n", dataFile.c_str(), u"rb", 0u);
+    return kAppendFailed;
   }
+  const bool fresh = mode.find(u'w') != std::u16string_view::npos ||
+                     win::GetFileAttributes(target.c_str()) == win::INVALID_FILE_ATTRIBUTES;
+  if (fresh) win::MakeSureDirectoryPathExists(kiv::codepage::Utf16ToAnsi(target).c_str());
   std::u16string folder = target;
   win::PathRemoveFileSpec(folder.data());
   folder.resize(std::char_traits<char16_t>::length(folder.c_str()));
   if (folder.empty()) folder = u".";
   char16_t newFile[win::MAX_PATH] = {};
-  char16_t saveFile[win::MAX_PATH] = {};
-  win::GetTempFileName(folder.c_str(), u"kiv", 0, newFile);
-  win::GetTempFileName(folder.c_str(), u"kiv", 0, saveFile);
-
-  File old = Open(target, "rb");
-  File data = Open(dataFile, "rb");
-  File merged = Open(newFile, "wb");
-  const struct {
-    const File& file;
-    const std::u16string path;
-    const char16_t* mode;
-  } opened[] = {{old, target, u"rb"}, {data, dataFile, u"rb"}, {merged, newFile, u"wb"}};
-  for (const auto& o : opened) {
-    if (!o.file) {
-      log.AddLog(u"_tfsopen( %s, %s)=0x%08x\n", o.path.c_str(), o.mode, 0u);
-      merged.reset();
-      win::DeleteFile(newFile);
-      win::DeleteFile(saveFile);
-      return kAppendFailed;
-    }
+  if (win::GetTempFileName(folder.c_str(), u"kiv", 0, newFile) == 0) {
+    log.AddLog(u"GetTempFileName( %s)=0\n", folder.c_str());
+    return kAppendFailed;
   }
-  // The data file's own byte-order mark is not copied; the target's leads its first line.
+  File old = fresh ? File() : Open(target, "rb");
+  File merged = Open(newFile, "wb");
+  const auto fail = [&](const char16_t* format, unsigned a, unsigned b, int r) {
+    log.AddLog(format, a, b, r);
+    merged.reset();
+    win::DeleteFile(newFile);
+    return kAppendFailed;
+  };
+  if (!merged || (!fresh && !old)) {
+    log.AddLog(u"_tfsopen( %s, %s)=0x%08x\n", merged ? target.c_str() : newFile, merged ? u"rb" : u"wb", 0u);
+    merged.reset();
+    win::DeleteFile(newFile);
+    return kAppendFailed;
+  }
+  // The data file's own byte-order mark is not copied (a file without one keeps its first
+  // character); the target's leads its first line, and a new target gets one.
   if (form == LineForm::Utf16) {
-    std::fgetc(data.get());
-    std::fgetc(data.get());
+    const int low = std::fgetc(data.get());
+    const int high = std::fgetc(data.get());
+    if (!(low == 0xFF && high == 0xFE)) std::rewind(data.get());
+    if (fresh && std::fputs("\xFF\xFE", merged.get()) == EOF) return fail(u"fputs( 0x%08x, 0x%08x)=%d\n", 0, 0, EOF);
   }
   std::int32_t copied = 0;
-  if (const int r = fcopy(merged.get(), old.get(), copied, form); r != 0) {
-    log.AddLog(u"1:fcopy( 0x%08x, 0x%08x)=%d\n", StreamBits(merged), StreamBits(old), r);
-    merged.reset();
-    win::DeleteFile(newFile);
-    win::DeleteFile(saveFile);
-    return kAppendFailed;
+  if (old) {
+    if (const int r = fcopy(merged.get(), old.get(), copied, form); r != 0)
+      return fail(u"1:fcopy( 0x%08x, 0x%08x)=%d\n", StreamBits(merged), StreamBits(old), r);
   }
-  if (const int r = fcopy(merged.get(), data.get(), ok, form); r != 0) {
-    log.AddLog(u"2:fcopy( 0x%08x, 0x%08x)=%d\n", StreamBits(merged), StreamBits(data), r);
-    merged.reset();
-    win::DeleteFile(newFile);
-    win::DeleteFile(saveFile);
-    return kAppendFailed;
-  }
+  if (const int r = fcopy(merged.get(), data.get(), ok, form); r != 0)
+    return fail(u"2:fcopy( 0x%08x, 0x%08x)=%d\n", StreamBits(merged), StreamBits(data), r);
   const unsigned mergedBits = StreamBits(merged);
   const bool flushed = std::fflush(merged.get()) == 0 && ::fsync(::fileno(merged.get())) == 0;
   const int closed = std::fclose(merged.release());
   if (!flushed || closed != 0) {
     log.AddLog(u"fclose( 0x%08x)=%d\n", mergedBits, closed != 0 ? closed : -1);
     win::DeleteFile(newFile);
-    win::DeleteFile(saveFile);
     return kAppendFailed;
   }
   data.reset();
   old.reset();
-
-  win::DeleteFile(saveFile);
-  if (!win::MoveFile(target.c_str(), saveFile)) {
-    log.AddLog(u"MoveFile( %s, %s)=%d\n", target.c_str(), saveFile, 0);
-    return kAppendFailed;
-  }
-  if (!win::MoveFile(newFile, target.c_str())) {
+  // One rename puts the merged file in the target's place: readers see the old or the whole new
+  // file, and there is no moment without the target.
+  const auto hostNew = kiv::machine::ToHostPath(newFile);
+  const auto hostTarget = kiv::machine::ToHostPath(target);
+  if (!hostNew || !hostTarget || ::rename(hostNew->c_str(), hostTarget->c_str()) != 0) {
     log.AddLog(u"MoveFile( %s, %s)=%d\n", newFile, target.c_str(), 0);
-    // The old content goes back under its name rather than waiting in a temporary file.
-    win::MoveFile(saveFile, target.c_str());
     win::DeleteFile(newFile);
     return kAppendFailed;
   }
-  win::DeleteFile(saveFile);
+  SyncFolderOf(*hostTarget);
   win::DeleteFile(dataFile.c_str());
   return 0;
 }
@@ -196,6 +189,11 @@ std::int32_t UploadAppend(const AppendUpload& upload, const std::u16string& head
 }
 
 }  // namespace
+
+std::mutex& AppendLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 int fcopy(std::FILE* destination, std::FILE* source, std::int32_t& count, LineForm form) {
   std::u16string line;

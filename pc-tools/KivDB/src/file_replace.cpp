@@ -27,8 +27,17 @@ bool ReplaceFileContent(const std::filesystem::path& target, const std::string& 
   ok = ok && ::fsync(fd.get()) == 0;
   ok = ::close(fd.release()) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return SyncFolderOf(target);
+}
+
+bool SyncFolderOf(const std::filesystem::path& file) {
+  // The rename reaches the disk only with its folder.
+  kiv::UniqueFd folder(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return folder && ::fsync(folder.get()) == 0;
 }
 
 bool IsReadOnly(const std::filesystem::path& file) {

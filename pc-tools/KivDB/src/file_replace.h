@@ -6,8 +6,12 @@
 
 namespace kiv::db {
 
-// Writes bytes to a new file beside target (same permissions) and renames it over target.
+// Writes bytes to a new file beside target (same permissions) and renames it over target,
+// file and folder synced to the disk.
 bool ReplaceFileContent(const std::filesystem::path& target, const std::string& bytes);
+
+// Makes the folder entry of a file just created or renamed durable.
+bool SyncFolderOf(const std::filesystem::path& file);
 
 // Whether the file carries the read-only attribute (no owner write permission).
 bool IsReadOnly(const std::filesystem::path& file);

@@ -5,7 +5,6 @@
 
 #include "dlg_trace.h"
 #include "file_replace.h"
-#include "kivdb/kiv_odbc.h"
 #include "platform/machine/hostpath.h"
 #include "platform/text/secret.h"
 #include "platform/text/text.h"
@@ -73,9 +72,10 @@ bool FindEntry(const std::filesystem::path& folder, std::u16string_view name, st
   return false;
 }
 
-// Empties the one table a whole-table "DELETE FROM [name]" names: 0 or a message number.
+// The statement that empties the one table a whole-table "DELETE FROM [name]" names: 0 or a
+// message number.
 std::int32_t DeleteTableRecords(const SourceMap& map, std::u16string_view connectionString,
-                                std::u16string_view statement) {
+                                std::u16string_view statement, TableDelete& out) {
   if (statement.size() < kDeleteFrom.size() ||
       !kiv::text::EqualsNoCase(statement.substr(0, kDeleteFrom.size()), kDeleteFrom))
     return kDeleteRefused;
@@ -93,21 +93,18 @@ std::int32_t DeleteTableRecords(const SourceMap& map, std::u16string_view connec
     if (!IsPlainName(name)) return kDeleteRefused;
     std::filesystem::path file;
     if (!FindEntry(target.hostPath, name, file)) return kDeleteFileFailed;
-    return KeepFirstLine(file);
+    out.table = kiv::text::Utf8ToUtf16(file.filename().string());
+    out.statement = SqlStatement{u"DELETE FROM [" + out.table + u"]", {}};
+    out.failure = kDeleteFileFailed;
+    return kDeleteOk;
   }
-  if (target.namedBook) name = name.substr(0, name.find(u'$'));
+  const bool sheet = target.namedBook;
+  if (sheet) name = name.substr(0, name.find(u'$'));
   if (!IsPlainName(name)) return kDeleteRefused;
-  // A book's SQLite file or a redirected source: its table loses all rows.
-  CKivOdbc odbc;
-  odbc.SetSourceMap(map);
-  std::int32_t rc = odbc.Init();
-  if (rc == kOdbcOk) rc = odbc.Connect(connectionString);
-  if (rc == kOdbcOk) {
-    std::u16string result;
-    const std::u16string sql = u"DELETE FROM [" + std::u16string(name) + (target.namedBook ? u"$]" : u"]");
-    rc = odbc.ExecDirect({sql, {}}, result);
-  }
-  return rc;
+  out.table = std::u16string(name);
+  out.statement = SqlStatement{u"DELETE FROM [" + out.table + (sheet ? u"$]" : u"]"), {}};
+  out.failure = kOdbcExec;
+  return kDeleteOk;
 }
 
 }  // namespace
@@ -121,10 +118,10 @@ std::int32_t KivDB_DeleteFileRecord(const std::u16string& filePath) {
 }
 
 std::int32_t ExcelDeleteRecord(const SourceMap& map, std::u16string_view connectionString,
-                               std::u16string_view statement) {
+                               std::u16string_view statement, TableDelete& out) {
   KIVDB_FUNC_TRACE_START(u"CKivDBDlg::ExcelDeleteRecord", u"%s, %s",
                          kiv::secret::MaskSecrets(connectionString).c_str(), std::u16string(statement).c_str());
-  const std::int32_t rc = DeleteTableRecords(map, connectionString, statement);
+  const std::int32_t rc = DeleteTableRecords(map, connectionString, statement, out);
   KIVDB_DLG_TRACE_END(u"%d", rc);
   return rc;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 
 #include "calltrace/stacklog.h"
 #include "csv_folder.h"
@@ -20,6 +21,8 @@ constexpr char16_t kTraceSource[] = u"KivOdbc.cpp";
 constexpr std::size_t kColumnBufferBytes = 512;
 constexpr std::size_t kMaxValueChars = 255;
 constexpr std::size_t kDiagMessageChars = 512;
+// Statements kept prepared per connection; the templates of one installation are few.
+constexpr std::size_t kPreparedStatements = 64;
 
 #define KIVDB_TRACE_START(function, ...)                                                     \
   do {                                                                                       \
@@ -50,9 +53,12 @@ struct CKivOdbc::Impl {
   OdbcHandle dbc{SQL_HANDLE_DBC};
   bool connected = false;
   bool autoCommit = true;  // as the caller sees it
+  bool lost = false;       // the last failure was one of the connection
   SourceTarget target;
   std::unique_ptr<CsvFolder> csv;
   std::u16string errMsg;
+  // Statements prepared on this connection, by their text as run.
+  std::unordered_map<std::u16string, OdbcHandle> prepared;
 
   NameStyle Style() const {
     NameStyle style;
@@ -70,6 +76,8 @@ struct CKivOdbc::Impl {
       const SQLRETURN rc = SQLGetDiagRecW(type, handle, record, Wide(state.data()), &native, Wide(message.data()),
                                           static_cast<SQLSMALLINT>(message.size()), &length);
       if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
+      // Class 08 is the connection's: it cannot serve the next statement.
+      if (state[0] == u'0' && state[1] == u'8') lost = true;
       char nativeText[32];
       std::snprintf(nativeText, sizeof nativeText, "%ld", static_cast<long>(native));
       errMsg += u"SQLSTATE: " + std::u16string(state.data()) + u"\n";
@@ -91,9 +99,35 @@ struct CKivOdbc::Impl {
   bool EndCsvUnit(bool commit) {
     if (commit && !csv->Flush(dbc.get())) {
       SQLEndTran(SQL_HANDLE_DBC, dbc.get(), SQL_ROLLBACK);
+      csv->ForgetRewrites();
       return false;
     }
+    if (!commit) csv->ForgetRewrites();
     return Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc.get(), commit ? SQL_COMMIT : SQL_ROLLBACK));
+  }
+
+  // A statement handle for text, prepared once per connection; null when it cannot be had.
+  SQLHSTMT Prepared(const std::u16string& text, bool keep, OdbcHandle& once) {
+    if (keep) {
+      if (const auto found = prepared.find(text); found != prepared.end()) {
+        SQLFreeStmt(found->second.get(), SQL_CLOSE);
+        SQLFreeStmt(found->second.get(), SQL_RESET_PARAMS);
+        return found->second.get();
+      }
+    }
+    OdbcHandle stmt;
+    if (!stmt.Allocate(SQL_HANDLE_STMT, dbc.get())) return SQL_NULL_HANDLE;
+    std::u16string copy = text;
+    if (!Succeeded(SQLPrepareW(stmt.get(), Wide(copy.data()), SQL_NTS))) {
+      once = std::move(stmt);  // its diagnostics tell why
+      return SQL_NULL_HANDLE;
+    }
+    if (!keep) {
+      once = std::move(stmt);
+      return once.get();
+    }
+    if (prepared.size() >= kPreparedStatements) prepared.clear();
+    return prepared.emplace(text, std::move(stmt)).first->second.get();
   }
 };
 
@@ -140,11 +174,29 @@ std::int32_t CKivOdbc::Exit() {
 
 std::int32_t CKivOdbc::Connect(std::u16string_view connectionString) {
   KIVDB_TRACE_START(u"CKivOdbc::Connect", u"%s", kiv::secret::MaskSecrets(connectionString).c_str());
-  if (impl_->connected) Disconnect();
-  if (!impl_->dbc || !ResolveSource(impl_->map, connectionString, impl_->target)) {
+  SourceTarget target;
+  if (!impl_->dbc || !ResolveSource(impl_->map, connectionString, target)) {
+    if (impl_->connected) Disconnect();
     KIVDB_TRACE_END(u"%d", kOdbcConnect);
     return kOdbcConnect;
   }
+  const std::int32_t rc = ConnectResolved(target);
+  KIVDB_TRACE_END(u"%d", rc);
+  return rc;
+}
+
+std::int32_t CKivOdbc::ConnectTarget(const SourceTarget& target) {
+  KIVDB_TRACE_START(u"CKivOdbc::Connect", u"%s", kiv::secret::MaskSecrets(target.driverConnect).c_str());
+  const std::int32_t rc = ConnectResolved(target);
+  KIVDB_TRACE_END(u"%d", rc);
+  return rc;
+}
+
+std::int32_t CKivOdbc::ConnectResolved(const SourceTarget& target) {
+  if (impl_->connected) Disconnect();
+  impl_->lost = false;
+  if (!impl_->dbc) return kOdbcConnect;
+  impl_->target = target;
   std::array<char16_t, 4096> out{};
   SQLSMALLINT outLength = 0;
   std::u16string in = impl_->target.driverConnect;
@@ -153,8 +205,8 @@ std::int32_t CKivOdbc::Connect(std::u16string_view connectionString) {
   KIVDB_TRACE_PRINT(u" : szConnStrOut=%s, *pcbConnStrOut=%d", kiv::secret::MaskSecrets(out.data()).c_str(),
                     static_cast<int>(outLength));
   if (!Succeeded(rc)) {
+    impl_->SetSQLErrMsg(SQL_NULL_HANDLE);
     SQLDisconnect(impl_->dbc.get());
-    KIVDB_TRACE_END(u"%d", kOdbcConnect);
     return kOdbcConnect;
   }
   impl_->connected = true;
@@ -170,7 +222,6 @@ std::int32_t CKivOdbc::Connect(std::u16string_view connectionString) {
         Succeeded(SQLEndTran(SQL_HANDLE_DBC, impl_->dbc.get(), SQL_COMMIT));
     if (!loaded) {
       Disconnect();
-      KIVDB_TRACE_END(u"%d", kOdbcConnect);
       return kOdbcConnect;
     }
   } else {
@@ -178,8 +229,29 @@ std::int32_t CKivOdbc::Connect(std::u16string_view connectionString) {
                       SQL_IS_UINTEGER);
   }
   KIVDB_TRACE_PRINT(u" : ucOutConnectStr=%s", kiv::secret::MaskSecrets(out.data()).c_str());
-  KIVDB_TRACE_END(u"%d", kOdbcOk);
   return kOdbcOk;
+}
+
+bool CKivOdbc::Connected() const { return impl_->connected; }
+
+const SourceTarget& CKivOdbc::Target() const { return impl_->target; }
+
+bool CKivOdbc::ConnectionLost() const {
+  if (!impl_->connected) return true;
+  if (impl_->lost) return true;
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  return Succeeded(SQLGetConnectAttr(impl_->dbc.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+         dead == SQL_CD_TRUE;
+}
+
+bool CKivOdbc::RefreshTextFolder() {
+  if (!impl_->connected || !impl_->csv || !impl_->csv->Stale()) return impl_->connected;
+  const SourceTarget target = impl_->target;
+  return ConnectTarget(target) == kOdbcOk;
+}
+
+void CKivOdbc::AllowRewriteOf(std::u16string_view table) {
+  if (impl_->csv) impl_->csv->AllowRewrite(table);
 }
 
 std::int32_t CKivOdbc::Disconnect() {
@@ -187,6 +259,7 @@ std::int32_t CKivOdbc::Disconnect() {
   if (impl_->connected) {
     // An open transaction left behind would keep the database locked for later connections.
     if (!impl_->autoCommit || impl_->csv) SQLEndTran(SQL_HANDLE_DBC, impl_->dbc.get(), SQL_ROLLBACK);
+    impl_->prepared.clear();
     SQLDisconnect(impl_->dbc.get());
     impl_->csv.reset();
     impl_->connected = false;
@@ -272,24 +345,38 @@ std::int32_t CKivOdbc::ExecDirect(const SqlStatement& statement, std::u16string&
   KIVDB_TRACE_START(u"CKivOdbc::ExecDirect", u"%s", statement.text.c_str());
   impl_->errMsg.clear();
   result.clear();
-  OdbcHandle stmt;
-  if (!impl_->connected || !stmt.Allocate(SQL_HANDLE_STMT, impl_->dbc.get())) {
+  if (!impl_->connected) {
     KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
     return kOdbcNoStmt;
   }
-  KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt.get()));
   const std::u16string number = OdbcUpdateNumbers().Next();
-  std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statement.text, number), impl_->Style());
-  std::vector<std::u16string> params;
-  params.reserve(statement.params.size());
-  for (const auto& p : statement.params) params.push_back(ReplaceUpdateNumber(p, number));
-  std::vector<SQLLEN> indicators;
-  SQLRETURN rc = BindTextParams(stmt.get(), params, indicators);
-  if (rc == SQL_SUCCESS) rc = SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS);
-  // No row touched by an UPDATE or DELETE is success, as the statement ran.
-  bool ok = rc == SQL_SUCCESS || rc == SQL_NO_DATA;
-  if (!ok) impl_->SetSQLErrMsg(stmt.get());
-  stmt.Reset();
+  // A text stamped with its own number is run once; any other is kept prepared.
+  const bool stamped = statement.text.find(kUpdateNumberPlaceholder) != std::u16string::npos;
+  const std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statement.text, number), impl_->Style());
+  OdbcHandle once;
+  const SQLHSTMT stmt = impl_->Prepared(text, !stamped, once);
+  SQLRETURN rc = SQL_ERROR;
+  if (stmt == SQL_NULL_HANDLE && !once) {
+    KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
+    return kOdbcNoStmt;
+  }
+  if (stmt != SQL_NULL_HANDLE) {
+    KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt));
+    std::vector<std::u16string> params;
+    params.reserve(statement.params.size());
+    for (const auto& p : statement.params) params.push_back(ReplaceUpdateNumber(p, number));
+    std::vector<SQLLEN> indicators;
+    rc = BindTextParams(stmt, params, indicators);
+    if (Succeeded(rc)) rc = SQLExecute(stmt);
+  }
+  // A notice of the data source (success with information) is no failure: the statement ran,
+  // and answering with an error would make the terminal send its row again. No row touched by
+  // an UPDATE or DELETE is success too.
+  bool ok = Succeeded(rc) || rc == SQL_NO_DATA;
+  if (!ok) {
+    impl_->SetSQLErrMsg(stmt != SQL_NULL_HANDLE ? stmt : once.get());
+    impl_->prepared.erase(text);
+  }
   if (impl_->csv && impl_->autoCommit) {
     if (!impl_->EndCsvUnit(ok) && ok) {
       ok = false;

@@ -36,13 +36,19 @@ KivDBSettings ReadKivDBSettings(const std::u16string& iniPath, const std::u16str
   ReadRealtimeSettings(iniPath, s);
   s.pcOut = ReadText(iniPath, u"PATH", u"PCOUT", u"..\\..\\WORK\\PCOUT");
   s.openCheck = ReadInt(iniPath, u"OUTPUT", u"OPENCHECK", 1);
+  ReadRequestSettings(iniPath, programFolder, s);
+  return s;
+}
+
+void ReadRequestSettings(const std::u16string& iniPath, const std::u16string& programFolder, KivDBSettings& s) {
+  s.appendRoots.clear();
   for (int n = 1; n <= 99; ++n) {
     const std::u16string root = ReadText(iniPath, u"FILE_APPEND", kiv::text::Format(u"ROOT%02d", n).c_str(), u"");
     if (root.empty()) break;
     const std::u16string joined = InProgramFolder(programFolder, root);
     if (!joined.empty()) s.appendRoots.push_back(joined);
   }
-  return s;
+  s.sqlAllow = ReadText(iniPath, u"SQL", u"ALLOW", u"");
 }
 
 void ReadRealtimeSettings(const std::u16string& iniPath, KivDBSettings& s) {

@@ -89,6 +89,7 @@ std::int32_t LoadSourceMap(const std::u16string& kivDbIniPath, SourceMap& out) {
     if (!HostPathOf(out.baseFolder, u".", host)) return 1;
     out.roots.push_back(host);
   }
+  out.walBooks = win::GetPrivateProfileInt(kSection, u"WAL", 0, kivDbIniPath.c_str()) != 0;
   for (int n = 1; n < 100; ++n) {
     SourceMap::Redirect redirect{ReadKey(kivDbIniPath, NumberedKey(u"SOURCE", n)),
                                  ReadKey(kivDbIniPath, NumberedKey(u"TARGET", n))};
@@ -150,8 +151,9 @@ bool ResolveSource(const SourceMap& map, std::u16string_view connectionString, S
   out.hostPath.replace_extension(".sqlite");
   if (!std::filesystem::is_regular_file(out.hostPath, ec)) return false;
   out.kind = SourceKind::Book;
-  out.driverConnect =
-      u"Driver=SQLite3;Database=" + kiv::text::Utf8ToUtf16(out.hostPath.string()) + u";NoCreat=1;Timeout=5000;";
+  // The driver syncs less than in full unless told: an acknowledged row must survive a crash.
+  out.driverConnect = u"Driver=SQLite3;Database=" + kiv::text::Utf8ToUtf16(out.hostPath.string()) +
+                      u";NoCreat=1;Timeout=5000;SyncPragma=FULL;" + (map.walBooks ? u"JournalMode=WAL;" : u"");
   return true;
 }
 

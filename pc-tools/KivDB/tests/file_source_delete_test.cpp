@@ -52,10 +52,24 @@ struct DeleteCase {
   std::int32_t rc;
 };
 
+// The delete a statement asks for, run as the statement of a unit on the source.
+std::int32_t RunDelete(CKivOdbc& odbc, const SourceMap& map, std::u16string_view connect, std::u16string_view statement) {
+  TableDelete del;
+  if (const std::int32_t rc = ExcelDeleteRecord(map, connect, statement, del); rc != kDeleteOk) return rc;
+  if (odbc.Connect(connect) != kOdbcOk) return kOdbcConnect;
+  odbc.AllowRewriteOf(del.table);
+  std::u16string result;
+  const std::int32_t rc = odbc.ExecDirect(del.statement, result);
+  odbc.Disconnect();
+  return rc == kOdbcOk ? kDeleteOk : del.failure;
+}
+
 TEST_F(FileSourceDeleteTest, TextSourceDeletesStayInTheFolderAndEmptyWholeFiles) {
   const auto data = MakeFile("C/data/Csv/DATA.csv", "code\r\n1\r\n");
+  ::chmod(data.c_str(), 0444);
   const auto outside = MakeFile("C/data/x.csv", "code\r\n1\r\n");
   std::filesystem::create_symlink(outside, root_ / "C/data/Csv/LINK.csv");
+  StartWrapper();
   const SourceMap map = Map();
   static constexpr std::array<DeleteCase, 9> kCases = {{
       {kTextConnect, u"DELETE FROM [LINK.csv]", kDeleteFileFailed},
@@ -69,18 +83,19 @@ TEST_F(FileSourceDeleteTest, TextSourceDeletesStayInTheFolderAndEmptyWholeFiles)
        kDeleteNoSource},
       {kTextConnect, u"delete from [data.CSV];", kDeleteOk},
   }};
-  for (const auto& c : kCases)
-    EXPECT_EQ(ExcelDeleteRecord(map, c.connect, c.statement), c.rc) << U8(c.statement);
+  for (const auto& c : kCases) EXPECT_EQ(RunDelete(*odbc_, map, c.connect, c.statement), c.rc) << U8(c.statement);
+  // A read-only file is emptied all the same, as a user's delete of the records would.
   EXPECT_EQ(ReadBytes(data), "code\r\n");
   EXPECT_EQ(ReadBytes(outside), "code\r\n1\r\n");
 }
 
 TEST_F(FileSourceDeleteTest, BookDeleteEmptiesTheSheetTable) {
   SqliteBook("CREATE TABLE Sheet1 (a); INSERT INTO Sheet1 VALUES (1),(2); CREATE TABLE Other (a); INSERT INTO Other VALUES (3);");
+  StartWrapper();
   const SourceMap map = Map();
-  EXPECT_EQ(ExcelDeleteRecord(map, kBookConnect, u"DELETE FROM [Sheet1$]"), kDeleteOk);
-  EXPECT_EQ(ExcelDeleteRecord(map, kBookConnect, u"DELETE FROM [Sheet1$] WHERE a=1"), kDeleteRefused);
-  EXPECT_EQ(ExcelDeleteRecord(map, kBookConnect, u"DELETE FROM [Missing$]"), kOdbcExec);
+  EXPECT_EQ(RunDelete(*odbc_, map, kBookConnect, u"DELETE FROM [Sheet1$]"), kDeleteOk);
+  EXPECT_EQ(RunDelete(*odbc_, map, kBookConnect, u"DELETE FROM [Sheet1$] WHERE a=1"), kDeleteRefused);
+  EXPECT_EQ(RunDelete(*odbc_, map, kBookConnect, u"DELETE FROM [Missing$]"), kOdbcExec);
   EXPECT_EQ(SqliteBook("SELECT (SELECT count(*) FROM Sheet1) || ',' || (SELECT count(*) FROM Other);"), "0,1\n");
 }
 

@@ -106,16 +106,20 @@ TEST_P(OdbcBackendTest, FailedStatementGivesThreeLinesPerDiagnosticRecord) {
   odbc_->Disconnect();
 }
 
-TEST_P(OdbcBackendTest, SuccessWithInformationCountsAsFailure) {
-  if (GetParam() != Backend::Postgres) GTEST_SKIP() << "SQLite answers these statements without information";
+// A notice after a statement that ran is no failure: answering with an error would make the
+// terminal send its row again.
+TEST_P(OdbcBackendTest, ANoticeAfterAStatementThatRanIsSuccess) {
+  if (GetParam() != Backend::Postgres) GTEST_SKIP() << "SQLite raises no notices";
+  ASSERT_FALSE(pg_->Psql("kivtest", "CREATE FUNCTION tell() RETURNS trigger AS $$ BEGIN RAISE NOTICE 'row %', NEW.a; "
+                                    "RETURN NEW; END $$ LANGUAGE plpgsql; CREATE TRIGGER tell BEFORE INSERT ON sheet "
+                                    "FOR EACH ROW EXECUTE FUNCTION tell();")
+                   .empty());
   ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
-  std::u16string result, error;
-  EXPECT_EQ(odbc_->ExecDirect({u"DROP TABLE IF EXISTS nothere", {}}, result), kOdbcExec);
-  EXPECT_EQ(result, u"\tSQLExecDirect Err(1)");
-  odbc_->GetSQLErrMsg(error);
-  EXPECT_EQ(U8(error).rfind("SQLSTATE: 00000\n\tNative Error Code: ", 0), 0u) << U8(error);
-  EXPECT_EQ(odbc_->Select(u"DROP TABLE IF EXISTS nothere", result), kOdbcExec);
+  std::u16string result;
+  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [sheet$] (a) VALUES (?)", {u"once"}}, result), kOdbcOk);
+  EXPECT_EQ(result, u"");
   odbc_->Disconnect();
+  EXPECT_EQ(Data("SELECT a FROM sheet;"), "once\n");
 }
 
 TEST_P(OdbcBackendTest, UnitOfWorkIsStoredWholeOrNotAtAll) {

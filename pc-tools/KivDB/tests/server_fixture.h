@@ -86,12 +86,15 @@ class ServerTest : public DbTest {
     DbTest::TearDown();
   }
 
-  // KivDB.ini: the port, the data folder as the one data root, C:\data\append as the one
-  // append root, day logs in Log beside the program, plus extra lines of [REALTIME] and [DBMAP].
-  void WriteIni(const std::string& realtime = "", const std::string& dbmap = "") {
-    MakeFile("C/Kiv/VUVUDUZ/KivDB.ini", "[REALTIME]\r\nPORT=" + std::to_string(port_) + "\r\nTIMEOUT=3000\r\n" +
-                                            realtime + "[LOG]\r\nPATH=Log\r\n[DBMAP]\r\nROOT01=C:\\data\r\n" + dbmap +
-                                            "[FILE_APPEND]\r\nROOT01=C:\\data\\append\r\n");
+  // KivDB.ini: the port, the data folder as the one data root, one append root (C:\data\append
+  // unless given), day logs in Log beside the program, plus extra lines of [REALTIME] and [DBMAP]
+  // (and further sections after [DBMAP]).
+  void WriteIni(const std::string& realtime = "", const std::string& dbmap = "",
+                const std::string& appendRoot = "C:\\data\\append") {
+    // The first of two equal keys counts: the given [REALTIME] lines before the defaults.
+    MakeFile("C/Kiv/VUVUDUZ/KivDB.ini", "[FILE_APPEND]\r\nROOT01=" + appendRoot + "\r\n[REALTIME]\r\n" + realtime +
+                                            "PORT=" + std::to_string(port_) + "\r\nTIMEOUT=3000\r\n" +
+                                            "[LOG]\r\nPATH=Log\r\n[DBMAP]\r\nROOT01=C:\\data\r\n" + dbmap);
   }
 
   pid_t Spawn() {
@@ -200,10 +203,21 @@ class ServerTest : public DbTest {
     return false;
   }
 
-  // Stops and starts the request server (as a second KivDB does): the pending log lines go out.
+  // Sends a message to the server's window and waits until it was handled; false when no such
+  // window answered.
+  bool SendToServer(const std::string& message, const std::string& wParam = "0") const {
+    const std::string tool = (kiv::process::ProgramFolder() / "kivmsg").string();
+    return !RunAndCapture({tool, "--root", root_.string(), "send", "--title", "NELVO_KIVDB", message, wParam,
+                           "--timeout", std::to_string(kBoundMs)},
+                          {"KIV_ROOT=" + root_.string()})
+                .empty();
+  }
+
+  // Stops and starts the request server (as a second KivDB does, but waiting for each): the
+  // pending log lines go out, and the settings are read again.
   void FlushLog() {
-    ASSERT_TRUE(PostToServer("273", "1006"));  // WM_COMMAND: Stop, then Start
-    ASSERT_TRUE(PostToServer("273", "1005"));
+    ASSERT_TRUE(SendToServer("273", "1006"));  // WM_COMMAND: Stop, then Start
+    ASSERT_TRUE(SendToServer("273", "1005"));
     ASSERT_TRUE(WaitForPort(port_));
   }
 

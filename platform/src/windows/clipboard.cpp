@@ -144,4 +144,14 @@ std::vector<win::UINT> Formats() {
   return formats;
 }
 
+bool Put(win::UINT format, std::string_view bytes) {
+  win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_SHARE, bytes.size());
+  if (block == 0) return false;
+  if (!bytes.empty()) std::memcpy(win::GlobalLock(block), bytes.data(), bytes.size());
+  win::GlobalUnlock(block);
+  if (win::SetClipboardData(format, block) != 0) return true;
+  win::GlobalFree(block);
+  return false;
+}
+
 }  // namespace kiv::clipboard

@@ -13,7 +13,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include "windows/byte_codec.h"
+#include "base/byte_codec.h"
+#include "base/unix_socket.h"
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/unique_fd.h"
@@ -136,12 +137,6 @@ Parse nextFrame(std::vector<std::uint8_t>& in, Frame& out) {
   out.body.assign(in.begin() + kHeaderBytes, in.begin() + kHeaderBytes + length);
   in.erase(in.begin(), in.begin() + kHeaderBytes + length);
   return Parse::Frame;
-}
-
-bool peerIsOurUser(int fd) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
 }
 
 // ---- the receiving side ----
@@ -311,7 +306,7 @@ void listenLoop(int listenFd) {
           if (c < 0 && (errno == EMFILE || errno == ENFILE)) ::poll(nullptr, 0, 10);
           if (c < 0) break;
           UniqueFd accepted(c);
-          if (!peerIsOurUser(c)) continue;
+          if (!kiv::unixsocket::PeerIsOurUser(c)) continue;
           auto conn = std::make_shared<ServerConn>(std::move(accepted));
           epoll_event cev{};
           // Edge-triggered: new bytes wake the listener once, whoever reads them.
@@ -428,7 +423,7 @@ UniqueFd connectTo(win::UINT slot) {
     if (errno != EAGAIN || hostMsLeft(guardUntil) == 0) return UniqueFd();
     ::poll(nullptr, 0, 1);
   }
-  if (!peerIsOurUser(fd.get())) return UniqueFd();
+  if (!kiv::unixsocket::PeerIsOurUser(fd.get())) return UniqueFd();
   return fd;
 }
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "windows/byte_codec.h"
+#include "base/byte_codec.h"
 #include "platform/base/lasterror.h"
 #include "platform/machine/machine.h"
 #include "platform/text/text.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "windows/byte_codec.h"
+#include "base/byte_codec.h"
 #include "windows/msg_transport.h"
 #include "platform/base/unique_fd.h"
 #include "process/process_identity.h"

@@ -2,14 +2,17 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "kivapp/kiv_htsql.h"
 #include "kivapp/kiv_ini.h"
 #include "kivapp/kiv_mt.h"
 #include "kivapp/numbered_list.h"
@@ -37,9 +40,20 @@ class FuzzMachine {
 
   // Writes the bytes as \F\input and returns that Windows path.
   const char16_t* Put(const std::uint8_t* data, std::size_t size) {
-    std::ofstream(root_ / "device" / "F" / "input", std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    PutAs("input", std::string_view(reinterpret_cast<const char*>(data), size));
     return u"\\F\\input";
+  }
+
+  // Writes the bytes as \F\<name>.
+  void PutAs(const char* name, std::string_view bytes) {
+    std::ofstream(root_ / "device" / "F" / name, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  std::uintmax_t SizeOf(const char* name) const {
+    std::error_code ignored;
+    const std::uintmax_t size = std::filesystem::file_size(root_ / "device" / "F" / name, ignored);
+    return size == static_cast<std::uintmax_t>(-1) ? 0 : size;
   }
 
  private:
@@ -128,6 +142,54 @@ int MasterFile(const std::uint8_t* data, std::size_t size) {
     }
   }
   KivMT_Close(master);
+  return 0;
+}
+
+int RecordStore(const std::uint8_t* data, std::size_t size) {
+  const std::string_view all(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = all.find(std::string_view("\0\0\0\0", 4));
+  Machine().PutAs("_DBDef.ini", split == std::string_view::npos ? std::string_view("[T]\r\nFIELD=A,B\r\nFIELDLEN=4,6\r\n")
+                                                                  : all.substr(0, split));
+  Machine().PutAs("records.txt", split == std::string_view::npos ? all : all.substr(split + 4));
+  const char16_t* file = u"\\F\\records.txt";
+
+  CKivHTSQL store;
+  Check(store.Connect(u"\\F\\_DBDef.ini") == 0, __LINE__);
+  const std::int32_t length = store.SetRecordSize(u"T");
+  // A layout is refused or fits the record buffer with its terminator.
+  Check(length == 0 || (length >= 2 && length < static_cast<std::int32_t>(kRecordBufferCharacters)), __LINE__);
+  std::int32_t count = 0;
+  store.GetRecordCount(u"T", file, count);
+  std::u16string record;
+  for (std::int32_t i = 0; i < std::min(count, 16); ++i) {
+    if (store.GetRecordData(u"T", file, i, record) == 0) Check(static_cast<std::int32_t>(record.size()) <= length, __LINE__);
+  }
+  std::int32_t position = -1;
+  std::u16string key = store.GetFieldData(u"T", record, u"A");
+  if (store.Select(u"T", file, Where{{u"A", key}}, position, record) == 0) {
+    Check(static_cast<std::int32_t>(record.size()) == length, __LINE__);
+  }
+
+  // An append leaves whole records of the layout, or the file as it was.
+  const auto whole = [&] {
+    const std::uintmax_t bytes = Machine().SizeOf("records.txt");
+    return length > 0 && (bytes == 0 || (bytes >= 2 && (bytes - 2) % (2 * static_cast<std::uintmax_t>(length)) == 0) ||
+                          bytes % (2 * static_cast<std::uintmax_t>(length)) == 0);
+  };
+  const std::uintmax_t before = Machine().SizeOf("records.txt");
+  if (store.Insert(u"T", file, u"A,B", u"x\ty") == 0) {
+    Check(whole(), __LINE__);
+  } else {
+    Check(Machine().SizeOf("records.txt") == before, __LINE__);
+  }
+  // A delete takes exactly one record out, or nothing.
+  const std::uintmax_t full = Machine().SizeOf("records.txt");
+  if (store.Delete(u"T", file, Where{{u"A", key}}) == 0 && length > 0) {
+    const std::uintmax_t left = Machine().SizeOf("records.txt");
+    Check(left == full || left + 2 * static_cast<std::uintmax_t>(length) == full, __LINE__);
+  }
+  store.DeleteRecord(u"T", file, 0);
+  store.UpdateRecord(u"T", file, 0, u"B", u"z");
   return 0;
 }
 

@@ -15,4 +15,9 @@ int IniReader(const std::uint8_t* data, std::size_t size);
 // search must end within the bound of a binary search and find only records it was asked for.
 int MasterFile(const std::uint8_t* data, std::size_t size);
 
+// Bytes as a table definition file and a collected data file (split at the first four zero
+// bytes; without them, all of it is the data file of a small table): records read, looked up,
+// appended and deleted; a layout fits the store's buffers, and a change leaves whole records.
+int RecordStore(const std::uint8_t* data, std::size_t size);
+
 }  // namespace kiv::app::fuzz

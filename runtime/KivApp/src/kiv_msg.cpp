@@ -5,19 +5,12 @@
 #include "common/profile_reader.h"
 #include "kivapp/terminal_folders.h"
 #include "platform/codepage/format.h"
+#include "text_items.h"
 
 namespace kiv::app {
 namespace {
 
 constexpr std::int32_t kMessageCapacity = 1024;
-
-std::u16string ExpandLineBreaks(std::u16string text) {
-  static constexpr std::u16string_view kEscaped = u"\\r\\n";
-  for (std::size_t at = text.find(kEscaped); at != std::u16string::npos; at = text.find(kEscaped, at + 2)) {
-    text.replace(at, kEscaped.size(), u"\r\n");
-  }
-  return text;
-}
 
 }  // namespace
 

@@ -83,10 +83,13 @@ std::size_t TerminatorIn(std::string_view bytes) {
 
 }  // namespace
 
-RealtimeResult RealtimeExchange(const std::string& host, std::int32_t port, std::u16string_view request,
-                                std::u16string& reply, std::size_t replyCapacityBytes,
-                                const RealtimeTimeouts& timeouts) {
-  reply.clear();
+namespace {
+
+// Connects, sends the request with its terminator, and receives until complete says the bytes
+// received make the whole reply, at most capacity of them.
+template <class Complete>
+RealtimeResult Exchange(const std::string& host, std::int32_t port, std::u16string_view request, std::size_t capacity,
+                        const RealtimeTimeouts& timeouts, Complete complete) {
   const kiv::UniqueFd fd = Connect(host, port, timeouts.connectMs);
   if (!fd) return RealtimeResult::ConnectFailed;
 
@@ -94,23 +97,44 @@ RealtimeResult RealtimeExchange(const std::string& host, std::int32_t port, std:
   bytes.append(2, '\0');
   if (!SendAll(fd.get(), bytes, kiv::clock::DeadlineAfter(timeouts.receiveMs))) return RealtimeResult::SendFailed;
 
-  // The server replies once and closes; a reply is whole only with its terminator.
+  // The server replies once and closes; a reply is whole only when complete says so.
   const std::uint64_t deadline = kiv::clock::DeadlineAfter(timeouts.receiveMs);
   std::string received;
-  while (received.size() < replyCapacityBytes) {
+  while (received.size() < capacity) {
     if (!WaitReady(fd.get(), POLLIN, deadline)) return RealtimeResult::NoReply;
     char chunk[4096];
-    const std::size_t room = std::min(sizeof chunk, replyCapacityBytes - received.size());
+    const std::size_t room = std::min(sizeof chunk, capacity - received.size());
     const ssize_t n = ::recv(fd.get(), chunk, room, 0);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) return RealtimeResult::NoReply;
     received.append(chunk, static_cast<std::size_t>(n));
-    if (const std::size_t end = TerminatorIn(received); end != std::string::npos) {
-      reply = kiv::utf16le::FromBytes(std::string_view(received).substr(0, end));
-      return RealtimeResult::Ok;
-    }
+    if (complete(received)) return RealtimeResult::Ok;
   }
   return RealtimeResult::NoReply;
+}
+
+}  // namespace
+
+RealtimeResult RealtimeExchange(const std::string& host, std::int32_t port, std::u16string_view request,
+                                std::u16string& reply, std::size_t replyCapacityBytes,
+                                const RealtimeTimeouts& timeouts) {
+  reply.clear();
+  return Exchange(host, port, request, replyCapacityBytes, timeouts, [&](const std::string& received) {
+    const std::size_t end = TerminatorIn(received);
+    if (end == std::string::npos) return false;
+    reply = kiv::utf16le::FromBytes(std::string_view(received).substr(0, end));
+    return true;
+  });
+}
+
+RealtimeResult RealtimeExchangeFixed(const std::string& host, std::int32_t port, std::u16string_view request,
+                                     std::size_t replyBytes, std::string& reply, const RealtimeTimeouts& timeouts) {
+  reply.clear();
+  return Exchange(host, port, request, replyBytes, timeouts, [&](const std::string& received) {
+    if (received.size() < replyBytes) return false;
+    reply = received;
+    return true;
+  });
 }
 
 }  // namespace kiv::app

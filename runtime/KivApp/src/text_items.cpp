@@ -39,6 +39,14 @@ std::vector<std::u16string> LeadingItems(std::u16string_view text) {
   return items;
 }
 
+std::u16string ExpandLineBreaks(std::u16string text) {
+  static constexpr std::u16string_view kEscaped = u"\\r\\n";
+  for (std::size_t at = text.find(kEscaped); at != std::u16string::npos; at = text.find(kEscaped, at + 2)) {
+    text.replace(at, kEscaped.size(), u"\r\n");
+  }
+  return text;
+}
+
 double ParseDouble(std::u16string_view text) {
   std::size_t first = 0;
   while (first < text.size() && kiv::text::IsSpace(text[first])) ++first;

@@ -26,6 +26,9 @@ std::vector<std::u16string> LeadingItems(std::u16string_view text);
 // digits up to the first other character); 0 when there is no number.
 double ParseDouble(std::u16string_view text);
 
+// Message texts write a line break as the four characters \r\n: each becomes CR LF.
+std::u16string ExpandLineBreaks(std::u16string text);
+
 // Fields are kept in buffers of 260 characters: no field value is longer than this.
 inline constexpr std::int32_t kFieldCharacters = 259;
 

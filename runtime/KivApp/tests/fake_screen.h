@@ -1,9 +1,11 @@
-// A screen for the field rules: a value store, a record count, and what reached it from outside.
+// A screen for the field rules and outputs: a value store, a record count, what reached it from
+// outside, and the progress windows it was asked to show.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/long_map.h"
 #include "kivapp/kiv_screen.h"
@@ -18,6 +20,13 @@ class FakeScreen : public KivScreen {
     values_.SetText(static_cast<std::int32_t>(controlId), value);
   }
 
+  // The progress windows shown, as "title|text" and "end".
+  void BeginProgress(std::u16string_view title, std::u16string_view text) override {
+    progress_.push_back(std::u16string(title) + u"|" + std::u16string(text));
+  }
+  void EndProgress() override { progress_.push_back(u"end"); }
+  const std::vector<std::u16string>& Progress() const { return progress_; }
+
   void Set(std::int32_t controlId, std::u16string_view value) { values_.SetText(controlId, value); }
   std::u16string Get(std::int32_t controlId) const {
     std::u16string value;
@@ -29,6 +38,7 @@ class FakeScreen : public KivScreen {
  private:
   kiv::cmn::CMapLongToString values_;
   std::uint32_t entryCount_ = 0;
+  std::vector<std::u16string> progress_;
 };
 
 }  // namespace kiv::app::testing

@@ -1,12 +1,13 @@
 // Uploaded records added to a plain file on the PC: the narrow form (bytes passed through, text
 // mode line ends) and the UTF-16LE form (target and data file beginning with FF FE). The target
-// is never written in place: a merged copy is built beside it and swapped in by two renames.
+// is never written in place: a merged copy is built beside it and renamed over it in one step.
 // Every line copied gets its upload placeholder ("$UPDATE_NUMBER" and ten blanks) replaced by
 // an update number of the same width.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,13 @@ enum class LineForm { Narrow, Utf16 };
 // number, and counts them; 0, or -1 when a write fails.
 int fcopy(std::FILE* destination, std::FILE* source, std::int32_t& count, LineForm form);
 
+// Appends to PC files run one at a time, from requests and uploads alike: an upload's merged copy
+// must not miss a line a request appended meanwhile.
+std::mutex& AppendLock();
+
 // Appends the data file's lines to target (mode holding "w": the target starts anew), creating
-// the target and its folders when missing; deletes the data file on success. 0 or kAppendFailed.
+// the target and its folders when missing; deletes the data file on success. 0 or kAppendFailed
+// (the target then as it was).
 std::int32_t AppendFile(CKivDBLog& log, const std::u16string& target, const std::u16string& dataFile,
                         std::u16string_view mode, std::int32_t& ok, std::int32_t& err);
 std::int32_t AppendFileW(CKivDBLog& log, const std::u16string& target, const std::u16string& dataFile,

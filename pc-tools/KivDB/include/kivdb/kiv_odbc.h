@@ -44,6 +44,20 @@ class CKivOdbc {
   // Connects to what the map makes of the connection string (kOdbcConnect when it maps to
   // nothing or the driver refuses), with auto-commit on.
   std::int32_t Connect(std::u16string_view connectionString);
+  // The same for a target already resolved (a writer that keeps its connection).
+  std::int32_t ConnectTarget(const SourceTarget& target);
+  bool Connected() const;
+  // The target of the open connection.
+  const SourceTarget& Target() const;
+  // True when the connection cannot be used any more (the driver says it is dead, or the last
+  // failure was a connection failure): it must be dropped and opened anew.
+  bool ConnectionLost() const;
+  // A text folder whose files changed on disk since they were loaded (or since this server
+  // last wrote them) is loaded again. False when the reload failed (the connection is closed).
+  bool RefreshTextFolder();
+  // A whole-table delete on a text folder may empty a read-only file (its attribute is
+  // cleared when the unit is written back), as a user's delete of the records would.
+  void AllowRewriteOf(std::u16string_view table);
   // Rolls back a unit of work left open, then disconnects. Always kOdbcOk.
   std::int32_t Disconnect();
   // The ODBC return code (0 without a connection handle). On a text folder, switching it back
@@ -56,14 +70,18 @@ class CKivOdbc {
   // characters; every column of the result is returned. Success with information is failure.
   std::int32_t Select(std::u16string_view query, std::u16string& result);
   // Runs the statement with its values bound as text parameters; "$UPDATE_NUMBER" is replaced
-  // in the text and in every value by one number. Only plain success (or no row touched)
-  // counts; otherwise result is "\tSQLExecDirect Err(<code>)" and kOdbcExec.
+  // in the text and in every value by one number. Success, success with information (a notice
+  // of the data source: the statement ran) and no row touched count; otherwise result is
+  // "\tSQLExecDirect Err(<code>)" and kOdbcExec. Statements of the same text are prepared once
+  // per connection.
   std::int32_t ExecDirect(const SqlStatement& statement, std::u16string& result);
   // Diagnostics of the last failed statement: per record "SQLSTATE: ...\n", "\tNative Error
   // Code: ...\n", "\t<message> \n", passwords masked. Returns the length.
   std::int32_t GetSQLErrMsg(std::u16string& out) const;
 
  private:
+  std::int32_t ConnectResolved(const SourceTarget& target);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

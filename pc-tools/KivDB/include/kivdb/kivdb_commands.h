@@ -1,69 +1,74 @@
-// The data server's TCP requests: one accepted connection is read, checked, handled by the
-// handler of its command, answered and closed, all on the caller's (the window's) thread.
+// The data server's TCP requests, each on one straight road: read (by the request server, off
+// the window thread) → the parsed request → filled statements → one unit of work on its data
+// source's writer → the reply, sent only after the commit that holds the unit. The clock and
+// file appends are answered without a data source.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "kivdb/client_filter.h"
 #include "kivdb/day_log.h"
-#include "kivdb/kiv_odbc.h"
+#include "kivdb/source_map.h"
+#include "kivdb/statement_policy.h"
 
 namespace kiv::db {
 
+class RequestServer;
+class WriterPool;
+class SerialWorker;
+
+// What a request may do, read from KivDB.ini at each Start.
 struct RequestPolicy {
-  ClientFilter clients;
-  std::uint32_t timeoutMs = 10000;
+  SourceMap map;
+  StatementPolicy statements;
   std::vector<std::u16string> appendRoots;  // Windows paths; none: every file append is refused
 };
 
 class CKivDBCommands {
  public:
-  CKivDBCommands(CKivOdbc& odbc, CKivDBLog& log) : odbc_(odbc), log_(log) {}
+  CKivDBCommands(CKivDBLog& log, WriterPool& writers);
+  ~CKivDBCommands();
+  CKivDBCommands(const CKivDBCommands&) = delete;
+  CKivDBCommands& operator=(const CKivDBCommands&) = delete;
 
-  void SetPolicy(RequestPolicy policy) { policy_ = std::move(policy); }
-  const RequestPolicy& Policy() const { return policy_; }
+  void SetPolicy(RequestPolicy policy);
+  // The server the replies go out through.
+  void SetServer(RequestServer* server) { server_ = server; }
 
-  // Command 1010: reads the request of the accepted socket, refuses a peer outside the allowed
-  // clients and a request that does not end within the time limit or the buffer, runs the
-  // handler of its command and closes the socket in every case.
-  void OnRequest(std::int32_t socket);
+  // A request read whole (possibly empty: the client closed without sending): runs the handler
+  // of its command, which replies through the server; an unknown command is closed unanswered.
+  void OnRequest(std::uint64_t id, std::int32_t socket, const std::string& bytes, RequestLog lines);
 
-  // The handlers: the whole request text and the socket; each replies and closes the socket.
-  // 0, or -1 when the request failed.
-  int CmdODBCSelect(const std::u16string& request, std::int32_t socket);
-  int CmdODBCSelectW(const std::u16string& request, std::int32_t socket);
-  int CmdODBCExec(const std::u16string& request, std::int32_t socket);
-  int CmdODBCExecW(const std::u16string& request, std::int32_t socket);
-  int CmdODBCExec2(const std::u16string& request, std::int32_t socket);
-  int CmdODBCExec2W(const std::u16string& request, std::int32_t socket);
-  int CmdODBCSelectExecW(const std::u16string& request, std::int32_t socket);
-  int CmdGetLocalTime(const std::u16string& request, std::int32_t socket);
-  int CmdFileAppend(const std::u16string& request, std::int32_t socket);
+  struct Request;
 
  private:
   enum class Encoding { Ansi, Utf16 };
   enum class FirstStatement { RunEmpty, SkipEmpty };
 
-  void Handle(std::int32_t socket);
-  int Select(const std::u16string& request, std::int32_t socket, Encoding encoding);
-  int Exec(const std::u16string& request, std::int32_t socket, Encoding encoding);
-  int Exec2(const std::u16string& request, std::int32_t socket, Encoding encoding, FirstStatement first);
-  // The template filled from the request's fields; false (and the refusal replied) when the
-  // filler refuses it.
-  bool Fill(SqlStatement& statement, const std::u16string& source, const std::u16string& request,
-            std::int32_t firstField, std::int32_t socket, Encoding encoding);
-  // Connects; false (and an error text replied) when the data source cannot be reached.
-  bool ConnectFor(const std::u16string& connect, std::int32_t socket, Encoding encoding);
-  // Runs one statement; on failure the reply becomes the driver's error text.
-  bool Run(const SqlStatement& statement, std::u16string& reply);
-  void Reply(std::int32_t socket, const std::u16string& text, Encoding encoding);
-  void Close(std::int32_t socket);
+  void CmdODBCSelect(Request& r);
+  void CmdODBCSelectW(Request& r);
+  void CmdODBCExec(Request& r);
+  void CmdODBCExecW(Request& r);
+  void CmdODBCExec2(Request& r);
+  void CmdODBCExec2W(Request& r);
+  void CmdODBCSelectExecW(Request& r);
+  void CmdGetLocalTime(Request& r);
+  void CmdFileAppend(Request& r);
 
-  CKivOdbc& odbc_;
+  void Select(Request& r, Encoding encoding);
+  void Exec(Request& r, Encoding encoding, bool twoStatements, FirstStatement first);
+  void Reply(Request& r, const std::u16string& text, Encoding encoding);
+  std::shared_ptr<const RequestPolicy> Policy() const;
+
   CKivDBLog& log_;
-  RequestPolicy policy_;
+  WriterPool& writers_;
+  RequestServer* server_ = nullptr;
+  mutable std::mutex policyLock_;
+  std::shared_ptr<const RequestPolicy> policy_;
+  std::unique_ptr<SerialWorker> appends_;
 };
 
 }  // namespace kiv::db

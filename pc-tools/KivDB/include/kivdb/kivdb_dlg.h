@@ -1,20 +1,22 @@
 // The data server's hidden window "NELVO_KIVDB": start and stop of the request server, the
-// accept thread that hands connections to the window, the daily log purge. Every request runs
-// on the window's thread, one at a time.
+// daily log purge and the window's commands. Requests are read and answered off the window's
+// thread (by the request server and the data sources' writers), so a slow client or data
+// source holds up nothing else.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
-#include <set>
+#include <memory>
 #include <string>
 
 #include "kivdb/day_log.h"
-#include "kivdb/kiv_odbc.h"
 #include "kivdb/kivdb_commands.h"
 #include "kivdb/kivdb_settings.h"
 #include "platform/base/types.h"
 
 namespace kiv::db {
+
+class RequestServer;
+class WriterPool;
 
 // Command numbers of the window.
 inline constexpr win::UINT kCmdStart = 1005;
@@ -42,32 +44,22 @@ class CKivDBDlg {
   void ResetIni();
 
   win::HWND Window() const { return hwnd_; }
-  std::int32_t ListenSocket() const { return m_sockListen; }
 
  private:
-  static win::DWORD AcceptThread(void* parameter);
   void StartAcceptThread();
   void StopAcceptThread();
   win::LRESULT WindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
-  void OnRequest(std::int32_t socket);
   void PurgeLogs();
-  RequestPolicy MakePolicy();
 
   std::u16string iniPath_;
   std::u16string programFolder_;
   KivDBSettings settings_;
-  CKivOdbc m_odbc;
   CKivDBLog log_;
-  CKivDBCommands commands_{m_odbc, log_};
+  std::unique_ptr<WriterPool> writers_;
+  std::unique_ptr<CKivDBCommands> commands_;
+  std::unique_ptr<RequestServer> server_;
   win::HWND hwnd_ = 0;
   std::int32_t m_sockListen = 0;
-  bool started_ = false;
-
-  win::HANDLE acceptThread_ = 0;
-  // Only sockets this window's accept thread handed over are served: a command 1010 posted from
-  // anywhere else names no connection of ours.
-  std::mutex acceptedLock_;
-  std::set<std::int32_t> accepted_;
 };
 
 }  // namespace kiv::db

@@ -1,6 +1,6 @@
 // KivDB.ini, the data server's settings beside the program: log folder and age, the request
-// server (switch, port, backlog, bind address, allowed clients, time-out) and the folders that
-// file-append requests may write in.
+// server (switch, port, backlog, bind address, allowed clients, time-out), the folders that
+// file-append requests may write in and the statement kinds besides the four a request needs.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@ struct KivDBSettings {
   std::u16string pcOut;            // [PATH] PCOUT
   std::int32_t openCheck = 1;      // [OUTPUT] OPENCHECK
   std::vector<std::u16string> appendRoots;  // [FILE_APPEND] ROOT01, ROOT02, ... joined to the program folder
+  std::u16string sqlAllow;         // [SQL] ALLOW: further statement kinds, e.g. "CREATE,DROP"
 };
 
 // Everything read at dialog start.
@@ -30,6 +31,10 @@ KivDBSettings ReadKivDBSettings(const std::u16string& iniPath, const std::u16str
 // What every Start reads again: REALTIME (default 1) and PORT (default the port in use), and the
 // request-server keys of this build beside them; COUNT keeps its start-up value.
 void ReadRealtimeSettings(const std::u16string& iniPath, KivDBSettings& settings);
+
+// What every Start reads again besides: the append folders and the statement kinds ([DBMAP] is
+// read by LoadSourceMap).
+void ReadRequestSettings(const std::u16string& iniPath, const std::u16string& programFolder, KivDBSettings& settings);
 
 // [LOG] BACKUPDAYS, read again by the daily purge.
 std::int32_t ReadBackupDays(const std::u16string& iniPath);

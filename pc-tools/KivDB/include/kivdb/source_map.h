@@ -7,6 +7,8 @@
 //   SOURCE01, ...         a data source: the dbq path as the connection string writes it, or the
 //                         whole connection string when it has no dbq part (letter case ignored)
 //   TARGET01, ...         the ODBC connection string used instead for SOURCE of the same number
+//   WAL                   1: the books' SQLite files run in write-ahead-log mode (default 0);
+//                         either way every commit is synced to the disk in full
 // Numbered lists end at their first empty key.
 #pragma once
 
@@ -27,6 +29,7 @@ struct SourceMap {
     std::u16string target;
   };
   std::vector<Redirect> redirects;
+  bool walBooks = false;
 };
 
 enum class SourceKind { Book, TextFolder, Odbc };

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/global_memory.h"
@@ -46,5 +47,8 @@ namespace kiv::clipboard {
 std::optional<std::string> Read(win::UINT format);
 // The formats the clipboard holds, in ascending order.
 std::vector<win::UINT> Formats();
+// While the clipboard is open here: the bytes become the format's content, handed over in a
+// global block as SetClipboardData takes it. False, with nothing changed, when not taken.
+bool Put(win::UINT format, std::string_view bytes);
 
 }  // namespace kiv::clipboard

@@ -23,6 +23,14 @@ class KivScreen {
   virtual std::uint32_t EntryCount() const = 0;
   // A value that reaches a field from outside the user's typing (it is checked again).
   virtual void StoreFieldValue(std::uint32_t controlId, std::u16string_view value) = 0;
+  // While a user-function plug-in runs an event: a progress window over the screen with a title
+  // and a text, drawn before the event starts; EndProgress closes it and gives the focus back.
+  // Hosts without a screen show nothing.
+  virtual void BeginProgress(std::u16string_view title, std::u16string_view text) {
+    static_cast<void>(title);
+    static_cast<void>(text);
+  }
+  virtual void EndProgress() {}
 };
 
 }  // namespace kiv::app

@@ -28,4 +28,9 @@ RealtimeResult RealtimeExchange(const std::string& host, std::int32_t port, std:
                                 std::u16string& reply, std::size_t replyCapacityBytes = 4096,
                                 const RealtimeTimeouts& timeouts = {});
 
+// The same request, and a reply of exactly replyBytes bytes (a binary record): NoReply when the
+// peer closes or the time runs out before all of them came.
+RealtimeResult RealtimeExchangeFixed(const std::string& host, std::int32_t port, std::u16string_view request,
+                                     std::size_t replyBytes, std::string& reply, const RealtimeTimeouts& timeouts = {});
+
 }  // namespace kiv::app

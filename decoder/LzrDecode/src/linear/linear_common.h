@@ -1,0 +1,83 @@
+// What the readers of the other one-dimensional codes share: element access bounded by the
+// scan's end, the read written to the caller's buffer, the print-quality ratios of narrow and
+// wide elements, the worst grade of a read, and the tables and checks that several codes use.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "types.h"
+
+namespace kiv::lzr::linear {
+
+// Whether element k counted from p lies before end (p itself lies at or before end).
+inline bool Has(const Element* p, const Element* end, std::ptrdiff_t k) { return k >= 0 && end - p > k; }
+
+// p + k, or end when that lies beyond it: a position that is never read.
+inline const Element* At(const Element* p, const Element* end, std::ptrdiff_t k) { return end - p >= k ? p + k : end; }
+
+// Copies the text to the caller's buffer and sets the length; false, and nothing written, when
+// it does not fit.
+bool WriteText(const ReadBuffer& out, const std::uint8_t* text, std::size_t n);
+
+// The narrow and wide elements of one colour of a character, split by a threshold, and the
+// print-quality ratios of the grade rules: how far the widest narrow and the narrowest wide
+// element stay from the threshold, in percent of their group's average distance.
+class WidthSplit {
+ public:
+  void Add(std::uint32_t width, bool wide);
+  std::uint32_t Narrow() const { return narrowCount_; }
+  std::uint32_t Wide() const { return wideCount_; }
+  // 100 x (t - widest narrow) / (t - average narrow); nothing when the average equals t.
+  std::optional<std::uint32_t> NarrowRatio(std::uint32_t t) const;
+  // 100 x (narrowest wide - t) / (average wide - t); nothing when the average equals t.
+  std::optional<std::uint32_t> WideRatio(std::uint32_t t) const;
+
+ private:
+  std::uint32_t narrowCount_ = 0;
+  std::uint32_t wideCount_ = 0;
+  std::uint64_t narrowSum_ = 0;
+  std::uint64_t wideSum_ = 0;
+  std::uint32_t widestNarrow_ = 0;
+  std::uint32_t narrowestWide_ = 0xFFFFFFFFu;
+};
+
+// The worst grade letter of a read; 'Z' (cannot be graded) is worse than every letter.
+class WorstGrade {
+ public:
+  void Add(char letter) {
+    if (letter > worst_) worst_ = letter;
+  }
+  // Every character graded rank or better; rank 'Z' checks nothing.
+  bool Meets(char rank) const { return rank == 'Z' || worst_ <= rank; }
+
+ private:
+  char worst_ = 'A';
+};
+
+// The byte that the letter after a "%" shift stands for in full ASCII (Code 39 and Code 93).
+inline constexpr std::array<std::uint8_t, 26> kFullAsciiPercentTable{
+    27, 28, 29, 30, 31, 59, 60, 61, 62, 63, 91, 92, 93, 94, 95, 123, 124, 125, 126, 127, 0, 64, 96, 0xFF, 0xFF, 0xFF};
+
+// Full-ASCII pairs: the byte of shift "$" (control codes), "/" (punctuation), "+" (lower case) or
+// "%" with a letter value 10-35.
+enum class Shift { kDollar, kSlash, kPlus, kPercent };
+std::uint8_t FullAsciiByte(Shift shift, std::uint8_t letterValue);
+
+// The weighted modulo-10 check of the 2 of 5 family: weights 1, 3, 1, ... from the last digit
+// (the check digit) leftwards; the sum must be a multiple of 10. Digits are 0-9.
+bool Mod10Weight3Passes(const std::uint8_t* digits, std::size_t n);
+
+// The 2 of 5 width relation of b to a reference width a, with h = (a + a/4) / 2: narrower below
+// h, wider at a + h or more, same otherwise.
+enum class Relation : std::uint8_t { kNarrower = 0, kSame = 1, kWider = 2 };
+constexpr Relation WidthRelation(std::uint32_t a, std::uint32_t b) {
+  const std::uint64_t h = (std::uint64_t{a} + (a >> 2)) >> 1;
+  if (b < h) return Relation::kNarrower;
+  if (b >= a + h) return Relation::kWider;
+  return Relation::kSame;
+}
+
+}  // namespace kiv::lzr::linear

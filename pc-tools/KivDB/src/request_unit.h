@@ -1,0 +1,49 @@
+// The unit of work of one live request: its statements in order (a query, a statement, or a
+// first statement and the filled template, the whole-table delete among them), with the lines
+// the request adds to the log.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kivdb/day_log.h"
+#include "kivdb/kiv_odbc.h"
+#include "unit_of_work.h"
+
+namespace kiv::db {
+
+struct RequestStep {
+  enum class Kind { Exec, Select, TableDelete };
+  Kind kind = Kind::Exec;
+  SqlStatement statement;
+  // TableDelete: the table, the message answering a failure, and the request's own texts for
+  // its log line.
+  std::u16string table;
+  std::int32_t failure = 0;
+  std::u16string connectionString;
+  std::u16string requestText;
+};
+
+class RequestUnit : public UnitOfWork {
+ public:
+  // Called once with the unit and how its transaction ended.
+  using Done = std::function<void(RequestUnit& unit, const UnitEnd& end)>;
+
+  RequestUnit(std::vector<RequestStep> steps, Done done) : steps_(std::move(steps)), done_(std::move(done)) {}
+
+  bool Run(CKivOdbc& odbc) override;
+  void Finish(const UnitEnd& end) override { done_(*this, end); }
+
+  // After Run: the query's rows, or the text that answers the failed statement.
+  const std::u16string& Result() const { return result_; }
+  const RequestLog& Lines() const { return lines_; }
+
+ private:
+  std::vector<RequestStep> steps_;
+  Done done_;
+  std::u16string result_;
+  RequestLog lines_;
+};
+
+}  // namespace kiv::db

@@ -1,0 +1,227 @@
+#include "source_writer.h"
+
+#include <algorithm>
+
+#include "kivdb/kiv_odbc.h"
+#include "platform/clock/clock.h"
+#include "platform/text/text.h"
+
+namespace kiv::db {
+
+using UnitPtr = std::shared_ptr<UnitOfWork>;
+
+class WriterPool::Writer {
+ public:
+  Writer(WriterPool& pool, SourceTarget target) : pool_(pool), target_(std::move(target)) {
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~Writer() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Under the pool's lock.
+  bool Push(UnitPtr unit) {
+    const std::lock_guard lock(mutex_);
+    if (retired_) return false;
+    queue_.push_back(std::move(unit));
+    wake_.notify_all();
+    return true;
+  }
+
+  // Under the pool's lock: true when the writer had nothing queued and now takes no more.
+  bool RetireIfIdle() {
+    const std::lock_guard lock(mutex_);
+    if (!queue_.empty()) return false;
+    retired_ = true;
+    return true;
+  }
+
+ private:
+  void Loop() {
+    for (;;) {
+      std::vector<UnitPtr> batch;
+      {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t idleUntil = kiv::clock::DeadlineAfter(pool_.settings_.idleCloseMs);
+        kiv::clock::WaitUntil(lock, wake_, idleUntil, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) {
+          if (stop_) break;
+          lock.unlock();
+          pool_.Retire(this);
+          lock.lock();
+          if (retired_) break;
+          continue;
+        }
+        const std::size_t take = std::min(queue_.size(), pool_.settings_.maxBatch);
+        batch.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
+      }
+      Apply(batch);
+    }
+    odbc_.Disconnect();
+    odbc_.Exit();
+  }
+
+  // The connection, opened (again) when there is none or the last one broke; the text folder's
+  // tables loaded again when its files changed on disk.
+  bool Ready(UnitEnd& failure) {
+    if (odbc_.Connected() && odbc_.ConnectionLost()) odbc_.Disconnect();
+    if (!odbc_.Connected()) {
+      odbc_.Exit();
+      std::int32_t rc = odbc_.Init();
+      if (rc == kOdbcOk) rc = odbc_.ConnectTarget(target_);
+      if (rc == kOdbcOk && odbc_.AutoCommit(false) != 0) rc = kOdbcConnect;
+      if (rc != kOdbcOk) {
+        failure = UnitEnd{false, kOdbcConnect, {}};
+        odbc_.GetSQLErrMsg(failure.error);
+        odbc_.Disconnect();
+        return false;
+      }
+      return true;
+    }
+    if (!odbc_.RefreshTextFolder() || (target_.kind == SourceKind::TextFolder && odbc_.AutoCommit(false) != 0)) {
+      failure = UnitEnd{false, kOdbcConnect, {}};
+      odbc_.Disconnect();
+      return false;
+    }
+    return true;
+  }
+
+  void Apply(std::vector<UnitPtr>& batch) {
+    // A connection that broke under the batch is opened again once and the units that were
+    // not finished run on the new one.
+    for (int attempt = 0; attempt < 2 && !batch.empty(); ++attempt) {
+      UnitEnd failure;
+      if (!Ready(failure)) {
+        for (const UnitPtr& unit : batch) unit->Finish(failure);
+        return;
+      }
+      if (RunTogether(batch)) return;
+      odbc_.Disconnect();
+    }
+    UnitEnd lost{false, kOdbcConnect, u"SQLSTATE: 08S01\n\tNative Error Code: 0\n\tThe connection was lost \n"};
+    for (const UnitPtr& unit : batch) unit->Finish(lost);
+    batch.clear();
+  }
+
+  // Runs the units in one transaction, splitting it at each unit that fails. Units finished
+  // here leave `units`; false when the connection broke (the rest are left to the caller).
+  bool RunTogether(std::vector<UnitPtr>& units) {
+    while (!units.empty()) {
+      std::size_t failed = 0;
+      while (failed < units.size() && units[failed]->Run(odbc_)) ++failed;
+      if (failed == units.size()) {
+        if (odbc_.Commit(true) == 0) {
+          for (const UnitPtr& unit : units) unit->Finish(UnitEnd{true, 0, {}});
+          units.clear();
+          return true;
+        }
+        odbc_.Commit(false);
+        if (odbc_.ConnectionLost()) return false;
+        // Which unit the commit could not take is told only by committing them one by one.
+        if (units.size() > 1) return OneByOne(units);
+        UnitEnd end{false, kOdbcExec, {}};
+        odbc_.GetSQLErrMsg(end.error);
+        units.front()->Finish(end);
+        units.clear();
+        return true;
+      }
+      odbc_.Commit(false);
+      if (odbc_.ConnectionLost()) return false;
+      units[failed]->Finish(UnitEnd{false, 0, {}});
+      std::vector<UnitPtr> before(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(failed));
+      units.erase(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(failed) + 1);
+      if (!before.empty() && !RunTogether(before)) {
+        units.insert(units.begin(), before.begin(), before.end());
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool OneByOne(std::vector<UnitPtr>& units) {
+    while (!units.empty()) {
+      std::vector<UnitPtr> one{units.front()};
+      if (!RunTogether(one)) return false;
+      units.erase(units.begin());
+    }
+    return true;
+  }
+
+  WriterPool& pool_;
+  const SourceTarget target_;
+  CKivOdbc odbc_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<UnitPtr> queue_;
+  bool stop_ = false;
+  bool retired_ = false;
+  std::thread thread_;
+};
+
+WriterPool::WriterPool(WriterSettings settings) : settings_(settings) {}
+
+WriterPool::~WriterPool() { Shutdown(); }
+
+std::string WriterPool::KeyOf(const SourceTarget& target) {
+  // Connection strings that lead to one database share its writer.
+  std::string key = std::to_string(static_cast<int>(target.kind)) + (target.namedBook ? "b:" : ":");
+  if (target.kind == SourceKind::Odbc)
+    key += kiv::text::Utf16ToUtf8(target.driverConnect);
+  else
+    key += target.hostPath.string();
+  return key;
+}
+
+bool WriterPool::Submit(const SourceTarget& target, std::shared_ptr<UnitOfWork> unit) {
+  JoinRetired();
+  const std::lock_guard lock(mutex_);
+  if (!open_) return false;
+  const std::string key = KeyOf(target);
+  auto found = writers_.find(key);
+  if (found == writers_.end()) found = writers_.emplace(key, std::make_unique<Writer>(*this, target)).first;
+  return found->second->Push(std::move(unit));
+}
+
+void WriterPool::Retire(Writer* writer) {
+  const std::lock_guard lock(mutex_);
+  if (!writer->RetireIfIdle()) return;
+  for (auto it = writers_.begin(); it != writers_.end(); ++it) {
+    if (it->second.get() != writer) continue;
+    retired_.push_back(std::move(it->second));
+    writers_.erase(it);
+    return;
+  }
+}
+
+void WriterPool::JoinRetired() {
+  std::vector<std::unique_ptr<Writer>> done;
+  {
+    const std::lock_guard lock(mutex_);
+    done.swap(retired_);
+  }
+  done.clear();  // joins
+}
+
+void WriterPool::Shutdown() {
+  std::map<std::string, std::unique_ptr<Writer>> writers;
+  {
+    const std::lock_guard lock(mutex_);
+    open_ = false;
+    writers.swap(writers_);
+  }
+  writers.clear();  // each drains its queue, then ends
+  JoinRetired();
+}
+
+void WriterPool::Open() {
+  const std::lock_guard lock(mutex_);
+  open_ = true;
+}
+
+}  // namespace kiv::db

@@ -1,0 +1,258 @@
+// Faults the data server once had, one row each, on a book kept in SQLite and on the same book
+// sent to PostgreSQL: lost rows of two-statement requests, statements beyond what a terminal
+// needs, one idle client holding up the others, a deaf server after accept errors, settings not
+// read again, log lines lost on SIGTERM, a notice taken for an error, a text folder loaded for
+// every request.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <functional>
+
+#include "server_fixture.h"
+
+namespace kiv::db::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char16_t kInsertOrder[] = u"INSERT INTO [Orders$] (code, qty) VALUES ('%s','%s')";
+
+class RequestFaults : public ServerTest, public ::testing::WithParamInterface<Backend> {
+ public:
+  // The rows below use the fixture as a test body would.
+  using ServerTest::Content;
+  using ServerTest::DayLogs;
+  using ServerTest::FlushLog;
+  using ServerTest::LogHolds;
+  using ServerTest::MakeDir;
+  using ServerTest::MakeFile;
+  using ServerTest::pid_;
+  using ServerTest::port_;
+  using ServerTest::root_;
+  using ServerTest::Send;
+  using ServerTest::Stop;
+  using ServerTest::WriteIni;
+
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (GetParam() == Backend::Postgres) {
+      static const auto server = [] {
+        auto started = std::make_unique<PostgresServer>();
+        return started->Start() ? std::move(started) : nullptr;
+      }();
+      ASSERT_NE(server, nullptr);
+      pg_ = server.get();
+      ASSERT_FALSE(pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public;").empty());
+      dbmap_ = "SOURCE01=C:\\data\\Book.xlsx\r\nTARGET01=" + U8(pg_->OdbcConnect()) + "\r\n";
+    }
+    Data("CREATE TABLE \"Orders\" (code TEXT, qty TEXT); INSERT INTO \"Orders\" VALUES ('old', '1');");
+  }
+
+
+ public:
+  // Rows of sql run outside the server, "|" between columns.
+  std::string Data(const std::string& sql) {
+    if (GetParam() == Backend::SqliteBook) return SqliteBook(sql);
+    const std::string rows = pg_->Psql("kivtest", sql);
+    return rows.size() >= 3 ? rows.substr(0, rows.size() - 3) : rows;
+  }
+  std::string Orders() { return Data("SELECT code || '|' || qty FROM \"Orders\" ORDER BY code;"); }
+
+  void StartServer(const std::string& realtime = "", const std::string& more = "") { Start(realtime, dbmap_ + more); }
+
+  // The reply's text without its terminator.
+  std::u16string Reply(const std::u16string& request) {
+    const Exchange answer = Send(WideZ(request));
+    EXPECT_TRUE(answer.closed);
+    std::u16string text = kiv::utf16le::FromBytes(answer.reply);
+    EXPECT_TRUE(!text.empty() && text.back() == u'\0') << U8(text);
+    if (!text.empty()) text.pop_back();
+    return text;
+  }
+
+  PostgresServer* pg_ = nullptr;
+  std::string dbmap_;
+};
+
+struct FaultRow {
+  const char* fault;
+  std::function<void(RequestFaults&)> check;
+};
+
+const std::u16string kBook = kGeneBookConnect;
+const std::u16string kEmpty;
+
+const FaultRow kRows[] = {
+    {"a failing second statement undid the whole-table delete of the first",
+     [](RequestFaults& t) {
+       t.MakeFile("C/data/Csv/DATA.csv", "code,qty\r\nold,1\r\n");
+       t.StartServer();
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC2_W\t" + kBook + u"\tDELETE FROM [Orders$]\tINSERT INTO [Missing$] VALUES ('%s')\tx")
+                     .rfind(u"SQLSTATE: ", 0),
+                 0u);
+       EXPECT_EQ(t.Orders(), "old|1\n");
+       EXPECT_NE(t.Reply(std::u16string(u"ODBC_EXEC2_W\t") + kTextConnect +
+                         u"\tdelete from [DATA.csv]\tINSERT INTO [Missing.csv] VALUES ('%s')\tx"),
+                 kEmpty);
+       EXPECT_EQ(t.Content("C/data/Csv/DATA.csv"), "code,qty\r\nold,1\r\n");
+       // Both statements succeed: the delete and the row are stored together.
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC2_W\t" + kBook + u"\tDELETE FROM [Orders$]\t" + kInsertOrder + u"\tnew\t2"), kEmpty);
+       EXPECT_EQ(t.Orders(), "new|2\n");
+     }},
+    {"statements that create, attach or drop ran for any client",
+     [](RequestFaults& t) {
+       t.StartServer("", "[SQL]\r\nALLOW=CREATE\r\n");
+       const std::string vacuumed = (t.root_ / "C/data/copy.sqlite").string();
+       for (const std::u16string& statement : std::vector<std::u16string>{
+                u"DROP TABLE [Orders$]", u"VACUUM INTO '" + U16(vacuumed) + u"'",
+             u"ATTACH DATABASE '" + U16(vacuumed) + u"' AS other", u"PRAGMA journal_mode=OFF",
+             u"INSERT INTO [Orders$] (code) VALUES ('x'); DROP TABLE [Orders$]",
+             u"SELECT code INTO copied FROM [Orders$]", u"SELECT $a$'$a$; DROP TABLE [Orders$]; --'"}) {
+         SCOPED_TRACE(U8(statement));
+         EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\t" + statement + u"\t"), u"The statement was refused.");
+       }
+       EXPECT_EQ(t.Orders(), "old|1\n");
+       EXPECT_FALSE(std::filesystem::exists(vacuumed));
+       // A kind KivDB.ini adds is run, except on a text folder.
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\tCREATE TABLE made (a TEXT)\t"), kEmpty);
+       EXPECT_EQ(t.Reply(std::u16string(u"ODBC_EXEC_W\t") + kTextConnect + u"\tCREATE TABLE made (a TEXT)\t"),
+                 u"The statement was refused.");
+       t.FlushLog();
+       t.LogHolds("Refused statement( DROP TABLE [Orders$])");
+     }},
+    {"one client that sent nothing held every other request",
+     [](RequestFaults& t) {
+       t.StartServer("TIMEOUT=8000\r\n");
+       const int idle = ConnectLoopback(t.port_);
+       ASSERT_GE(idle, 0);
+       const auto start = std::chrono::steady_clock::now();
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\t" + kInsertOrder + u"\tA1\t5"), kEmpty);
+       EXPECT_EQ(t.Send(WideZ(u"TIME_GET")).reply.size(), 16u);
+       EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+       ::close(idle);
+       EXPECT_EQ(t.Orders(), "A1|5\nold|1\n");
+     }},
+    {"the server stopped accepting after an accept error",
+     [](RequestFaults& t) {
+       // Few descriptors: the idle clients use them up and accept fails until they leave.
+       rlimit saved{};
+       ::getrlimit(RLIMIT_NOFILE, &saved);
+       rlimit low = saved;
+       low.rlim_cur = 48;
+       ::setrlimit(RLIMIT_NOFILE, &low);
+       t.StartServer("TIMEOUT=60000\r\nCOUNT=128\r\n");
+       ::setrlimit(RLIMIT_NOFILE, &saved);
+       std::vector<int> idle;
+       for (int i = 0; i < 64; ++i) idle.push_back(ConnectLoopback(t.port_));
+       // The server holds as many as it may.
+       const auto open = [&] {
+         std::size_t count = 0;
+         std::error_code ec;
+         for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(t.pid_) + "/fd", ec);
+              it != std::filesystem::directory_iterator(); it.increment(ec))
+           ++count;
+         return count;
+       };
+       for (int waited = 0; open() < low.rlim_cur && waited < kBoundMs; waited += 20)
+         std::this_thread::sleep_for(20ms);
+       EXPECT_GE(open(), low.rlim_cur);
+       for (const int fd : idle) ::close(fd);
+       EXPECT_EQ(t.Send(WideZ(u"TIME_GET")).reply.size(), 16u);
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\t" + kInsertOrder + u"\tA1\t5"), kEmpty);
+       t.FlushLog();
+       t.LogHolds("ws_opensv()=-1: error 24, accepting again in ");
+     }},
+    {"a second start kept the data-source map and append folders it had",
+     [](RequestFaults& t) {
+       t.StartServer();
+       EXPECT_EQ(t.Send(std::string("FILE_APPEND\tC:\\data\\later\\a.txt\tX") + '\0').reply, std::string(1, '\0'));
+       EXPECT_FALSE(std::filesystem::exists(t.root_ / "C/data/later/a.txt"));
+       t.MakeDir("C/data/later");
+       const std::string n = t.dbmap_.empty() ? "01" : "02";
+       const std::string map = t.dbmap_ + "SOURCE" + n + "=C:\\data\\Other.xls\r\nTARGET" + n + "=" +
+                               (t.GetParam() == Backend::Postgres
+                                    ? U8(t.pg_->OdbcConnect())
+                                    : "Driver=SQLite3;Database=" + (t.root_ / "C/data/Book.sqlite").string() + ";") +
+                               "\r\n";
+       t.WriteIni("", map, "C:\\data\\later");
+       t.FlushLog();  // Stop and Start, as a second KivDB asks
+       EXPECT_EQ(t.Send(std::string("FILE_APPEND\tC:\\data\\later\\a.txt\tX") + '\0').reply, std::string(1, '\0'));
+       EXPECT_EQ(t.Content("C/data/later/a.txt"), "X");
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\tDriver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\Other.xls;\t" +
+                         std::u16string(kInsertOrder) + u"\tB2\t6"),
+                 kEmpty);
+       EXPECT_EQ(t.Orders(), "B2|6\nold|1\n");
+     }},
+    {"the pending log lines were lost on SIGTERM",
+     [](RequestFaults& t) {
+       t.StartServer();
+       EXPECT_EQ(t.Send(WideZ(u"TIME_GET")).reply.size(), 16u);
+       ASSERT_EQ(::kill(t.pid_, SIGTERM), 0);
+       int status = 0;
+       ASSERT_EQ(::waitpid(t.pid_, &status, 0), t.pid_);
+       t.pid_ = -1;
+       EXPECT_TRUE(WIFEXITED(status));
+       EXPECT_NE(t.DayLogs().find("\tGetLocalTime( "), std::string::npos) << t.DayLogs();
+     }},
+    {"a notice after a statement that ran was answered as an error",
+     [](RequestFaults& t) {
+       if (t.GetParam() == Backend::Postgres) {
+         t.Data("CREATE FUNCTION tell() RETURNS trigger AS $$ BEGIN RAISE NOTICE 'row %', NEW.code; RETURN NEW; END $$ "
+                "LANGUAGE plpgsql; CREATE TRIGGER tell BEFORE INSERT ON \"Orders\" FOR EACH ROW EXECUTE FUNCTION tell();");
+       }
+       t.StartServer();
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\t" + kInsertOrder + u"\tonce\t1"), kEmpty);
+       EXPECT_EQ(t.Orders(), "old|1\nonce|1\n");
+     }},
+    {"a text folder was loaded again for every request",
+     [](RequestFaults& t) {
+       t.MakeFile("C/data/Csv/DATA.csv", "code,qty\r\nold,1\r\n");
+       t.MakeDir("C/Temp/KivStacklog");
+       t.StartServer();
+       const std::u16string insert = std::u16string(u"ODBC_EXEC_W\t") + kTextConnect +
+                                     u"\tINSERT INTO [DATA.csv] (code, qty) VALUES ('%s','%s')\t";
+       for (int i = 0; i < 3; ++i) EXPECT_EQ(t.Reply(insert + U16(std::to_string(i)) + u"\t1"), kEmpty);
+       // A change by another program is seen by the next request.
+       t.MakeFile("C/data/Csv/DATA.csv", "code,qty\r\nedited,9\r\n");
+       EXPECT_EQ(t.Reply(std::u16string(u"ODBC_SELECT_W\t") + kTextConnect + u"\tSELECT code FROM [DATA.csv]"),
+                 u"edited");
+       t.Stop();
+       const std::string bytes = t.Content("C/Temp/Stacklog_KivDB.log");
+       const std::string trace = bytes.size() < 2 ? "" : U8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
+       std::size_t loads = 0;
+       for (std::size_t at = trace.find("CKivOdbc::Connect("); at != std::string::npos;
+            at = trace.find("CKivOdbc::Connect(", at + 1))
+         ++loads;
+       // The first load and the one after the change.
+       EXPECT_EQ(loads, 2u) << trace;
+     }},
+};
+
+TEST_P(RequestFaults, EachFaultIsMended) {
+  for (const FaultRow& row : kRows) {
+    SCOPED_TRACE(row.fault);
+    row.check(*this);
+    if (HasFatalFailure()) return;
+    Stop();
+    // The next row starts from the same data.
+    std::error_code ec;
+    std::filesystem::remove_all(root_ / "C/Kiv/VUVUDUZ/Log", ec);
+    std::filesystem::remove_all(root_ / "C/Temp", ec);
+    std::filesystem::remove_all(root_ / "C/data/Csv", ec);
+    MakeDir("C/data/Csv");
+    if (GetParam() == Backend::Postgres)
+      pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public;");
+    else
+      std::filesystem::remove(root_ / "C/data/Book.sqlite", ec);
+    Data("CREATE TABLE \"Orders\" (code TEXT, qty TEXT); INSERT INTO \"Orders\" VALUES ('old', '1');");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RequestFaults, ::testing::Values(Backend::SqliteBook, Backend::Postgres),
+                         [](const auto& info) { return info.param == Backend::Postgres ? "Postgres" : "Sqlite"; });
+
+}  // namespace
+}  // namespace kiv::db::testing

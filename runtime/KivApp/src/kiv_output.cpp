@@ -1,0 +1,586 @@
+#include "kivapp/kiv_output.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "common/paths.h"
+#include "common/profile_writer.h"
+#include "kivapp/kiv_msg.h"
+#include "kivapp/numbered_list.h"
+#include "kivapp/runtime_log.h"
+#include "kivapp/sys_func.h"
+#include "kivapp/terminal_folders.h"
+#include "platform/codepage/codepage.h"
+#include "platform/codepage/format.h"
+#include "platform/files/files.h"
+#include "platform/files/locked_update.h"
+#include "platform/machine/machine.h"
+#include "platform/text/text.h"
+#include "platform/text/utf16le.h"
+#include "termsys/termsys.h"
+#include "text_items.h"
+
+namespace kiv::app {
+namespace {
+
+// The request is built in a buffer of this many characters, its terminator included.
+constexpr std::size_t kRequestCharacters = 4096;
+// The data server's reply is read with room for this many bytes.
+constexpr std::size_t kReplyBytes = 8192;
+
+// The data-server commands and how many of ARG1 to ARG4 each sends before the values.
+struct CommandArguments {
+  std::u16string_view command;
+  std::size_t arguments;
+};
+static constexpr std::array<CommandArguments, 3> kCommandArguments{{
+    {u"ODBC_EXEC_W", 2},
+    {u"ODBC_EXEC2_W", 3},
+    {u"ODBC_SELECT_EXEC_W", 4},
+}};
+
+bool HasTab(std::u16string_view text) { return text.find(u'\t') != std::u16string_view::npos; }
+
+// "DELETE FROM <table>" with nothing after the table: a statement that empties the table.
+bool IsWholeTableDelete(std::u16string_view statement) {
+  statement = TrimSpace(statement);
+  while (!statement.empty() && statement.back() == u';') statement = TrimSpace(statement.substr(0, statement.size() - 1));
+  constexpr std::u16string_view kDelete = u"DELETE FROM ";
+  if (statement.size() <= kDelete.size() || !kiv::text::EqualsNoCase(statement.substr(0, kDelete.size()), kDelete)) {
+    return false;
+  }
+  const std::u16string_view table = TrimSpace(statement.substr(kDelete.size()));
+  // A bracketed or quoted name may hold blanks; anything after the name makes a condition.
+  if (!table.empty() && (table.front() == u'[' || table.front() == u'"')) {
+    const char16_t closing = table.front() == u'[' ? u']' : u'"';
+    const std::size_t end = table.find(closing, 1);
+    return end != std::u16string_view::npos && TrimSpace(table.substr(end + 1)).empty();
+  }
+  return table.find_first_of(u" \t") == std::u16string_view::npos;
+}
+
+// A value that would bring a folder into a file name: a separator, a drive colon or "..".
+bool LeavesItsFolder(std::u16string_view value) {
+  return value.find_first_of(u"\\/:") != std::u16string_view::npos || value.find(u"..") != std::u16string_view::npos;
+}
+
+std::u16string HeaderPathOf(std::u16string path) {
+  std::array<char16_t, win::MAX_PATH> buffer{};
+  if (path.size() < buffer.size()) {
+    std::copy(path.begin(), path.end(), buffer.begin());
+    if (kiv::cmn::Kiv_PathRenameExtension(buffer.data(), u".hdr")) return buffer.data();
+  }
+  // No extension to replace: the header goes beside the file, never over it.
+  return path + u".hdr";
+}
+
+bool Exists(const std::u16string& path) { return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
+
+void RemoveFile(const std::u16string& path) {
+  win::SetFileAttributes(path.c_str(), win::FILE_ATTRIBUTE_NORMAL);
+  win::DeleteFile(path.c_str());
+}
+
+// Copies source over target (a missing source removes the target): true when done.
+bool CopyOver(const std::u16string& source, const std::u16string& target) {
+  if (!Exists(source)) {
+    RemoveFile(target);
+    return true;
+  }
+  win::SetFileAttributes(target.c_str(), win::FILE_ATTRIBUTE_NORMAL);
+  return win::CopyFile(source.c_str(), target.c_str(), win::FALSE) != 0;
+}
+
+// The name of the folder that holds path.
+std::u16string ParentFolderName(std::u16string_view path) {
+  const std::size_t last = path.find_last_of(u"\\/");
+  if (last == std::u16string_view::npos) return {};
+  const std::u16string_view folder = path.substr(0, last);
+  const std::size_t before = folder.find_last_of(u"\\/");
+  return std::u16string(before == std::u16string_view::npos ? folder : folder.substr(before + 1));
+}
+
+std::u16string Joined(std::u16string folder, const std::u16string& name) {
+  kiv::cmn::Kiv_PathCombine(folder, name.c_str());
+  return folder;
+}
+
+std::u16string UploadHeader(const std::u16string& command, const std::u16string (&arguments)[4]) {
+  std::u16string text = u"[DATA]\r\nSIZE=0000000000\r\nTYPE=TAB\r\nCMD=" + command + u"\r\n";
+  for (int i = 0; i < 4; ++i) text += kiv::text::Format(u"ARG%d=", i + 1) + arguments[i] + u"\r\n";
+  return text + u"END=1\r\n";
+}
+
+// Counts entries in the millisecond field, so that every entry of a thousand gets its own.
+std::uint16_t NextEntryMilliseconds() {
+  static std::uint16_t counter = 0;
+  const std::uint16_t value = counter;
+  counter = static_cast<std::uint16_t>((counter + 1) % 1000);
+  return value;
+}
+
+}  // namespace
+
+// ---- CKivOutput ---------------------------------------------------------------------------
+
+CKivOutput::CKivOutput() = default;
+CKivOutput::~CKivOutput() = default;
+
+int CKivOutput::ReadSpec(CKivIni& ini, const char16_t* section) {
+  if (ini.MoveSection(section) < 0) return 1;
+  ini.GetValue(u"REALTIME", std::uint8_t{0}, realTime_);
+  ini.GetValue(u"MODE", u"", mode_);
+  ini.GetValue(u"FILENAME", u"", fileNameTokens_);
+  ini.GetValue(u"FIELDDEF", u"", table_);
+  ini.GetValue(u"SETFIELD", u"", fieldNames_);
+  ini.GetValue(u"WHERE", u"", where_);
+  ini.GetValue(u"DSTFILE", u"", destinationTokens_);
+  ini.GetValue(u"IP", u"localhost", host_);
+  ini.GetValue(u"PORT", std::int32_t{0}, port_);
+  ini.GetValue(u"CMD", u"", command_);
+  for (int i = 0; i < 4; ++i) ini.GetValue(kiv::text::Format(u"ARG%d", i + 1).c_str(), u"", arguments_[i]);
+  std::u16string data;
+  ini.GetValue(u"DATA", u"", data);
+  dataTokens_ = data.empty() ? std::vector<std::u16string>() : SplitItems(data);
+  for (const char16_t* folder : {u"HTOUT", u"MT", u"SYSINI"}) win::CreateDirectory(SiblingFolder(folder).c_str(), nullptr);
+  outputFolder_ = SiblingFolder(u"HTOUT");
+  return 1;
+}
+
+void CKivOutput::SetEntry(const win::SYSTEMTIME& time, std::uint8_t action, std::int32_t index, CKivHTSQL* store) {
+  entryTime_ = time;
+  recordAction_ = action;
+  recordIndex_ = index;
+  store_ = store;
+}
+
+std::u16string CKivOutput::GetVal(const std::u16string& token, KivScreen* window) const {
+  if (!token.starts_with(u'$')) return token;
+  const win::SYSTEMTIME& t = entryTime_;
+  std::u16string value;
+  if (token == u"$ENTRY_DATE") {
+    value = kiv::text::Format(u"%04d%02d%02d", t.wYear, t.wMonth, t.wDay);
+  } else if (token == u"$ENTRY_TIME") {
+    value = kiv::text::Format(u"%02d%02d%02d", t.wHour, t.wMinute, t.wSecond);
+  } else if (token == u"$ENTRY_DATE_TIME") {
+    value = kiv::text::Format(u"%04d%02d%02d_%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+  } else if (token == u"$ENTRY_DATE_TIME_MSEC") {
+    value = kiv::text::Format(u"%04d%02d%02d_%02d%02d%02d_%03d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                              t.wSecond, t.wMilliseconds);
+  } else {
+    value = Kiv_GetSysFunc(token, window);
+  }
+  // The data server puts its own upload number in place of this token.
+  if (value.empty() && token == u"$UPDATE_NUMBER") value = token;
+  return value;
+}
+
+std::vector<std::u16string> CKivOutput::EvaluatedValues(KivScreen* window) const {
+  std::vector<std::u16string> values;
+  values.reserve(dataTokens_.size());
+  for (const std::u16string& token : dataTokens_) values.push_back(GetVal(token, window));
+  return values;
+}
+
+std::uint32_t CKivOutput::GetOutputData(KivScreen* window, std::u16string& values) const {
+  values.clear();
+  const std::vector<std::u16string> evaluated = EvaluatedValues(window);
+  for (std::size_t i = 0; i < evaluated.size(); ++i) {
+    // A TAB would shift every later field of the record.
+    if (HasTab(evaluated[i])) return static_cast<std::uint32_t>(output_error::kTabInValue);
+    if (i > 0) values += u'\t';
+    values += evaluated[i];
+  }
+  return 0;
+}
+
+Where CKivOutput::MakeWhere(KivScreen* window) const {
+  Where where;
+  if (where_.empty()) return where;
+  for (const std::u16string& pair : SplitItems(where_)) {
+    const std::size_t equals = pair.find(u'=');
+    const std::u16string token = equals == std::u16string::npos ? std::u16string() : pair.substr(equals + 1);
+    where.push_back({pair.substr(0, equals), GetVal(token, window)});
+  }
+  return where;
+}
+
+std::optional<std::u16string> CKivOutput::JoinedName(KivScreen* window, const std::u16string& tokens) const {
+  std::u16string name;
+  for (const std::u16string& token : SplitItems(tokens)) {
+    const std::u16string value = GetVal(token, window);
+    // Folders come only from the definition's own text: a value names a file, never where it goes.
+    if (token.starts_with(u'$') && LeavesItsFolder(value)) {
+      KivLog(kiv::text::Format(u"output file name: the value \"%s\" of %s would leave the output folder; the "
+                               u"output is refused",
+                               value.c_str(), token.c_str()));
+      return std::nullopt;
+    }
+    name += value;
+  }
+  return name;
+}
+
+std::optional<std::u16string> CKivOutput::GetFullFileName(KivScreen* window, const std::u16string& tokens) const {
+  const std::optional<std::u16string> name = JoinedName(window, tokens);
+  if (!name) return std::nullopt;
+  std::u16string path = Joined(outputFolder_, *name);
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
+std::int32_t CKivOutput::OutputHeader(const char16_t* headerPath) {
+  const auto host = headerPath != nullptr ? kiv::machine::ToHostPath(headerPath) : std::nullopt;
+  if (!host) return output_error::kHeaderOpen;
+  const std::string bytes = "\xFF\xFE" + kiv::utf16le::ToBytes(UploadHeader(command_, arguments_));
+  const int error = kiv::lockedupdate::Update(*host, [&](const std::string*, std::string& next) {
+    next = bytes;
+    return true;
+  });
+  if (error == 0) return 0;
+  return error == ENOENT || error == EACCES || error == ENOTDIR ? output_error::kHeaderOpen
+                                                                  : output_error::kHeaderWrite;
+}
+
+std::int32_t CKivOutput::OutputFile(KivScreen* window) {
+  // Codes of the store for a file it cannot open.
+  constexpr std::int32_t kCannotOpen = 11010;
+  if (store_ == nullptr) return kCannotOpen;
+  const std::optional<std::u16string> path = GetFullFileName(window, fileNameTokens_);
+  std::u16string values;
+  if (const std::uint32_t result = GetOutputData(window, values)) return static_cast<std::int32_t>(result);
+  if (!path) return kCannotOpen;
+  std::u16string headerPath = HeaderPathOf(*path);
+  const Where where = MakeWhere(window);
+  const char16_t* table = table_.c_str();
+  const char16_t* file = path->c_str();
+  const char16_t* names = fieldNames_.c_str();
+
+  std::int32_t result = 0;
+  bool header = true;
+  bool removed = false;
+  const auto destination = [&]() -> std::optional<std::u16string> {
+    std::optional<std::u16string> target = GetFullFileName(window, destinationTokens_);
+    if (target) headerPath = HeaderPathOf(*target);
+    return target;
+  };
+  if (mode_ == u"ADD" || mode_ == u"UPDATE") {
+    if (recordAction_ == kDeleteRecord) {
+      result = store_->DeleteRecord(table, file, recordIndex_);
+    } else if (mode_ == u"ADD" && recordAction_ == kNewEntry) {
+      result = store_->Add(table, file, where, names, values.c_str());
+    } else {
+      result = store_->Update(table, file, where, names, values.c_str());
+    }
+  } else if (mode_ == u"DELETE" || mode_ == u"SELECT_INSERT") {
+    if (recordAction_ == kDeleteRecord) {
+      header = false;
+    } else if (mode_ == u"DELETE") {
+      result = store_->Delete(table, file, where);
+    } else {
+      const std::optional<std::u16string> target = destination();
+      result = target ? store_->SelectInsert(table, file, where, target->c_str()) : kCannotOpen;
+    }
+  } else if (mode_ == u"FILE_COPY") {
+    const std::optional<std::u16string> target = destination();
+    if (!target) return output_error::kCopyFailed;
+    win::SetFileAttributes(target->c_str(), win::FILE_ATTRIBUTE_NORMAL);
+    result = win::CopyFile(file, target->c_str(), win::FALSE) ? 0 : output_error::kCopyFailed;
+  } else if (kiv::text::EqualsNoCase(mode_, u"USERFUNC") || kiv::text::EqualsNoCase(mode_, u"INI")) {
+    header = false;
+  } else if (recordAction_ == kNewEntry) {
+    result = store_->Insert(table, file, names, values.c_str());
+  } else if (recordAction_ == kCorrectRecord) {
+    result = store_->UpdateRecord(table, file, recordIndex_, names, values.c_str());
+  } else {
+    result = store_->DeleteRecord(table, file, recordIndex_);
+    std::int32_t count = 0;
+    if (result == 0 && store_->GetRecordCount(table, file, count) == 0 && count == 0) {
+      RemoveFile(*path);
+      RemoveFile(headerPath);
+      removed = true;
+    }
+  }
+  if (result == 0 && header && !removed && !command_.empty()) result = OutputHeader(headerPath.c_str());
+  return result;
+}
+
+std::int32_t CKivOutput::OutputIni(KivScreen* window) {
+  const std::optional<std::u16string> name = JoinedName(window, fileNameTokens_);
+  if (!name) return output_error::kIniWrite;
+  const std::u16string target = Joined(ProgramFolder(), *name);
+  const std::vector<std::u16string> sections = SplitItems(arguments_[0]);
+  const std::vector<std::u16string> keys = SplitItems(arguments_[1]);
+  for (std::size_t i = 0; i < dataTokens_.size(); ++i) {
+    const std::u16string section(ItemOf(sections, i));
+    const std::u16string key(ItemOf(keys, i));
+    const std::u16string value = GetVal(dataTokens_[i], window);
+    if (target.empty() || !kiv::cmn::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(),
+                                                                 target.c_str())) {
+      KivLog(kiv::text::Format(u"%s: [%s] %s could not be written", target.c_str(), section.c_str(), key.c_str()));
+      return output_error::kIniWrite;
+    }
+  }
+  return 0;
+}
+
+std::optional<std::u16string> CKivOutput::RealTimeRequest(const std::vector<std::u16string>& values) const {
+  std::u16string request = command_;
+  std::size_t arguments = 0;
+  for (const CommandArguments& entry : kCommandArguments) {
+    if (entry.command == command_) arguments = entry.arguments;
+  }
+  for (std::size_t i = 0; i < arguments; ++i) {
+    std::u16string argument = arguments_[i];
+    // The first statement runs before the template on every entry: one that empties the table
+    // (written for uploads that replace it) would leave only the last entry.
+    if (i == 1 && arguments >= 3 && IsWholeTableDelete(argument)) {
+      KivLog(kiv::text::Format(u"real-time output: the first statement \"%s\" would empty the table on every entry; "
+                               u"it is not sent",
+                               argument.c_str()));
+      argument.clear();
+    }
+    request += u'\t' + argument;
+  }
+  // The TAB behind the arguments goes out also when no value follows.
+  request += u'\t';
+  for (std::size_t i = 0; i < values.size(); ++i) request += (i > 0 ? u"\t" : u"") + values[i];
+  if (request.size() >= kRequestCharacters) return std::nullopt;
+  return request;
+}
+
+std::int32_t CKivOutput::OutputRealTime(std::u16string& message, KivScreen* window) {
+  const std::vector<std::u16string> values = EvaluatedValues(window);
+  // A TAB in a value would make the server fill the statement with other fields.
+  if (std::any_of(values.begin(), values.end(), [](const std::u16string& value) { return HasTab(value); })) {
+    return output_error::kTabInValue;
+  }
+  const std::optional<std::u16string> request = RealTimeRequest(values);
+  if (!request) {
+    KivLog(kiv::text::Format(u"real-time output %s: the request is longer than %d characters; it is not sent",
+                             command_.c_str(), static_cast<int>(kRequestCharacters) - 1));
+    return output_error::kSendFailed;
+  }
+  std::u16string reply;
+  switch (RealtimeExchange(kiv::codepage::Utf16ToAnsi(host_), port_, *request, reply, kReplyBytes, timeouts_)) {
+    case RealtimeResult::ConnectFailed: return output_error::kConnectFailed;
+    case RealtimeResult::SendFailed: return output_error::kSendFailed;
+    case RealtimeResult::NoReply: return output_error::kNoReply;
+    case RealtimeResult::Ok: break;
+  }
+  // The server answers an empty text when it ran the statements, else why it did not.
+  if (!reply.empty()) {
+    message = reply;
+    return output_error::kNoReply;
+  }
+  return 0;
+}
+
+std::uint32_t CKivOutput::Open(KivScreen* window, std::u16string& message) {
+  if (command_ != u"USERFUNC") return 0;
+  if (!binding_) {
+    auto binding = std::make_unique<KivUserFuncBridge>();
+    binding->SetWindow(window);
+    if (const std::int32_t result = binding->Bind(fileNameTokens_)) {
+      message = KivMsg_GetMsg(result);
+      return static_cast<std::uint32_t>(result);
+    }
+    binding_ = std::move(binding);
+  }
+  binding_->SetWindow(window);
+  binding_->CallEvent(u"SetFieldDef", table_.c_str());
+  const std::int32_t result = binding_->CallEvent(u"Open", arguments_[1].c_str());
+  if (result != 0) message = binding_->CodeText(result);
+  return static_cast<std::uint32_t>(result);
+}
+
+std::uint32_t CKivOutput::Close() {
+  if (command_ != u"USERFUNC" || !binding_) return 0;
+  return static_cast<std::uint32_t>(binding_->CallEvent(u"Close", arguments_[1].c_str()));
+}
+
+std::int32_t CKivOutput::OutputUserFunc(std::u16string& message, KivScreen* window) {
+  std::u16string values;
+  if (const std::uint32_t result = GetOutputData(window, values)) {
+    message = KivMsg_GetMsg(static_cast<std::int32_t>(result));
+    return static_cast<std::int32_t>(result);
+  }
+  // Without a binding (the opening failed) the entry counts as output.
+  if (!binding_) return 0;
+  binding_->CallEvent(u"SetField", fieldNames_.c_str());
+  const std::int32_t result = binding_->CallEvent(u"Output", values.c_str());
+  if (result != 0) message = binding_->CodeText(result);
+  return result;
+}
+
+int CKivOutput::Output(std::u16string& message, KivScreen* window) {
+  message.clear();
+  std::int32_t result = 0;
+  if (realTime_ == 1) {
+    result = OutputRealTime(message, window);
+  } else if (command_ == u"INI") {
+    result = OutputIni(window);
+  } else if (command_ == u"USERFUNC") {
+    result = OutputUserFunc(message, window);
+  } else {
+    result = OutputFile(window);
+  }
+  if (result == 0) return 1;
+  if (message.empty()) message = KivMsg_GetMsg(result);
+  return 0;
+}
+
+std::int32_t CKivOutput::GetRecordCount(KivScreen* window) {
+  if (store_ == nullptr || command_ == u"INI") return 0;
+  const std::optional<std::u16string> path = GetFullFileName(window, fileNameTokens_);
+  std::int32_t count = 0;
+  if (path) store_->GetRecordCount(table_.c_str(), path->c_str(), count);
+  return count;
+}
+
+int CKivOutput::FlashCopy(KivScreen* window) {
+  if (realTime_ == 1) return 1;
+  const std::u16string backup = FlashBackupFolder();
+  win::CreateDirectory(backup.c_str(), nullptr);
+  const std::optional<std::u16string> name =
+      JoinedName(window, destinationTokens_.empty() ? fileNameTokens_ : destinationTokens_);
+  if (!name) return 0;
+  if (command_ == u"INI") {
+    const std::u16string source = Joined(ProgramFolder(), *name);
+    if (source.size() >= backup.size() && kiv::text::EqualsNoCase(std::u16string_view(source).substr(0, backup.size()), backup)) {
+      return 1;
+    }
+    const std::u16string folder = Joined(backup, ParentFolderName(source));
+    win::CreateDirectory(folder.c_str(), nullptr);
+    return CopyOver(source, Joined(folder, std::u16string(kiv::cmn::Kiv_PathFindFileName(source.c_str())))) ? 1 : 0;
+  }
+  const std::u16string source = Joined(outputFolder_, *name);
+  const std::u16string folder = Joined(backup, ParentFolderName(source));
+  win::CreateDirectory(folder.c_str(), nullptr);
+  const std::u16string target = Joined(folder, std::u16string(kiv::cmn::Kiv_PathFindFileName(source.c_str())));
+  if (!CopyOver(source, target)) return 0;
+  return CopyOver(HeaderPathOf(source), HeaderPathOf(target)) ? 1 : 0;
+}
+
+// ---- CKivOutputMan ------------------------------------------------------------------------
+
+// The entry whose outputs stopped at a failure, to go on with when it is committed again.
+struct CKivOutputMan::Pending {
+  std::size_t next = 0;
+  win::SYSTEMTIME time{};
+  std::uint8_t action = kNewEntry;
+  std::int32_t index = -1;
+  std::vector<std::pair<std::u16string, std::u16string>> values;
+};
+
+namespace {
+
+std::vector<std::pair<std::u16string, std::u16string>> ValuesOf(const KivScreen* window) {
+  std::vector<std::pair<std::u16string, std::u16string>> values;
+  if (window == nullptr) return values;
+  const kiv::cmn::CMapLongToString& map = window->FieldValues();
+  for (auto position = map.GetStartPosition(); position;) {
+    std::u16string key, value;
+    map.GetNextAssoc(position, key, value);
+    values.emplace_back(std::move(key), std::move(value));
+  }
+  return values;
+}
+
+}  // namespace
+
+CKivOutputMan::CKivOutputMan() { store_.Connect(SiblingFile(u"INI", u"_DBDef.ini").c_str()); }
+
+CKivOutputMan::~CKivOutputMan() { store_.Disconnect(); }
+
+int CKivOutputMan::ReadSpec(CKivIni& ini, const char16_t* section) {
+  ReadNumberedSection(ini, section, [&](const std::u16string& value) {
+    const std::u16string name(ItemOf(SplitItems(value), 0));
+    if (name.empty()) return;
+    auto output = std::make_unique<CKivOutput>();
+    output->ReadSpec(ini, name.c_str());
+    outputs_.push_back(std::move(output));
+  });
+  return 1;
+}
+
+void CKivOutputMan::SetRecordAction(std::uint8_t action, std::int32_t index) {
+  recordAction_ = action;
+  recordIndex_ = index;
+}
+
+void CKivOutputMan::SetRealtimeTimeouts(const RealtimeTimeouts& timeouts) {
+  for (const auto& output : outputs_) output->timeouts_ = timeouts;
+}
+
+int CKivOutputMan::Output(std::u16string& message) {
+  message.clear();
+  Pending entry;
+  entry.action = recordAction_;
+  entry.index = recordIndex_;
+  entry.values = ValuesOf(window_);
+  if (pending_ && pending_->action == entry.action && pending_->index == entry.index &&
+      pending_->values == entry.values) {
+    entry.next = pending_->next;
+    entry.time = pending_->time;
+  } else {
+    win::GetLocalTime(&entry.time);
+    entry.time.wMilliseconds = NextEntryMilliseconds();
+  }
+  pending_.reset();
+  for (std::size_t i = entry.next; i < outputs_.size(); ++i) {
+    CKivOutput& output = *outputs_[i];
+    output.SetEntry(entry.time, entry.action, entry.index, &store_);
+    if (!output.Output(message, window_)) {
+      entry.next = i;
+      pending_ = std::make_unique<Pending>(std::move(entry));
+      return 0;
+    }
+  }
+  return 1;
+}
+
+std::uint32_t CKivOutputMan::Open(std::u16string& message) {
+  std::uint32_t last = 0;
+  for (const auto& output : outputs_) {
+    std::u16string text;
+    if (const std::uint32_t result = output->Open(window_, text)) {
+      last = result;
+      message = text;
+    }
+  }
+  return last;
+}
+
+std::uint32_t CKivOutputMan::Close() {
+  std::uint32_t last = 0;
+  for (const auto& output : outputs_) {
+    if (const std::uint32_t result = output->Close()) last = result;
+  }
+  store_.Disconnect();
+  return last;
+}
+
+std::int32_t CKivOutputMan::GetRecordCount(int outputIndex) {
+  if (outputIndex < 0 || static_cast<std::size_t>(outputIndex) >= outputs_.size()) return 0;
+  CKivOutput& output = *outputs_[static_cast<std::size_t>(outputIndex)];
+  output.store_ = &store_;
+  return output.GetRecordCount(window_);
+}
+
+int CKivOutputMan::FlashCopy() {
+  for (const auto& output : outputs_) {
+    if (const int result = output->FlashCopy(window_); result != 1) return result;
+  }
+  return 1;
+}
+
+std::u16string FlashBackupFolder() {
+  std::array<char16_t, win::MAX_PATH> flash{};
+  SysGetSystemName(1, flash.data());
+  const std::u16string folder = flash[0] != u'\0' ? std::u16string(flash.data()) : std::u16string(u"\\FlashDisk");
+  return folder + u"\\KIVML";
+}
+
+}  // namespace kiv::app

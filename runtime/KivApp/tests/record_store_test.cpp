@@ -1,0 +1,235 @@
+#include "kivapp/kiv_htsql.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "golden_tree.h"
+#include "platform/text/utf16le.h"
+#include "terminal_fixture.h"
+
+namespace kiv::app {
+namespace {
+
+constexpr const char16_t* kFile = u"\\KIV\\HTOUT\\orders.txt";
+constexpr const char16_t* kCopy = u"\\KIV\\HTOUT\\orders_LOG.txt";
+
+// _DBDef.ini as the generator writes it: Orders (CODE 6, NAME 10, QTY 4: records of 24
+// characters), Empty (no section), Wide (a field wider than the store's field buffer).
+constexpr char16_t kDefinitions[] =
+    u"[Orders]\r\nFIELD=CODE,NAME,QTY\r\nFIELDLEN=6,10,4\r\nFIELDLENA=6,12,5\r\nTYPE=LINEAR\r\n\r\n"
+    u"[Wide]\r\nFIELD=A,B\r\nFIELDLEN=300,1\r\nFIELDLENA=300,1\r\nTYPE=LINEAR\r\n\r\n"
+    u"[Master]\r\nFIELD=CODE,NAME\r\nFIELDLEN=4,4\r\nFIELDLENA=4,4\r\nTYPE=BINARY\r\n\r\n";
+
+// A record of Orders, padded here by hand.
+std::u16string Record(std::u16string code, std::u16string name, std::u16string quantity) {
+  code.resize(6, u' ');
+  name.resize(10, u' ');
+  quantity.resize(4, u' ');
+  return code + u"\t" + name + u"\t" + quantity + u"\r\n";
+}
+
+const std::u16string kThree = Record(u"A1", u"Widget", u"3") + Record(u"B2", u"Bolt", u"12") + Record(u"C3", u"Nut", u"7");
+
+class RecordStoreTest : public testing::TerminalTest {
+ protected:
+  void SetUp() override {
+    TerminalTest::SetUp();
+    WriteUtf16("INI/_DBDef.ini", kDefinitions);
+    MakeDir("device/KIV/HTOUT");
+    ASSERT_EQ(store_.Connect(u"\\KIV\\INI\\_DBDef.ini"), 0);
+  }
+
+  std::string FileBytes(const char* relative = "HTOUT/orders.txt") { return Content(std::filesystem::path("device/KIV") / relative); }
+
+  CKivHTSQL store_;
+};
+
+TEST_F(RecordStoreTest, LayoutFromTheDefinitionFile) {
+  EXPECT_EQ(store_.SetRecordSize(u"Orders"), 24);
+  EXPECT_EQ(store_.GetRecordSize(u"Orders"), 48);
+  EXPECT_EQ(store_.GetRecordType(u"Orders"), u'L');
+  EXPECT_EQ(store_.GetRecordType(u"Master"), u'B');
+  std::int32_t offset = -1;
+  std::int32_t display = -1;
+  EXPECT_EQ(store_.GetFieldSize(u"Orders", u"QTY", offset, &display), 4);
+  EXPECT_EQ(offset, 18);
+  EXPECT_EQ(display, 5);
+  EXPECT_EQ(store_.GetFieldSize(u"Orders", u"NOSUCH", offset, &display), 0);
+  EXPECT_EQ(offset, 0);
+  std::int32_t count = -1;
+  EXPECT_EQ(store_.GetFieldCount(u"Orders", count), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(store_.GetFieldName(u"Orders", 1), u"NAME");
+  EXPECT_EQ(store_.GetFieldCount(u"NotLoaded", count), -1);
+  EXPECT_EQ(store_.GetRecordSize(u"Empty"), 4);  // no section: the line end alone
+  CKivHTSQL unconnected;
+  EXPECT_EQ(unconnected.Connect(u"\\KIV\\INI\\missing.ini"), -1);
+}
+
+TEST_F(RecordStoreTest, LayoutsWiderThanTheBuffersAreRefused) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(store_.SetRecordSize(u"Wide"), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("[Wide]"), std::string::npos);
+  EXPECT_EQ(store_.Insert(u"Wide", kFile, u"A,B", u"x\ty"), 11070);
+  std::int32_t count = 0;
+  EXPECT_EQ(store_.GetRecordCount(u"Wide", kFile, count), 11077);
+  EXPECT_FALSE(std::filesystem::exists(HostPath("HTOUT/orders.txt")));
+
+  // 17 fields of 259 characters make a record of 4421 characters: more than its buffer holds.
+  std::u16string fields, widths;
+  for (int i = 0; i < 17; ++i) {
+    fields += (i > 0 ? u"," : u"") + std::u16string(1, static_cast<char16_t>(u'A' + i));
+    widths += i > 0 ? u",259" : u"259";
+  }
+  WriteUtf16("INI/_DBDef.ini", std::u16string(kDefinitions) + u"[Long]\r\nFIELD=" + fields + u"\r\nFIELDLEN=" + widths + u"\r\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(store_.SetRecordSize(u"Long"), 0);
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(RecordStoreTest, FieldsAndRecordsReadBack) {
+  WriteUtf16("HTOUT/orders.txt", kThree);
+  std::int32_t count = 0;
+  EXPECT_EQ(store_.GetRecordCount(u"Orders", kFile, count), 0);
+  EXPECT_EQ(count, 3);
+  std::u16string record;
+  EXPECT_EQ(store_.GetRecordData(u"Orders", kFile, 1, record), 0);
+  EXPECT_EQ(record, Record(u"B2", u"Bolt", u"12"));
+  EXPECT_EQ(store_.GetFieldData(u"Orders", record, u"NAME"), u"Bolt");
+  EXPECT_EQ(store_.GetFieldData(u"Orders", record, u"NOSUCH"), u"");
+
+  char16_t buffer[kRecordBufferCharacters];
+  std::fill(std::begin(buffer), std::end(buffer), u'#');
+  EXPECT_EQ(store_.GetRecordBuf(u"Orders", kFile, 3, buffer), 0);  // past the end: untouched
+  EXPECT_EQ(buffer[0], u'#');
+  EXPECT_EQ(store_.GetRecordBuf(u"Orders", u"\\KIV\\HTOUT\\none.txt", 0, buffer), 11076);
+  EXPECT_EQ(store_.GetRecordCount(u"Orders", u"\\KIV\\HTOUT\\none.txt", count), 0);
+  EXPECT_EQ(count, 0);
+
+  std::int32_t position = -1;
+  EXPECT_EQ(store_.Select(u"Orders", kFile, u"CODE=C3", position, record), 0);
+  EXPECT_EQ(position, 2 + 2 * 48);
+  EXPECT_EQ(store_.Select(u"Orders", kFile, u"CODE=C3 ", position, record), 11053);  // blanks count in the value
+  EXPECT_EQ(store_.Select(u"Orders", kFile, u"CODE=c3", position, record), 11053);
+  EXPECT_EQ(store_.Select(u"Orders", kFile, u"NOSUCH=1", position, record), 11071);
+  EXPECT_EQ(store_.Select(u"Orders", kFile, u"", position, record), 11071);
+
+  WriteUtf16("HTOUT/orders.txt", kThree, false);  // no mark: records from byte 0
+  EXPECT_EQ(store_.GetRecordData(u"Orders", kFile, 0, record), 0);
+  EXPECT_EQ(record, Record(u"A1", u"Widget", u"3"));
+  EXPECT_EQ(store_.Select(u"Orders", kFile, u"CODE=B2", position, record), 0);
+  EXPECT_EQ(position, 48);
+}
+
+TEST(WhereTextTest, PairsAndValuesWithCommasOrEquals) {
+  EXPECT_EQ(ParseWhere(u"CODE=A12"), (Where{{u"CODE", u"A12"}}));
+  EXPECT_EQ(ParseWhere(u"CODE=1,SHOP=2"), (Where{{u"CODE", u"1"}, {u"SHOP", u"2"}}));
+  EXPECT_EQ(ParseWhere(u"NAME=a,b,CODE=x=y"), (Where{{u"NAME", u"a,b"}, {u"CODE", u"x=y"}}));
+  EXPECT_EQ(ParseWhere(u""), Where{});
+}
+
+// The store's operations on a file of three records (or none, or as seeded), compared with the
+// golden bytes of the file they leave.
+struct Operation {
+  const char* name;
+  std::u16string seed;  // the file's text before, with its mark; "-" for no file
+  std::function<std::int32_t(CKivHTSQL&)> run;
+  std::int32_t expected;
+};
+
+void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }
+
+class StoreOperationTest : public RecordStoreTest, public ::testing::WithParamInterface<Operation> {};
+
+TEST_P(StoreOperationTest, LeavesTheGoldenFile) {
+  const Operation& operation = GetParam();
+  if (operation.seed != u"-") WriteUtf16("HTOUT/orders.txt", operation.seed);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(operation.run(store_), operation.expected);
+  ::testing::internal::GetCapturedStderr();
+  testing::ExpectGoldenTree(HostPath("HTOUT"), std::string("store/") + operation.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, StoreOperationTest,
+    ::testing::Values(
+        Operation{"insert_into_a_new_file", u"-",
+                  [](CKivHTSQL& s) { return s.Insert(u"Orders", kFile, u"CODE,NAME,QTY", u"D4\tGear\t5"); }, 0},
+        Operation{"insert_twice_one_mark", u"-",
+                  [](CKivHTSQL& s) {
+                    return s.Insert(u"Orders", kFile, u"QTY,CODE", u"5\tD4") + s.Insert(u"Orders", kFile, u"NAME", u"Gear");
+                  },
+                  0},
+        Operation{"insert_cuts_to_the_width_never_inside_a_pair", u"-",
+                  [](CKivHTSQL& s) {
+                    // Ten characters of NAME end in the first half of a surrogate pair.
+                    return s.Insert(u"Orders", kFile, u"CODE,NAME,NOSUCH",
+                                    u"TOOLONGCODE\t123456789\U0001F600x\tignored\tbeyond the names");
+                  },
+                  0},
+        Operation{"add_a_new_key", kThree,
+                  [](CKivHTSQL& s) { return s.Add(u"Orders", kFile, u"CODE=D4", u"CODE,NAME", u"D4\tGear"); }, 0},
+        Operation{"add_an_existing_key", kThree,
+                  [](CKivHTSQL& s) { return s.Add(u"Orders", kFile, u"CODE=B2", u"CODE,NAME", u"B2\tOther"); },
+                  11024},
+        Operation{"add_where_every_pair_must_match", kThree,
+                  [](CKivHTSQL& s) {
+                    const std::int32_t both = s.Add(u"Orders", kFile, Where{{u"CODE", u"B2"}, {u"NAME", u"Bolt"}},
+                                                    u"CODE,NAME", u"B2\tBolt");
+                    const std::int32_t one = s.Add(u"Orders", kFile, Where{{u"CODE", u"B2"}, {u"NAME", u"Screw"}},
+                                                   u"CODE,NAME", u"B2\tScrew");
+                    return both == 11024 ? one : -1;
+                  },
+                  0},
+        Operation{"update_by_key_keeps_the_other_fields", kThree,
+                  [](CKivHTSQL& s) { return s.Update(u"Orders", kFile, u"CODE=B2", u"QTY", u"99"); }, 0},
+        Operation{"update_a_missing_key", kThree,
+                  [](CKivHTSQL& s) { return s.Update(u"Orders", kFile, u"CODE=Z9", u"QTY", u"99"); }, 11034},
+        Operation{"update_record_blanks_the_fields_not_named", kThree,
+                  [](CKivHTSQL& s) { return s.UpdateRecord(u"Orders", kFile, 2, u"NAME", u"Washer"); }, 0},
+        Operation{"update_record_past_the_end", kThree,
+                  [](CKivHTSQL& s) { return s.UpdateRecord(u"Orders", kFile, 3, u"NAME", u"Washer"); }, 11032},
+        Operation{"delete_the_first_match", kThree,
+                  [](CKivHTSQL& s) { return s.Delete(u"Orders", kFile, u"CODE=A1"); }, 0},
+        Operation{"delete_a_missing_key", kThree, [](CKivHTSQL& s) { return s.Delete(u"Orders", kFile, u"CODE=Z9"); }, 0},
+        Operation{"delete_record_zero_moves_the_rest_up", kThree,
+                  [](CKivHTSQL& s) { return s.DeleteRecord(u"Orders", kFile, 0); }, 0},
+        Operation{"delete_the_only_record_leaves_the_mark", Record(u"A1", u"Widget", u"3"),
+                  [](CKivHTSQL& s) { return s.DeleteRecord(u"Orders", kFile, 0); }, 0},
+        Operation{"delete_record_past_the_end", kThree,
+                  [](CKivHTSQL& s) { return s.DeleteRecord(u"Orders", kFile, 7); }, 11041},
+        Operation{"select_insert_copies_the_match", kThree,
+                  [](CKivHTSQL& s) { return s.SelectInsert(u"Orders", kFile, u"CODE=C3", kCopy); }, 0},
+        Operation{"select_insert_of_a_missing_key", kThree,
+                  [](CKivHTSQL& s) { return s.SelectInsert(u"Orders", kFile, u"CODE=Z9", kCopy); }, 11053},
+        Operation{"unknown_key_field", kThree,
+                  [](CKivHTSQL& s) { return s.Add(u"Orders", kFile, u"NOSUCH=1", u"CODE", u"X"); }, 11071},
+        Operation{"append_cuts_a_partial_record", kThree + u"D4    \tGe",
+                  [](CKivHTSQL& s) { return s.Insert(u"Orders", kFile, u"CODE", u"E5"); }, 0},
+        Operation{"append_refuses_a_file_of_another_layout", u"CODE\tNAME\r\n4711\tWidg\r\n",
+                  [](CKivHTSQL& s) { return s.Insert(u"Orders", kFile, u"CODE", u"E5"); }, 11010}));
+
+TEST_F(RecordStoreTest, ReadOnlyFilesAreNotChanged) {
+  WriteUtf16("HTOUT/orders.txt", kThree);
+  std::filesystem::permissions(HostPath("HTOUT/orders.txt"), std::filesystem::perms::owner_read);
+  const std::string before = FileBytes();
+  EXPECT_EQ(store_.Insert(u"Orders", kFile, u"CODE", u"E5"), 11010);
+  EXPECT_EQ(store_.Update(u"Orders", kFile, u"CODE=B2", u"QTY", u"1"), 11030);
+  EXPECT_EQ(store_.DeleteRecord(u"Orders", kFile, 0), 11040);
+  EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(RecordStoreTest, AFileReplacedBetweenAppendsIsFollowed) {
+  ASSERT_EQ(store_.Insert(u"Orders", kFile, u"CODE", u"A1"), 0);
+  // The record browser deletes through a new file; the menu removes sent files.
+  ASSERT_EQ(store_.DeleteRecord(u"Orders", kFile, 0), 0);
+  ASSERT_EQ(store_.Insert(u"Orders", kFile, u"CODE", u"B2"), 0);
+  std::filesystem::remove(HostPath("HTOUT/orders.txt"));
+  ASSERT_EQ(store_.Insert(u"Orders", kFile, u"CODE", u"C3"), 0);
+  EXPECT_EQ(FileBytes(), "\xFF\xFE" + kiv::utf16le::ToBytes(Record(u"C3", u"", u"")));
+}
+
+}  // namespace
+}  // namespace kiv::app
