@@ -26,6 +26,7 @@ bool ClosedAtOnce(int fd) {
 
 TEST_F(LinkLibrary, TerminalsWithinTheLimitAreServedAndTheNextIsRefusedAndLogged) {
   SetDebugLevel(u"1");
+  const std::size_t logBefore = DebugLog(0).size();
   ASSERT_EQ(InitTcp(20), ZLY_RET_OK);
   ASSERT_EQ(ZLYOpen(0), ZLY_RET_OK);
   std::vector<std::unique_ptr<termpeer::TerminalSimulator>> sims;
@@ -51,7 +52,7 @@ TEST_F(LinkLibrary, TerminalsWithinTheLimitAreServedAndTheNextIsRefusedAndLogged
   int indications = 0;
   for (const Event& e : events) indications += e.event == ZLY_INDICATION_END;
   EXPECT_EQ(indications, 20);
-  EXPECT_NE(DebugLog(0).find("No More Connection 20 (127.0.0.21)"), std::string::npos);
+  EXPECT_NE(DebugLog(0).find("No More Connection 20 (127.0.0.21)", logBefore), std::string::npos);
 }
 
 TEST_F(LinkLibrary, InOldModeARefusedTerminalIsToldWhy) {
