@@ -11,6 +11,7 @@
 #include "platform/clock/clock.h"
 #include "platform/controls/message_box.h"
 #include "platform/windows/windows.h"
+#include "golden_tree.h"
 #include "screen_test_support.h"
 #include "termsys/device.h"
 
@@ -33,7 +34,9 @@ constexpr char16_t kApp[] =
     u"[CHECK]\r\n01=2003,CHECK_2003\r\n\r\n[CHECK_2003]\r\nTYPE=INT\r\nEMPTY=1\r\nFROM=1\r\nTO=999\r\n"
     u"[LOOKUP]\r\n01=2001,LOOKUP_2001\r\n\r\n[LOOKUP_2001]\r\nFILENAME=Items.txt\r\nSET=2002=1\r\n"
     u"[OUTPUT]\r\n01=OUTPUT_01\r\n\r\n[OUTPUT_01]\r\nREALTIME=0\r\nMODE=INSERT\r\nFILENAME=Orders.txt\r\n"
-    u"FIELDDEF=Orders\r\nSETFIELD=CODE,NAME,QTY,TOTAL\r\nDATA=$2001,$2002,$2003,$2004\r\n"
+    u"FIELDDEF=Orders\r\nSETFIELD=CODE,NAME,QTY,TOTAL\r\nCMD=ODBC_EXEC2_W\r\nARG1=DSN=shop\r\nARG2=\r\n"
+    u"ARG3=INSERT INTO [Orders$] ([CODE],[NAME],[QTY],[TOTAL]) VALUES( '%s', '%s', '%s', '%s');\r\n"
+    u"DATA=$2001,$2002,$2003,$2004\r\n"
     u"[FIELD]\r\n01=Code,2001,\r\n02=Name,2002,\r\n03=Qty,2003,\r\n04=Total,2004,\r\n"
     u"[exec]\r\n01=2003.exec.enter\r\n\r\n[2003.exec.enter]\r\napp=\"\"total\"\"\r\narg=Qty\r\ndisp=0\r\n"
     u"set=Total=0\r\n";
@@ -147,6 +150,7 @@ class AppDlg : public ScreenTest {
     return out;
   }
 
+  // The data file (its upload header is written beside it, Orders.hdr).
   std::string Orders() { return Content("device/KIV/HTOUT/Orders.txt"); }
   // Records of the data file: UTF-16LE, each field padded to its width.
   static std::string Record(const char16_t* code, const char16_t* name, const char16_t* qty, const char16_t* total) {
@@ -211,6 +215,8 @@ TEST_F(AppDlg, EnterInTheLastFieldRunsTheExecAndCommitsTheEntry) {
                            K(win::VK_RETURN), K(win::VK_RETURN), T(u"2"), K(win::VK_RETURN)});
   EXPECT_EQ(out.boxes, std::vector<std::u16string>{});
   EXPECT_EQ(Orders(), Mark() + Record(u"4711", u"Widget", u"5", u"60") + Record(u"4712", u"Gadget", u"2", u"24"));
+  // The data file and its upload header, byte by byte.
+  ExpectGoldenTree(HostPath("HTOUT"), "app_entry");
   EXPECT_EQ(out.focus, 2001) << "LOOP";
   // Fields with an INIT definition start empty again; the others keep their last value.
   EXPECT_EQ(out.values.at(2001), u"4712");
