@@ -55,14 +55,16 @@ constexpr char16_t kBoxLayout[] =
 
 // One thing done to the screen while it waits.
 struct Act {
-  enum Kind { Key, Type, Scan, Post } kind;
+  enum Kind { Key, Type, Scan, Call } kind;
   win::UINT key = 0;
   std::u16string text;
   long source = scan_source::kLaser;
+  std::function<void(win::HWND screen)> call;
 };
-Act K(win::UINT key) { return {Act::Key, key, {}}; }
-Act T(std::u16string text) { return {Act::Type, 0, std::move(text)}; }
-Act S(std::u16string text, long source = scan_source::kLaser) { return {Act::Scan, 0, std::move(text), source}; }
+Act K(win::UINT key) { return {Act::Key, key, {}, scan_source::kLaser, {}}; }
+Act T(std::u16string text) { return {Act::Type, 0, std::move(text), scan_source::kLaser, {}}; }
+Act S(std::u16string text, long source = scan_source::kLaser) { return {Act::Scan, 0, std::move(text), source, {}}; }
+Act C(std::function<void(win::HWND)> call) { return {Act::Call, 0, {}, scan_source::kLaser, std::move(call)}; }
 
 class AppScreen : public CKivAppDlg {
  public:
@@ -130,7 +132,7 @@ class AppDlg : public ScreenTest {
             PresentScan(kiv::text::Utf16ToUtf8(act.text), act.source);
             win::PostMessage(screen.m_hWnd, WM_LZR_SCANNING, 1, act.source);
             break;
-          case Act::Post: break;
+          case Act::Call: act.call(screen.m_hWnd); break;
         }
         return true;
       }
@@ -284,6 +286,23 @@ TEST_F(AppDlg, AFailedOutputKeepsTheEntryAndWritesNothingTwice) {
   EXPECT_EQ(out.values.at(2003), u"5");
   EXPECT_EQ(out.focus, 2001) << "LOOP after a failed output";
   EXPECT_EQ(Orders(), Mark() + Record(u"4711", u"Widget", u"5", u"60")) << "written once";
+}
+
+TEST_F(AppDlg, TheRecordBrowsersEndCountsTheRecordsAgain) {
+  // Total shows $ENTRYCOUNT; the record browser (started by function key 7, here absent) changes
+  // the data file while the screen has closed its outputs, and posts its end.
+  std::u16string app(kApp);
+  app.replace(app.find(u"02=2003,,\r\n"), 11, u"02=2003,,\r\n03=2004,$ENTRYCOUNT,$ENTRYCOUNT\r\n");
+  WriteIni("App.ini", app);
+  const std::string two = Mark() + Record(u"1", u"a", u"1", u"") + Record(u"2", u"b", u"2", u"");
+  const Outcome out = Run({C([](win::HWND screen) { win::PostMessage(screen, CKivAppDlg::FnMessage(), 8, 0); }),
+                           C([](win::HWND screen) { win::PostMessage(screen, CKivAppDlg::FnMessage(), 7, 0); }),
+                           C([&](win::HWND) { WriteBytes("HTOUT/Orders.txt", two); }),
+                           C([](win::HWND screen) { win::PostMessage(screen, CKivAppDlg::SeekEndMessage(), 0, 0); })});
+  ASSERT_TRUE(out.open);
+  EXPECT_EQ(out.values.count(2004) ? out.values.at(2004) : u"(none)", u"2");
+  EXPECT_EQ(out.texts.at(2004), u"2");
+  EXPECT_EQ(out.focus, 2001) << "the focus stays where it was";
 }
 
 TEST_F(AppDlg, F1PostsExitAndTheScreenCloses) {
