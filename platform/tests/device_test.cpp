@@ -11,7 +11,7 @@ namespace {
 // Echoes its input and fails code 0 with a chosen error.
 struct EchoDevice : kiv::devices::Device {
   win::BOOL IoControl(win::DWORD code, const void* in, win::DWORD inSize, void* out, win::DWORD outSize,
-                      win::DWORD* returned) override {
+                      win::DWORD* returned, std::span<const kiv::devices::CallerRegion>) override {
     if (code == 0) {
       win::SetLastError(win::ERROR_NOT_SUPPORTED);
       return win::FALSE;

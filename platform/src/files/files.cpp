@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -14,6 +15,8 @@
 #include "platform/machine/hostpath.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/unique_fd.h"
+#include "platform/files/stream.h"
+#include "platform/machine/machine.h"
 #include "files/sharing.h"
 
 namespace kiv::files {
@@ -38,6 +41,17 @@ std::shared_ptr<File> FileOf(win::HANDLE h) {
 win::HANDLE FailHandle(win::DWORD code) {
   win::SetLastError(code);
   return win::INVALID_HANDLE_VALUE;
+}
+
+std::atomic<DeviceOpener> g_deviceOpener{nullptr};
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+
+std::u16string UpperText(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& c : out) c = Upper(c);
+  return out;
 }
 
 bool Creates(win::DWORD disposition) {
@@ -65,6 +79,24 @@ UniqueFd OpenOrCreate(const std::filesystem::path& host, int flags, win::DWORD d
 }
 
 }  // namespace
+
+std::optional<std::u16string> DeviceNameOf(std::u16string_view path) {
+  if (path.size() == 5 && IsAsciiLetter(path[0]) && IsAsciiLetter(path[1]) && IsAsciiLetter(path[2]) &&
+      path[3] >= u'0' && path[3] <= u'9' && path[4] == u':')
+    return UpperText(path.substr(0, 4));
+  if (kiv::machine::Current().kind != kiv::machine::Kind::PC) return std::nullopt;
+  if (path.starts_with(u"\\\\.\\")) {
+    const auto name = path.substr(4);
+    if (name.empty() || name.find_first_of(u"\\/:") != std::u16string_view::npos) return std::nullopt;
+    return UpperText(name);
+  }
+  if (path.size() == 4 && UpperText(path.substr(0, 3)) == u"COM" && path[3] >= u'1' && path[3] <= u'9')
+    return UpperText(path);
+  return std::nullopt;
+}
+
+void SetDeviceOpener(DeviceOpener opener) { g_deviceOpener.store(opener); }
+
 }  // namespace kiv::files
 
 namespace win {
@@ -82,6 +114,13 @@ HANDLE CreateFile(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
   const bool wantsWrite = (dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL)) != 0;
   const bool wantsDelete = (dwDesiredAccess & (DELETE | GENERIC_ALL)) != 0;
   if (dwCreationDisposition == TRUNCATE_EXISTING && !wantsWrite) return FailHandle(ERROR_INVALID_PARAMETER);
+
+  if (const auto device = kiv::files::DeviceNameOf(lpFileName)) {
+    // Devices exist or not; none is created, emptied or replaced by opening it.
+    const auto opener = kiv::files::g_deviceOpener.load();
+    if (opener == nullptr || dwCreationDisposition != OPEN_EXISTING) return FailHandle(ERROR_FILE_NOT_FOUND);
+    return opener(*device, dwDesiredAccess, dwShareMode);
+  }
 
   DWORD error = ERROR_SUCCESS;
   const auto resolved = kiv::machine::Resolve(lpFileName, &error);
@@ -133,11 +172,14 @@ HANDLE CreateFile(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 
 BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* lpNumberOfBytesRead,
               OVERLAPPED* lpOverlapped) {
-  const auto file = FileOf(hFile);
-  if (!file) return FALSE;
+  const auto object = kiv::handles::Find(hFile);
+  const auto file = std::dynamic_pointer_cast<File>(object);
+  const auto stream = std::dynamic_pointer_cast<kiv::files::Stream>(object);
+  if (!file && !stream) return Fail(ERROR_INVALID_HANDLE);
   if (lpOverlapped != nullptr || lpNumberOfBytesRead == nullptr || (lpBuffer == nullptr && nNumberOfBytesToRead > 0))
     return Fail(ERROR_INVALID_PARAMETER);
   *lpNumberOfBytesRead = 0;
+  if (stream) return stream->Read(lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead);
   if (!file->CanRead()) return Fail(ERROR_ACCESS_DENIED);
   auto* out = static_cast<char*>(lpBuffer);
   while (*lpNumberOfBytesRead < nNumberOfBytesToRead) {
@@ -152,12 +194,15 @@ BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* l
 
 BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite, DWORD* lpNumberOfBytesWritten,
                OVERLAPPED* lpOverlapped) {
-  const auto file = FileOf(hFile);
-  if (!file) return FALSE;
+  const auto object = kiv::handles::Find(hFile);
+  const auto file = std::dynamic_pointer_cast<File>(object);
+  const auto stream = std::dynamic_pointer_cast<kiv::files::Stream>(object);
+  if (!file && !stream) return Fail(ERROR_INVALID_HANDLE);
   if (lpOverlapped != nullptr || lpNumberOfBytesWritten == nullptr ||
       (lpBuffer == nullptr && nNumberOfBytesToWrite > 0))
     return Fail(ERROR_INVALID_PARAMETER);
   *lpNumberOfBytesWritten = 0;
+  if (stream) return stream->Write(lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
   if (!file->CanWrite()) return Fail(ERROR_ACCESS_DENIED);
   const auto* in = static_cast<const char*>(lpBuffer);
   while (*lpNumberOfBytesWritten < nNumberOfBytesToWrite) {
@@ -240,6 +285,7 @@ BOOL SetEndOfFile(HANDLE hFile) {
 }
 
 BOOL FlushFileBuffers(HANDLE hFile) {
+  if (const auto stream = kiv::handles::Get<kiv::files::Stream>(hFile)) return stream->Flush();
   const auto file = FileOf(hFile);
   if (!file) return FALSE;
   if (!file->CanWrite()) return Fail(ERROR_ACCESS_DENIED);

@@ -1,6 +1,6 @@
-// Little-endian fields of the files and frames the message layer exchanges between processes.
-// The reader checks every length against what is left, so a short or hostile input only makes
-// it fail.
+// Little-endian fields of the files and frames that processes of a machine exchange (messages,
+// device requests). The reader checks every length against what is left, so a short or hostile
+// input only makes it fail.
 #pragma once
 
 #include <cstddef>
