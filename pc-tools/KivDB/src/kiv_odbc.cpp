@@ -299,7 +299,11 @@ std::int32_t CKivOdbc::Commit(bool commit) {
 }
 
 std::int32_t CKivOdbc::Select(std::u16string_view query, std::u16string& result) {
-  KIVDB_TRACE_START(u"CKivOdbc::Select", u"%s", std::u16string(query).c_str());
+  return Select(SqlStatement{std::u16string(query), {}}, result);
+}
+
+std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result) {
+  KIVDB_TRACE_START(u"CKivOdbc::Select", u"%s", query.text.c_str());
   impl_->errMsg.clear();
   result.clear();
   OdbcHandle stmt;
@@ -308,8 +312,17 @@ std::int32_t CKivOdbc::Select(std::u16string_view query, std::u16string& result)
     return kOdbcNoStmt;
   }
   KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt.get()));
-  std::u16string text = RewriteBracketNames(query, impl_->Style());
-  if (SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS) != SQL_SUCCESS) {
+  std::u16string text = RewriteBracketNames(query.text, impl_->Style());
+  std::vector<SQLLEN> paramIndicators;
+  SQLRETURN rc = SQL_SUCCESS;
+  if (query.params.empty()) {
+    rc = SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS);
+  } else {
+    rc = SQLPrepareW(stmt.get(), Wide(text.data()), SQL_NTS);
+    if (rc == SQL_SUCCESS) rc = BindTextParams(stmt.get(), query.params, paramIndicators);
+    if (Succeeded(rc)) rc = SQLExecute(stmt.get());
+  }
+  if (rc != SQL_SUCCESS) {
     impl_->SetSQLErrMsg(stmt.get());
     KIVDB_TRACE_END(u"%d", kOdbcExec);
     return kOdbcExec;
