@@ -63,14 +63,17 @@ std::intptr_t CKivDBDlg::DoModal() {
 
 void CKivDBDlg::OnInitDialog() {
   KIVDB_DLG_TRACE_START(u"CKivDBDlg::OnInitDialog", u"");
-  // Other programs find the server by this title.
-  win::SetWindowText(hwnd_, kWindowTitle);
   cmdUpdate_ = win::RegisterWindowMessage(u"KIVDB_CMDUPDATE");
   settings_ = ReadKivDBSettings(iniPath_, programFolder_);
   log_.SetFolder(settings_.logPath);
   const std::string folder = kiv::codepage::Utf16ToAnsi(kiv::path::Combine(settings_.logPath, u"temp.tmp"));
   win::MakeSureDirectoryPathExists(folder.c_str());
   kiv::cmn::DeleteOverDayFile(settings_.logPath.c_str(), kLogPattern, settings_.backupDays);
+  // An upload request may come as soon as the title can be found: the settings it needs are
+  // read before.
+  ResetIni();
+  // Other programs find the server by this title.
+  win::SetWindowText(hwnd_, kWindowTitle);
   win::PostMessage(hwnd_, win::WM_COMMAND, kCmdStart, 0);
   win::SetTimer(hwnd_, kPurgeTimer, kPurgeIntervalMs, nullptr);
   KIVDB_DLG_TRACE_END(u"%d", 1);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <functional>
 
 #include "common/exec.h"
 #include "common/lang.h"
@@ -127,28 +129,35 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
     });
     std::int32_t totalOk = 0;
     bool anyFailed = false;
-    int r = 0;
-    for (const std::u16string& file : dataFiles) {
-      ++r;
+    // The next pairs are read and handed to their writers while the earlier ones are applied,
+    // so that several files share a commit; results are taken in name order.
+    constexpr std::size_t kPairsAhead = 8;
+    std::deque<PairWork> ahead;
+    std::size_t started = 0;
+    for (std::size_t r = 0; r < dataFiles.size(); ++r) {
+      for (; started < dataFiles.size() && started < r + kPairsAhead; ++started)
+        ahead.push_back(StartPair(*c, kiv::path::Combine(folder, dataFiles[started])));
+      PairWork work = std::move(ahead.front());
+      ahead.pop_front();
+      const std::u16string& file = dataFiles[r];
       const std::u16string dataPath = kiv::path::Combine(folder, file);
-      std::int32_t ok = 0;
-      std::int32_t err = 0;
-      const std::int32_t code = OutFileToExcel(dataPath, ok, err);
+      const std::int32_t code = SettlePair(work);
       if (code == 0) {
-        totalOk += ok;
+        totalOk += work.ok;
       } else {
         anyFailed = true;
-        ExecNaviErrMsg(*c, file, code == kAppendInUse ? kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kAppendInUse) : u"", ok);
+        ExecNaviErrMsg(*c, file, code == kAppendInUse ? kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kAppendInUse) : u"",
+                       work.ok);
       }
       // The result line is written only now, after the pair's commit, and the pair goes after it.
-      win::WritePrivateProfileString(u"RESULT", kiv::text::Format(u"%02d", r).c_str(),
-                                     kiv::text::Format(u"%d,%d,%d,%s", code, ok, err, file.c_str()).c_str(),
+      win::WritePrivateProfileString(u"RESULT", kiv::text::Format(u"%02d", static_cast<int>(r + 1)).c_str(),
+                                     kiv::text::Format(u"%d,%d,%d,%s", code, work.ok, work.err, file.c_str()).c_str(),
                                      result.c_str());
       std::u16string header = dataPath;
       kiv::path::RenameExtension(header, u".hdr");
       win::DeleteFile(header.c_str());
       win::DeleteFile(dataPath.c_str());
-      log_.WriteLog(u"%s,%s=%6d,%s", (code == 0 ? c->Msg(8006) : c->Msg(8007)).c_str(), c->Msg(8008).c_str(), ok,
+      log_.WriteLog(u"%s,%s=%6d,%s", (code == 0 ? c->Msg(8006) : c->Msg(8007)).c_str(), c->Msg(8008).c_str(), work.ok,
                     file.c_str());
     }
     if (totalOk > 0 || !anyFailed)
@@ -159,38 +168,58 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 std::int32_t CKivDBUpload::OutFileToExcel(const std::u16string& dataFile, std::int32_t& ok, std::int32_t& err) {
-  KIVDB_DLG_TRACE_START(u"CKivDBDlg::OutFileToExcel", u"%s", dataFile.c_str());
-  ok = err = 0;
   const std::shared_ptr<const Context> c = Current();
+  PairWork work = StartPair(*c, dataFile);
+  const std::int32_t code = SettlePair(work);
+  ok = work.ok;
+  err = work.err;
+  return code;
+}
+
+CKivDBUpload::PairWork CKivDBUpload::StartPair(const Context& c, const std::u16string& dataFile) {
+  KIVDB_DLG_TRACE_START(u"CKivDBDlg::OutFileToExcel", u"%s", dataFile.c_str());
+  PairWork work;
   std::u16string headerPath = dataFile;
   kiv::path::RenameExtension(headerPath, u".hdr");
   const UploadHeader header = ReadUploadHeader(headerPath);
-  std::int32_t code = 0;
   if (header.end == 0) {
-    log_.AddLog(u"%s\n", kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kUploadIncomplete).c_str());
-    code = kUploadIncomplete;
+    work.lines.AddLog(u"%s\n", kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kUploadIncomplete).c_str());
+    work.code = kUploadIncomplete;
   } else if (!header.overlong.empty()) {
     // A value cut to fit would run a statement nobody wrote.
-    log_.AddLog(u"Refused header( %s): [DATA] %s holds more than %d characters\n", headerPath.c_str(),
-                header.overlong.c_str(), static_cast<int>(HeaderValueLimit(header.cmd)));
-    code = kUploadIncomplete;
+    work.lines.AddLog(u"Refused header( %s): [DATA] %s holds more than %d characters\n", headerPath.c_str(),
+                      header.overlong.c_str(), static_cast<int>(HeaderValueLimit(header.cmd)));
+    work.code = kUploadIncomplete;
   } else {
-    AppendUpload append{log_, c->settings.openCheck, c->settings.programFolder, c->settings.appendRoots};
     const std::u16string& cmd = header.cmd;
     if (cmd == u"ODBC_EXEC2" || cmd == u"ODBC_EXEC") {
-      code = OdbcExec2(*c, headerPath, dataFile, false, ok);
-    } else if (cmd == u"FILE_APPEND") {
-      code = FileAppend(append, headerPath, dataFile, ok, err);
+      OdbcExec2(c, header, dataFile, false, work);
+    } else if (cmd == u"FILE_APPEND" || cmd == u"FILE_APPEND_W") {
+      // Appends run when their turn comes, in name order with the other pairs.
+      work.append = [this, &c, headerPath, dataFile, wide = cmd == u"FILE_APPEND_W"](PairWork& w) {
+        AppendUpload append{log_, c.settings.openCheck, c.settings.programFolder, c.settings.appendRoots};
+        w.code = wide ? FileAppendW(append, headerPath, dataFile, w.ok, w.err)
+                      : FileAppend(append, headerPath, dataFile, w.ok, w.err);
+      };
     } else if (cmd == u"ODBC_EXEC2_W" || cmd == u"ODBC_EXEC_W") {
-      code = OdbcExec2(*c, headerPath, dataFile, true, ok);
+      OdbcExec2(c, header, dataFile, true, work);
     } else if (cmd == u"ODBC_SELECT_EXEC_W") {
-      code = OdbcSelectExecW(*c, headerPath, dataFile, ok);
-    } else if (cmd == u"FILE_APPEND_W") {
-      code = FileAppendW(append, headerPath, dataFile, ok, err);
+      OdbcSelectExecW(c, header, dataFile, work);
     }
   }
-  KIVDB_DLG_TRACE_END(u"%d", code);
-  return code;
+  KIVDB_DLG_TRACE_END(u"%d", work.code);
+  return work;
+}
+
+std::int32_t CKivDBUpload::SettlePair(PairWork& work) {
+  log_.AddBlock(work.lines);
+  if (work.append) work.append(work);
+  if (work.unit) {
+    work.code = work.unit->Wait();
+    work.ok = work.unit->Ok();
+    log_.AddBlock(work.unit->Lines());
+  }
+  return work.code;
 }
 
 namespace {
@@ -198,7 +227,7 @@ namespace {
 // What the SQL handlers share: the open check of the data source's file, its writer's target,
 // and the unit run there.
 struct SqlUpload {
-  CKivDBLog& log;
+  RequestLog& log;
   WriterPool& writers;
   const UploadSettings& settings;
 
@@ -219,86 +248,76 @@ struct SqlUpload {
     return false;
   }
 
-  // Runs the plan as one unit on the target's writer and waits for its commit.
-  std::int32_t Apply(const SourceTarget& target, UploadPlan plan, std::int32_t& ok) const {
-    auto unit = std::make_shared<UploadUnit>(std::move(plan));
-    if (!writers.Submit(target, unit)) return kOdbcConnect;
-    const std::int32_t code = unit->Wait();
-    log.AddBlock(unit->Lines());
-    ok = unit->Ok();
-    return code;
+  // Hands the plan as one unit to the target's writer; 8103 when it takes no more.
+  std::int32_t Submit(const SourceTarget& target, UploadPlan plan, std::shared_ptr<UploadUnit>& unit) const {
+    unit = std::make_shared<UploadUnit>(std::move(plan));
+    if (writers.Submit(target, unit)) return 0;
+    unit.reset();
+    return kOdbcConnect;
   }
 };
 
 }  // namespace
 
-std::int32_t CKivDBUpload::OdbcExec2(const Context& c, const std::u16string& header, const std::u16string& dataFile,
-                                     bool wide, std::int32_t& ok) {
-  KIVDB_DLG_TRACE_START(wide ? u"CKivDBDlg::OdbcExec2W" : u"CKivDBDlg::OdbcExec2", u"%s, %s", header.c_str(),
-                        dataFile.c_str());
-  const UploadHeader h = ReadUploadHeader(header);
+void CKivDBUpload::OdbcExec2(const Context& c, const UploadHeader& h, const std::u16string& dataFile, bool wide,
+                             PairWork& work) {
+  KIVDB_DLG_TRACE_START(wide ? u"CKivDBDlg::OdbcExec2W" : u"CKivDBDlg::OdbcExec2", u"%s", dataFile.c_str());
   const std::u16string& connect = h.args[0];
   const std::u16string& first = h.args[1];
-  const SqlUpload sql{log_, writers_, c.settings};
-  const std::int32_t code = [&]() -> std::int32_t {
+  const SqlUpload sql{work.lines, writers_, c.settings};
+  work.code = [&]() -> std::int32_t {
     if (const std::int32_t rc = sql.OpenCheck(connect); rc != 0) return rc;
     UploadPlan plan;
     plan.kind = UploadPlan::Kind::Exec;
     plan.statement = h.args[2];
     plan.connectionString = connect;
     plan.deleteText = first;
-    SourceTarget target;
     if (StartsWithDelete(first)) {
       TableDelete del;
       if (const std::int32_t rc = ExcelDeleteRecord(c.settings.map, connect, first, del); rc != kDeleteOk) {
-        log_.AddLog(u"ExcelDeleteRecord( %s, %s)=%d\n", connect.c_str(), first.c_str(), rc);
-        log_.AddLog(u"%s\n", kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(rc).c_str());
+        work.lines.AddLog(u"ExcelDeleteRecord( %s, %s)=%d\n", connect.c_str(), first.c_str(), rc);
+        work.lines.AddLog(u"%s\n", kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(rc).c_str());
         return rc;
       }
       // The delete is the first statement of the file's own unit: a failing record leaves the
       // table as it was.
       plan.tableDelete = std::move(del);
     }
+    SourceTarget target;
     if (!ResolveSource(c.settings.map, connect, target)) {
-      log_.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), kOdbcConnect);
+      work.lines.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), kOdbcConnect);
       return kOdbcConnect;
     }
     if (!sql.Allowed(plan.statement, target)) return kOdbcExec;
-    if (!plan.tableDelete && !first.empty()) {
-      // Any other first statement runs once before the file's unit, on its own; its outcome is
-      // only logged.
-      if (sql.Allowed(first, target)) {
-        std::promise<void> ran;
-        auto unit = std::make_shared<RequestUnit>(
-            std::vector<RequestStep>{RequestStep{RequestStep::Kind::Exec, SqlStatement{first, {}}, {}, 0, {}, {}}},
-            [this, &ran](RequestUnit& done, const UnitEnd&) {
-              log_.AddBlock(done.Lines());
-              ran.set_value();
-            });
-        if (writers_.Submit(target, unit)) ran.get_future().wait();
-      }
+    plan.joinInserts = target.kind != SourceKind::Odbc ||
+                       kiv::text::ToLower(target.driverConnect).find(u"postgresql") != std::u16string::npos;
+    if (!plan.tableDelete && !first.empty() && sql.Allowed(first, target)) {
+      // Any other first statement runs once before the file's unit (the writer keeps their
+      // order), in a unit of its own; its outcome is only logged.
+      auto unit = std::make_shared<RequestUnit>(
+          std::vector<RequestStep>{RequestStep{RequestStep::Kind::Exec, SqlStatement{first, {}}, {}, 0, {}, {}}},
+          [this](RequestUnit& done, const UnitEnd&) { log_.AddBlock(done.Lines()); });
+      writers_.Submit(target, unit);
     }
     if (!ReadUploadRecords(dataFile, wide ? RecordForm::WideOrBytes : RecordForm::Ansi, plan.records)) {
-      log_.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
+      work.lines.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
       return kUploadNoDataFile;
     }
-    return sql.Apply(target, std::move(plan), ok);
+    return sql.Submit(target, std::move(plan), work.unit);
   }();
-  KIVDB_DLG_TRACE_END(u"%d", code);
-  return code;
+  KIVDB_DLG_TRACE_END(u"%d", work.code);
 }
 
-std::int32_t CKivDBUpload::OdbcSelectExecW(const Context& c, const std::u16string& header,
-                                           const std::u16string& dataFile, std::int32_t& ok) {
-  KIVDB_DLG_TRACE_START(u"CKivDBDlg::OdbcSelectExecW", u"%s, %s", header.c_str(), dataFile.c_str());
-  const UploadHeader h = ReadUploadHeader(header);
+void CKivDBUpload::OdbcSelectExecW(const Context& c, const UploadHeader& h, const std::u16string& dataFile,
+                                   PairWork& work) {
+  KIVDB_DLG_TRACE_START(u"CKivDBDlg::OdbcSelectExecW", u"%s", dataFile.c_str());
   const std::u16string& connect = h.args[0];
-  const SqlUpload sql{log_, writers_, c.settings};
-  const std::int32_t code = [&]() -> std::int32_t {
+  const SqlUpload sql{work.lines, writers_, c.settings};
+  work.code = [&]() -> std::int32_t {
     if (const std::int32_t rc = sql.OpenCheck(connect); rc != 0) return rc;
     SourceTarget target;
     if (!ResolveSource(c.settings.map, connect, target)) {
-      log_.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), kOdbcConnect);
+      work.lines.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), kOdbcConnect);
       return kOdbcConnect;
     }
     UploadPlan plan;
@@ -309,13 +328,12 @@ std::int32_t CKivDBUpload::OdbcSelectExecW(const Context& c, const std::u16strin
     for (const std::u16string* source : {&plan.statement, &plan.onSuccess, &plan.onFailure})
       if (!sql.Allowed(*source, target)) return kOdbcExec;
     if (!ReadUploadRecords(dataFile, RecordForm::WideOrBytes, plan.records)) {
-      log_.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
+      work.lines.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
       return kUploadNoDataFile;
     }
-    return sql.Apply(target, std::move(plan), ok);
+    return sql.Submit(target, std::move(plan), work.unit);
   }();
-  KIVDB_DLG_TRACE_END(u"%d", code);
-  return code;
+  KIVDB_DLG_TRACE_END(u"%d", work.code);
 }
 
 std::u16string CKivDBUpload::NextNaviFile(const Context& c) {

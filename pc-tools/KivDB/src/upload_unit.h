@@ -33,6 +33,9 @@ struct UploadPlan {
   std::u16string onSuccess;
   std::u16string onFailure;
   std::vector<std::u16string> records;
+  // Records of a plain INSERT may run several to a statement: the target rolls a failed
+  // statement back alone (SQLite, PostgreSQL's driver), so a failing batch runs again row by row.
+  bool joinInserts = false;
 };
 
 class UploadUnit : public UnitOfWork {
@@ -52,6 +55,8 @@ class UploadUnit : public UnitOfWork {
  private:
   bool Fail(std::int32_t code);
   bool RunRecord(CKivOdbc& odbc, const std::u16string& record);
+  bool RunJoined(CKivOdbc& odbc);
+  bool Exec(CKivOdbc& odbc, const SqlStatement& statement);
 
   UploadPlan plan_;
   std::int32_t ok_ = 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,8 @@ namespace kiv::db {
 
 class WriterPool;
 class SerialWorker;
+class UploadUnit;
+struct UploadHeader;
 
 // Message numbers of KivMsgDM.ini the upload uses.
 inline constexpr std::int32_t kUploadIncomplete = 8001;
@@ -59,10 +62,21 @@ class CKivDBUpload {
 
  private:
   struct Context;
-  std::int32_t OdbcExec2(const Context& c, const std::u16string& header, const std::u16string& dataFile, bool wide,
-                         std::int32_t& ok);
-  std::int32_t OdbcSelectExecW(const Context& c, const std::u16string& header, const std::u16string& dataFile,
-                               std::int32_t& ok);
+  // One pair on its way: done (code), an append waiting for its turn, or a unit handed to its
+  // writer whose commit is awaited.
+  struct PairWork {
+    std::int32_t code = 0;
+    std::int32_t ok = 0;
+    std::int32_t err = 0;
+    RequestLog lines;
+    std::function<void(PairWork&)> append;
+    std::shared_ptr<UploadUnit> unit;
+  };
+  PairWork StartPair(const Context& c, const std::u16string& dataFile);
+  std::int32_t SettlePair(PairWork& work);
+  void OdbcExec2(const Context& c, const UploadHeader& header, const std::u16string& dataFile, bool wide,
+                 PairWork& work);
+  void OdbcSelectExecW(const Context& c, const UploadHeader& header, const std::u16string& dataFile, PairWork& work);
   void ExecNaviErrMsg(const Context& c, const std::u16string& dataFile, const std::u16string& text, std::int32_t ok);
   void ExecNaviOkMsg(const Context& c, const std::u16string& text);
   std::u16string NextNaviFile(const Context& c);
