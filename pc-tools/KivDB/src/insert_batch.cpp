@@ -66,7 +66,7 @@ std::size_t PlainInsertTuple(std::u16string_view sql) {
   return tuple;
 }
 
-SqlStatement JoinedInsert(const std::vector<SqlStatement>& rows, std::size_t first, std::size_t count,
+SqlStatement JoinedInsert(std::vector<SqlStatement>& rows, std::size_t first, std::size_t count,
                           std::size_t tuple) {
   const SqlStatement& head = rows[first];
   const std::u16string_view text = head.text;
@@ -80,7 +80,7 @@ SqlStatement JoinedInsert(const std::vector<SqlStatement>& rows, std::size_t fir
       joined.text += u", ";
       joined.text += tupleText;
     }
-    joined.params.insert(joined.params.end(), rows[r].params.begin(), rows[r].params.end());
+    for (std::u16string& value : rows[r].params) joined.params.push_back(std::move(value));
   }
   return joined;
 }

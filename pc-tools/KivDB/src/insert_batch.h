@@ -18,8 +18,8 @@ namespace kiv::db {
 std::size_t PlainInsertTuple(std::u16string_view sql);
 
 // The statement for rows [first, first + count) of `rows`, all filled from one template whose
-// text is rows[first].text with its tuple at `tuple`.
-SqlStatement JoinedInsert(const std::vector<SqlStatement>& rows, std::size_t first, std::size_t count,
+// text is rows[first].text with its tuple at `tuple`. The rows' values are moved into it.
+SqlStatement JoinedInsert(std::vector<SqlStatement>& rows, std::size_t first, std::size_t count,
                           std::size_t tuple);
 
 }  // namespace kiv::db

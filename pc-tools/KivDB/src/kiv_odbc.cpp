@@ -1,5 +1,6 @@
 #include "kivdb/kiv_odbc.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -375,11 +376,17 @@ std::int32_t CKivOdbc::ExecDirect(const SqlStatement& statement, std::u16string&
   }
   if (stmt != SQL_NULL_HANDLE) {
     KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt));
-    std::vector<std::u16string> params;
-    params.reserve(statement.params.size());
-    for (const auto& p : statement.params) params.push_back(ReplaceUpdateNumber(p, number));
+    // Values are copied only when one holds the placeholder: joined statements bind thousands.
+    const bool stampedValues = std::any_of(statement.params.begin(), statement.params.end(), [](const auto& p) {
+      return p.find(kUpdateNumberPlaceholder) != std::u16string::npos;
+    });
+    std::vector<std::u16string> stampedParams;
+    if (stampedValues) {
+      stampedParams.reserve(statement.params.size());
+      for (const auto& p : statement.params) stampedParams.push_back(ReplaceUpdateNumber(p, number));
+    }
     std::vector<SQLLEN> indicators;
-    rc = BindTextParams(stmt, params, indicators);
+    rc = BindTextParams(stmt, stampedValues ? stampedParams : statement.params, indicators);
     if (Succeeded(rc)) rc = SQLExecute(stmt);
   }
   // A notice of the data source (success with information) is no failure: the statement ran,

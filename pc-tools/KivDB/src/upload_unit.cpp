@@ -46,54 +46,68 @@ bool UploadUnit::Exec(CKivOdbc& odbc, const SqlStatement& statement) {
   return false;
 }
 
+UploadUnit::UploadUnit(UploadPlan plan) : plan_(std::move(plan)) {
+  if (plan_.kind != UploadPlan::Kind::Exec || !plan_.joinInserts) return;
+  // Filled here, on the thread that hands the unit over, while the writer runs earlier units.
+  filled_.reserve(plan_.records.size());
+  for (const std::u16string& record : plan_.records) {
+    SqlStatement statement;
+    if (GetSqlString(statement, plan_.statement, record, 0) != kFillOk) break;
+    filled_.push_back(std::move(statement));
+  }
+}
+
 bool UploadUnit::RunJoined(CKivOdbc& odbc) {
   // Old SQLite builds bind at most 999 values in one statement.
   constexpr std::size_t kMaxValues = 999;
   constexpr std::size_t kMaxRows = 256;
-  std::vector<SqlStatement> pending;
-  std::size_t tuple = std::u16string::npos;
-  // Runs the pending rows as few statements; a statement that fails changed nothing, and its
-  // rows run again one by one to find the failing record and count those before it.
-  const auto flush = [&]() {
-    const std::size_t perRow = std::max<std::size_t>(1, pending.empty() ? 1 : pending.front().params.size());
-    const std::size_t chunk = std::min(kMaxRows, std::max<std::size_t>(1, kMaxValues / perRow));
-    for (std::size_t first = 0; first < pending.size(); first += chunk) {
-      const std::size_t count = std::min(chunk, pending.size() - first);
-      std::u16string result;
-      if (count > 1 && odbc.ExecDirect(JoinedInsert(pending, first, count, tuple), result) == kOdbcOk) {
-        ok_ += static_cast<std::int32_t>(count);
-        continue;
+  const auto holdsPlaceholder = [](const std::u16string& v) {
+    return v.find(kUpdateNumberPlaceholder) != std::u16string::npos;
+  };
+  // Runs rows [begin, end) of one text as few statements. A statement that fails changed
+  // nothing: its rows run again one by one to find the failing record and count those before.
+  const auto runRows = [&](std::size_t begin, std::size_t end, std::size_t tuple) {
+    const std::size_t perRow = std::max<std::size_t>(1, filled_[begin].params.size());
+    const std::size_t chunk = tuple == std::u16string::npos ? 1 : std::min(kMaxRows, std::max<std::size_t>(1, kMaxValues / perRow));
+    for (std::size_t first = begin; first < end; first += chunk) {
+      const std::size_t count = std::min(chunk, end - first);
+      if (count > 1) {
+        std::u16string result;
+        SqlStatement joined = JoinedInsert(filled_, first, count, tuple);
+        const bool ran = odbc.ExecDirect(joined, result) == kOdbcOk;
+        // The rows take their values back: for the one-by-one run, or a run of the unit again.
+        std::size_t at = 0;
+        for (std::size_t r = first; r < first + count; ++r)
+          for (std::u16string& value : filled_[r].params) value = std::move(joined.params[at++]);
+        if (ran) {
+          ok_ += static_cast<std::int32_t>(count);
+          continue;
+        }
       }
       for (std::size_t r = first; r < first + count; ++r) {
-        if (!Exec(odbc, pending[r])) return false;
+        if (!Exec(odbc, filled_[r])) return false;
         ++ok_;
       }
     }
-    pending.clear();
     return true;
   };
-  for (const std::u16string& record : plan_.records) {
-    SqlStatement statement;
-    if (GetSqlString(statement, plan_.statement, record, 0) != kFillOk) {
-      if (!flush()) return false;
-      return RunRecord(odbc, record);  // logs the fill's failure
-    }
+  for (std::size_t begin = 0; begin < filled_.size();) {
+    const std::u16string& text = filled_[begin].text;
     // A value holding the update placeholder takes a number of its own: that row runs alone.
-    const auto holdsPlaceholder = [](const std::u16string& v) {
-      return v.find(kUpdateNumberPlaceholder) != std::u16string::npos;
+    const auto alone = [&](const SqlStatement& s) {
+      return holdsPlaceholder(s.text) || std::any_of(s.params.begin(), s.params.end(), holdsPlaceholder);
     };
-    const bool stamped = holdsPlaceholder(statement.text) ||
-                         std::any_of(statement.params.begin(), statement.params.end(), holdsPlaceholder);
-    if (!pending.empty() && statement.text != pending.front().text && !flush()) return false;
-    if (pending.empty()) tuple = stamped ? std::u16string::npos : PlainInsertTuple(statement.text);
-    if (stamped || tuple == std::u16string::npos) {
-      if (!flush() || !Exec(odbc, statement)) return false;
-      ++ok_;
-      continue;
+    std::size_t end = begin + 1;
+    const bool single = alone(filled_[begin]);
+    if (!single) {
+      while (end < filled_.size() && filled_[end].text == text && !alone(filled_[end])) ++end;
     }
-    pending.push_back(std::move(statement));
+    if (!runRows(begin, end, single ? std::u16string::npos : PlainInsertTuple(text))) return false;
+    begin = end;
   }
-  return flush();
+  // A record that could not be filled ends the unit, with its log line.
+  if (filled_.size() < plan_.records.size()) return RunRecord(odbc, plan_.records[filled_.size()]);
+  return true;
 }
 
 bool UploadUnit::RunRecord(CKivOdbc& odbc, const std::u16string& record) {

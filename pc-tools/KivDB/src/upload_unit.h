@@ -40,7 +40,7 @@ struct UploadPlan {
 
 class UploadUnit : public UnitOfWork {
  public:
-  explicit UploadUnit(UploadPlan plan) : plan_(std::move(plan)) {}
+  explicit UploadUnit(UploadPlan plan);
 
   bool Run(CKivOdbc& odbc) override;
   void Finish(const UnitEnd& end) override;
@@ -59,6 +59,7 @@ class UploadUnit : public UnitOfWork {
   bool Exec(CKivOdbc& odbc, const SqlStatement& statement);
 
   UploadPlan plan_;
+  std::vector<SqlStatement> filled_;  // joined inserts: the records filled, up to one that cannot be
   std::int32_t ok_ = 0;
   std::int32_t code_ = 0;
   RequestLog lines_;
