@@ -100,6 +100,11 @@ int main() {
   }
   tsv.close();
 
+  if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
+    char text[64] = {};
+    if (std::fgets(text, sizeof text, load) != nullptr) std::printf("load average: %s", text);
+    std::fclose(load);
+  }
   const std::vector<std::string> env = {"KIV_ROOT=" + root.string(),
                                         "LD_LIBRARY_PATH=" + kiv::process::ProgramFolder().string()};
   pid_t server = -1;
