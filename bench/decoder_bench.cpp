@@ -63,7 +63,7 @@ Figures Measure(const Group& g, ReadFn read, double minSeconds) {
   for (const corpus::Stream* s : g.streams) {
     const differential::Outcome o = differential::Judge(*s, read(*s));
     reads += o == differential::Outcome::kExact;
-    f.misreads += o == differential::Outcome::kMisread;
+    f.misreads += o == differential::Outcome::kMisread || o == differential::Outcome::kAddonMisread;
   }
   f.readRate = 100.0 * static_cast<double>(reads) / static_cast<double>(g.streams.size());
   // The best of three timed rounds: the machine may be busy with other work.

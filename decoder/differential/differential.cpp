@@ -21,24 +21,9 @@ constexpr Allowance kAllowances[] = {
     {"zbar", "addon5", 'r', "zbar's width decoder reads an add-on only after its symbol, never before it"},
 };
 
-constexpr const char* kAddonDigitsReason =
-    "an add-on's digits are checked only by their parity pattern (the value modulo 4, or the "
-    "five-digit check), so under heavy noise a misclassified digit can pass";
 constexpr const char* kUncheckedReason =
     "the symbols carry no check character (or it is not tested), so a misclassified character "
     "cannot be detected";
-constexpr const char* kPartReason =
-    "part of an interleaved 2 of 5 or MSI symbol read as a whole: their end tests take a space "
-    "wider than four narrow bars for the quiet zone, which bar-narrowing spread and spikes "
-    "produce inside a symbol, and a modulo-10 check digit passes one part in ten";
-constexpr const char* kShiftedReason =
-    "interleaved 2 of 5 does not examine a reading's first element: a reading that starts on the "
-    "quiet zone takes the symbol's bars for spaces, and one such reading in ten passes the check";
-constexpr const char* kLeadingZeroReason =
-    "a spike before a 2 of 5 symbol read as leading zeros, which the modulo-10 check cannot see";
-constexpr const char* kLearningUpcEReason =
-    "learning trials relax the guard tests and start a pass two elements after a margin, so junk "
-    "beside a damaged symbol can form a UPC-E whose parity gives a fitting check digit";
 
 std::string Describe(const corpus::Stream& s, const Reading& r) {
   std::ostringstream out;
@@ -49,26 +34,7 @@ std::string Describe(const corpus::Stream& s, const Reading& r) {
 
 }  // namespace
 
-const char* AllowedMisread(const corpus::CorpusFile& file, const corpus::Stream& s, const Reading& r, bool addonDigits,
-                           bool learning) {
-  if (!Checked(file.symbology)) return kUncheckedReason;
-  if (addonDigits) return kAddonDigitsReason;
-  // A UPC-E that learning found where the stream's symbol does not start.
-  const bool symbolStart = r.start == s.start || r.start == s.start + 13 || r.start == s.start + 31;
-  if (learning && (r.code & 0xFF) == 7 && !symbolStart) return kLearningUpcEReason;
-  // Digit codes whose ends are found by a quiet-zone test against a single narrow bar.
-  const bool digitsOnly = file.symbology.rfind("itf", 0) == 0 || file.symbology.rfind("msi", 0) == 0 ||
-                          file.symbology == "industrial";
-  if (!digitsOnly) return nullptr;
-  const bool prefix = s.text.compare(0, r.text.size(), r.text) == 0;
-  const bool suffix = r.text.size() < s.text.size() && s.text.compare(s.text.size() - r.text.size(), r.text.size(), r.text) == 0;
-  if (r.text.size() < s.text.size() && (prefix || suffix)) return kPartReason;
-  if (r.start == s.start - 1) return kShiftedReason;
-  if (r.text.size() > s.text.size() && r.text.compare(r.text.size() - s.text.size(), s.text.size(), s.text) == 0 &&
-      r.text.find_first_not_of('0') >= r.text.size() - s.text.size())
-    return kLeadingZeroReason;
-  return nullptr;
-}
+const char* AllowedMisread(const corpus::CorpusFile& file) { return Checked(file.symbology) ? nullptr : kUncheckedReason; }
 
 constexpr const char* kZxingJunkReason =
     "ZXing-cpp takes a start pattern in the junk beside the quiet zones and does not look further "
@@ -110,9 +76,10 @@ Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
     const Outcome outcome = Judge(s, r);
     if (outcome == Outcome::kMisread || outcome == Outcome::kAddonMisread) {
       ++t.misreads;
-      if (AllowedMisread(file, s, r, outcome == Outcome::kAddonMisread, options.learning) != nullptr)
+      if (const char* reason = AllowedMisread(file)) {
         ++t.allowedMisreads;
-      else
+        t.allowed.push_back(where + "misread " + Describe(s, r) + " (" + reason + ")");
+      } else
         t.problems.push_back(where + "misread " + Describe(s, r));
     } else if (outcome == Outcome::kWithoutAddon) {
       ++t.withoutAddon;
