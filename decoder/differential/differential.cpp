@@ -30,10 +30,29 @@ constexpr const char* kLearningUpcEReason =
     "learning trials relax the guard tests and start a pass two elements after a margin, so junk "
     "beside a damaged symbol can form a UPC-E whose parity gives a fitting check digit";
 
+constexpr const char* kZbarFnc1Reason =
+    "zbar stays in the alphanumeric or ISO/IEC 646 state after an FNC1 there (DataBar Expanded "
+    "returns to the numeric state), so it misreads the field after a separator that ends "
+    "non-numeric data; zint [10]ABC[21]123 is read as 10ABC<GS>2SL";
+
+// Whether a GS of the text ends a field whose data is not all digits.
+bool SeparatorAfterNonDigits(const std::string& text) {
+  std::size_t fieldStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x1D') continue;
+    // The field's data follows its AI: two to four digits; a non-digit past the first two marks it.
+    for (std::size_t k = fieldStart + 2; k < i; ++k)
+      if (text[k] < '0' || text[k] > '9') return true;
+    fieldStart = i + 1;
+  }
+  return false;
+}
+
 std::string Describe(const corpus::Stream& s, const Reading& r) {
   std::ostringstream out;
   out << (s.reversed ? "r " : "f ") << s.text << " " << s.code << " [" << s.start << "," << s.end << ") -> '"
       << r.text << "' " << r.code << " [" << r.start << "," << r.end << ")";
+  if (!s.before.empty()) out << " scan " << r.scan << " of " << s.before.size() + 1;
   return out.str();
 }
 
@@ -50,6 +69,8 @@ const char* AllowedMisread(const corpus::CorpusFile& file, const corpus::Stream&
 }
 
 const char* AllowedDisagreement(const std::string& reader, const corpus::CorpusFile& file, const corpus::Stream& s) {
+  if (reader == "zbar" && file.symbology.rfind("dbarexp", 0) == 0 && SeparatorAfterNonDigits(s.text))
+    return kZbarFnc1Reason;
   for (const Allowance& a : kAllowances) {
     if (reader != a.reader) continue;
     if (*a.symbology != 0 && file.symbology != a.symbology) continue;
@@ -66,7 +87,7 @@ Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
   const std::string where = file.symbology + " " + file.encoder + " " + file.noise + " " + file.level + ": ";
   for (const corpus::Stream& s : file.streams) {
     ++t.streams;
-    const Reading r = ours.Read(s.widths);
+    const Reading r = ours.Read(s);
     const Outcome outcome = Judge(s, r);
     if (outcome == Outcome::kMisread || outcome == Outcome::kAddonMisread) {
       ++t.misreads;
@@ -77,7 +98,7 @@ Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
     } else if (outcome == Outcome::kWithoutAddon) {
       ++t.withoutAddon;
     } else if (outcome == Outcome::kExact) {
-      if (r.code == s.code && r.start == s.start && r.end == s.end) {
+      if (r.code == s.code && r.start == s.start && r.end == s.end && r.scan == s.before.size()) {
         ++t.exact;
       } else {
         ++t.wrongPosition;
@@ -93,8 +114,8 @@ Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
       if (options.requireExact && o != Outcome::kExact && AllowedDisagreement(name, file, s) == nullptr)
         t.problems.push_back(where + name + " disagrees " + Describe(s, p));
     };
-    if (options.zbar) peer("zbar", zbar.Read(s.widths), t.zbarReads, t.zbarMisreads);
-    if (options.zxing) peer("zxing", ReadZxing(file.symbology, s.widths), t.zxingReads, t.zxingMisreads);
+    if (options.zbar) peer("zbar", zbar.Read(s), t.zbarReads, t.zbarMisreads);
+    if (options.zxing) peer("zxing", ReadZxing(file.symbology, s), t.zxingReads, t.zxingMisreads);
   }
   return t;
 }
