@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
             const std::vector<double> modules =
                 ratio ? WithWideRatio(encoded.modules, level)
                       : std::vector<double>(encoded.modules.begin(), encoded.modules.end());
-            const Scan scan = MakeScan(modules, noise.name, level, rng);
+            const Scan scan = MakeScan(modules, noise.name, level, symbology.shape, rng);
             Stream s;
             s.text = expected.text;
             s.code = expected.code;
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
             s.end = static_cast<std::int32_t>(scan.symbolFirst) + expected.forward.end;
             s.widths = scan.widths;
             for (const auto& earlier : encoded.earlierScans)
-              s.before.push_back(MakeScan({earlier.begin(), earlier.end()}, noise.name, level, rng, scan.moduleSize).widths);
+              s.before.push_back(MakeScan({earlier.begin(), earlier.end()}, noise.name, level, symbology.shape, rng, scan.moduleSize).widths);
             file.streams.push_back(s);
             // From the other side the symbol's first element is its last bar.
             Stream r = Reverse(s);

@@ -31,7 +31,7 @@ struct Scan {
 };
 
 // moduleSize 0 draws one; the rows of a stacked symbol are scanned with the same.
-Scan MakeScan(const std::vector<double>& modules, const std::string& noise, double level, Rng& rng,
-              double moduleSize = 0);
+Scan MakeScan(const std::vector<double>& modules, const std::string& noise, double level, const ScanShape& shape,
+              Rng& rng, double moduleSize = 0);
 
 }  // namespace kiv::lzr::corpus
