@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "common/file_ops.h"
+#include "kivtrigger/close_with_code.h"
 #include "kivdb/statement_policy.h"
 #include "request_server.h"
 #include "source_writer.h"
@@ -48,14 +49,10 @@ CKivDBDlg::~CKivDBDlg() {
 }
 
 std::intptr_t CKivDBDlg::DoModal() {
-  kiv::windows::WindowOptions options;
-  options.className = u"#32770";
-  options.title = u"KivDB";
-  options.style = win::WS_POPUP | win::WS_CAPTION;
-  options.proc = [this](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  hwnd_ = kiv::trigger::CreateProgramWindow(u"KivDB", [this](win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                                         win::LPARAM lParam) {
     return WindowProc(hwnd, message, wParam, lParam);
-  };
-  hwnd_ = kiv::windows::Create(options);
+  });
   if (hwnd_ == 0) return -1;
   OnInitDialog();
   return kiv::modal::RunModalLoop(hwnd_, 0);
