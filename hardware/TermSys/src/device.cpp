@@ -58,7 +58,8 @@ bool Update(const std::function<void(const std::filesystem::path& folder, Device
     DeviceState state = current != nullptr ? Parse(*current) : DeviceState{};
     edit(folder, state);
     next = StateText(state);
-    return true;
+    // A call that changes nothing (the same input mode again) leaves the file as it is.
+    return current == nullptr || next != *current;
   }) == 0;
 }
 
