@@ -8,9 +8,9 @@
 
 namespace {
 
-using radio::testing::RadioMachine;
+using radio::testing::LibraryMachine;
 
-class Lifecycle : public RadioMachine {};
+class Lifecycle : public LibraryMachine {};
 
 TEST_F(Lifecycle, StartsOnceAndShutsDownOnce) {
   win::DWORD status = 9;

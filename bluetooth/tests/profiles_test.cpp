@@ -10,16 +10,16 @@ namespace {
 
 using radio::testing::Device;
 using radio::testing::Eventually;
-using radio::testing::RadioMachine;
+using radio::testing::LibraryMachine;
 
 constexpr char16_t kPrinter[] = u"00:11:22:33:44:01";
 constexpr char16_t kPhone[] = u"00:11:22:33:44:02";
 constexpr char16_t kSlowPrinter[] = u"00:11:22:33:44:03";
 
-class Profiles : public RadioMachine {
+class Profiles : public LibraryMachine {
  protected:
   void SetUp() override {
-    RadioMachine::SetUp();
+    LibraryMachine::SetUp();
     World("[device printer]\naddress=00:11:22:33:44:01\nname=Printer A\nclass=0x040680\n"
           "services=1101:1,1105:2\nserialpeer=" + EchoLine("BTPRINTER") + "\n"
           "[device phone]\naddress=00:11:22:33:44:02\nname=Phone\nclass=0x5A020C\nservices=1116,1108:3,1105:9\n"

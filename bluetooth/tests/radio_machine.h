@@ -56,7 +56,6 @@ class RadioMachine : public kiv::testing::TempMachine {
     kiv::clock::UseScaled(100);
   }
   void TearDown() override {
-    RadioLib_DeInitialize();
     kiv::clock::UseReal();
     peers_.clear();
     TempMachine::TearDown();
@@ -76,6 +75,12 @@ class RadioMachine : public kiv::testing::TempMachine {
   std::string Registry(const char* root = "HKEY_LOCAL_MACHINE") { return Content(std::string("registry/") + root + ".reg"); }
 
   std::vector<std::unique_ptr<EchoPeer>> peers_;
+};
+
+// A machine whose test runs the library in this process; it is shut down after each test.
+class LibraryMachine : public RadioMachine {
+ protected:
+  void TearDown() override;
 };
 
 inline RadioDeviceInfo Device(const std::u16string& address, const std::u16string& name = u"") {

@@ -8,15 +8,15 @@
 namespace {
 
 using radio::testing::Device;
-using radio::testing::RadioMachine;
+using radio::testing::LibraryMachine;
 using Key = kiv::registry::OwnedKey;
 
 constexpr char16_t kRoot[] = u"SOFTWARE\\NELVO\\Bluetooth\\RadioLib";
 
-class Register : public RadioMachine {
+class Register : public LibraryMachine {
  protected:
   void SetUp() override {
-    RadioMachine::SetUp();
+    LibraryMachine::SetUp();
     World("[device a]\naddress=00:11:22:33:44:01\nservices=1101:1\n"
           "[device b]\naddress=00:11:22:33:44:02\nservices=1101:4\n");
     ASSERT_EQ(RadioLib_Initialize(), 0u);

@@ -8,12 +8,12 @@
 namespace {
 
 using radio::testing::Device;
-using radio::testing::RadioMachine;
+using radio::testing::LibraryMachine;
 
-class Settings : public RadioMachine {
+class Settings : public LibraryMachine {
  protected:
   void SetUp() override {
-    RadioMachine::SetUp();
+    LibraryMachine::SetUp();
     World("[local]\naddress=00:80:c8:0a:0b:0c\nname=HT-1\n"
           "[device printer]\naddress=00:11:22:33:44:01\npasskey=1234\n"
           "[device open]\naddress=00:11:22:33:44:02\n");
