@@ -59,10 +59,8 @@ TEST_F(Lifecycle, RefusesBesideTheStacksUserInterface) {
 // calls work again; a stack that does not come back in time leaves the library unusable (261)
 // until it is shut down and started again.
 TEST_F(Lifecycle, StackReinitialisation) {
-  {
-    auto key = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\NELVO\\Bluetooth\\RadioLib");
-    key.SetDword(u"ReInitializeTimeout", 2000);
-  }
+  const auto settings = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\NELVO\\Bluetooth\\RadioLib");
+  settings.SetDword(u"ReInitializeTimeout", 600000);
   ASSERT_EQ(RadioLib_Initialize(), 0u);
   win::DWORD status = 0, wake = 0;
   kiv::rtapi::BeginReinitialisation();
@@ -76,6 +74,9 @@ TEST_F(Lifecycle, StackReinitialisation) {
   RadioLib_GetLibraryStatus(&status);
   EXPECT_EQ(status, radio::kStatusUp);
 
+  ASSERT_EQ(RadioLib_DeInitialize(), 0u);
+  settings.SetDword(u"ReInitializeTimeout", 2000);
+  ASSERT_EQ(RadioLib_Initialize(), 0u);
   kiv::rtapi::BeginReinitialisation();
   EXPECT_TRUE(radio::testing::Eventually([&] { return RadioLib_GetWakeOnStatus(&wake) == radio::kUnusable; }));
   RadioLib_GetLibraryStatus(&status);

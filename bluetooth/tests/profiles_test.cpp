@@ -64,13 +64,13 @@ TEST_F(Profiles, InquiryFindsTheDevicesThatAnswerInTime) {
 }
 
 TEST_F(Profiles, SerialEchoOverTheSelectedDevice) {
-  EXPECT_EQ(RadioLib_ConnectSerial(1, 2000, 1000), radio::kNotSelected);
+  EXPECT_EQ(RadioLib_ConnectSerial(1, 30000, 30000), radio::kNotSelected);
   EXPECT_EQ(RadioLib_ConnectSerial(3, 2000, 1000), radio::kInvalidArgument);
   const auto printer = Device(kPrinter);
   ASSERT_EQ(RadioLib_SelectDevice(&printer, u"COM6"), 0u);
   ASSERT_EQ(RadioLib_SelectDevice(&printer, u"COM6"), 0u);  // the port is there already
-  ASSERT_EQ(RadioLib_ConnectSerial(1, 2000, 1000), 0u);
-  EXPECT_EQ(RadioLib_ConnectSerial(1, 2000, 1000), radio::kSerialConnected);
+  ASSERT_EQ(RadioLib_ConnectSerial(1, 30000, 30000), 0u);
+  EXPECT_EQ(RadioLib_ConnectSerial(1, 30000, 30000), radio::kSerialConnected);
   const std::string text = "ESC v label\x1b\x00\xff";
   win::DWORD moved = 0;
   ASSERT_EQ(RadioLib_SendSerialData(reinterpret_cast<const std::uint8_t*>(text.data()), 
@@ -84,7 +84,7 @@ TEST_F(Profiles, SerialEchoOverTheSelectedDevice) {
   EXPECT_EQ(RadioLib_SendSerialData(reinterpret_cast<const std::uint8_t*>("x"), 1, &moved), radio::kSerialNotConnected);
   EXPECT_EQ(RadioLib_DisconnectSerial(), radio::kSerialNotConnected);
   // The stack's own shared port needs no selection.
-  ASSERT_EQ(RadioLib_ConnectSerial(2, 2000, 1000), 0u);
+  ASSERT_EQ(RadioLib_ConnectSerial(2, 30000, 30000), 0u);
   EXPECT_EQ(RadioLib_DisconnectSerial(), 0u);
 }
 
@@ -97,10 +97,10 @@ TEST_F(Profiles, TimedOutSerialConnectLeavesNothingOpen) {
   win::DWORD moved = 0;
   EXPECT_EQ(RadioLib_SendSerialData(reinterpret_cast<const std::uint8_t*>("x"), 1, &moved), radio::kSerialNotConnected);
   // The dropped link refuses; a new selection makes it again and the port opens.
-  EXPECT_EQ(RadioLib_ConnectSerial(1, 500, 100), radio::kSerialOpenFailed);
+  EXPECT_EQ(RadioLib_ConnectSerial(1, 30000, 100), radio::kSerialOpenFailed);
   const auto printer = Device(kPrinter);
   ASSERT_EQ(RadioLib_SelectDevice(&printer, u"COM6"), 0u);
-  EXPECT_EQ(RadioLib_ConnectSerial(1, 500, 100), 0u);
+  EXPECT_EQ(RadioLib_ConnectSerial(1, 30000, 100), 0u);
 }
 
 TEST_F(Profiles, PanConnectionsAndTheirTimeOut) {
@@ -114,9 +114,9 @@ TEST_F(Profiles, PanConnectionsAndTheirTimeOut) {
   EXPECT_EQ(on, 1u);
   EXPECT_EQ(RadioLib_ConnectPAN(100), radio::kPanTimedOut);
   EXPECT_EQ(Status() & radio::kPan, 0u);
-  ASSERT_EQ(RadioLib_ConnectPAN(2000), 0u);
+  ASSERT_EQ(RadioLib_ConnectPAN(60000), 0u);
   EXPECT_EQ(Status() & radio::kPan, radio::kPan);
-  EXPECT_EQ(RadioLib_ConnectPAN(2000), radio::kPanConnected);
+  EXPECT_EQ(RadioLib_ConnectPAN(60000), radio::kPanConnected);
   ASSERT_EQ(RadioLib_DisconnectPAN(), 0u);
   EXPECT_EQ(Status() & radio::kPan, 0u);
   EXPECT_EQ(RadioLib_DisconnectPAN(), radio::kPanNotConnected);

@@ -143,6 +143,7 @@ bool SerialPort::OutputAllowed(std::uint64_t deadline) {
       cts = dcb_.fOutxCtsFlow != 0;
       dsr = dcb_.fOutxDsrFlow != 0;
     }
+    if (!cts && !dsr) return true;  // no output flow control: the lines do not matter
     const Lines now = lines_.Read();
     if ((!cts || now.cts) && (!dsr || now.dsr)) return true;
     if (kiv::clock::NowMs() >= deadline) return false;
