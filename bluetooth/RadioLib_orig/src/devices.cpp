@@ -67,8 +67,26 @@ win::DWORD SelectPort(const Profile& profile, std::u16string_view address, Virtu
   return kOk;
 }
 
-win::DWORD Select(const Profile& profile, std::u16string_view address) {
+// The selection of a profile: its socket address, or its virtual port (restored selections of
+// serial profiles keep none: the stack still has the port).
+void Keep(const Profile& profile, const RxSockAddr& socket, const VirtualPortRecord* port) {
   Library& lib = Library::Get();
+  std::lock_guard lock(lib.selectionLock);
+  if (profile.name == u"PAN1") lib.pan = socket;
+  else if (profile.name == u"OBEX") lib.obex = socket;
+  else if (profile.name == u"HSAG") lib.headset = socket;
+  else if (port != nullptr) lib.ports[PortIndex(profile)] = *port;
+  lib.selection |= profile.selectionBit;
+}
+
+// The record a profile operation acts on: the caller's, or the profile's default for none.
+win::DWORD Chosen(const RadioDeviceInfo* info, const Profile& profile, RadioDeviceInfo& chosen) {
+  if (info == nullptr) return ReadDefaultDevice(profile, chosen);
+  chosen = *info;
+  return kOk;
+}
+
+win::DWORD Select(const Profile& profile, std::u16string_view address) {
   RxSockAddr socket{};
   VirtualPortRecord port{};
   if (profile.name == u"PAN1") {
@@ -81,12 +99,7 @@ win::DWORD Select(const Profile& profile, std::u16string_view address) {
   } else if (const win::DWORD selected = SelectPort(profile, address, port)) {
     return selected;
   }
-  std::lock_guard lock(lib.selectionLock);
-  if (profile.name == u"PAN1") lib.pan = socket;
-  else if (profile.name == u"OBEX") lib.obex = socket;
-  else if (profile.name == u"HSAG") lib.headset = socket;
-  else lib.ports[PortIndex(profile)] = port;
-  lib.selection |= profile.selectionBit;
+  Keep(profile, socket, &port);
   return kOk;
 }
 
@@ -118,7 +131,6 @@ win::DWORD RegisterDevice(const RadioDeviceInfo& info) {
 }
 
 win::DWORD RestoreSelections() {
-  Library& lib = Library::Get();
   for (const Profile& profile : kProfiles) {
     RadioDeviceInfo device{};
     if (ReadDefaultDevice(profile, device) != kOk) continue;
@@ -135,11 +147,7 @@ win::DWORD RestoreSelections() {
       socket.kind = 3;
       socket.channel = channel;
     }
-    std::lock_guard lock(lib.selectionLock);
-    if (profile.name == u"PAN1") lib.pan = socket;
-    else if (profile.name == u"OBEX") lib.obex = socket;
-    else if (profile.name == u"HSAG") lib.headset = socket;
-    lib.selection |= profile.selectionBit;
+    Keep(profile, socket, nullptr);
   }
   return kOk;
 }
@@ -253,13 +261,9 @@ win::DWORD RadioLib_SelectDevice(const RadioDeviceInfo* info, const char16_t* pr
   if (const win::DWORD check = Library::Get().EntryCheck()) return check;
   const radio::Profile* p = radio::ProfileOf(profile);
   if (p == nullptr) return radio::kInvalidArgument;
+  if (info != nullptr && !radio::IsAddressText(info->address)) return radio::kInvalidArgument;
   RadioDeviceInfo chosen{};
-  if (info == nullptr) {
-    if (const win::DWORD read = radio::ReadDefaultDevice(*p, chosen)) return read;
-  } else {
-    if (!radio::IsAddressText(info->address)) return radio::kInvalidArgument;
-    chosen = *info;
-  }
+  if (const win::DWORD read = radio::Chosen(info, *p, chosen)) return read;
   return radio::Select(*p, radio::FieldText(chosen.address));
 }
 
@@ -268,11 +272,7 @@ win::DWORD RadioLib_TrustDevice(const RadioDeviceInfo* info, const char16_t* pro
   const radio::Profile* p = radio::ProfileOf(profile);
   if (p == nullptr) return radio::kInvalidArgument;
   RadioDeviceInfo chosen{};
-  if (info == nullptr) {
-    if (const win::DWORD read = radio::ReadDefaultDevice(*p, chosen)) return read;
-  } else {
-    chosen = *info;
-  }
+  if (const win::DWORD read = radio::Chosen(info, *p, chosen)) return read;
   const std::u16string text(radio::FieldText(chosen.address));
   std::uint8_t address[6];
   if (int r = rx_string_to_btaddr(text.c_str(), address); r < 0) return radio::MapStackResult(r);

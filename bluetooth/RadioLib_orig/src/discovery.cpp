@@ -44,14 +44,6 @@ std::u16string_view NameOf(const RxRemoteDevice& device) {
   return {device.name, n};
 }
 
-RxUuid UuidOf(std::uint16_t shortForm) {
-  RxUuid uuid{{0, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
-  uuid.bytes[2] = static_cast<std::uint8_t>(shortForm >> 8);
-  uuid.bytes[3] = static_cast<std::uint8_t>(shortForm);
-  return uuid;
-}
-
-std::uint16_t ShortOf(const RxUuid& uuid) { return static_cast<std::uint16_t>((uuid.bytes[2] << 8) | uuid.bytes[3]); }
 
 }  // namespace
 }  // namespace radio
@@ -140,7 +132,7 @@ win::DWORD RadioLib_GetServiceInfo(RadioDeviceInfo* info) {
   std::vector<std::uint16_t> searching(radio::kServiceSearch.begin(), radio::kServiceSearch.end());
   std::vector<RxUuid> collected;
   for (std::size_t i = 0; i < searching.size(); ++i) {
-    const RxUuid wanted = radio::UuidOf(searching[i]);
+    const RxUuid wanted = RxUuidOf(searching[i]);
     int iterator = -1;
     if (int r = rx_sdp_service_search_attribute(handle, &wanted, radio::kServiceClassAttribute, &iterator); r < 0) {
       rx_sdp_close(handle);
@@ -156,7 +148,7 @@ win::DWORD RadioLib_GetServiceInfo(RadioDeviceInfo* info) {
         collected.push_back(found);
         // A class found here needs no search of its own later.
         const auto later = std::find(searching.begin() + static_cast<std::ptrdiff_t>(i) + 1, searching.end(),
-                                     radio::ShortOf(found));
+                                     RxShortOf(found));
         if (later != searching.end()) searching.erase(later);
       }
     }
@@ -166,7 +158,7 @@ win::DWORD RadioLib_GetServiceInfo(RadioDeviceInfo* info) {
     }
   }
   info->profileCount = static_cast<win::DWORD>(collected.size());
-  for (std::size_t i = 0; i < collected.size(); ++i) info->profiles[i] = radio::ShortOf(collected[i]);
+  for (std::size_t i = 0; i < collected.size(); ++i) info->profiles[i] = RxShortOf(collected[i]);
   return radio::MapStackResult(rx_sdp_close(handle));
 }
 

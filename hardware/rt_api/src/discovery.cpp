@@ -16,15 +16,6 @@ Address AddressOf(const std::uint8_t* bytes) {
 
 std::string Text(const Address& address) { return Utf8(AddressText(address)); }
 
-RxUuid UuidOf(std::uint16_t shortForm) {
-  // The Bluetooth base UUID 00000000-0000-1000-8000-00805F9B34FB.
-  RxUuid uuid{{0, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
-  uuid.bytes[2] = static_cast<std::uint8_t>(shortForm >> 8);
-  uuid.bytes[3] = static_cast<std::uint8_t>(shortForm);
-  return uuid;
-}
-
-std::uint16_t ShortOf(const RxUuid& uuid) { return static_cast<std::uint16_t>((uuid.bytes[2] << 8) | uuid.bytes[3]); }
 
 }  // namespace
 }  // namespace kiv::rtapi
@@ -172,7 +163,7 @@ int rx_sdp_close(int handle) {
 
 int rx_sdp_service_search_attribute(int handle, const RxUuid* uuid, std::uint16_t attribute, int* iterator) {
   if (uuid == nullptr || iterator == nullptr) return kRxErrBadArgument;
-  Record("rx_sdp_service_search_attribute(" + Hex(ShortOf(*uuid)) + ", " + Hex(attribute) + ")");
+  Record("rx_sdp_service_search_attribute(" + Hex(RxShortOf(*uuid)) + ", " + Hex(attribute) + ")");
   const World world = LoadWorld();
   Stack& s = Stack::Get();
   std::lock_guard lock(s.mutex);
@@ -183,7 +174,7 @@ int rx_sdp_service_search_attribute(int handle, const RxUuid* uuid, std::uint16_
   // One record per service of that class; each lists its class.
   std::vector<RxSdpRecord> records;
   for (const auto& service : device->services) {
-    const RxUuid offered = UuidOf(service.uuid);
+    const RxUuid offered = RxUuidOf(service.uuid);
     if (std::memcmp(offered.bytes, uuid->bytes, 16) != 0) continue;
     RxSdpRecord record{};
     record.count = 1;

@@ -57,6 +57,18 @@ struct RxUuid {
   std::uint8_t bytes[16];
 };
 
+// The 128-bit form of a 16-bit UUID (Bluetooth base UUID 00000000-0000-1000-8000-00805F9B34FB),
+// and back.
+inline RxUuid RxUuidOf(std::uint16_t shortForm) {
+  RxUuid uuid{{0, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
+  uuid.bytes[2] = static_cast<std::uint8_t>(shortForm >> 8);
+  uuid.bytes[3] = static_cast<std::uint8_t>(shortForm);
+  return uuid;
+}
+inline std::uint16_t RxShortOf(const RxUuid& uuid) {
+  return static_cast<std::uint16_t>((uuid.bytes[2] << 8) | uuid.bytes[3]);
+}
+
 // One SDP result record: its service class identifiers.
 struct RxSdpRecord {
   std::uint32_t count;
