@@ -23,7 +23,7 @@ class Profiles : public LibraryMachine {
     World("[device printer]\naddress=00:11:22:33:44:01\nname=Printer A\nclass=0x040680\n"
           "services=1101:1,1105:2\nserialpeer=" + EchoLine("BTPRINTER") + "\n"
           "[device phone]\naddress=00:11:22:33:44:02\nname=Phone\nclass=0x5A020C\nservices=1116,1108:3,1105:9\n"
-          "pandelayms=300\ninquiryms=4000\n"
+          "pandelayms=30000\ninquiryms=4000\n"
           "[device slow]\naddress=00:11:22:33:44:03\nname=Slow\nservices=1101:5\nserialconnectms=60000\n"
           "serialpeer=" + EchoLine("BTSLOW") + "\n"
           "[ports]\nCOM7=" + EchoLine("BTSHARED") + "\n");
@@ -100,6 +100,15 @@ TEST_F(Profiles, TimedOutSerialConnectLeavesNothingOpen) {
   EXPECT_EQ(RadioLib_ConnectSerial(1, 30000, 100), radio::kSerialOpenFailed);
   const auto printer = Device(kPrinter);
   ASSERT_EQ(RadioLib_SelectDevice(&printer, u"COM6"), 0u);
+  EXPECT_EQ(RadioLib_ConnectSerial(1, 30000, 100), 0u);
+}
+
+// A link that takes its time but comes within the wait opens the port.
+TEST_F(Profiles, ASlowLinkWithinTheWaitOpens) {
+  World("[device slow]\naddress=00:11:22:33:44:03\nservices=1101:5\nserialconnectms=2000\nserialpeer=" +
+        EchoLine("BTSLOW2") + "\n");
+  const auto slow = Device(kSlowPrinter);
+  ASSERT_EQ(RadioLib_SelectDevice(&slow, u"COM6"), 0u);
   EXPECT_EQ(RadioLib_ConnectSerial(1, 30000, 100), 0u);
 }
 

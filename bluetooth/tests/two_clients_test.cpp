@@ -1,6 +1,7 @@
 // Two application processes share the terminal's one Bluetooth library through the wrapper
 // driver in the machine's device process.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -66,6 +67,14 @@ bool JournalHas(const std::string& line) {
   return std::find(journal.begin(), journal.end(), line) != journal.end();
 }
 
+// The program sleeps in a wait (its request sent, its answer not yet come).
+bool Sleeping(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
 TEST_F(TwoClients, ShareOneLibraryThroughTheDeviceProcess) {
   const std::string printer = kPrinter, phone = kPhone;
   Program a = Client("a.out", {"init", "inquiry:20000", "devices:2", "register:" + printer + ":Printer A",
@@ -115,6 +124,43 @@ TEST_F(TwoClients, ShareOneLibraryThroughTheDeviceProcess) {
   EXPECT_EQ(kiv::rtapi::StackStarts(), 2);
   ExpectGolden("registry/HKEY_LOCAL_MACHINE.reg", "two_clients_HKEY_LOCAL_MACHINE.reg");
   ExpectGolden("registry/HKEY_CURRENT_USER.reg", "two_clients_HKEY_CURRENT_USER.reg");
+}
+
+// A program killed while its ConnectSerial waits: the device process finishes the call (the link
+// is dropped when the wait runs out, or the port closed at the next start when the link came
+// late) and serves the next program, which finds the port free.
+TEST_F(TwoClients, AProgramKilledInConnectSerialLeavesNothingBehind) {
+  struct Case {
+    const char* what;
+    const char* linkMs;  // how long the slow device takes to make its link
+    const char* waitMs;  // how long the killed program's ConnectSerial waits
+    bool dropped;
+  };
+  for (const Case& c : {Case{"the wait runs out", "600000", "20000", true},
+                        Case{"the link comes after the program is gone", "10000", "60000", false}}) {
+    SCOPED_TRACE(c.what);
+    const std::string slow = "00:11:22:33:44:03";
+    World("[device slow]\naddress=" + slow + "\nservices=1101:5\nserialconnectms=" + c.linkMs +
+          "\nserialpeer=" + EchoLine(std::string("BTSLOW") + c.linkMs) + "\n[device printer]\naddress=" + kPrinter +
+          "\nservices=1101:1\nserialpeer=" + EchoLine(std::string("BTPRINTER") + c.linkMs) + "\n");
+    Program a = Client("a.out", {"init", "select:COM6:" + slow, std::string("serial:1:") + c.waitMs + ":100"});
+    ASSERT_TRUE(radio::testing::Eventually([&] { return a.Lines().size() == 2 && Sleeping(a.pid); }));
+    ASSERT_EQ(::kill(a.pid, SIGKILL), 0);
+    a.Wait();
+
+    // The library is still the killed program's (256) until a force shutdown; the next start
+    // finds no port left open.
+    const std::string device = c.dropped ? std::string(kPrinter) : slow;
+    Program b = Client("b.out", {"init", "force-shutdown", "init", "select:COM6:" + device, "serial:1:60000:1000",
+                                 "send:after", "receive:5", "disconnect", "deinit"});
+    ASSERT_EQ(b.Wait(), 0);
+    EXPECT_EQ(b.Lines(), (std::vector<std::string>{"init 256", "force-shutdown 0", "init 0", "select:COM6:" + device + " 0",
+                                                   "serial:1:60000:1000 0", "send:after 0 5", "receive:5 0 after",
+                                                   "disconnect 0", "deinit 0"}));
+    EXPECT_EQ(JournalHas("RT_DropBtConnection(Bluetooth Serial Port, 0)"), c.dropped);
+    ASSERT_TRUE(kiv::devices::StopDeviceProcess());
+    std::filesystem::remove(root_ / "rt_api" / "journal.log");
+  }
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ void EventThread() {
   auto due = [&] { return !s.timed.empty() && s.timed.begin()->first <= kiv::clock::NowMs(); };
   for (;;) {
     const std::uint64_t next = s.timed.empty() ? kiv::clock::kNever : s.timed.begin()->first;
-    kiv::clock::WaitUntil(lock, s.changed, next, [&] { return s.stopThread || !s.events.empty() || due(); });
+    // A timer added during the wait that falls due earlier ends the wait, so its deadline counts.
+    auto sooner = [&] { return !s.timed.empty() && s.timed.begin()->first < next; };
+    kiv::clock::WaitUntil(lock, s.changed, next,
+                          [&] { return s.stopThread || !s.events.empty() || due() || sooner(); });
     if (s.stopThread) return;
     if (due()) {
       auto work = std::move(s.timed.begin()->second);
