@@ -17,4 +17,7 @@ int TestPlugOwnFile(char* buffer, int size) {
   return static_cast<int>(file.size());
 }
 
+// Bound by ordinal as well: 7 is TestPlugAdd; 9 names an export the plug-in lacks.
+extern const kiv::module::ExportOrdinal KivExportOrdinals[] = {{7, "TestPlugAdd"}, {9, "TestPlugMissing"}, {0, nullptr}};
+
 }  // extern "C"
