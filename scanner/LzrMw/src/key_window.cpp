@@ -80,6 +80,8 @@ void KeyThreadMain(std::promise<bool>* windowMade) {
     win::TranslateMessage(&msg);
     win::DispatchMessage(&msg);
   }
+  // The driver goes: its trigger keys are free for whoever loads it next.
+  for (const TriggerKey& row : kTriggerKeyTable) win::UnregisterHotKey(hwnd, row.id);
   d.keyWindow = 0;
   if (win::IsWindow(hwnd)) win::DestroyWindow(hwnd);
   win::UnregisterClass(kClassName, d.instance);

@@ -196,6 +196,9 @@ bool WaitForNextPress(Driver& d) {
 }
 
 void RunScan(Driver& d) {
+  // A stop request belongs to the scan it was made for: one that came as the last scan ended
+  // must not end this one at its first scan.
+  d.stopRequest = 0;
   d.active = 1;
   d.margins.filterStage = 0;
   d.margins.noiseFilter = 0;

@@ -108,6 +108,7 @@ Notifications::Notifications() {
   options.className = u"KivScanTest";
   options.proc = [this](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) -> win::LRESULT {
     if (message == kReadMessage) statuses_.push_back(wParam);
+    if (message == win::WM_KEYDOWN || message == win::WM_KEYUP || message == win::WM_CHAR) keys_.emplace_back(message, wParam);
     return win::DefWindowProc(hwnd, message, wParam, lParam);
   };
   window_ = kiv::windows::Create(options);

@@ -63,10 +63,13 @@ class Notifications {
   // Handles what is queued now.
   const std::vector<std::uint32_t>& Drain();
   const std::vector<std::uint32_t>& statuses() const { return statuses_; }
+  // Key messages (WM_KEYDOWN, WM_KEYUP, WM_CHAR) that reached the window: {message, wParam}.
+  const std::vector<std::pair<win::UINT, win::WPARAM>>& keys() const { return keys_; }
 
  private:
   win::HWND window_ = 0;
   std::vector<std::uint32_t> statuses_;
+  std::vector<std::pair<win::UINT, win::WPARAM>> keys_;
 };
 
 // Polls cond for at most limitMs of real time.
