@@ -157,9 +157,12 @@ bool Start(win::HINSTANCE instance) {
     LoadSettings(image);
   }
   {
+    // The decoder gets the settings now as well, not only when a session opens: code 29
+    // decodes widths without a session.
     std::lock_guard guard(d.settingsLock);
     d.options = image.options;
     d.customise = image.customise;
+    ApplySettingsToDecoder();
   }
   PublishDefaults(d);
   LoadDecoderSettings();

@@ -33,7 +33,10 @@ class Check {
   std::uint32_t Max(std::size_t k) const { return l_.lengths[2 * k + 1]; }
   LzrCodeOption& Code(std::size_t k) { return w_.codes[k]; }
 
+  // A disabled symbology's record follows the reference; that refuses something only when the
+  // caller had changed it.
   void RestoreCode(std::size_t k) {
+    if (std::memcmp(&w_.codes[k], &r_.codes[k], sizeof(LzrCodeOption)) == 0) return;
     w_.codes[k] = r_.codes[k];
     refused_ = true;
   }

@@ -8,6 +8,9 @@
 
 #include "laser_terminal.h"
 #include "lzrhw/scene.h"
+#include "platform/base/handles.h"
+#include "platform/devices/device.h"
+#include "platform/devices/device_manager.h"
 #include "scanner/lzr_driver.h"
 #include "scanner/lzr_options.h"
 

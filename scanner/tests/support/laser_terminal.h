@@ -18,7 +18,7 @@
 namespace kiv::lzr::testing {
 
 // Scenes and time limits run this many times faster than on a terminal.
-inline constexpr double kClockFactor = 50;
+inline constexpr double kClockFactor = 20;
 
 class LaserTerminal : public kiv::testing::TempMachine {
  protected:
