@@ -16,6 +16,7 @@
 #include "lzrreading/read_format.h"
 #include "lzrreading/read_ring.h"
 #include "lzrreading/settings_file.h"
+#include "lzrreading/trigger_keys.h"
 #include "platform/base/types.h"
 #include "scanner/lzr_driver.h"
 #include "scanner/lzr_options.h"
@@ -26,25 +27,11 @@ using lzr::LzrCustomise;
 using lzr::LzrOptions;
 
 inline constexpr std::uint32_t kMaxWidths = 1024;
-inline constexpr std::size_t kTriggerKeys = 9;
 inline constexpr std::size_t kLimitCount = 34;  // Min and Max per symbology
 
-struct TriggerKey {
-  std::uint32_t mask;
-  std::uint8_t key;
-  std::uint16_t id;
-};
-inline constexpr std::array<TriggerKey, kTriggerKeys> kTriggerKeyTable{{
-    {0x1, 0x87, 0xC001},
-    {0x2, 0x84, 0xC002},
-    {0x4, 0xE0, 0xC003},
-    {0x8, 0x25, 0xC004},
-    {0x10, 0x27, 0xC005},
-    {0x20, 0x26, 0xC006},
-    {0x40, 0x28, 0xC007},
-    {0x80, 0x82, 0xC008},
-    {0x100, 0x83, 0xC009},
-}};
+using lzr::TriggerKey;
+inline constexpr std::size_t kTriggerKeys = lzr::kTriggerKeys;
+inline constexpr const lzr::TriggerKeyTable& kTriggerKeyTable = lzr::kCeTriggerKeys;
 
 // One scan as the hardware hands it over.
 struct ScanBuffer {
