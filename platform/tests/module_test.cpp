@@ -113,6 +113,19 @@ TEST_F(Module, FullPathsLoadTheirOwnCopy) {
   }
 }
 
+TEST_F(Module, AnUnloadMayFreeTheLibrariesTheModuleLoaded) {
+  std::filesystem::copy_file(plugFile_, root_ / "Holder.dll");
+  const std::u16string holderPath = Utf8ToUtf16((root_ / "Holder.dll").string());
+  const win::HMODULE holder = win::LoadLibrary(holderPath.c_str());
+  ASSERT_NE(holder, 0u);
+  auto keep = reinterpret_cast<int (*)(const char16_t*)>(win::GetProcAddress(holder, "TestPlugKeep"));
+  ASSERT_NE(keep, nullptr);
+  ASSERT_EQ(keep(u"TestPlug.dll"), 1);
+  EXPECT_NE(win::GetModuleHandle(u"TestPlug.dll"), 0u);
+  EXPECT_TRUE(win::FreeLibrary(holder));  // its teardown frees TestPlug.dll
+  EXPECT_EQ(win::GetModuleHandle(u"TestPlug.dll"), 0u);
+}
+
 TEST_F(Module, WindowsPathsLoadAndNameTheModule) {
   MakeDir("C/Plug");
   std::filesystem::copy_file(kiv::process::ProgramFolder() / "TestPlug.dll", root_ / "C/Plug/Copy.dll");

@@ -137,18 +137,23 @@ HMODULE LoadLibrary(LPCWSTR fileName) {
 
 BOOL FreeLibrary(HMODULE handle) {
   auto& r = kiv::module::registry();
-  std::lock_guard lock(r.mutex);
-  const auto module = kiv::handles::Get<Module>(handle);
-  if (!module) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+  void* library = nullptr;
+  {
+    std::lock_guard lock(r.mutex);
+    const auto module = kiv::handles::Get<Module>(handle);
+    if (!module) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (module->references == 0) return TRUE;  // the program, or a module only looked up
+    library = module->library;
+    if (--module->references == 0) {
+      r.byLibrary.erase(module->library);
+      kiv::handles::Erase(handle);
+    }
   }
-  if (module->references == 0) return TRUE;  // the program, or a module only looked up
-  ::dlclose(module->library);
-  if (--module->references == 0) {
-    r.byLibrary.erase(module->library);
-    kiv::handles::Erase(handle);
-  }
+  // Outside the lock: a library's unload may free the libraries it loaded itself.
+  ::dlclose(library);
   return TRUE;
 }
 

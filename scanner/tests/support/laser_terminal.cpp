@@ -5,11 +5,14 @@
 
 #include "corpus_file.h"
 #include "eeprom/eeprom.h"
+#include "hwjournal/journal.h"
 #include "lzrhw/scene.h"
+#include "scancore/imager.h"
 #include "platform/clock/clock.h"
 #include "platform/devices/device_manager.h"
 #include "platform/files/files.h"
 #include "platform/machine/hostpath.h"
+#include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/windows/keyboard.h"
 #include "platform/windows/messages.h"
@@ -57,6 +60,8 @@ void LaserTerminal::SetUp() {
   kiv::lzrhw::Reset();
   kiv::keyboard::Reset();
   kiv::termsys::Reset();
+  kiv::hwjournal::Clear();
+  kiv::scancore::Reset();
 }
 
 void LaserTerminal::TearDown() {
@@ -79,6 +84,22 @@ void LaserTerminal::SetLaserText(const char16_t* name, std::u16string_view text)
 }
 
 void LaserTerminal::SetLaserWord(std::uint32_t word) { ASSERT_TRUE(kiv::eeprom::WriteWord(106, word)); }
+
+void LaserTerminal::SetPlatform(std::u16string_view name, std::optional<std::uint32_t> build) {
+  const win::HKEY key = CreateKey(u"Platform");
+  SetText(key, u"Name", name);
+  if (build) win::RegSetValueEx(key, u"Build", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&*build), 4);
+  else win::RegDeleteValue(key, u"Build");
+  win::RegCloseKey(key);
+}
+
+void LaserTerminal::InstallInWindows(const std::string& built, const std::string& as) {
+  const std::filesystem::path folder = root_ / "device" / "Windows";
+  std::filesystem::create_directories(folder);
+  // A copy, not a link: the device's paths never lead out of its file tree.
+  std::filesystem::copy_file(kiv::process::ProgramFolder() / built, folder / as,
+                             std::filesystem::copy_options::overwrite_existing);
+}
 
 std::filesystem::path LaserTerminal::Host(std::u16string_view windowsPath) const {
   return kiv::machine::ToHostPath(windowsPath).value_or(std::filesystem::path());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ class LaserTerminal : public kiv::testing::TempMachine {
   void SetLaserText(const char16_t* name, std::u16string_view text);
   // The EEPROM's laser word (1: a laser is fitted).
   void SetLaserWord(std::uint32_t word);
+
+  // HKLM\Platform: the terminal's platform name and build number (none: not set).
+  void SetPlatform(std::u16string_view name, std::optional<std::uint32_t> build = std::nullopt);
+  // A library of the build installed at "\Windows\<as>" on the terminal.
+  void InstallInWindows(const std::string& built, const std::string& as);
 
   // The host path of a Windows path on the terminal.
   std::filesystem::path Host(std::u16string_view windowsPath) const;
