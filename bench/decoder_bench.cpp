@@ -1,7 +1,10 @@
 // decoder_bench: our decoder beside zbar on the same width streams of the decoder corpus. Per
 // symbology, noise kind and level: decodes per second and read rate of ours (learning off and
 // on) and of zbar, with the ratios; allocations per request; and a 1024-element noise scan with
-// learning and every code on against the 4 ms budget of the learning walk.
+// learning and every code on against the 4 ms budget of the learning walk. A row meets its
+// targets with a read rate at least zbar's, no misread of a symbol whose check character is
+// tested, and decodes/s at least zbar's; for the codes zbar does not read, 100 % of the clean
+// streams and decodes/s at least zbar's on interleaved 2 of 5.
 //
 //   decoder_bench [corpus folder]   (default: the build's corpus)
 #include <algorithm>
@@ -161,6 +164,8 @@ int main(int argc, char** argv) {
   std::printf("1024-element noise scan, learning and every code on: median %.3f ms, 99th percentile %.3f ms, max %.3f ms; "
               "budget 4 ms (99th percentile / budget %.3f)\n",
               ms[ms.size() / 2], p99, ms.back(), p99 / 4.0);
+  std::printf("* zbar reads no such symbology: its figures are those of the interleaved 2 of 5 streams of the same "
+              "noise (speed floor); the read-rate target is 100 %% of the clean streams\n");
   std::printf("%zu of %zu rows below a target\n", failed, order.size());
   return 0;
 }

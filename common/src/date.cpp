@@ -129,6 +129,10 @@ std::u16string TokenValue(Token token, const DateTime& value) {
   return {};
 }
 
+// The first and last dates the day numbers are exact for.
+constexpr std::int32_t kFirstDate = 10101;
+constexpr std::int32_t kLastDate = 99991231;
+
 }  // namespace
 
 std::int32_t KivDate_DateToJulius(std::int32_t packedDate) {
@@ -205,6 +209,8 @@ int KivDate_Add(std::u16string_view date, std::u16string_view days, std::u16stri
   if (KivDate_CheckDate(date) == 0) return 0;
   const std::int64_t dayNumber =
       static_cast<std::int64_t>(KivDate_DateToJulius(LeadingLong(date))) + LeadingLong(days);
+  // Day numbers are exact from 0001-01-01 to 9999-12-31 only; a result outside is no date.
+  if (dayNumber < KivDate_DateToJulius(kFirstDate) || dayNumber > KivDate_DateToJulius(kLastDate)) return 0;
   out = kiv::text::Format(u"%08d", KivDate_JuliusToDate(static_cast<std::int32_t>(dayNumber)));
   return 1;
 }

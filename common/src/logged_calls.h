@@ -7,6 +7,8 @@
 #include "platform/windows/input_idle.h"
 #include "platform/process/process.h"
 #include "platform/clock/wait.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 
 #if !KIV_TERMINAL_BUILD
 #include "calltrace/stacklog_wrappers.h"
@@ -24,6 +26,8 @@ using win::DeleteFile;
 using win::FindClose;
 using win::FindFirstFile;
 using win::FindNextFile;
+using win::FindWindow;
+using win::PostMessage;
 using win::RemoveDirectory;
 using win::WaitForInputIdle;
 using win::WaitForSingleObject;
@@ -50,6 +54,10 @@ inline win::HANDLE FindFirstFile(win::LPCWSTR pattern, win::WIN32_FIND_DATA* dat
 }
 inline win::BOOL FindNextFile(win::HANDLE find, win::WIN32_FIND_DATA* data) { return FindNextFile_Log(find, data); }
 inline win::BOOL FindClose(win::HANDLE find) { return FindClose_Log(find); }
+inline win::HWND FindWindow(win::LPCWSTR className, win::LPCWSTR title) { return FindWindow_Log(className, title); }
+inline win::BOOL PostMessage(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  return PostMessage_Log(hwnd, message, wParam, lParam);
+}
 inline win::BOOL RemoveDirectory(win::LPCWSTR path) { return RemoveDirectory_Log(path); }
 inline win::DWORD WaitForSingleObject(win::HANDLE h, win::DWORD milliseconds) {
   return WaitForSingleObject_Log(h, milliseconds);

@@ -9,6 +9,10 @@ namespace {
 // The longest text the system's callers take from the formatter.
 constexpr std::size_t kMaxCommaResult = 1023;
 
+// Widths and decimal counts come from data (application INI, exec expressions). The design
+// keeps field widths in 16 bits: anything wider is refused instead of allocated.
+constexpr std::int32_t kMaxWidth = 65535;
+
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 struct PlainNumber {
@@ -100,7 +104,7 @@ int KivFormat_Comma(std::u16string& out, const char16_t* number, std::uint32_t d
 }
 
 int KivFormat_ZeroPad(std::u16string& out, std::u16string_view text, std::int32_t width) {
-  if (width < 0) return 0;
+  if (width < 0 || width > kMaxWidth) return 0;
   const auto wanted = static_cast<std::size_t>(width);
   std::u16string padded;
   if (text.size() < wanted) padded.assign(wanted - text.size(), u'0');
@@ -110,6 +114,7 @@ int KivFormat_ZeroPad(std::u16string& out, std::u16string_view text, std::int32_
 }
 
 int KivFormat_ZeroCut(std::u16string& out, std::u16string_view number, std::int32_t minimumDecimals) {
+  if (minimumDecimals > kMaxWidth) return 0;
   std::size_t skip = 0;
   while (skip + 1 < number.size() && number[skip] == u'0' && number[skip + 1] != u'.') ++skip;
   std::u16string result(number.substr(skip));

@@ -32,7 +32,8 @@ int Kiv_GetProductVersion(const char16_t* file, char16_t* out) {
 
   void* value = nullptr;
   win::UINT valueLength = 0;
-  if (!win::VerQueryValue(block.data(), query.c_str(), &value, &valueLength) || value == nullptr) return 0;
+  // The resource was read: without a ProductVersion string the text stays "0.0.0.0".
+  if (!win::VerQueryValue(block.data(), query.c_str(), &value, &valueLength) || value == nullptr) return 1;
   std::u16string_view version(static_cast<const char16_t*>(value), valueLength);
   version = version.substr(0, version.find(u'\0'));
   if (version.size() >= static_cast<std::size_t>(kProductVersionCapacity)) return 0;

@@ -1,14 +1,20 @@
 #include "common/profile_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "line_pieces.h"
+#include "platform/base/unique_fd.h"
 #include "platform/codepage/codepage.h"
 #include "platform/codepage/format.h"
 #include "platform/machine/machine.h"
@@ -24,20 +30,9 @@
 namespace kiv::cmn {
 namespace {
 
-// Room for 4095 characters of a line and its terminator.
+// A line is looked at in pieces of this many characters; only the first piece of a longer line
+// counts (piece mode).
 constexpr std::size_t kPieceCapacity = 4095;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-FilePtr OpenForReading(const char16_t* file) {
-  if (file == nullptr) return nullptr;
-  const auto host = kiv::machine::ToHostPath(file);
-  if (!host) return nullptr;
-  return FilePtr(std::fopen(host->c_str(), "rb"));
-}
 
 // Copies text into out with room for size - 1 characters and a terminator, never leaving half
 // of a surrogate pair at the cut.
@@ -62,83 +57,152 @@ std::u16string_view Unquote(std::u16string_view value) {
   return value;
 }
 
-// Reads the file's lines in pieces of at most kPieceCapacity characters. In piece mode a line
-// longer than that gives only its first piece (the rest never starts a section or key); in
-// whole-line mode the pieces of a line are joined up to wholeLineLimit characters and the rest
-// of the line is skipped.
-class PieceReader {
- public:
-  PieceReader(std::FILE* file, std::size_t wholeLineLimit) : file_(file), whole_line_limit_(wholeLineLimit) {
-    std::array<unsigned char, 2> mark{};
-    wide_ = std::fread(mark.data(), 1, 2, file_) == 2 && mark[0] == 0xFF && mark[1] == 0xFE;
-    if (!wide_) std::rewind(file_);
+// The position of the unit c in text from `from` on, or npos. Searched bytewise (memchr), as
+// settings files are mostly made of lines that are skipped whole.
+std::size_t FindUnit(std::string_view text, char c, std::size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+  const void* hit = std::memchr(text.data() + from, c, text.size() - from);
+  return hit == nullptr ? std::string_view::npos : static_cast<const char*>(hit) - text.data();
+}
+std::size_t FindUnit(std::u16string_view text, char16_t c, std::size_t from) {
+  const char* bytes = reinterpret_cast<const char*>(text.data());
+  const std::size_t count = text.size() * 2;
+  for (std::size_t at = from * 2; at < count;) {
+    const void* hit = std::memchr(bytes + at, c & 0xFF, count - at);
+    if (hit == nullptr) return std::u16string_view::npos;
+    const std::size_t found = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes);
+    if (found % 2 == 0 && static_cast<unsigned char>(bytes[found + 1]) == (c >> 8)) return found / 2;
+    at = found + 1;
   }
+  return std::u16string_view::npos;
+}
 
-  // The next line's text, or false at the end of the file.
-  bool NextLine(std::u16string_view& line) {
-    return wide_ ? NextLineOf(wide_buffer_, wide_line_, line) : NextLineOf(narrow_buffer_, narrow_line_, line);
+std::u16string_view Wide(std::u16string_view text, std::u16string&) { return text; }
+// An 8-bit line is converted whole: a character's two bytes never lie in two lines.
+std::u16string_view Wide(std::string_view text, std::u16string& converted) {
+  converted = kiv::codepage::AnsiToUtf16(text);
+  return converted;
+}
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsHeaderOf(std::u16string_view line, std::u16string_view header, std::u16string&) {
+  return kiv::text::EqualsNoCase(line, header);
+}
+// Most headers are plain ASCII, which the code page leaves as it is: compared without
+// converting. An 8-bit line never has fewer bytes than its text has characters.
+bool IsHeaderOf(std::string_view line, std::u16string_view header, std::u16string& converted) {
+  if (line.size() < header.size()) return false;
+  if (!IsAscii(line)) return kiv::text::EqualsNoCase(Wide(line, converted), header);
+  if (line.size() != header.size()) return false;
+  for (std::size_t i = 0; i < line.size(); ++i)
+    if (kiv::text::ToUpper(static_cast<char16_t>(line[i])) != kiv::text::ToUpper(header[i])) return false;
+  return true;
+}
+
+// The rules of the reader on text held in memory. Every line is looked at as its first `cut`
+// characters (a piece, or the limit of whole-line reading); a header selects the section or
+// ends it, and only lines inside it are taken apart. Lines outside it are skipped to the next
+// "[" that starts a line.
+template <class Char>
+std::optional<std::u16string> FindIn(std::basic_string_view<Char> text, std::u16string_view section,
+                                     std::u16string_view key, std::size_t cut) {
+  const std::u16string header = u"[" + std::u16string(section) + u"]";
+  std::u16string converted;
+  bool inSection = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (!inSection) {
+      std::size_t open = FindUnit(text, Char('['), pos);
+      while (open != text.npos && open > 0 && text[open - 1] != Char('\n')) open = FindUnit(text, Char('['), open + 1);
+      if (open == text.npos) return std::nullopt;
+      pos = open;
+    }
+    const std::size_t lf = FindUnit(text, Char('\n'), pos);
+    const std::size_t next = lf == text.npos ? text.size() : lf + 1;
+    const std::basic_string_view<Char> line =
+        detail::LineText(text.data() + pos, std::min(next - pos, cut));
+    pos = next;
+    if (!line.empty() && line.front() == Char('[')) {
+      inSection = IsHeaderOf(line, header, converted);
+      continue;
+    }
+    const std::u16string_view wide = Wide(line, converted);
+    const std::size_t equals = wide.find(u'=');
+    if (equals == std::u16string_view::npos) continue;
+    if (!kiv::text::EqualsNoCase(Trim(wide.substr(0, equals)), key)) continue;
+    return std::u16string(Unquote(Trim(wide.substr(equals + 1))));
+  }
+  return std::nullopt;
+}
+
+// The file's bytes in one buffer of UTF-16 units, so that a UTF-16LE file's text is its units
+// after the mark without a copy, and an 8-bit file's text its bytes. Not zero-filled: only the
+// bytes read are ever looked at.
+class FileText {
+ public:
+  // Room for `count` more bytes at Tail(); Grew(n) takes n of them.
+  char* Tail(std::size_t count) {
+    if (bytes_ + count > capacity_) {
+      const std::size_t capacity = std::max(bytes_ + count, 2 * capacity_);
+      auto units = std::make_unique_for_overwrite<char16_t[]>((capacity + 1) / 2);
+      if (bytes_ > 0) std::memcpy(units.get(), units_.get(), bytes_);
+      units_ = std::move(units);
+      capacity_ = capacity;
+    }
+    return reinterpret_cast<char*>(units_.get()) + bytes_;
+  }
+  void Grew(std::size_t count) { bytes_ += count; }
+  std::size_t Room() const { return capacity_ - bytes_; }
+
+  std::optional<std::u16string> Find(std::u16string_view section, std::u16string_view key, std::size_t cut) const {
+    const std::string_view bytes(reinterpret_cast<const char*>(units_.get()), bytes_);
+    // FF FE starts UTF-16LE text; an odd last byte is no character.
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+      return FindIn(std::u16string_view(units_.get() + 1, (bytes_ - 2) / 2), section, key, cut);
+    return FindIn(bytes, section, key, cut);
   }
 
  private:
-  std::size_t ReadPiece(char16_t* buffer) { return detail::ReadWidePiece(file_, buffer, kPieceCapacity); }
-  std::size_t ReadPiece(char* buffer) { return detail::ReadNarrowPiece(file_, buffer, kPieceCapacity); }
-
-  std::u16string_view Text(std::u16string_view text) { return text; }
-  // ANSI text is converted once the line is whole: a character's two bytes may lie in two pieces.
-  std::u16string_view Text(std::string_view text) {
-    converted_ = kiv::codepage::AnsiToUtf16(text);
-    return converted_;
-  }
-
-  template <class Char>
-  bool NextLineOf(std::array<Char, kPieceCapacity>& buffer, std::basic_string<Char>& joined, std::u16string_view& line) {
-    joined.clear();
-    bool any = false;
-    for (;;) {
-      const std::size_t count = ReadPiece(buffer.data());
-      if (count == 0) {
-        if (!any) return false;
-        break;  // a last line without a line end
-      }
-      const bool endsLine = buffer[count - 1] == Char('\n');
-      const bool continuation = in_long_line_;
-      in_long_line_ = !endsLine;
-      if (whole_line_limit_ == 0) {
-        if (continuation) continue;
-        line = Text(detail::LineText(buffer.data(), count));
-        return true;
-      }
-      if (joined.size() < whole_line_limit_) {
-        joined.append(buffer.data(), std::min(count, whole_line_limit_ - joined.size()));
-      }
-      any = true;
-      if (endsLine) break;
-    }
-    line = Text(detail::LineText(joined.data(), joined.size()));
-    return true;
-  }
-
-  std::FILE* file_;
-  std::size_t whole_line_limit_;  // 0: piece mode
-  bool wide_ = false;
-  bool in_long_line_ = false;
-  std::array<char16_t, kPieceCapacity> wide_buffer_{};
-  std::array<char, kPieceCapacity> narrow_buffer_{};
-  std::u16string wide_line_;
-  std::string narrow_line_;
-  std::u16string converted_;
+  std::unique_ptr<char16_t[]> units_;
+  std::size_t capacity_ = 0;
+  std::size_t bytes_ = 0;
 };
 
-// The reader's work for an open file or none; wholeLineLimit as PieceReader takes it.
+// The whole file, or nothing when it cannot be opened. A read error ends the text where it
+// happened, as the end of the file would.
+std::optional<FileText> ReadFile(const char16_t* file) {
+  if (file == nullptr) return std::nullopt;
+  const auto host = kiv::machine::ToHostPath(file);
+  if (!host) return std::nullopt;
+  kiv::UniqueFd fd(::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  FileText text;
+  // The size and room to see the end in the same buffer; a file that grows meanwhile gets more.
+  text.Tail(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 64 * 1024);
+  for (;;) {
+    if (text.Room() == 0) text.Tail(64 * 1024);
+    const ssize_t n = ::read(fd.get(), text.Tail(0), text.Room());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.Grew(static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// The reader's work; cut as FindIn takes it.
 int ReadSetting(const char16_t* section, const char16_t* key, char16_t* out, std::int32_t size,
-                const char16_t* defaultText, const char16_t* file, std::size_t wholeLineLimit) {
+                const char16_t* defaultText, const char16_t* file, std::size_t cut) {
   const std::u16string_view fallback = defaultText != nullptr ? defaultText : u"";
   CopyBounded(out, size, fallback);
   if (section == nullptr || key == nullptr) return 0;
-  const FilePtr handle = OpenForReading(file);
-  if (!handle) return 0;
-
-  const std::optional<std::u16string> value = detail::FindSetting(handle.get(), section, key, wholeLineLimit);
+  const std::optional<FileText> text = ReadFile(file);
+  if (!text) return 0;
+  const std::optional<std::u16string> value = text->Find(section, key, cut);
   if (!value) return 0;
   CopyBounded(out, size, *value);
   return 1;
@@ -150,29 +214,16 @@ namespace detail {
 
 std::optional<std::u16string> FindSetting(std::FILE* file, std::u16string_view section, std::u16string_view key,
                                           std::size_t wholeLineLimit) {
-  const std::u16string header = u"[" + std::u16string(section) + u"]";
-  PieceReader reader(file, wholeLineLimit);
-  bool inSection = false;
-  std::u16string_view line;
-  while (reader.NextLine(line)) {
-    if (!line.empty() && line.front() == u'[') {
-      inSection = kiv::text::EqualsNoCase(line, header);
-      continue;
-    }
-    if (!inSection) continue;
-    const std::size_t equals = line.find(u'=');
-    if (equals == std::u16string_view::npos) continue;
-    if (!kiv::text::EqualsNoCase(Trim(line.substr(0, equals)), key)) continue;
-    return std::u16string(Unquote(Trim(line.substr(equals + 1))));
-  }
-  return std::nullopt;
+  FileText text;
+  for (std::size_t n; (n = std::fread(text.Tail(64 * 1024), 1, 64 * 1024, file)) > 0;) text.Grew(n);
+  return text.Find(section, key, wholeLineLimit == 0 ? kPieceCapacity : wholeLineLimit);
 }
 
 }  // namespace detail
 
 int GetPrivateProfileStringW(const char16_t* section, const char16_t* key, char16_t* out,
                              std::int32_t size, const char16_t* defaultText, const char16_t* file) {
-  return ReadSetting(section, key, out, size, defaultText, file, 0);
+  return ReadSetting(section, key, out, size, defaultText, file, kPieceCapacity);
 }
 
 int GetPrivateProfileStringWholeW(const char16_t* section, const char16_t* key, char16_t* out, std::int32_t size,

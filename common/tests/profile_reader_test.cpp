@@ -82,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"LastLineWithoutLineEnd", u"[App]\r\nK=v", u"App", u"K", 1, u"v"},
         LookupCase{"EqualsInValue", u"[App]\r\nK=a=b\r\n", u"App", u"K", 1, u"a=b"},
         LookupCase{"JapaneseNamesAndValue", u"[設定]\r\n名前=値　\r\n", u"設定", u"名前", 1, u"値"},
-        LookupCase{"EmptyFile", u"", u"App", u"K", 0, u"DEF"}),
+        LookupCase{"EmptyFile", u"", u"App", u"K", 0, u"DEF"},
+        LookupCase{"HeaderOnlyAtTheStartOfALine", u"[Other]\r\nX=a[App]\r\nK=0\r\n[App]\rK=1\r\n[App]\r\nK=2\r\n",
+                   u"App", u"K", 1, u"2"},
+        // U+4E0A and U+305B hold the bytes of LF and "[" in UTF-16LE.
+        LookupCase{"CharactersHoldingLineEndBytes", u"[Other]\r\nせ=1\r\n[App]\r\nK=上せ\r\n", u"App", u"K", 1,
+                   u"上せ"}),
     [](const ::testing::TestParamInfo<LookupCase>& info) { return info.param.name; });
 
 TEST_F(SettingsReader, MissingFileGivesDefault) {

@@ -14,39 +14,13 @@
 #include "platform/process/process.h"
 #include "platform/text/text.h"
 #include "platform/text/utf16le.h"
-#include "test_support.h"
+#include "trace_fixture.h"
 
 namespace {
 
-using kiv::cmn::testing::ReadBytes;
-
-class TraceTest : public kiv::testing::TempMachine {
+class TraceTest : public kiv::cmn::testing::TracedMachine {
  protected:
-  void SetUp() override {
-    TempMachine::SetUp();
-    MakeDir("C/Temp");
-    kiv::clock::UseVirtual(false);
-    ASSERT_TRUE(kiv::clock::SetLocalStart("2026-12-16T09:30:00"));
-    log_setfilename(u"C:\\Temp\\common.log");
-    log_reset();
-    g_bStacklog = 1;
-  }
-  void TearDown() override {
-    g_bStacklog = 0;
-    kiv::clock::UseReal();
-    TempMachine::TearDown();
-  }
-
-  // The lines after the header, without their fixed time stamp.
-  std::string Lines() const {
-    const std::string bytes = ReadBytes(root_ / "C" / "Temp" / "common.log");
-    if (bytes.size() < 2) return {};
-    std::string text = kiv::text::Utf16ToUtf8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
-    text = text.substr(std::min(text.size(), text.find("\r\n")));
-    const std::string stamp = "[         0:09:30:00.000] ";
-    for (std::size_t at; (at = text.find(stamp)) != std::string::npos;) text.erase(at, stamp.size());
-    return text;
-  }
+  TraceTest() : TracedMachine("common.log") {}
 };
 
 TEST_F(TraceTest, SwitchFileShowsTheFileCallsInside) {

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
             const std::vector<double> modules =
                 ratio ? WithWideRatio(encoded.modules, level)
                       : std::vector<double>(encoded.modules.begin(), encoded.modules.end());
-            const Scan scan = MakeScan(modules, noise.name, level, rng);
+            const Scan scan = MakeScan(modules, noise.name, level, symbology.shape, rng);
             Stream s;
             s.text = expected.text;
             s.code = expected.code;

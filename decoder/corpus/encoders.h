@@ -15,7 +15,7 @@ struct Encoded {
 };
 
 // The GNU barcode encodings the corpus uses. GNU barcode adds the check characters of Code 39
-// (except kCode39NoCheck), Code 93, Code 128, interleaved 2 of 5 and MSI itself.
+// (except kCode39NoCheck), NW-7, Code 93, Code 128, interleaved 2 of 5 and MSI itself.
 enum class Gnu { kEan, kUpc, kCode39, kCode39NoCheck, kCode93, kCode128, kCode128B, kCode128C, kCodabar, kInterleaved, kMsi };
 std::optional<Encoded> EncodeGnu(Gnu encoding, const std::string& input);
 

@@ -38,8 +38,9 @@ std::vector<double> WithWideRatio(const std::vector<std::uint32_t>& modules, dou
   return m;
 }
 
-Scan MakeScan(const std::vector<double>& modules, const std::string& noise, double level, Rng& rng) {
-  const double quiet = noise == "quiet" ? level : static_cast<double>(12 + rng() % 8);
+Scan MakeScan(const std::vector<double>& modules, const std::string& noise, double level, const ScanShape& shape,
+              Rng& rng) {
+  const double quiet = noise == "quiet" ? level : static_cast<double>(shape.quietModules + rng() % 8);
   // Elements in modules, bars at odd indexes (element 0 is a space).
   std::vector<double> m = Junk(rng);
   const auto symbolFirst = static_cast<std::uint32_t>(m.size() + 1);
@@ -63,7 +64,7 @@ Scan MakeScan(const std::vector<double>& modules, const std::string& noise, doub
   }
   const std::uint32_t first = noise == "spikes" ? symbolFirst + 2 : symbolFirst;
 
-  const double x = noise == "scale" ? Uniform(rng, 8, 100) : static_cast<double>(10 + rng() % 31);
+  const double x = noise == "scale" ? Uniform(rng, 8, 100) : static_cast<double>(shape.moduleCounts + rng() % 31);
   const double drift = noise == "scale" ? (rng() % 2 ? level : -level) : 0.0;
   double total = 0;
   for (double v : m) total += v;

@@ -29,6 +29,7 @@ struct Scan {
   std::uint32_t symbolFirst;          // index of the symbol's first bar
 };
 
-Scan MakeScan(const std::vector<double>& modules, const std::string& noise, double level, Rng& rng);
+Scan MakeScan(const std::vector<double>& modules, const std::string& noise, double level, const ScanShape& shape,
+              Rng& rng);
 
 }  // namespace kiv::lzr::corpus

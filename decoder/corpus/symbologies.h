@@ -36,6 +36,14 @@ struct Expected {
   Position reversed;
 };
 
+// The clean scan of a symbol: quiet zones of quietModules + 0-7 modules, a module of
+// moduleCounts + 0-30 timer counts. The defaults suit every symbology whose reading rules ask
+// for no more.
+struct ScanShape {
+  std::uint32_t quietModules = 12;
+  std::uint32_t moduleCounts = 10;
+};
+
 struct CorpusSymbology {
   const char* name;
   Sample (*sample)(Rng& rng, std::size_t index);
@@ -46,6 +54,7 @@ struct CorpusSymbology {
   // another sample is drawn.
   std::optional<Expected> (*expected)(const Sample&, const Encoded&);
   bool twoWidths;  // bars and spaces of two widths: the wide:narrow ratio is a noise kind
+  ScanShape shape{};
 };
 
 const std::vector<CorpusSymbology>& Symbologies();

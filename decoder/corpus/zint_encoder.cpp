@@ -54,6 +54,8 @@ std::optional<Encoded> EncodeZint(Zint symbology, int option2, const std::string
       previous = bit;
     }
   }
+  // The symbol ends with its last bar (zint's Codabar row carries a space after it).
+  if (e.modules.size() % 2 == 0) e.modules.pop_back();
   e.text = reinterpret_cast<const char*>(symbol->text);
   return e;
 }

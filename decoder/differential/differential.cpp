@@ -1,5 +1,6 @@
 #include "differential.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "readers.h"
@@ -26,6 +27,15 @@ constexpr const char* kAddonDigitsReason =
 constexpr const char* kUncheckedReason =
     "the symbols carry no check character (or it is not tested), so a misclassified character "
     "cannot be detected";
+constexpr const char* kPartReason =
+    "part of an interleaved 2 of 5 or MSI symbol read as a whole: their end tests take a space "
+    "wider than four narrow bars for the quiet zone, which bar-narrowing spread and spikes "
+    "produce inside a symbol, and a modulo-10 check digit passes one part in ten";
+constexpr const char* kShiftedReason =
+    "interleaved 2 of 5 does not examine a reading's first element: a reading that starts on the "
+    "quiet zone takes the symbol's bars for spaces, and one such reading in ten passes the check";
+constexpr const char* kLeadingZeroReason =
+    "a spike before a 2 of 5 symbol read as leading zeros, which the modulo-10 check cannot see";
 constexpr const char* kLearningUpcEReason =
     "learning trials relax the guard tests and start a pass two elements after a margin, so junk "
     "beside a damaged symbol can form a UPC-E whose parity gives a fitting check digit";
@@ -39,17 +49,47 @@ std::string Describe(const corpus::Stream& s, const Reading& r) {
 
 }  // namespace
 
-const char* AllowedMisread(const corpus::CorpusFile& file, const corpus::Stream& s, std::int32_t code,
-                           std::int32_t start, bool addonDigits, bool learning) {
+const char* AllowedMisread(const corpus::CorpusFile& file, const corpus::Stream& s, const Reading& r, bool addonDigits,
+                           bool learning) {
   if (!Checked(file.symbology)) return kUncheckedReason;
   if (addonDigits) return kAddonDigitsReason;
   // A UPC-E that learning found where the stream's symbol does not start.
-  const bool symbolStart = start == s.start || start == s.start + 13 || start == s.start + 31;
-  if (learning && (code & 0xFF) == 7 && !symbolStart) return kLearningUpcEReason;
+  const bool symbolStart = r.start == s.start || r.start == s.start + 13 || r.start == s.start + 31;
+  if (learning && (r.code & 0xFF) == 7 && !symbolStart) return kLearningUpcEReason;
+  // Digit codes whose ends are found by a quiet-zone test against a single narrow bar.
+  const bool digitsOnly = file.symbology.rfind("itf", 0) == 0 || file.symbology.rfind("msi", 0) == 0 ||
+                          file.symbology == "industrial";
+  if (!digitsOnly) return nullptr;
+  const bool prefix = s.text.compare(0, r.text.size(), r.text) == 0;
+  const bool suffix = r.text.size() < s.text.size() && s.text.compare(s.text.size() - r.text.size(), r.text.size(), r.text) == 0;
+  if (r.text.size() < s.text.size() && (prefix || suffix)) return kPartReason;
+  if (r.start == s.start - 1) return kShiftedReason;
+  if (r.text.size() > s.text.size() && r.text.compare(r.text.size() - s.text.size(), s.text.size(), s.text) == 0 &&
+      r.text.find_first_not_of('0') >= r.text.size() - s.text.size())
+    return kLeadingZeroReason;
   return nullptr;
 }
 
+constexpr const char* kZxingJunkReason =
+    "ZXing-cpp takes a start pattern in the junk beside the quiet zones and does not look further "
+    "along the row: it reads the stream once that junk is cut off";
+constexpr const char* kZxingItfLengthReason = "ZXing-cpp reads interleaved 2 of 5 of six digits or more only";
+
+// The symbol and its quiet zones without the junk beyond them: from the element before
+// SymbolStart to the widest element around SymbolEnd.
+std::vector<std::uint32_t> WithoutJunk(const corpus::Stream& s) {
+  const auto n = static_cast<std::ptrdiff_t>(s.widths.size());
+  const std::ptrdiff_t first = std::clamp<std::ptrdiff_t>(s.start - 1, 0, n);
+  std::ptrdiff_t last = std::clamp<std::ptrdiff_t>(s.end - 1, first, n - 1);
+  for (std::ptrdiff_t i = last; i <= std::min<std::ptrdiff_t>(s.end + 1, n - 1); ++i) {
+    if (s.widths[static_cast<std::size_t>(i)] > s.widths[static_cast<std::size_t>(last)]) last = i;
+  }
+  return {s.widths.begin() + first, s.widths.begin() + last + 1};
+}
+
 const char* AllowedDisagreement(const std::string& reader, const corpus::CorpusFile& file, const corpus::Stream& s) {
+  if (reader == "zxing" && file.symbology.rfind("itf", 0) == 0 && s.text.size() < 6) return kZxingItfLengthReason;
+  if (reader == "zxing" && ReadZxing(file.symbology, WithoutJunk(s)).text == s.text) return kZxingJunkReason;
   for (const Allowance& a : kAllowances) {
     if (reader != a.reader) continue;
     if (*a.symbology != 0 && file.symbology != a.symbology) continue;
@@ -70,7 +110,7 @@ Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
     const Outcome outcome = Judge(s, r);
     if (outcome == Outcome::kMisread || outcome == Outcome::kAddonMisread) {
       ++t.misreads;
-      if (AllowedMisread(file, s, r.code, r.start, outcome == Outcome::kAddonMisread, options.learning) != nullptr)
+      if (AllowedMisread(file, s, r, outcome == Outcome::kAddonMisread, options.learning) != nullptr)
         ++t.allowedMisreads;
       else
         t.problems.push_back(where + "misread " + Describe(s, r));
@@ -93,8 +133,8 @@ Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
       if (options.requireExact && o != Outcome::kExact && AllowedDisagreement(name, file, s) == nullptr)
         t.problems.push_back(where + name + " disagrees " + Describe(s, p));
     };
-    if (options.zbar) peer("zbar", zbar.Read(s.widths), t.zbarReads, t.zbarMisreads);
-    if (options.zxing) peer("zxing", ReadZxing(file.symbology, s.widths), t.zxingReads, t.zxingMisreads);
+    if (options.zbar && ZbarReads(file.symbology)) peer("zbar", zbar.Read(s.widths), t.zbarReads, t.zbarMisreads);
+    if (options.zxing && ZxingReads(file.symbology)) peer("zxing", ReadZxing(file.symbology, s.widths), t.zxingReads, t.zxingMisreads);
   }
   return t;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corpus_file.h"
+#include "readers.h"
 
 namespace kiv::lzr::differential {
 
@@ -35,8 +36,8 @@ Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options);
 
 // Why a misread of ours is a known limit of the decoding rules rather than a fault; nullptr
 // when it is not.
-const char* AllowedMisread(const corpus::CorpusFile& file, const corpus::Stream& s, std::int32_t code,
-                           std::int32_t start, bool addonDigits, bool learning);
+const char* AllowedMisread(const corpus::CorpusFile& file, const corpus::Stream& s, const Reading& r, bool addonDigits,
+                           bool learning);
 
 // Why a peer may disagree with the corpus on clean streams; nullptr when it may not.
 const char* AllowedDisagreement(const std::string& reader, const corpus::CorpusFile& file, const corpus::Stream& s);

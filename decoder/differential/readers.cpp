@@ -56,6 +56,16 @@ std::string FullAsciiConverted(const std::string& text) {
   return out;
 }
 
+void Nw7Checked(LzrOptions& o) {
+  o.Code(Symbology::Nw7).chkd = 1;
+  o.Code(Symbology::Nw7).chkch = 1;
+}
+void Gs1Only(LzrOptions& o) { o.Code(Symbology::Code128).outFormat = 0x02; }
+void IataMod10(LzrOptions& o) { o.Code(Symbology::Iata2of5).chkd = 4; }
+void MsiMod10Twice(LzrOptions& o) { o.Code(Symbology::Msi).chkd = 3; }
+void MsiMod11Mod10(LzrOptions& o) { o.Code(Symbology::Msi).chkd = 2; }
+void MsiNoCheck(LzrOptions& o) { o.Code(Symbology::Msi).chkd = 0; }
+
 // Code 39 without the "*" around it.
 std::string WithoutStars(std::string text) {
   if (text.size() >= 2 && text.front() == '*' && text.back() == '*') return text.substr(1, text.size() - 2);
@@ -80,6 +90,23 @@ const ReaderConfig& ConfigOf(const std::string& symbology) {
       {"code39", {0x1, Code39Checked, true, {zbar::ZBAR_CODE39}, false, BarcodeFormat::Code39, WithoutStars}},
       {"code39nc", {0x1, nullptr, false, {zbar::ZBAR_CODE39}, false, BarcodeFormat::Code39, WithoutStars}},
       {"code39ascii", {0x1, Code39FullAscii, true, {zbar::ZBAR_CODE39}, true, BarcodeFormat::Code39, WithoutStars}},
+      {"nw7", {0x2, nullptr, false, {zbar::ZBAR_CODABAR}, false, BarcodeFormat::Codabar, nullptr}},
+      {"nw7c", {0x2, Nw7Checked, true, {zbar::ZBAR_CODABAR}, false, BarcodeFormat::Codabar, nullptr}},
+      {"code93", {0x100, nullptr, true, {zbar::ZBAR_CODE93}, false, BarcodeFormat::Code93, nullptr}},
+      {"code128", {0x200, nullptr, true, {zbar::ZBAR_CODE128}, false, BarcodeFormat::Code128, nullptr}},
+      {"code128b", {0x200, nullptr, true, {zbar::ZBAR_CODE128}, false, BarcodeFormat::Code128, nullptr}},
+      {"code128c", {0x200, nullptr, true, {zbar::ZBAR_CODE128}, false, BarcodeFormat::Code128, nullptr}},
+      {"gs1128", {0x200, Gs1Only, true, {zbar::ZBAR_CODE128}, false, BarcodeFormat::Code128, nullptr}},
+      {"itf", {0x80, nullptr, true, {zbar::ZBAR_I25}, false, BarcodeFormat::ITF, nullptr}},
+      {"itf14", {0x80, nullptr, true, {zbar::ZBAR_I25}, false, BarcodeFormat::ITF, nullptr}},
+      // No peer reads industrial 2 of 5, IATA 2 of 5 or MSI: the encoded data is the oracle.
+      {"industrial", {0x40, nullptr, true, {}, false, {}, nullptr}},
+      {"iata", {0x800, IataMod10, true, {}, false, {}, nullptr}},
+      {"iatanc", {0x800, nullptr, false, {}, false, {}, nullptr}},
+      {"msi", {0x400, nullptr, true, {}, false, {}, nullptr}},
+      {"msi1010", {0x400, MsiMod10Twice, true, {}, false, {}, nullptr}},
+      {"msi1110", {0x400, MsiMod11Mod10, true, {}, false, {}, nullptr}},
+      {"msinc", {0x400, MsiNoCheck, false, {}, false, {}, nullptr}},
   };
   static const ReaderConfig none{0, nullptr, true, {}, false, {}, nullptr};
   const auto it = table.find(symbology);
@@ -94,6 +121,8 @@ std::string Normalised(bool upcA, std::string text) { return upcA && text.size()
 bool IsReadCode(std::int32_t code) { return IsRead(static_cast<std::uint32_t>(code)); }
 
 bool Checked(const std::string& symbology) { return ConfigOf(symbology).checked; }
+bool ZbarReads(const std::string& symbology) { return !ConfigOf(symbology).zbar.empty(); }
+bool ZxingReads(const std::string& symbology) { return ConfigOf(symbology).zxing != ZXing::BarcodeFormats{}; }
 
 OurReader::OurReader(const std::string& symbology, bool learning)
     : symbology_(symbology), options_(DefaultLzrOptions()), decoder_(std::make_unique<Decoder>()) {

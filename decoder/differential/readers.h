@@ -65,4 +65,8 @@ bool IsReadCode(std::int32_t code);
 // misread of a symbol without one is a known risk, not a fault.
 bool Checked(const std::string& symbology);
 
+// Whether zbar and ZXing-cpp read the corpus symbology at all.
+bool ZbarReads(const std::string& symbology);
+bool ZxingReads(const std::string& symbology);
+
 }  // namespace kiv::lzr::differential

@@ -77,9 +77,9 @@ void CheckPositions(const Decoder& d, const Element* first, const Element* end) 
 int Request(const std::uint8_t* data, std::size_t size) {
   static FuzzMachine machine;
   static GuardedBuffer buffer;
-  constexpr std::size_t kHeader = 22;
+  const std::uint8_t flags = size > 0 ? data[0] : 0;
+  const std::size_t kHeader = (flags & 0x40) ? 29 : 22;
   if (size < kHeader) return 0;
-  const std::uint8_t flags = data[0];
 
   auto options = std::make_unique<LzrOptions>(DefaultLzrOptions());
   options->learning = flags & 1;
@@ -87,6 +87,24 @@ int Request(const std::uint8_t* data, std::size_t size) {
   options->level = (flags >> 4) & 3;
   const Symbology eanRecords[] = {Symbology::WpcAddon, Symbology::Wpc, Symbology::UpcEAddon, Symbology::UpcE};
   for (int i = 0; i < 4; ++i) options->Code(eanRecords[i]).chkd = (data[8] >> i) & 1;
+  if (flags & 0x40) {
+    const Symbology others[] = {Symbology::Code39, Symbology::Nw7, Symbology::Code93, Symbology::Code128,
+                                Symbology::Msi, Symbology::Iata2of5, Symbology::Industrial2of5,
+                                Symbology::Interleaved2of5};
+    const std::uint8_t chkd[] = {static_cast<std::uint8_t>(data[22] & 3), static_cast<std::uint8_t>((data[22] >> 2) & 3),
+                                 static_cast<std::uint8_t>((data[22] >> 4) & 3), static_cast<std::uint8_t>(data[22] >> 6),
+                                 static_cast<std::uint8_t>(data[23] & 7), static_cast<std::uint8_t>((data[23] >> 3) & 7),
+                                 static_cast<std::uint8_t>((data[23] >> 6) & 1), static_cast<std::uint8_t>(data[23] >> 7)};
+    for (int i = 0; i < 8; ++i) {
+      LzrCodeOption& o = options->Code(others[i]);
+      o.chkd = chkd[i];
+      o.chkch = (data[24] >> i) & 1;
+      o.max = data[27];
+      o.min = data[28] & 7;
+    }
+    options->Code(Symbology::Code128).outFormat = data[25];
+    options->Code(Symbology::Code39).outFormat = data[26];
+  }
 
   auto d = std::make_unique<Decoder>();
   d->tickCount = [] { return std::uint32_t{0}; };  // the walk runs whole: deterministic

@@ -16,7 +16,34 @@ namespace {
 
 using kiv::clock::NowMs;
 
-TEST(Clock, AutoAdvanceWakesSleepersInDeadlineOrderAtTheirDeadlines) {
+// Each test chooses its clock; the next test of the process finds the real one again.
+class Clock : public ::testing::Test {
+ protected:
+  void TearDown() override { kiv::clock::UseReal(); }
+};
+
+// Lets the test's own thread wait for its threads through the clock. A thread that has once
+// waited on the clock takes part in auto-advance for its life, as the test's thread has when an
+// earlier test of the process waited; blocked in a plain join it would hold time still.
+class Finished {
+ public:
+  void Mark() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+    cv_.notify_all();
+  }
+  void WaitFor(int count) {
+    std::unique_lock lock(mutex_);
+    kiv::clock::WaitUntil(lock, cv_, kiv::clock::kNever, [&] { return count_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int count_ = 0;
+};
+
+TEST_F(Clock, AutoAdvanceWakesSleepersInDeadlineOrderAtTheirDeadlines) {
   kiv::clock::UseVirtual(true);
   const std::uint64_t start = NowMs();
   struct Woken {
@@ -26,16 +53,21 @@ TEST(Clock, AutoAdvanceWakesSleepersInDeadlineOrderAtTheirDeadlines) {
   std::mutex logMutex;
   std::vector<Woken> log;
   std::vector<std::thread> sleepers;
+  Finished finished;
   std::optional<kiv::clock::Participant> starting(std::in_place);  // no jump before all run
   for (int id : {3, 1, 2}) {
     sleepers.emplace_back([&, id](kiv::clock::Participant::Reservation r) {
       kiv::clock::Participant participant(std::move(r));
       win::Sleep(static_cast<win::DWORD>(id * 100'000));
-      std::lock_guard lock(logMutex);
-      log.push_back({id, NowMs() - start});
+      {
+        std::lock_guard lock(logMutex);
+        log.push_back({id, NowMs() - start});
+      }
+      finished.Mark();
     }, kiv::clock::Participant::Reserve());
   }
   starting.reset();
+  finished.WaitFor(3);
   for (auto& t : sleepers) t.join();
   ASSERT_EQ(log.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -46,7 +78,7 @@ TEST(Clock, AutoAdvanceWakesSleepersInDeadlineOrderAtTheirDeadlines) {
 
 // A message sent at t=1000 must reach a waiter whose time-out is 5000 at t=1000: the clock may
 // not jump while the woken sender still runs or while the receiver's condition already holds.
-TEST(Clock, AutoAdvanceKeepsTheOrderOfANotifyBeforeATimeOut) {
+TEST_F(Clock, AutoAdvanceKeepsTheOrderOfANotifyBeforeATimeOut) {
   kiv::clock::UseVirtual(true);
   const std::uint64_t start = NowMs();
   std::mutex mutex;
@@ -54,28 +86,36 @@ TEST(Clock, AutoAdvanceKeepsTheOrderOfANotifyBeforeATimeOut) {
   bool sent = false;
   bool received = false;
   std::uint64_t receivedAt = 0;
+  Finished finished;
   std::optional<kiv::clock::Participant> starting(std::in_place);
   std::thread receiver([&](kiv::clock::Participant::Reservation r) {
     kiv::clock::Participant participant(std::move(r));
-    std::unique_lock lock(mutex);
-    received = kiv::clock::WaitUntil(lock, cv, start + 5000, [&] { return sent; });
-    receivedAt = NowMs() - start;
+    {
+      std::unique_lock lock(mutex);
+      received = kiv::clock::WaitUntil(lock, cv, start + 5000, [&] { return sent; });
+      receivedAt = NowMs() - start;
+    }
+    finished.Mark();
   }, kiv::clock::Participant::Reserve());
   std::thread sender([&](kiv::clock::Participant::Reservation r) {
     kiv::clock::Participant participant(std::move(r));
     win::Sleep(1000);
-    std::lock_guard lock(mutex);
-    sent = true;
-    cv.notify_all();
+    {
+      std::lock_guard lock(mutex);
+      sent = true;
+      cv.notify_all();
+    }
+    finished.Mark();
   }, kiv::clock::Participant::Reserve());
   starting.reset();
+  finished.WaitFor(2);
   sender.join();
   receiver.join();
   EXPECT_TRUE(received);
   EXPECT_EQ(receivedAt, 1000u);
 }
 
-TEST(Clock, AutoAdvanceWaitsForABusyParticipant) {
+TEST_F(Clock, AutoAdvanceWaitsForABusyParticipant) {
   kiv::clock::UseVirtual(true);
   const std::uint64_t start = NowMs();
   std::mutex mutex;
@@ -104,7 +144,7 @@ TEST(Clock, AutoAdvanceWaitsForABusyParticipant) {
   EXPECT_EQ(NowMs(), start);
 }
 
-TEST(Clock, ManualAdvanceEndsAWaitOnlyAtItsDeadline) {
+TEST_F(Clock, ManualAdvanceEndsAWaitOnlyAtItsDeadline) {
   kiv::clock::UseVirtual(false);
   const std::uint64_t start = NowMs();
   std::mutex mutex;
@@ -124,7 +164,7 @@ TEST(Clock, ManualAdvanceEndsAWaitOnlyAtItsDeadline) {
   EXPECT_EQ(returnedAt, 120u);
 }
 
-TEST(Clock, PollReturnsOnDataOrOnTheClockDeadline) {
+TEST_F(Clock, PollReturnsOnDataOrOnTheClockDeadline) {
   kiv::clock::UseVirtual(false);
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
@@ -146,7 +186,7 @@ TEST(Clock, PollReturnsOnDataOrOnTheClockDeadline) {
   EXPECT_TRUE(fd.revents & POLLIN);
 }
 
-TEST(Clock, ScaledClockRunsLongWaitsFast) {
+TEST_F(Clock, ScaledClockRunsLongWaitsFast) {
   kiv::clock::UseScaled(2000);
   const std::uint64_t start = NowMs();
   win::Sleep(180'000);  // 90 ms of real time
@@ -154,7 +194,7 @@ TEST(Clock, ScaledClockRunsLongWaitsFast) {
   EXPECT_EQ(kiv::clock::RealSliceMs(NowMs() + 10'000), 5);
 }
 
-TEST(Clock, SwitchingNeverTurnsTimeBackAndWakesWaiters) {
+TEST_F(Clock, SwitchingNeverTurnsTimeBackAndWakesWaiters) {
   kiv::clock::UseVirtual(false);
   std::uint64_t last = NowMs();
   std::mutex mutex;
@@ -177,7 +217,7 @@ TEST(Clock, SwitchingNeverTurnsTimeBackAndWakesWaiters) {
   EXPECT_GE(NowMs(), last);
 }
 
-TEST(Clock, TickCountWrapsAt32Bits) {
+TEST_F(Clock, TickCountWrapsAt32Bits) {
   kiv::clock::UseVirtual(false);
   const std::uint64_t toWrap = 0x1'0000'0000ull - (NowMs() & 0xFFFFFFFFull);
   kiv::clock::Advance(toWrap - 10);
@@ -190,7 +230,7 @@ TEST(Clock, TickCountWrapsAt32Bits) {
   EXPECT_EQ(static_cast<win::DWORD>(win::GetTickCount() - before), 20u);
 }
 
-TEST(Clock, TimeOutsBecomeDeadlines) {
+TEST_F(Clock, TimeOutsBecomeDeadlines) {
   kiv::clock::UseVirtual(false);
   EXPECT_EQ(kiv::clock::DeadlineAfterTimeout(win::INFINITE), kiv::clock::kNever);
   EXPECT_EQ(kiv::clock::DeadlineAfterTimeout(250), NowMs() + 250);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock/clock.h"
 #include "platform/machine/machine.h"
 
 namespace kiv::testing {
@@ -17,6 +18,8 @@ namespace kiv::testing {
 class TempMachine : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Every test starts on the real clock, whatever an earlier test of the process chose.
+    kiv::clock::UseReal();
     std::string tmpl = (std::filesystem::temp_directory_path() / "kiv-machine-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     root_ = tmpl;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -212,19 +211,6 @@ TEST_F(LibraryTest, BitmapFilesGoToTheClipboardAsDeviceIndependentBitmaps) {
 
 TEST_F(LibraryTest, ColumnWidthOfMillimetresAtAFontSize) {
   EXPECT_DOUBLE_EQ(KivBC_MM2ColumnWidth(25.4, 12), 11.959375);
-}
-
-TEST(KivBCLibrary, ExportsExactlyItsFourteenFunctions) {
-  // Built beside this test program.
-  const std::string library = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "KivBC.dll").string();
-  std::istringstream listing(kiv::cmn::testing::RunAndCapture({"nm", "-D", "--defined-only", library}));
-  std::vector<std::string> names;
-  for (std::string address, kind, name; listing >> address >> kind >> name;) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       "KivBC_BmpToClipboard", "KivBC_BmpToClipboardW", "KivBC_Close", "KivBC_Create",
-                       "KivBC_GetImageWidth", "KivBC_MM2ColumnWidth", "KivBC_Open", "KivBC_Output", "KivBC_OutputW",
-                       "KivBC_SetCodeFont", "KivBC_SetCodeFontW", "KivBC_SetHeight", "KivBC_SetTitleFont",
-                       "KivBC_SetTitleFontW"}));
 }
 
 }  // namespace

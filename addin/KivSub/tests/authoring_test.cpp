@@ -53,7 +53,14 @@ TEST_F(KivSubTest, MakeIniRunsTheGeneratorOnTheWrittenDesign) {
   EXPECT_TRUE(std::filesystem::exists(root_ / "C/Data/SPEC/Shop/9/_MenuFrm.ini"));
   ExpectTreeEquals(root_ / "C/Data/SPEC", SourceDir() / "addin/KivSub/tests/golden/orders_spec");
 
-  // A design the generator cannot read: its own error code comes back unchanged.
+  // The generator's own codes come back unchanged: a column that looks up a sheet the design
+  // does not have, and a design that is not there.
+  std::u16string lookingUp = text;
+  lookingUp.replace(lookingUp.find(u"A=Code,1"), 8, u"A=Code,1,,lookup=Nowhere");
+  const int32_t second = KivSub_Open(u"C:\\Data\\Missing sheet.ini");
+  ASSERT_EQ(KivSub_Write(second, lookingUp.c_str()), static_cast<int32_t>(lookingUp.size()));
+  ASSERT_EQ(KivSub_Close(second), 0);
+  EXPECT_EQ(KivSub_MakeIni(u"C:\\Data\\Missing sheet.ini"), 3043);
   const int32_t code = KivSub_MakeIni(u"C:\\Data\\Missing.ini");
   EXPECT_GE(code, 3001);
   EXPECT_LE(code, 3046);

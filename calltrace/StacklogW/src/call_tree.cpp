@@ -29,12 +29,6 @@ std::u16string FormatText(const char16_t* format, va_list args) {
   return buffer;
 }
 
-bool TempFolderExists() {
-  auto host = kiv::machine::ToHostPath(u"C:\\Temp");
-  std::error_code ec;
-  return host && std::filesystem::is_directory(*host, ec);
-}
-
 std::u16string_view FilePart(std::u16string_view path) {
   auto slash = path.find_last_of(u"\\/");
   return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
@@ -77,7 +71,7 @@ void CallTree::Destroy() {
 
 void CallTree::Load(const std::filesystem::path& libraryFolder) {
   std::lock_guard lock(mutex_);
-  g_bStacklog = TempFolderExists() ? 1 : 0;
+  g_bStacklog = folder_.Exists() ? 1 : 0;
   settings_ = ReadSettings(libraryFolder / "Stacklog.ini");
   if (settings_.logout) g_bStacklog = *settings_.logout;
 
@@ -144,8 +138,8 @@ std::u16string CallTree::Marker(unsigned line, const char16_t* sourceFile) const
 
 void CallTree::Enter(const char16_t* sourceFile, unsigned line, const void* object, const char16_t* function,
                      const char16_t* format, va_list args) {
-  if (!TempFolderExists()) return;
   std::lock_guard lock(mutex_);
+  if (!folder_.Exists()) return;
   std::u16string shown = prefix_.size() < 2 ? Marker(line, sourceFile) : prefix_.substr(0, prefix_.size() - 2) + u"->";
   const char16_t* name = function != nullptr ? function : u"";
   std::u16string text =
@@ -161,8 +155,8 @@ void CallTree::Enter(const char16_t* sourceFile, unsigned line, const void* obje
 }
 
 void CallTree::Exit(const char16_t* sourceFile, unsigned line, const char16_t* format, va_list args) {
-  if (!TempFolderExists()) return;
   std::lock_guard lock(mutex_);
+  if (!folder_.Exists()) return;
   prefix_.erase(0, std::min<std::size_t>(2, prefix_.size()));
   std::u16string text;
   if (lastWasEntry_) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "log_file.h"
+#include "log_folder.h"
 #include "settings.h"
 
 namespace kiv::calltrace {
@@ -41,7 +42,8 @@ class CallTree {
   // One lock around each export: threads can neither tear a line nor corrupt the prefix.
   std::mutex mutex_;
   Settings settings_;
-  LogFile file_;
+  LogFolder folder_{u"C:\\Temp"};  // entries and exits are written only while it exists
+  LogFile file_{folder_};
   std::u16string prefix_ = u"->";
   bool lastWasEntry_ = false;
   std::u16string endMessage_;

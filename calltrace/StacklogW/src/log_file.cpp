@@ -21,8 +21,8 @@ constexpr char16_t kByteOrderMark = 0xFEFF;
 
 }  // namespace
 
-std::FILE* LogFile::Open(const char* mode) const {
-  auto host = kiv::machine::ToHostPath(path_);
+std::FILE* LogFile::Open(const char* mode) {
+  auto host = folder_.HostPathOf(path_);
   if (!host) return nullptr;
   return std::fopen(host->c_str(), mode);
 }

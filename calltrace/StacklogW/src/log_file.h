@@ -6,10 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "log_folder.h"
+
 namespace kiv::calltrace {
 
 class LogFile {
  public:
+  explicit LogFile(LogFolder& folder) : folder_(folder) {}
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
   ~LogFile() { Close(); }
 
   void SetPath(std::u16string_view windowsPath) { path_ = windowsPath; }
@@ -28,11 +33,12 @@ class LogFile {
   void Close();
 
  private:
-  std::FILE* Open(const char* mode) const;
+  std::FILE* Open(const char* mode);
   static void Put(std::FILE* f, std::u16string_view text);
   static bool IsEmpty(std::FILE* f);
   static std::u16string Header();
 
+  LogFolder& folder_;
   std::u16string path_;
   char16_t mode_ = u'A';
   std::FILE* keptOpen_ = nullptr;

@@ -85,7 +85,11 @@ win::BOOL FreeLibrary_Log(win::HMODULE module) {
 
 win::FARPROC GetProcAddress_Log(win::HMODULE module, win::LPCSTR name) {
   if (g_bStacklog) {
-    std::u16string shown = name != nullptr ? kiv::codepage::AnsiToUtf16(name) : u"(null)";
+    // A name below 0x10000 is an ordinal in the pointer's low word, not text.
+    const auto ordinal = reinterpret_cast<std::uintptr_t>(name);
+    std::u16string shown = name == nullptr    ? std::u16string(u"(null)")
+                           : ordinal < 0x10000 ? kiv::text::Format(u"#%u", static_cast<unsigned>(ordinal))
+                                               : kiv::codepage::AnsiToUtf16(name);
     WrapperEnter(G, __LINE__, u"GetProcAddress", u"0x%08x, %s", module, shown.c_str());
   }
   win::FARPROC proc = win::GetProcAddress(module, name);

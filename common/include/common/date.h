@@ -26,7 +26,8 @@ int KivDate_CheckTime(std::u16string_view text);
 std::int32_t KivDate_GetToday();
 
 // out := "%08d" of date plus days (leading-digits rule; negative goes back). 0 and out
-// unchanged when the date fails KivDate_CheckDate.
+// unchanged when the date fails KivDate_CheckDate or the result lies outside 0001-01-01 to
+// 9999-12-31.
 int KivDate_Add(std::u16string_view date, std::u16string_view days, std::u16string& out);
 
 // Completes a short date entry relative to today: 1-2 characters (or 3 starting with a minus)

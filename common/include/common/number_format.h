@@ -15,12 +15,13 @@ namespace kiv::cmn {
 int KivFormat_Comma(std::u16string& out, const char16_t* number, std::uint32_t decimals);
 
 // The text right-aligned in width characters, filled on the left with zeros; a text at least
-// as long is stored unchanged. A negative width returns 0 and leaves out unchanged.
+// as long is stored unchanged. A negative width, or one above 65535 (wider than any field),
+// returns 0 and leaves out unchanged.
 int KivFormat_ZeroPad(std::u16string& out, std::u16string_view text, std::int32_t width);
 
 // Cuts leading zeros (never the last character, never a zero before a point), then, when
 // minimumDecimals > 0, appends a point if there is none and zeros up to that many decimals.
-// Signs are not recognised. Always 1.
+// Signs are not recognised. 1; 0 (out unchanged) for more than 65535 decimals.
 int KivFormat_ZeroCut(std::u16string& out, std::u16string_view number, std::int32_t minimumDecimals);
 
 }  // namespace kiv::cmn

@@ -7,7 +7,13 @@
 #include <cstdint>
 
 #include "ean/ean_upc_reader.h"
+#include "linear/code128_reader.h"
 #include "linear/code39_reader.h"
+#include "linear/code93_reader.h"
+#include "linear/iata_reader.h"
+#include "linear/msi_reader.h"
+#include "linear/nw7_reader.h"
+#include "linear/two_of_five_reader.h"
 #include "types.h"
 
 namespace kiv::lzr {
@@ -19,8 +25,14 @@ struct ListedDecoder {
 };
 
 inline constexpr std::array kListedDecoders{
+    ListedDecoder{0x2, linear::DecodeNw7, linear::DecodeNw7Second},
     ListedDecoder{0x1, linear::DecodeCode39, linear::DecodeCode39Second},
+    ListedDecoder{0xC0, linear::DecodeTwoOfFive, linear::DecodeTwoOfFiveSecond},  // industrial and interleaved
+    ListedDecoder{0x100, linear::DecodeCode93, linear::DecodeCode93Second},
+    ListedDecoder{0x200, linear::DecodeCode128, linear::DecodeCode128Second},
+    ListedDecoder{0x400, linear::DecodeMsi, linear::DecodeMsiSecond},
     ListedDecoder{0x3C, ean::EanUpcDecode, ean::EanUpcDecode2},  // EAN/UPC family with add-ons
+    ListedDecoder{0x800, linear::DecodeIata, linear::DecodeIataSecond},
 };
 static_assert(kListedDecoders.size() <= 8);
 

@@ -40,14 +40,7 @@ TEST_F(Code39Test, ReadsInBothDirectionsWithTheStarsAndThePosition) {
 TEST_F(Code39Test, CheckCharacterIsTestedAndRemovedAsTheOptionsSay) {
   const char check = Code39Check("CODE39");
   const char wrong = check == 'A' ? 'B' : 'A';
-  struct Case {
-    std::string printed;
-    std::uint8_t chkd;
-    std::uint8_t chkch;
-    std::int32_t code;
-    std::string text;
-  };
-  const Case cases[] = {
+  ExpectCheckCases(Symbology::Code39, {
       {std::string("CODE39") + check, 1, 1, 8, std::string("*CODE39") + check + "*"},
       {std::string("CODE39") + check, 1, 0, 8, "*CODE39*"},
       {std::string("CODE39") + wrong, 1, 1, 20, ""},
@@ -56,51 +49,24 @@ TEST_F(Code39Test, CheckCharacterIsTestedAndRemovedAsTheOptionsSay) {
       {"CODE39", 0, 0, 8, "*CODE3*"},
       // "Z" (35) and "7" (7) make 42, the check character "%".
       {"Z7%", 1, 1, 8, "*Z7%*"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.printed + " chkd " + std::to_string(c.chkd) + " chkch " + std::to_string(c.chkch));
-    Options().chkd = c.chkd;
-    Options().chkch = c.chkch;
-    for (bool reversed : {false, true}) {
-      const Widths w = LinearScan(Code39Modules(c.printed));
-      const Read r = Decode(reversed ? Reversed(w) : w);
-      EXPECT_EQ(r.code, c.code);
-      EXPECT_EQ(r.text, c.text);
-    }
-  }
+  }, [](const std::string& p) { return LinearScan(Code39Modules(p)); });
 }
 
 TEST_F(Code39Test, FullAsciiPairsConvertAndAShiftWithoutItsLetterFails) {
   Options().outFormat = 2;
-  struct Case {
-    std::string printed;
-    std::uint8_t chkd;
-    std::int32_t code;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"+A", 0, 8, "*a*"},
-      {"$M", 0, 8, "*\r*"},
-      {"%U", 0, 8, std::string("*\0*", 3)},
-      {"%X", 0, 8, "*\xFF*"},
-      {"A/Z+Z", 0, 8, "*A:z*"},
-      {"+1", 0, 22, ""},
-      {"A%", 0, 22, ""},
+  ExpectCheckCases(Symbology::Code39, {
+      {"+A", 0, 1, 8, "*a*"},
+      {"$M", 0, 1, 8, "*\r*"},
+      {"%U", 0, 1, 8, std::string("*\0*", 3)},
+      {"%X", 0, 1, 8, "*\xFF*"},
+      {"A/Z+Z", 0, 1, 8, "*A:z*"},
+      {"+1", 0, 1, 22, ""},
+      {"A%", 0, 1, 22, ""},
       // A check character that happens to be "%" is a character, not a shift.
-      {"Z7%", 1, 8, "*Z7%*"},
+      {"Z7%", 1, 1, 8, "*Z7%*"},
       // A shift as the last data character before a kept check character.
-      {std::string("A+") + Code39Check("A+"), 1, 22, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.printed);
-    Options().chkd = c.chkd;
-    for (bool reversed : {false, true}) {
-      const Widths w = LinearScan(Code39Modules(c.printed));
-      const Read r = Decode(reversed ? Reversed(w) : w);
-      EXPECT_EQ(r.code, c.code);
-      EXPECT_EQ(r.text, c.text);
-    }
-  }
+      {std::string("A+") + Code39Check("A+"), 1, 1, 22, ""},
+  }, [](const std::string& p) { return LinearScan(Code39Modules(p)); });
 }
 
 TEST_F(Code39Test, TheSplitReaderOfLevelOneReadsAnInkSpreadTheSingleThresholdMisses) {

@@ -50,4 +50,19 @@ Read DecoderTest::Collect(const Widths& w, const std::function<std::int32_t(cons
   return r;
 }
 
+void DecoderTest::ExpectCheckCases(Symbology s, const std::vector<CheckCase>& cases,
+                                   const std::function<Widths(const std::string&)>& scan) {
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.printed + " chkd " + std::to_string(c.chkd) + " chkch " + std::to_string(c.chkch));
+    options_.Code(s).chkd = c.chkd;
+    options_.Code(s).chkch = c.chkch;
+    const Widths w = scan(c.printed);
+    for (bool reversed : {false, true}) {
+      const Read r = Decode(reversed ? Reversed(w) : w);
+      EXPECT_EQ(r.code, c.code) << (reversed ? "reversed" : "forward");
+      EXPECT_EQ(r.text, c.text) << (reversed ? "reversed" : "forward");
+    }
+  }
+}
+
 }  // namespace kiv::lzr::testing

@@ -23,6 +23,16 @@ struct Read {
   std::ptrdiff_t end = -1;
 };
 
+// A case of a symbology's check options: what the symbol carries, CHKD, CHKCH, and the read
+// expected (text empty when none).
+struct CheckCase {
+  std::string printed;
+  std::uint8_t chkd;
+  std::uint8_t chkch;
+  std::int32_t code;
+  std::string text;
+};
+
 class DecoderTest : public kiv::testing::TempMachine {
  protected:
   void SetUp() override {
@@ -54,6 +64,13 @@ class DecoderTest : public kiv::testing::TempMachine {
     decoder_->SetOption(&options_);
   }
 
+  // Leaves only learning's second set to read: every main-set decoder reads nothing.
+  void SecondSetOnly() {
+    for (std::size_t i = 0; i < decoder_->listCount; ++i)
+      decoder_->mainList[i] = [](Decoder&, const Element*, const Element*, const ReadBuffer&) { return 0u; };
+    options_.learning = 1;
+  }
+
   // Sets a DWORD value under the laser driver's key.
   void SetLaserValue(const char16_t* name, std::uint32_t value);
   void SetLaserString(const char16_t* name, const std::u16string& value);
@@ -62,6 +79,10 @@ class DecoderTest : public kiv::testing::TempMachine {
               std::uint16_t filterWidth = 80);
   Read DecodeHw(const Widths& w);
   Read Collect(const Widths& w, const std::function<std::int32_t(const ReadBuffer&)>& request);
+
+  // Reads each case's scan forwards and backwards with its check options set in the record.
+  void ExpectCheckCases(Symbology s, const std::vector<CheckCase>& cases,
+                        const std::function<Widths(const std::string&)>& scan);
 
   Decoder& d() { return *decoder_; }
 

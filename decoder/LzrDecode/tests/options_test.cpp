@@ -3,6 +3,13 @@
 
 #include "decoder_fixture.h"
 #include "ean/ean_upc_reader.h"
+#include "linear/code128_reader.h"
+#include "linear/code39_reader.h"
+#include "linear/code93_reader.h"
+#include "linear/iata_reader.h"
+#include "linear/msi_reader.h"
+#include "linear/nw7_reader.h"
+#include "linear/two_of_five_reader.h"
 #include "platform/process/module.h"
 
 namespace kiv::lzr::testing {
@@ -11,17 +18,33 @@ namespace {
 class OptionsTest : public DecoderTest {};
 
 TEST_F(OptionsTest, CodeMaskBuildsBothListsInTableOrder) {
+  using Pair = std::pair<SymbolDecoder, SymbolDecoder>;
+  const Pair ean{ean::EanUpcDecode, ean::EanUpcDecode2};
+  const Pair code39{linear::DecodeCode39, linear::DecodeCode39Second};
+  const Pair twoOfFive{linear::DecodeTwoOfFive, linear::DecodeTwoOfFiveSecond};
+  const std::vector<Pair> all = {{linear::DecodeNw7, linear::DecodeNw7Second},
+                                 code39,
+                                 twoOfFive,
+                                 {linear::DecodeCode93, linear::DecodeCode93Second},
+                                 {linear::DecodeCode128, linear::DecodeCode128Second},
+                                 {linear::DecodeMsi, linear::DecodeMsiSecond},
+                                 ean,
+                                 {linear::DecodeIata, linear::DecodeIataSecond}};
   struct Case {
     std::uint32_t mask;
-    std::size_t count;
+    std::vector<Pair> lists;
   };
-  for (const Case& c : {Case{0x3C, 1}, Case{0x4, 1}, Case{0x20, 1}, Case{0x1000, 0}, Case{0, 0}}) {
+  const Case cases[] = {
+      {0x3C, {ean}}, {0x4, {ean}},       {0x20, {ean}}, {0x3D, {code39, ean}}, {0x40, {twoOfFive}},
+      {0xC0, {twoOfFive}}, {0x1FFFF, all}, {0x1000, {}},  {0, {}},
+  };
+  for (const Case& c : cases) {
     options_.readCode = c.mask;
     d().SetOption(&options_);
-    EXPECT_EQ(d().listCount, c.count) << std::hex << c.mask;
-    if (c.count == 1) {
-      EXPECT_EQ(d().mainList[0], &ean::EanUpcDecode);
-      EXPECT_EQ(d().secondList[0], &ean::EanUpcDecode2);
+    ASSERT_EQ(d().listCount, c.lists.size()) << std::hex << c.mask;
+    for (std::size_t i = 0; i < c.lists.size(); ++i) {
+      EXPECT_EQ(d().mainList[i], c.lists[i].first) << std::hex << c.mask << " entry " << i;
+      EXPECT_EQ(d().secondList[i], c.lists[i].second) << std::hex << c.mask << " entry " << i;
     }
   }
 }

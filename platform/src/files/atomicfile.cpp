@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "files/fileattr.h"
+#include "files/replace_file.h"
 #include "machine/fsutil.h"
 #include "platform/files/files.h"
 #include "platform/base/lasterror.h"
@@ -30,38 +31,47 @@ bool ReadAll(const std::filesystem::path& host, std::string& bytes) {
   }
 }
 
-bool WriteAllAtomic(const std::filesystem::path& host, std::string_view bytes) {
+int ReplaceFile(const std::filesystem::path& host, std::string_view bytes) {
   struct stat existing {};
   const bool exists = ::stat(host.c_str(), &existing) == 0;
-  if (exists && (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0))
-    return fsutil::Fail(win::ERROR_ACCESS_DENIED);
+  if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
+  if (exists && (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0)) return EACCES;
 
   std::filesystem::path temp;
   UniqueFd fd = fsutil::CreateTempBeside(host, temp, exists ? 0600 : 0666);
-  if (!fd) return fsutil::FailErrno(errno, host);
-  auto fail = [&](win::DWORD code) {
+  if (!fd) return errno;
+  auto fail = [&](int err) {
     ::unlink(temp.c_str());
-    return fsutil::Fail(code);
+    return err;
   };
-
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno == ENOSPC ? win::ERROR_DISK_FULL : win::ERROR_WRITE_FAULT);
+    if (n < 0) return fail(errno);
     done += static_cast<std::size_t>(n);
   }
   if (exists) {
     // The replacement is the same file to everyone else: same permissions and attributes.
     if (auto stored = fileattr::ReadStored(host)) fileattr::WriteStored(fd.get(), *stored, false);
-    ::fchmod(fd.get(), existing.st_mode & 07777);
+    if (::fchmod(fd.get(), existing.st_mode & 07777) != 0) return fail(errno);
   }
-  if (::fsync(fd.get()) != 0) return fail(win::ERROR_WRITE_FAULT);
-  fd.reset();
-  if (::rename(temp.c_str(), host.c_str()) != 0) return fail(win::ErrorFromErrno(errno));
-  // The rename itself must survive a crash too.
+  if (::fsync(fd.get()) != 0) return fail(errno);
+  if (::close(fd.release()) != 0) return fail(errno);
+  if (::rename(temp.c_str(), host.c_str()) != 0) return fail(errno);
   UniqueFd folder(::open(host.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder) ::fsync(folder.get());
-  return true;
+  return 0;
+}
+
+bool WriteAllAtomic(const std::filesystem::path& host, std::string_view bytes) {
+  switch (const int err = ReplaceFile(host, bytes)) {
+    case 0: return true;
+    case EACCES:
+    case EISDIR: return fsutil::Fail(win::ERROR_ACCESS_DENIED);
+    case ENOSPC: return fsutil::Fail(win::ERROR_DISK_FULL);
+    case EIO: return fsutil::Fail(win::ERROR_WRITE_FAULT);
+    default: return fsutil::FailErrno(err, host);
+  }
 }
 
 }  // namespace kiv::files

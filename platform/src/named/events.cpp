@@ -241,39 +241,24 @@ std::shared_ptr<EventState> stateOf(win::HANDLE h) {
 namespace win {
 
 HANDLE CreateEvent(const void*, BOOL manualReset, BOOL initialState, LPCWSTR name) {
-  std::shared_ptr<EventState> state;
-  bool existed = false;
-  if (name && *name) {
-    DWORD error = 0;
-    state = joinNamed(name, kiv::named::OpenMode::CreateOrOpen, manualReset, initialState, &existed, &error);
-    if (!state) {
-      SetLastError(error);
-      return 0;
-    }
-  } else {
-    state = std::make_shared<EventState>();
-    state->privateBlock = std::make_unique<EventBlock>();
-    state->block = state->privateBlock.get();
-    initBlock(state->block, false, manualReset, initialState);
-  }
-  HANDLE h = kiv::handles::Insert(std::make_shared<EventHandle>(std::move(state)));
-  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return h;
+  return kiv::named::CreateHandle<EventHandle>(
+      name,
+      [&](auto mode, bool* existed, DWORD* error) {
+        return joinNamed(name, mode, manualReset, initialState, existed, error);
+      },
+      [&] {
+        auto state = std::make_shared<EventState>();
+        state->privateBlock = std::make_unique<EventBlock>();
+        state->block = state->privateBlock.get();
+        initBlock(state->block, false, manualReset, initialState);
+        return state;
+      },
+      [](EventState&, bool) {});
 }
 
 HANDLE OpenEvent(DWORD, BOOL, LPCWSTR name) {
-  if (!name || !*name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  bool existed = false;
-  DWORD error = 0;
-  auto state = joinNamed(name, kiv::named::OpenMode::ExistingOnly, false, false, &existed, &error);
-  if (!state) {
-    SetLastError(error);
-    return 0;
-  }
-  return kiv::handles::Insert(std::make_shared<EventHandle>(std::move(state)));
+  return kiv::named::OpenHandle<EventHandle>(
+      name, [name](auto mode, bool* existed, DWORD* error) { return joinNamed(name, mode, false, false, existed, error); });
 }
 
 BOOL SetEvent(HANDLE event) {

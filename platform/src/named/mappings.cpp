@@ -96,43 +96,26 @@ HANDLE CreateFileMapping(HANDLE file, const void*, DWORD protect, DWORD maximumS
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::shared_ptr<MappingState> state;
-  bool existed = false;
-  if (name && *name) {
-    DWORD error = 0;
-    state = joinNamed(name, kiv::named::OpenMode::CreateOrOpen, size, &existed, &error);
-    if (!state) {
-      SetLastError(error);
-      return 0;
-    }
-  } else {
-    state = std::make_shared<MappingState>();
-    state->fd.reset(::memfd_create("kiv-mapping", MFD_CLOEXEC));
-    if (!state->fd || ::ftruncate(state->fd.get(), static_cast<off_t>(size)) != 0) {
-      SetLastError(ErrorFromErrno(errno));
-      return 0;
-    }
-    state->size = size;
-  }
-  if (!existed) state->writable = protect == PAGE_READWRITE;
-  HANDLE h = kiv::handles::Insert(std::make_shared<MappingHandle>(std::move(state)));
-  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return h;
+  return kiv::named::CreateHandle<MappingHandle>(
+      name, [&](auto mode, bool* existed, DWORD* error) { return joinNamed(name, mode, size, existed, error); },
+      [&]() -> std::shared_ptr<MappingState> {
+        auto state = std::make_shared<MappingState>();
+        state->fd.reset(::memfd_create("kiv-mapping", MFD_CLOEXEC));
+        if (!state->fd || ::ftruncate(state->fd.get(), static_cast<off_t>(size)) != 0) {
+          SetLastError(ErrorFromErrno(errno));
+          return nullptr;
+        }
+        state->size = size;
+        return state;
+      },
+      [protect](MappingState& state, bool existed) {
+        if (!existed) state.writable = protect == PAGE_READWRITE;
+      });
 }
 
 HANDLE OpenFileMapping(DWORD, BOOL, LPCWSTR name) {
-  if (!name || !*name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  bool existed = false;
-  DWORD error = 0;
-  auto state = joinNamed(name, kiv::named::OpenMode::ExistingOnly, 0, &existed, &error);
-  if (!state) {
-    SetLastError(error);
-    return 0;
-  }
-  return kiv::handles::Insert(std::make_shared<MappingHandle>(std::move(state)));
+  return kiv::named::OpenHandle<MappingHandle>(
+      name, [name](auto mode, bool* existed, DWORD* error) { return joinNamed(name, mode, 0, existed, error); });
 }
 
 void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, std::size_t bytes) {

@@ -92,37 +92,17 @@ std::shared_ptr<MutexState> joinNamed(std::u16string_view name, kiv::named::Open
 namespace win {
 
 HANDLE CreateMutex(const void*, BOOL initialOwner, LPCWSTR name) {
-  std::shared_ptr<MutexState> state;
-  bool existed = false;
-  if (name && *name) {
-    DWORD error = 0;
-    state = joinNamed(name, kiv::named::OpenMode::CreateOrOpen, &existed, &error);
-    if (!state) {
-      SetLastError(error);
-      return 0;
-    }
-  } else {
-    state = std::make_shared<MutexState>();
-  }
-  if (initialOwner && !existed) state->Acquire(INFINITE);
-  HANDLE h = kiv::handles::Insert(std::make_shared<MutexHandle>(std::move(state)));
-  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return h;
+  return kiv::named::CreateHandle<MutexHandle>(
+      name, [name](auto mode, bool* existed, DWORD* error) { return joinNamed(name, mode, existed, error); },
+      [] { return std::make_shared<MutexState>(); },
+      [initialOwner](MutexState& state, bool existed) {
+        if (initialOwner && !existed) state.Acquire(INFINITE);
+      });
 }
 
 HANDLE OpenMutex(DWORD, BOOL, LPCWSTR name) {
-  if (!name || !*name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  bool existed = false;
-  DWORD error = 0;
-  auto state = joinNamed(name, kiv::named::OpenMode::ExistingOnly, &existed, &error);
-  if (!state) {
-    SetLastError(error);
-    return 0;
-  }
-  return kiv::handles::Insert(std::make_shared<MutexHandle>(std::move(state)));
+  return kiv::named::OpenHandle<MutexHandle>(
+      name, [name](auto mode, bool* existed, DWORD* error) { return joinNamed(name, mode, existed, error); });
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {

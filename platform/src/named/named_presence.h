@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
 #include "platform/base/types.h"
 #include "platform/base/unique_fd.h"
 #include "machine/run_paths.h"
@@ -95,5 +97,48 @@ class NamedTable {
   std::mutex lock_;
   std::map<std::string, std::weak_ptr<State>> byName_;
 };
+
+// CreateMutex, CreateEvent and CreateFileMapping: joins the named object, or makes a private
+// one when the name is null or empty, and gives a Handle on its State with the last error
+// Windows sets (ERROR_ALREADY_EXISTS when the named object existed, else ERROR_SUCCESS).
+// join(mode, &existed, &error) joins; makePrivate() makes an unnamed one (null with the last
+// error set on failure); made(state, existed) runs before the handle is handed out.
+template <class Handle, class Join, class MakePrivate, class Made>
+win::HANDLE CreateHandle(const char16_t* name, Join join, MakePrivate makePrivate, Made made) {
+  bool existed = false;
+  decltype(makePrivate()) state;
+  if (name != nullptr && *name != u'\0') {
+    win::DWORD error = 0;
+    state = join(OpenMode::CreateOrOpen, &existed, &error);
+    if (!state) {
+      win::SetLastError(error);
+      return 0;
+    }
+  } else {
+    state = makePrivate();
+    if (!state) return 0;
+  }
+  made(*state, existed);
+  win::HANDLE h = kiv::handles::Insert(std::make_shared<Handle>(std::move(state)));
+  win::SetLastError(existed ? win::ERROR_ALREADY_EXISTS : win::ERROR_SUCCESS);
+  return h;
+}
+
+// OpenMutex, OpenEvent and OpenFileMapping: a Handle on the named object when it exists.
+template <class Handle, class Join>
+win::HANDLE OpenHandle(const char16_t* name, Join join) {
+  if (name == nullptr || *name == u'\0') {
+    win::SetLastError(win::ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  bool existed = false;
+  win::DWORD error = 0;
+  auto state = join(OpenMode::ExistingOnly, &existed, &error);
+  if (!state) {
+    win::SetLastError(error);
+    return 0;
+  }
+  return kiv::handles::Insert(std::make_shared<Handle>(std::move(state)));
+}
 
 }  // namespace kiv::named

@@ -1,7 +1,9 @@
 #include "windows/msg_transport.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -18,6 +21,7 @@
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/unique_fd.h"
+#include "platform/machine/machine.h"
 #include "windows/window_registry.h"
 #include "windows/window_table.h"
 
@@ -284,13 +288,19 @@ bool ServerConn::handleSend(kiv::bytes::Reader& r) {
   return true;
 }
 
-void listenLoop(int listenFd) {
+// Serves the listening socket until `stop` becomes readable.
+void listenLoop(int listenFd, int stopFd) {
   UniqueFd listener(listenFd);
+  UniqueFd stop(stopFd);
   UniqueFd ep(::epoll_create1(EPOLL_CLOEXEC));
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.fd = listenFd;
   ::epoll_ctl(ep.get(), EPOLL_CTL_ADD, listenFd, &ev);
+  epoll_event stopEvent{};
+  stopEvent.events = EPOLLIN;
+  stopEvent.data.fd = stopFd;
+  ::epoll_ctl(ep.get(), EPOLL_CTL_ADD, stopFd, &stopEvent);
   std::unordered_map<int, std::shared_ptr<ServerConn>> conns;
   epoll_event events[64];
   for (;;) {
@@ -299,6 +309,7 @@ void listenLoop(int listenFd) {
     if (n < 0) return;
     for (int i = 0; i < n; ++i) {
       int fd = events[i].data.fd;
+      if (fd == stopFd) return;
       if (fd == listenFd) {
         for (;;) {
           int c = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -343,11 +354,10 @@ class ClientConn : public kiv::msgq::ReplySource {
   int fd() const override { return fd_.get(); }
   bool broken() const { return broken_; }
 
-  std::uint32_t Register(std::shared_ptr<kiv::msgq::ReplyWait> reply) {
-    std::uint32_t id = nextId_++;
-    pending_[id] = std::move(reply);
-    return id;
-  }
+  std::uint32_t NextId() { return nextId_++; }
+  // Replies are read only by this connection's thread, so a request written before its reply
+  // is awaited cannot be answered unseen.
+  void Await(std::uint32_t id, std::shared_ptr<kiv::msgq::ReplyWait> reply) { pending_[id] = std::move(reply); }
   void Forget(std::uint32_t id) { pending_.erase(id); }
 
   bool Write(const std::vector<std::uint8_t>& frame) {
@@ -427,11 +437,17 @@ UniqueFd connectTo(win::UINT slot) {
   return fd;
 }
 
-// The calling thread's connections, by target slot.
+// The calling thread's connections, by target slot, to the processes of one machine.
 thread_local std::unordered_map<win::UINT, std::shared_ptr<ClientConn>> t_conns;
+thread_local const void* t_connsMachine = nullptr;
 
 // Shared: a nested send on the same thread may replace the connection an outer one waits on.
 std::shared_ptr<ClientConn> connectionFor(win::UINT slot, bool fresh) {
+  // Slot numbers name other processes once the machine was changed (kiv::machine::Use).
+  if (const void* machine = &kiv::machine::Current(); machine != t_connsMachine) {
+    t_conns.clear();
+    t_connsMachine = machine;
+  }
   auto it = t_conns.find(slot);
   if (it != t_conns.end() && (fresh || it->second->broken())) {
     t_conns.erase(it);
@@ -454,7 +470,7 @@ std::shared_ptr<ClientConn> request(std::uint32_t type, const Carried& m,
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto conn = connectionFor(kiv::winreg::SlotOf(m.hwnd), attempt > 0);
     if (!conn) return nullptr;
-    *id = conn->Register(reply);
+    *id = conn->NextId();
     std::vector<std::uint8_t> body;
     kiv::bytes::Writer w(body);
     w.U32(*id);
@@ -463,14 +479,36 @@ std::shared_ptr<ClientConn> request(std::uint32_t type, const Carried& m,
     w.U32(m.wParam);
     w.U32(static_cast<std::uint32_t>(m.lParam));
     if (more) more(w);
-    if (conn->Write(frameBytes(type, body))) return conn;
+    // Awaited only once written: a connection that fails here fails the replies it holds, and
+    // this one still has its second attempt.
+    if (conn->Write(frameBytes(type, body))) {
+      conn->Await(*id, reply);
+      return conn;
+    }
   }
   return nullptr;
 }
 
 }  // namespace
 
-void StartListener(int listenFd) { std::thread(listenLoop, listenFd).detach(); }
+void StartListener(int listenFd) {
+  static std::mutex lock;
+  static int stopCurrent = -1;  // kept for the life of the process, as the listener is
+  std::lock_guard guard(lock);
+  if (stopCurrent >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(stopCurrent, &one, sizeof one);
+    ::close(stopCurrent);
+    stopCurrent = -1;
+  }
+  UniqueFd stop(::eventfd(0, EFD_CLOEXEC));
+  if (!stop) {
+    ::close(listenFd);
+    return;
+  }
+  stopCurrent = ::fcntl(stop.get(), F_DUPFD_CLOEXEC, 0);
+  std::thread(listenLoop, listenFd, stop.release()).detach();
+}
 
 DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   auto reply = std::make_shared<kiv::msgq::ReplyWait>();

@@ -14,7 +14,8 @@
 
 namespace kiv::transport {
 
-// Takes the listening socket and serves it on a thread of its own for the life of the process.
+// Takes the listening socket and serves it on a thread of its own until the process ends or
+// the next StartListener, which ends the previous listener (its machine was left).
 void StartListener(int listenFd);
 
 // From the calling thread to the window of another process. The error is 0 on success.

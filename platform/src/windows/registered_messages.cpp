@@ -23,6 +23,7 @@ constexpr std::size_t kMaxNameUnits = 1024;
 
 struct Cache {
   std::mutex lock;
+  const kiv::machine::Settings* machine = nullptr;  // numbers are per machine
   std::map<std::u16string, win::UINT> byUpperName;
 };
 Cache& cache() {
@@ -88,6 +89,10 @@ UINT RegisterWindowMessage(LPCWSTR name) {
   }
   Cache& c = cache();
   std::lock_guard guard(c.lock);
+  if (const auto* machine = &kiv::machine::Current(); machine != c.machine) {
+    c.byUpperName.clear();
+    c.machine = machine;
+  }
   std::u16string key = kiv::text::ToUpper(view);
   if (auto it = c.byUpperName.find(key); it != c.byUpperName.end()) return it->second;
   UINT number = lookUpOrAdd(view);

@@ -17,6 +17,7 @@
 #include "platform/base/unique_fd.h"
 #include "process/process_identity.h"
 #include "machine/run_paths.h"
+#include "platform/machine/machine.h"
 #include "windows/window_table.h"
 
 namespace kiv::winreg {
@@ -30,6 +31,7 @@ constexpr int kListenBacklog = 128;
 
 struct State {
   std::mutex lock;
+  const kiv::machine::Settings* machine = nullptr;  // the machine the members below belong to
   UniqueFd dir;  // <run>/msg, for *at() calls and short socket addresses
   std::string dirPath;
   win::UINT slot = 0;
@@ -43,8 +45,25 @@ State& state() {
   return *s;
 }
 
-// Opens <run>/msg once; lock held.
+// A process keeps its machine for life, but tests and tools may change it (kiv::machine::Use):
+// then the run folder, the slot and the listener of the old machine are let go, and the next
+// window claims a slot of the new one. Lock held.
+void followMachineLocked(State& s) {
+  const kiv::machine::Settings* now = &kiv::machine::Current();
+  if (s.machine == now) return;
+  if (s.machine != nullptr) {
+    s.dir.reset();
+    s.dirPath.clear();
+    s.slot = 0;
+    s.claimFailed = false;
+    s.slotLock.reset();
+  }
+  s.machine = now;
+}
+
+// Opens <run>/msg once per machine; lock held.
 int dirFdLocked(State& s) {
+  followMachineLocked(s);
   if (!s.dir) {
     auto dir = kiv::runpaths::Subdir("msg");
     s.dirPath = dir.string();
@@ -122,7 +141,8 @@ bool claimLocked(State& s) {
     std::uint32_t counter = 0;
     if (::pread(fd.get(), &counter, sizeof counter, 0) != sizeof counter) counter = 0;
     s.slot = slot;
-    s.counter = counter & kCounterMask;
+    // Windows made on an earlier machine keep their handles: new ones must not repeat them.
+    s.counter = std::max(s.counter, counter & kCounterMask);
     s.slotLock = std::move(fd);
     publishEmpty(slot, dirFd);
     return listen(s, dirFd);
@@ -181,6 +201,7 @@ void decodeList(const std::vector<std::uint8_t>& data, std::vector<TopLevel>& ou
 win::UINT OwnSlot() {
   State& s = state();
   std::lock_guard guard(s.lock);
+  followMachineLocked(s);
   if (s.slot == 0 && !s.claimFailed && !claimLocked(s)) {
     s.slot = 0;
     s.claimFailed = true;
@@ -191,6 +212,7 @@ win::UINT OwnSlot() {
 win::UINT ClaimedSlot() {
   State& s = state();
   std::lock_guard guard(s.lock);
+  followMachineLocked(s);
   return s.slot;
 }
 

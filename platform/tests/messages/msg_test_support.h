@@ -18,6 +18,10 @@
 #include "../temp_machine.h"
 #include "platform/text/commandline.h"
 #include "platform/base/handles.h"
+#include "platform/clock/clock.h"
+#include "platform/process/thread.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
 #include "platform/text/text.h"
@@ -31,6 +35,25 @@ class MachineTest : public kiv::testing::TempMachine {
   void SetUp() override {
     TempMachine::SetUp();
     ::setenv("KIV_ROOT", root_.c_str(), 1);
+  }
+  // What a test leaves in the process goes with it: its thread's windows and queued messages,
+  // and a virtual clock.
+  void TearDown() override {
+    std::vector<win::HWND> own;
+    kiv::messages::PointerParam list(&own);
+    win::EnumWindows(
+        [](win::HWND hwnd, win::LPARAM list) {
+          if (win::GetWindowThreadProcessId(hwnd, nullptr) == win::GetCurrentThreadId())
+            kiv::messages::ParamAs<std::vector<win::HWND>>(list)->push_back(hwnd);
+          return win::TRUE;
+        },
+        list.value());
+    for (win::HWND hwnd : own) win::DestroyWindow(hwnd);
+    win::MSG msg;
+    while (win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
+    }
+    kiv::clock::UseReal();
+    TempMachine::TearDown();
   }
 };
 

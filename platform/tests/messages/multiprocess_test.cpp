@@ -61,6 +61,23 @@ TEST_F(MultiProcess, SingleInstanceIsFoundAskedToldAndClosedWithItsCode) {
   EXPECT_EQ(third.Wait(), 0);
 }
 
+TEST_F(MultiProcess, ProgramThatTookTheSlotOfAnEndedOneIsAnsweredAtOnce) {
+  Child before({"single", "Before"});
+  ASSERT_EQ(kiv::inputidle::WaitForInputIdle(before.pid(), 10000), WAIT_OBJECT_0);
+  HWND first = FindWindow(nullptr, u"Before");
+  ASSERT_TRUE(PostMessage(first, WM_CLOSE, 0, 0));  // leaves this thread a connection to its slot
+  ASSERT_EQ(before.Wait(), 0);
+
+  Child after({"single", "After"});
+  ASSERT_EQ(kiv::inputidle::WaitForInputIdle(after.pid(), 10000), WAIT_OBJECT_0);
+  HWND second = FindWindow(nullptr, u"After");
+  ASSERT_EQ(second >> 20, first >> 20) << "the freed slot (a handle's top bits) is taken again";
+  EXPECT_EQ(SendMessage(second, RegisterWindowMessage(u"KIV_TEST_QUERY"), 4, 0), 47)
+      << "the first send goes over a new connection, not the ended program's";
+  PostMessage(second, WM_CLOSE, 0, 0);
+  EXPECT_EQ(after.Wait(), 0);
+}
+
 TEST_F(MultiProcess, TwoProgramsSendingToEachOtherAtOnceDoNotDeadlock) {
   HANDLE go = CreateEvent(nullptr, TRUE, FALSE, u"KivTestGo");
   Child a({"mutual", "Peer A", "Peer B", "KivTestGo"});

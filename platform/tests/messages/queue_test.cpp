@@ -104,12 +104,15 @@ void countThreadTimer(HWND hwnd, UINT message, UINT, DWORD) {
 TEST_F(Queue, ThreadTimerCallsItsProcedureThroughDispatch) {
   UINT id = SetTimer(0, 0, 10, countThreadTimer);
   ASSERT_NE(id, 0u);
-  EXPECT_NE(SetTimer(0, 0, 10, countThreadTimer), id) << "each thread timer gets its own id";
+  UINT other = SetTimer(0, 0, 10, countThreadTimer);
+  EXPECT_NE(other, id) << "each thread timer gets its own id";
   MSG msg;
   ASSERT_EQ(GetMessage(&msg, 0, 0, 0), 1);
   EXPECT_EQ(msg.message, WM_TIMER);
   DispatchMessage(&msg);
   EXPECT_EQ(g_threadTimerCalls.load(), 1);
+  EXPECT_TRUE(KillTimer(0, id));
+  EXPECT_TRUE(KillTimer(0, other));
 }
 
 TEST_F(Queue, SendToAnotherThreadRunsThereAndReturnsItsResult) {

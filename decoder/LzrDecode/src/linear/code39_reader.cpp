@@ -398,8 +398,7 @@ std::uint32_t DecodeCode39(Decoder& d, const Element* start, const Element* end,
 }
 
 std::uint32_t DecodeCode39Second(Decoder& d, const Element* start, const Element* end, const ReadBuffer& out) {
-  const std::uint32_t r = SecondAttempt(d, start, end, out);
-  return Low16(r) != 0 ? r : SecondAttempt(d, At(start, end, 2), end, out);
+  return AttemptTwice(SecondAttempt, d, start, end, out);
 }
 
 char GradeCode39Char(const Element* e, std::uint32_t tb, std::uint32_t ts) {

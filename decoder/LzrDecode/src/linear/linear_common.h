@@ -18,6 +18,14 @@ inline bool Has(const Element* p, const Element* end, std::ptrdiff_t k) { return
 // p + k, or end when that lies beyond it: a position that is never read.
 inline const Element* At(const Element* p, const Element* end, std::ptrdiff_t k) { return end - p >= k ? p + k : end; }
 
+// A second-set reader's two attempts: at start and, when that reads nothing, two elements on.
+using Attempt = std::uint32_t (*)(Decoder& d, const Element* start, const Element* end, const ReadBuffer& out);
+inline std::uint32_t AttemptTwice(Attempt attempt, Decoder& d, const Element* start, const Element* end,
+                                  const ReadBuffer& out) {
+  const std::uint32_t r = attempt(d, start, end, out);
+  return Low16(r) != 0 ? r : attempt(d, At(start, end, 2), end, out);
+}
+
 // Copies the text to the caller's buffer and sets the length; false, and nothing written, when
 // it does not fit.
 bool WriteText(const ReadBuffer& out, const std::uint8_t* text, std::size_t n);

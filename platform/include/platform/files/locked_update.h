@@ -17,8 +17,9 @@ int ReadWhole(const std::filesystem::path& file, std::string& bytes);
 using Edit = std::function<bool(const std::string* current, std::string& next)>;
 
 // Runs `edit` under an exclusive lock on the file's folder and replaces the file with the
-// result (temporary file in the same folder, then rename; the file keeps its mode bits).
-// A read-only file (no owner write bit) is not replaced: EACCES.
+// result (temporary file in the same folder, flushed, renamed over it, the folder flushed; the
+// file keeps its mode bits and its hidden, system and other stored attributes). A read-only
+// file (no write bit) is not replaced: EACCES.
 // Writers of every file in one folder queue behind one another: the lock has to outlive the
 // file, which a rename replaces. 0, or the errno of the failure.
 int Update(const std::filesystem::path& file, const Edit& edit);

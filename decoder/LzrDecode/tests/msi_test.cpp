@@ -1,0 +1,61 @@
+// MSI through the decoder's request: both directions, the check-digit modes and their removal,
+// the reverse retry of a failed forward reading, the trailing quiet zone each set asks for, and
+// the second set's shortest symbol.
+#include <gtest/gtest.h>
+
+#include "decoder_fixture.h"
+#include "linear_symbols.h"
+
+namespace kiv::lzr::testing {
+namespace {
+
+class MsiTest : public DecoderTest {
+ protected:
+  void SetUp() override {
+    DecoderTest::SetUp();
+    UseCodes(MaskOf(Symbology::Msi) | MaskOf(Symbology::Wpc));
+  }
+  LzrCodeOption& Options() { return options_.Code(Symbology::Msi); }
+};
+
+TEST_F(MsiTest, CheckDigitModesTestAndRemoveTheirDigitsInBothDirections) {
+  // 1234566: modulo 10 of 123456 is 6. 12345609: modulo 11 of 123456 is 0, then modulo 10 of
+  // 1234560 is 9. 12345666: modulo 10 twice.
+  ExpectCheckCases(Symbology::Msi, {
+      {"1234566", 1, 0, 14, "123456"},   {"1234566", 1, 1, 14, "1234566"}, {"1234565", 1, 0, 20, ""},
+      {"12345609", 2, 0, 14, "123456"},  {"12345608", 2, 0, 20, ""},       {"12345666", 3, 0, 14, "123456"},
+      {"12345667", 3, 1, 20, ""},        {"1234565", 0, 0, 14, "1234565"}, {"1234565", 7, 0, 14, "1234565"},
+      // Two check digits and nothing else; a single digit cannot hold two.
+      {"00", 2, 0, 21, ""},              {"00", 2, 1, 14, "00"},           {"0", 2, 1, 20, ""},
+  }, [](const std::string& p) { return LinearScan(MsiModules(p)); });
+}
+
+TEST_F(MsiTest, AFailedForwardReadingIsTriedAgainInReverse) {
+  // Seen from the stop end with its last bar printed wide, the scan looks like a start: the
+  // forward reading fails and the reverse reading from the fourth element reads.
+  std::vector<std::uint32_t> m = MsiModules("1234566");
+  m.back() = 5;
+  EXPECT_EQ(Decode(Reversed(LinearScan(m))).text, "1234566");
+}
+
+TEST_F(MsiTest, OnlyTheMainSetTakesTheEndOfTheScanForTheTrailingQuietZone) {
+  Widths w = LinearScan(MsiModules("1234566"));
+  w.pop_back();
+  EXPECT_EQ(Decode(w).text, "1234566");
+  SecondSetOnly();
+  d().requiredRank = 'Z';
+  EXPECT_EQ(Decode(w).code, 0);
+  EXPECT_EQ(Decode(LinearScan(MsiModules("1234566"))).code, 14);
+}
+
+TEST_F(MsiTest, TheSecondSetReadsNoSymbolOfFewerThanFiveDigits) {
+  Options().chkd = 0;
+  EXPECT_EQ(Decode(LinearScan(MsiModules("1234"))).code, 14);
+  SecondSetOnly();
+  d().requiredRank = 'Z';
+  EXPECT_EQ(Decode(LinearScan(MsiModules("1234"))).code, 0);
+  EXPECT_EQ(Decode(LinearScan(MsiModules("12345"))).code, 14);
+}
+
+}  // namespace
+}  // namespace kiv::lzr::testing
