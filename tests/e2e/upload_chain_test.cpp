@@ -80,7 +80,10 @@ class UploadRoad : public kiv::testing::TempMachine {
     ::setenv("LD_LIBRARY_PATH", kiv::process::ProgramFolder().c_str(), 1);
     for (const char* program : {"KivDB", "KivLink", "KivDBCmd", "KivFLink"})
       fs::copy_file(kiv::process::ProgramFolder() / program, MakeDir("C/Kiv/VUVUDUZ") / program);
-    MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "[PC]\r\nSRC_PATH=..\\SRC\r\nDST_PATH=..\\..\\WORK\\PCOUT\r\n");
+    // The link program serves terminals over TCP on a port of its own; it ends when its library cannot start.
+    MakeFile("C/Kiv/VUVUDUZ/KivLink.ini",
+             "[COMMON]\r\nIF=NEW_ETHERNET\r\n[ETHERNET]\r\nPORTNO=" + std::to_string(kiv::testing::FreeLoopbackPort()) +
+                 "\r\nMAX_IO=1\r\n[PC]\r\nSRC_PATH=..\\SRC\r\nDST_PATH=..\\..\\WORK\\PCOUT\r\n");
     MakeFile("C/Kiv/SYSINI/_System.ini", Utf16(u"[INFO]\r\nGROUP=1\r\nTERM=2\r\n"));
     MakeFile("C/Kiv/VUVUDUZ/en/KivMsgDM.ini",
              "[MESSAGE]\r\n8001=The header is incomplete.\r\n8005=Data manager\r\n8006=Done\r\n8007=Failed\r\n"

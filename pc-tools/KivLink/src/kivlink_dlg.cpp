@@ -75,6 +75,9 @@ void CKivLinkDlg::OnInitDialog() {
   MakeFolder(settings_.logPath);
   kiv::cmn::DeleteOverDayFile(settings_.logPath.c_str(), kLogPattern, settings_.backupDays);
   MakeFolder(settings_.destinationPath);
+  ports_ = std::make_unique<LinkPorts>(hwnd_, programFolder_, script_, settings_.watcherTitle);
+  // Without the link library the program has nothing to do.
+  if (!ports_->Start()) win::EndDialog(hwnd_, 0);
   if (g_bStacklog) log_end(kTrace, __LINE__, u"%d", 1);
 }
 
@@ -88,6 +91,7 @@ win::LRESULT CKivLinkDlg::OnKivRecvfilePc(win::WPARAM wParam, win::LPARAM lParam
 
 win::LRESULT CKivLinkDlg::WindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   if (message == kivlinkPc_ && kivlinkPc_ != 0) return OnKivRecvfilePc(wParam, lParam);
+  if (ports_ && ports_->Handles(message)) return ports_->OnMessage(message, wParam, lParam);
   return win::DefWindowProc(hwnd, message, wParam, lParam);
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../../../platform/tests/free_port.h"
 #include "platform/machine/machine.h"
 #include "kivlink/upload_relay.h"
 #include "kivtrigger/close_with_code.h"
@@ -115,7 +116,10 @@ class UploadChain : public ::testing::Test {
       fs::create_directories(target.parent_path());
       fs::copy_file(kiv::process::ProgramFolder() / program, target);
     }
-    MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "[PC]\r\nSRC_PATH=..\\SRC\r\nDST_PATH=..\\..\\WORK\\PCOUT\r\n");
+    // The link library needs an interface it offers: the link over loopback TCP on a free port.
+    MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "[PC]\r\nSRC_PATH=..\\SRC\r\nDST_PATH=..\\..\\WORK\\PCOUT\r\n"
+                                          "[COMMON]\r\nIF=NEW_ETHERNET\r\n[ETHERNET]\r\nMAX_IO=1\r\nPORTNO=" +
+                                              std::to_string(kiv::testing::FreeLoopbackPort()) + "\r\n");
     MakeFile("C/Kiv/SYSINI/_System.ini", Utf16Ini(u"[INFO]\r\nGROUP=1\r\nTERM=2\r\n"));
     fs::create_directories(root_ / "C/Kiv/SRC");
   }

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "kivlink/link_ports.h"
 #include "kivlink/upload_relay.h"
 #include "platform/base/types.h"
 
@@ -55,6 +57,7 @@ class CKivLinkDlg {
   KivLinkSettings settings_;
   win::HWND hwnd_ = 0;
   win::UINT kivlinkPc_ = 0;
+  std::unique_ptr<LinkPorts> ports_;  // the link library's side
 };
 
 }  // namespace kiv::link
