@@ -82,6 +82,13 @@ bool Change(std::string_view function, std::initializer_list<std::uint32_t> argu
   });
 }
 
+bool Note(std::string_view function, const std::vector<std::uint32_t>& arguments) {
+  const std::filesystem::path folder = Folder();
+  if (folder.empty()) return false;
+  AppendLine(folder / kJournalFile, JournalLine({std::string(function), arguments}));
+  return true;
+}
+
 }  // namespace detail
 
 void Reset() {
