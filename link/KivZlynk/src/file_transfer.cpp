@@ -133,6 +133,10 @@ int Session::SendFileBlocks() {
 
   const char letter = static_cast<char>(parsed_.letter);
   const std::uint32_t blockSize = std::clamp<std::uint32_t>(settings_.maxSendSize, 1, 2032);
+  // The file is read in large pieces; the blocks are cut from them.
+  std::vector<std::uint8_t> piece(64 * 1024);
+  std::size_t pieceStart = 0;
+  std::size_t pieceEnd = 0;
   std::uint64_t position = 0;
   std::uint8_t number = 0;
   while (true) {
@@ -141,8 +145,19 @@ int Session::SendFileBlocks() {
     const auto k = static_cast<std::uint32_t>(last ? rest : blockSize);
     std::uint8_t* data = frame_.data() + kFrameHeaderSize;
     data[0] = number++;
-    // A source that shrinks while it is sent cannot deliver what its header announced.
-    if (k > 0 && dataFile_->Read(data + 1, k) != static_cast<long>(k)) return kReadError;
+    for (std::uint32_t copied = 0; copied < k;) {
+      if (pieceStart == pieceEnd) {
+        const long n = dataFile_->Read(piece.data(), static_cast<std::uint32_t>(piece.size()));
+        // A source that shrinks while it is sent cannot deliver what its header announced.
+        if (n <= 0) return kReadError;
+        pieceStart = 0;
+        pieceEnd = static_cast<std::size_t>(n);
+      }
+      const std::size_t n = std::min<std::size_t>(k - copied, pieceEnd - pieceStart);
+      std::memcpy(data + 1 + copied, piece.data() + pieceStart, n);
+      pieceStart += n;
+      copied += static_cast<std::uint32_t>(n);
+    }
     data[1 + k] = last ? kBlockLast : kBlockMore;
     SealFrame(Buffer(), kSideCommand, static_cast<std::uint8_t>(letter), 'd', static_cast<std::uint16_t>(k + 2));
     if (SendBuilt() != kNormalEnding) return kCommunicationError;

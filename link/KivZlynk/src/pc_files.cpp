@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <utility>
 
 #include "platform/base/handles.h"
@@ -97,11 +98,18 @@ std::size_t AfterLastSeparator(std::string_view path) {
   return after;
 }
 
+// The C library's time-zone state is shared by every session thread: one conversion at a time.
+std::mutex& TimeZoneMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 // Local calendar fields of a file time, and back; the host's time zone, as GetLocalTime.
 std::tm LocalFields(const win::FILETIME& ft) {
   const timespec ts = kiv::filetime::ToTimespec(ft);
   std::tm tm{};
   const time_t t = ts.tv_sec;
+  std::lock_guard lock(TimeZoneMutex());
   localtime_r(&t, &tm);
   return tm;
 }
@@ -115,7 +123,11 @@ std::optional<win::FILETIME> FromLocalFields(int year, int month, int day, int h
   tm.tm_min = minute;
   tm.tm_sec = second;
   tm.tm_isdst = -1;
-  const time_t t = mktime(&tm);
+  time_t t = 0;
+  {
+    std::lock_guard lock(TimeZoneMutex());
+    t = mktime(&tm);
+  }
   if (t == static_cast<time_t>(-1)) return std::nullopt;
   return kiv::filetime::FromTimespec(timespec{t, 0});
 }

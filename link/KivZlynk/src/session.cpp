@@ -98,6 +98,10 @@ int Session::Run(Transport& transport) {
             port_.command.Clear();
             parseFlag_ = false;
             port_.running = false;
+            // The caller's records belong to the command that named them, and only until it ends.
+            std::lock_guard lock(port_.recordsMutex);
+            port_.diskTarget = nullptr;
+            port_.fileTargets = nullptr;
           }
         }
         firstScriptPass = false;

@@ -24,6 +24,8 @@ class LinkSession : public kiv::testing::TempMachine {
   void SetUp() override {
     TempMachine::SetUp();
     kiv::clock::UseVirtual(true);
+    // The test thread takes part in the clock from the start: time waits for it.
+    kiv::clock::EnrollThisThread();
     MakeDir("C/KIV");
     settings.workPath = "C:\\KIV\\";
     settings.retcode = 62721;

@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Misbehaviour>& info) { return std::string(info.param.name); });
 
 TEST_F(LinkSession, ASourceThatShrinksWhileSentEndsWithAnErrorFrame) {
-  MakeFile("C/KIV/big.bin", Text(Pattern(20000, 3)));
+  MakeFile("C/KIV/big.bin", Text(Pattern(300000, 3)));  // more than the library reads at once
+  port.cmdRunWaitTout = 1;
   // The application (or anyone) cuts the file after the first block has gone out.
   settings.notify = [this](LinkEvent event, int, Delivery) {
     if (event == ZLY_STATUS_CHANGE2) std::filesystem::resize_file(root_ / "C/KIV/big.bin", 100);

@@ -123,7 +123,9 @@ TEST_F(LinkSession, TerminalTurnThenScriptEndsWithThePcsEndAndEqualTrees) {
   // The update send found nothing newer: a.txt went once by the script and once by request.
   int headersOfA = 0;
   for (const auto& f : sim.received) {
-    if (f.cmd == 'S' && f.sub == 'i' && termpeer::ReadFileHead(f)->name == "\\Flash\\app\\a.txt") ++headersOfA;
+    if (f.cmd != 'S' || f.sub != 'i') continue;
+    const auto head = termpeer::ReadFileHead(f);
+    if (head && head->name == "\\Flash\\app\\a.txt") ++headersOfA;
   }
   EXPECT_EQ(headersOfA, 1);
 

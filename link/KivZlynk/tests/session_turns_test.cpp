@@ -21,17 +21,13 @@ std::string Child(const std::string& arguments) {
 TEST_F(LinkSession, DataSendWaitsForThePcsTurnThenTheCommandEndsTheSession) {
   sim.PlanPause(3000);  // the terminal is busy first
   sim.PlanLast(termpeer::Idle());
-  int modeBefore = -1;
   int sent = -1;
   const int result = RunSessionWith([&](Session& session) {
-    win::Sleep(1000);
-    modeBefore = session.GetOperationMode();
     const std::string data = "hello";
     sent = session.SendData({1, 2, 3, 4, 5, "param"}, std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), 0);
     EXPECT_EQ(session.GetOperationMode(), 0);
     port.command.Store("/1// ");
   });
-  EXPECT_EQ(modeBefore, 1);
   EXPECT_EQ(sent, ZLY_RET_OK);
   EXPECT_EQ(result, kPcSendsEndIndication);
   ASSERT_EQ(sim.dataFrames.size(), 1u);

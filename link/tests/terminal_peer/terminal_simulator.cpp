@@ -129,6 +129,7 @@ void TerminalSimulator::NextStep() {
 
 void TerminalSimulator::Emit(const Frame& frame) {
   if (silent_) return;
+  if (frame.side == 1 && frame.cmd == 'E') endSent_ = true;
   const bool block = frame.sub == 'd' && (frame.cmd == 'S' || frame.cmd == 'A');
   const bool hit = fault_ != Fault::None && (faultLetter_ == 0 || faultLetter_ == frame.cmd) &&
                    (faultSub_ == 0 || faultSub_ == frame.sub) &&
@@ -338,13 +339,14 @@ void TerminalSimulator::ReceiveHeader(const Frame& f, bool append) {
 }
 
 void TerminalSimulator::ReceiveBlock(const Frame& f) {
-  const auto block = ReadBlock(f);
   if (!incoming_ || !incoming_->haveHeader) return Refuse(kCommandSequence, kProtocolCategory);
-  if (!block) return Refuse(kParameter, kProtocolCategory);
-  if (block->number != incoming_->nextBlock) return Refuse(kSequenceNumber, kProtocolCategory);
+  // Read in place: a block is number, bytes, end flag.
+  const bool wellFormed = f.data.size() >= 2 && (f.data.back() == 0xF0 || f.data.back() == 0xF1);
+  if (!wellFormed) return Refuse(kParameter, kProtocolCategory);
+  if (f.data.front() != incoming_->nextBlock) return Refuse(kSequenceNumber, kProtocolCategory);
   incoming_->nextBlock = static_cast<std::uint8_t>(incoming_->nextBlock + 1);
-  incoming_->content.insert(incoming_->content.end(), block->bytes.begin(), block->bytes.end());
-  if (!block->last) return;
+  incoming_->content.insert(incoming_->content.end(), f.data.begin() + 1, f.data.end() - 1);
+  if (f.data.back() != 0xF1) return;
 
   Incoming& in = *incoming_;
   TerminalFile* target = files.Find(in.head.name);

@@ -41,6 +41,8 @@ class TerminalSimulator {
   };
   void Arrange(Fault fault, char letter = 0, std::uint8_t sub = 0);
   bool Silenced() const { return silent_; }
+  // The terminal has sent its E frame: it has nothing more to say.
+  bool EndSent() const { return endSent_; }
 
   TerminalSimulator();
   explicit TerminalSimulator(Settings settings);
@@ -162,6 +164,7 @@ class TerminalSimulator {
   char faultLetter_ = 0;
   std::uint8_t faultSub_ = 0;
   bool silent_ = false;
+  bool endSent_ = false;
 };
 
 }  // namespace termpeer

@@ -1,0 +1,316 @@
+// The connection manager: the transports' threads. For TCP one accept thread binds every
+// connection to a library port and starts a session thread for it; the stop worker of
+// ZLYDeInit ends every session, wakes and joins every thread.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "kivzlynk/link_errors.h"
+#include "kivzlynk/stream_transport.h"
+#include "kivzlynk/zly_constants.h"
+#include "library.h"
+#include "platform/clock/clock.h"
+#include "tcp_packets.h"
+#include "tcp_ports.h"
+
+namespace kiv::zly {
+namespace {
+
+// Errors before any port is known go to error record 0 and ZLY_OPEN_ERROR 0.
+void ReportOpenError(Library& lib, int code, const char* call, int error) {
+  PortState& s = lib.Port(0).state;
+  ZlyErrStatRecord record;
+  {
+    std::lock_guard lock(s.recordsMutex);
+    const ErrorRow& row = ErrorTableRow(code);
+    s.error.category = row.category;
+    s.error.detail = row.detail;
+    s.error.command = ZLY_CMD_NON;
+    std::snprintf(s.error.fName, sizeof s.error.fName, "%s", call);
+    s.error.lastErr = static_cast<std::uint32_t>(error);
+    record = s.error;
+  }
+  if (lib.hwnd == 0) return;
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "Error! (before open) : category=0x%x, deteail=0x%x, fName=%s, lastErr=0x%x\r\n", record.category,
+                record.detail, record.fName, record.lastErr);
+  lib.Log(0, line);
+  lib.Notify(ZLY_OPEN_ERROR, 0);
+}
+
+void ReapFinished(Library& lib) {
+  std::lock_guard lock(lib.workersMutex);
+  for (auto it = lib.workers.begin(); it != lib.workers.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = lib.workers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+template <class F>
+void StartWorker(Library& lib, F&& body) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::lock_guard lock(lib.workersMutex);
+  lib.workers.push_back(Worker{std::thread([body = std::forward<F>(body), done,
+                                            reservation = kiv::clock::Participant::Reserve()]() mutable {
+                                 kiv::clock::Participant participant(std::move(reservation));
+                                 body();
+                                 *done = true;
+                               }),
+                               done});
+}
+
+// One TCP connection on port p: greeting (old mode), bind, session, teardown.
+void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) {
+  PortSlot& slot = lib.Port(p);
+  PortState& state = slot.state;
+  const bool oldMode = lib.interfaceType == ZLY_IF_TCPIP;
+  const int fd = socket.get();
+  std::unique_ptr<Transport> link;
+  TcpPacketTransport* packets = nullptr;
+  if (oldMode) {
+    auto t = std::make_unique<TcpPacketTransport>(std::move(socket));
+    packets = t.get();
+    {
+      std::lock_guard lock(slot.mutex);
+      slot.socketFd = fd;  // a stop ends the greeting too
+    }
+    t->Greet();  // its result is not used: a failed greeting fails the session's first receive
+    link = std::move(t);
+  } else {
+    link = std::make_unique<StreamTransport>(std::move(socket));
+  }
+  state.cmdRunWaitTout = slot.defaultRunWait;
+  state.cmdReqWaitTout = slot.defaultReqWait;
+  state.retryCount = slot.defaultRetry;
+  state.timeoutsChanged = false;
+  state.connected = true;
+  slot.kind = kKindTcp;
+  state.ResetStatus();
+  if (lib.hwnd != 0) {
+    char line[80];
+    std::snprintf(line, sizeof line, "Connected ! (%s)\r\n", peer.c_str());
+    lib.Log(p, line);
+    if (state.openRequested.load()) lib.Notify(ZLY_OPEN_END, p, Delivery::Send);
+  }
+  // A terminal may come before the application opened its port: it waits a little.
+  for (int i = 0; i < 600 && !state.openRequested.load() && !lib.stopping.load(); ++i) win::Sleep(5);
+
+  auto session = std::make_shared<Session>(lib.settings, state);
+  {
+    std::lock_guard lock(slot.mutex);
+    slot.session = session;
+    slot.socketFd = fd;
+  }
+  int result = kBreakKeyInterrupt;
+  if (!lib.stopping.load()) result = session->Run(*link);
+
+  // Anything still waiting on this session ends now.
+  state.abort = true;
+  {
+    std::lock_guard lock(slot.mutex);
+    slot.socketFd = -1;
+    slot.peerAddress.clear();
+    slot.peerPort = 0;
+  }
+  if (packets != nullptr) {
+    packets->Close(result == kEndIndicationFromHt ? 0 : 1);
+  } else {
+    ::shutdown(fd, SHUT_RDWR);
+  }
+  link.reset();
+  state.command.Clear();  // a queued line never survives its session
+  --lib.tcpConnections;
+
+  const std::uint64_t grace = (static_cast<std::uint64_t>(state.cmdReqWaitTout.load()) + 5) * 1000;
+  std::uint64_t start = kiv::clock::NowMs();
+  while (session->Occupied() && kiv::clock::NowMs() - start < grace) {
+    if (state.TakeTimeoutsChanged()) start = kiv::clock::NowMs();
+    win::Sleep(5);
+  }
+  if (session->Occupied()) {
+    lib.Log(p, "Tcp_HFC_Session no delete() ! : GDataSendFlag  - GGetOprationFlag\r\n");
+  }
+  {
+    std::lock_guard lock(slot.mutex);
+    slot.session.reset();  // the object lives on while a late caller still holds it
+  }
+  state.abort = false;
+  state.running = false;
+  state.connected = false;
+  {
+    std::lock_guard lock(state.recordsMutex);
+    state.diskTarget = nullptr;
+    state.fileTargets = nullptr;
+  }
+  if (!state.openRequested.load()) {
+    slot.taken = false;
+    slot.kind = kKindNone;
+    lib.Log(p, "Disconnected !\r\n\r\n");
+    lib.Notify(ZLY_CLOSE_END, p);
+  }
+}
+
+// Old mode tells a peer beyond the connection limit why it is dropped; on a worker of its own,
+// so that the accept thread never waits for a refused peer.
+void RefuseInOldMode(Library& lib, UniqueFd socket) {
+  StartWorker(lib, [&lib, s = std::make_shared<UniqueFd>(std::move(socket))]() mutable {
+    TcpPacketTransport t(std::move(*s));
+    char text[23] = {};
+    std::snprintf(text, sizeof text, "No More Connection %u", lib.tcpMaxIo);
+    std::vector<std::uint8_t> packet = PacketHeader(kPacketPcData, sizeof text);
+    packet.insert(packet.end(), text, text + sizeof text);
+    const int fd = t.fd();
+    if (::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size())) {
+      // The terminal acknowledges; the end packet follows either way.
+      pollfd pfds[2] = {{fd, POLLIN, 0}, {lib.stopRead.get(), POLLIN, 0}};
+      kiv::clock::Poll(pfds, 2, kiv::clock::DeadlineAfter(60000));
+      const std::vector<std::uint8_t> end = PacketHeader(kPacketEnd);
+      ::send(fd, end.data(), end.size(), MSG_NOSIGNAL);
+    }
+    t.Close(0x21);
+  });
+}
+
+void AcceptLoop(Library& lib) {
+  while (true) {
+    pollfd fds[2] = {{lib.listener.get(), POLLIN, 0}, {lib.stopRead.get(), POLLIN, 0}};
+    const int ready = kiv::clock::Poll(fds, 2, kiv::clock::kNever);
+    if (ready < 0 && errno == EINTR) continue;
+    if ((fds[1].revents & POLLIN) != 0 || lib.stopping.load()) return;
+    if (ready < 0) {
+      ReportOpenError(lib, 80, "select", errno);
+      win::Sleep(1000);
+      continue;
+    }
+    ReapFinished(lib);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    UniqueFd socket(::accept4(lib.listener.get(), reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC));
+    if (!socket) {
+      if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED) ReportOpenError(lib, 81, "accept", errno);
+      continue;
+    }
+    const int one = 1;
+    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    const std::string peer = text;
+
+    TcpPortRules rules;
+    rules.table = &lib.ipTable;
+    rules.allInterfaces = lib.interfaceType == ZLY_IF_ALL;
+    rules.taken = [&lib](int p) { return lib.Port(p).taken.load(); };
+    rules.opened = [&lib](int p) { return lib.Port(p).state.openRequested.load(); };
+    const auto port = ChooseTcpPort(peer, rules);
+    if (!port) {
+      lib.Log(0, "Refused: no port for " + peer + "\r\n");
+      continue;  // closes the socket
+    }
+    PortSlot& slot = lib.Port(*port);
+    if (slot.taken.exchange(true)) continue;
+    if (lib.tcpConnections.load() >= static_cast<int>(lib.tcpMaxIo)) {
+      char line[64];
+      std::snprintf(line, sizeof line, "No More Connection %u (%s)\r\n", lib.tcpMaxIo, peer.c_str());
+      lib.Log(0, line);
+      slot.taken = false;
+      if (lib.interfaceType == ZLY_IF_TCPIP) RefuseInOldMode(lib, std::move(socket));
+      continue;  // refused at once: the accept thread never waits for a refused peer
+    }
+    ++lib.tcpConnections;
+    {
+      std::lock_guard lock(slot.mutex);
+      slot.peerAddress = peer;
+      slot.peerPort = ntohs(address.sin_port);
+    }
+    StartWorker(lib, [&lib, p = *port, s = std::make_shared<UniqueFd>(std::move(socket)), peer]() mutable {
+      ServeTcpConnection(lib, p, std::move(*s), peer);
+    });
+  }
+}
+
+bool StartTcp(Library& lib) {
+  for (int p = 0; p < kPortCount; ++p) lib.Port(p).taken = false;
+  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listener) {
+    ReportOpenError(lib, 79, "socket", errno);
+    return false;
+  }
+  const int one = 1;
+  ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(lib.tcpPort));
+  if (::inet_pton(AF_INET, lib.bindAddress.c_str(), &address.sin_addr) != 1 ||
+      ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ReportOpenError(lib, 96, "bind", errno);
+    return false;
+  }
+  if (::listen(listener.get(), 100) != 0) {
+    ReportOpenError(lib, 80, "listen", errno);
+    return false;
+  }
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  lib.stopRead.reset(ends[0]);
+  lib.stopWrite.reset(ends[1]);
+  lib.listener = std::move(listener);
+  lib.tcpConnections = 0;
+  lib.acceptThread = std::thread([&lib, reservation = kiv::clock::Participant::Reserve()]() mutable {
+    kiv::clock::Participant participant(std::move(reservation));
+    AcceptLoop(lib);
+  });
+  return true;
+}
+
+}  // namespace
+
+bool StartTransports(Library& lib) {
+  switch (lib.interfaceType) {
+    case ZLY_IF_TCPIP:
+    case ZLY_IF_TCPIP_NEW: return StartTcp(lib);
+    default: return false;  // the other transports are not offered by this build yet
+  }
+}
+
+void StopTransports(Library& lib) {
+  // Every session ends now, also one idle in the terminal's turn or blocked in a receive.
+  for (int p = 1; p < kPortCount; ++p) {
+    PortSlot& slot = lib.Port(p);
+    if (slot.state.connected.load()) slot.state.abort = true;
+    std::lock_guard lock(slot.mutex);
+    if (slot.socketFd >= 0) ::shutdown(slot.socketFd, SHUT_RDWR);
+  }
+  if (lib.stopWrite) {
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = ::write(lib.stopWrite.get(), &b, 1);
+  }
+  if (lib.acceptThread.joinable()) lib.acceptThread.join();
+  std::vector<Worker> workers;
+  {
+    std::lock_guard lock(lib.workersMutex);
+    workers.swap(lib.workers);
+  }
+  // Joined on the clock, so that virtual time goes on for the threads that still end.
+  for (Worker& w : workers) {
+    while (!w.done->load()) win::Sleep(1);
+    w.thread.join();
+  }
+  lib.listener.reset();
+  lib.stopRead.reset();
+  lib.stopWrite.reset();
+  lib.tcpConnections = 0;
+}
+
+}  // namespace kiv::zly
