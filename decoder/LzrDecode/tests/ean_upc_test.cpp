@@ -127,6 +127,33 @@ TEST_F(EanUpcTest, UpcECheckFollowsTheParityAndNumberSystemOneIsNotRead) {
   EXPECT_EQ(Decode(Scan(m)).code, 0);
 }
 
+TEST_F(EanUpcTest, AnAddOnDigitWhoseEdgeDistancesDisagreeWithItsElementsIsNotRead) {
+  // The add-on's first digit, a 1 (space, bar, space, bar of 2, 2, 2, 1 modules), printed so
+  // that its elements count 1, 2, 3, 1 modules: a 5, and 52 has the parity of 12. Its first
+  // edge distance is 3.6 modules where a 5 has 3: the add-on is refused, never read as 52.
+  const std::string main = WithCheck("450123456789");
+  SymbolOptions o;
+  o.x = 100;
+  o.addon = "12";
+  Widths w = Scan(Ean13Modules(main, o), o);
+  constexpr std::size_t kFirstDigit = 1 + 59 + 1 + 3;  // quiet zone, symbol, gap, guard
+  ASSERT_EQ(w[kFirstDigit + 3], 100u);
+  const std::uint32_t five[] = {140, 220, 280, 60};
+  std::copy(std::begin(five), std::end(five), w.begin() + kFirstDigit);
+  options_.readCode = 0xC;
+  d().SetOption(&options_);
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "forward");
+    const Read r = Decode(reversed ? Reversed(w) : w);
+    EXPECT_EQ(r.code, 2) << "the symbol without its add-on";
+    EXPECT_EQ(r.text, main);
+  }
+  // The same widths with the edges of a 5 (1, 2, 3, 1 modules) read as 52.
+  const std::uint32_t cleanFive[] = {100, 200, 300, 100};
+  std::copy(std::begin(cleanFive), std::end(cleanFive), w.begin() + kFirstDigit);
+  EXPECT_EQ(Decode(w).text, main + "52");
+}
+
 TEST_F(EanUpcTest, AddOnWithWrongParityGivesTwentyWhenRequired) {
   SymbolOptions o;
   o.addon = "12";
