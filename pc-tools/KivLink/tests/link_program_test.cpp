@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../../platform/tests/free_port.h"
+#include "../../../platform/tests/pty_pair.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "kivlink/link_ports.h"
 #include "kivzlynk/zly_records.h"
@@ -194,6 +195,24 @@ TEST_F(LinkProgram, CommandLineModeRunsTheScriptOnceAndEnds) {
     EXPECT_LT(done, closed);
     EXPECT_EQ(std::count(events.begin(), events.end(), Event{kiv::zly::ZLY_COMMAND_ERROR, 1}), 0);
   }
+}
+
+TEST_F(LinkProgram, OverASerialLineTheScriptRunsAsOverTcp) {
+  kiv::testing::PtyPair line(root_, "COM1");
+  ASSERT_TRUE(line.ok());
+  MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "[COMMON]\r\nIF=rs232c\r\nZLYWAITTIME=10\r\n[RS232C]\r\nPort=COM1\r\n");
+  const std::string a = RandomBytes(20000, 5);
+  MakeFile("C/Data/INI/a.ini", a);
+  MakeFile("C/Kiv/VUVUDUZ/t.scr", "/SO \"C:\\Data\\INI\\a.ini\" \"\\App\"\r\n");
+  const std::string args = "--serial " + (root_ / "peer-COM1").string() + " --line COM1 --tree " +
+                           (root_ / "terminal").string();
+  const win::HANDLE terminal =
+      Start(kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "kivtermsim").string()), kiv::text::Utf8ToUtf16(args));
+  const win::HANDLE link = StartLink(u"t.scr");
+  EXPECT_EQ(ExitCode(link), 0u);
+  EXPECT_EQ(ExitCode(terminal), 0u);
+  EXPECT_TRUE(Content("terminal/App/a.ini") == a);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"ended"});
 }
 
 TEST_F(LinkProgram, AFailingCommandEndsWithItsBoxAndNoWorkingScript) {
