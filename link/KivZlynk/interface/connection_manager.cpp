@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -289,6 +290,15 @@ bool StartTcp(Library& lib) {
 }
 
 }  // namespace
+
+void PauseUnlessStopped(const Library& lib, std::uint32_t ms) {
+  const std::uint64_t deadline = kiv::clock::DeadlineAfter(ms);
+  while (!lib.serialStop.load()) {
+    const std::uint64_t now = kiv::clock::NowMs();
+    if (now >= deadline) return;
+    win::Sleep(static_cast<win::DWORD>(std::min<std::uint64_t>(deadline - now, 10)));
+  }
+}
 
 bool StartTransports(Library& lib) {
   switch (lib.interfaceType) {

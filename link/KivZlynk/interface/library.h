@@ -108,6 +108,8 @@ void TearDownConnection(Library& lib, int p, std::shared_ptr<Session> session);
 // serial thread until serialStop.
 void SerialLoop(Library& lib);
 void UsbLoop(Library& lib);
+// Waits ms on the clock in steps of at most 10 ms that the serial thread's stop ends at once.
+void PauseUnlessStopped(const Library& lib, std::uint32_t ms);
 
 // Settings, debug level and log (debug_log.cpp).
 void ReadLinkSettings(Library& lib);

@@ -14,10 +14,6 @@ namespace {
 constexpr int kSerialPort = 1;
 constexpr int kKindSerial = 0;
 
-// Sleeps in 10 ms steps that a stop ends at once.
-void Pause(const Library& lib, std::uint32_t ms) {
-  for (std::uint32_t slept = 0; slept < ms && !lib.serialStop.load(); slept += 10) win::Sleep(10);
-}
 
 void Report(Library& lib, int code) {
   PortState& state = lib.Port(kSerialPort).state;
@@ -35,12 +31,12 @@ int AwaitTerminal(Library& lib, ComPort& port) {
   while (!lib.serialStop.load()) {
     if (state.abort.load()) return 0;
     if (!state.openRequested.load()) {
-      Pause(lib, 1000);
+      PauseUnlessStopped(lib, 1000);
       continue;
     }
     const int listened = port.Listen();
     if (listened != 0) return listened;
-    Pause(lib, 1000);
+    PauseUnlessStopped(lib, 1000);
   }
   return 0;
 }
@@ -54,7 +50,7 @@ void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
     Report(lib, kStartupError);
     state.command.Clear();
     state.abort = false;
-    Pause(lib, 1000);
+    PauseUnlessStopped(lib, 1000);
     return;
   }
   if (!port.Open()) {
@@ -66,7 +62,7 @@ void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
     openFailedBefore = true;
     state.command.Clear();
     state.abort = false;
-    Pause(lib, 1000);
+    PauseUnlessStopped(lib, 1000);
     return;
   }
   while (!lib.serialStop.load()) {

@@ -41,7 +41,7 @@ void UsbLoop(Library& lib) {
       // A ZLYClose of the port drops what was queued for it.
       if (state.abort.load()) state.command.Clear();
       state.abort = false;
-      for (int slept = 0; slept < 1000 && !lib.serialStop.load(); slept += 10) win::Sleep(10);
+      PauseUnlessStopped(lib, 1000);
       if (limit != 0 && ++passes % 5 == 0) ++failures;
     }
   }

@@ -134,7 +134,7 @@ bool ServeSerial(const Options& o, termpeer::TerminalSimulator& simulator) {
   }
   {
     termpeer::TerminalLink link(simulator, std::move(fd));
-    while (!link.Finished() && !simulator.endedByPc) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!link.Finished() && !link.PcEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // The PC's end frame has come: the terminal hangs up.
     kiv::serial::SetPeerLine(line, kiv::serial::PeerLine::Dsr, false);
     link.Stop();

@@ -82,6 +82,7 @@ void TerminalLink::Serve() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     simulator_.Feed(std::span(buffer, static_cast<std::size_t>(n)));
+    pcEnded_ = simulator_.endedByPc.has_value();
     if (!Flush()) return;
   }
 }
@@ -140,6 +141,7 @@ void TerminalLink::ServePackets() {
       case 0x31: SendPacket(0x32); break;
       case 0x10:
         simulator_.Feed(data);
+        pcEnded_ = simulator_.endedByPc.has_value();
         collect();
         // The answer to the PC's data carries the terminal's own, if it has some.
         if (!pending.empty()) {

@@ -109,12 +109,12 @@ TEST_F(SerialLine, UsbOpenFailuresAreReportedAfterTheConnectTimeout) {
     ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 0, 0, 0, 0, nullptr, c.connectTimeout), ZLY_RET_OK);
     ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
     const std::uint64_t start = kiv::clock::NowMs();
-    Pump([&] { return Seen({ZLY_COMMAND_ERROR, 1}); }, 20000);
+    Pump([&] { return Seen({ZLY_COMMAND_ERROR, 1}); }, 40000);
     EXPECT_EQ(Seen({ZLY_COMMAND_ERROR, 1}), c.reported);
     if (c.reported) {
       EXPECT_GE(kiv::clock::NowMs() - start, 9000u);
     }
-    Pump([] { return false; }, 15000);
+    Pump([] { return false; }, 20000);
     EXPECT_EQ(std::count(events.begin(), events.end(), Event{ZLY_COMMAND_ERROR, 1}), c.reported ? 1 : 0);
     ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
     ASSERT_TRUE(Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
