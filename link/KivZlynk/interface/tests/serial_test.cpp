@@ -60,9 +60,14 @@ TEST_F(SerialLine, ATerminalOnTheLineIsServedAndThePortStaysOpenForTheNext) {
     termpeer::TerminalLink link(sim, PeerEnd());
     ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_END, 1}); }));
     ASSERT_TRUE(Pump([&] { return ZLYFileSend(1, 1, "C:\\KIV\\OUT\\b.bin", "\\T") == ZLY_RET_OK; }));
-    ASSERT_TRUE(Pump([&] { return sim.files.Find("\\T\\b.bin") != nullptr && !sim.Busy(); }));
+    // The simulator belongs to its link's thread until the join: the PC's side tells the steps.
+    ASSERT_TRUE(Pump([&] {
+      ZlyStatusRecord status{};
+      return ZLYReadStatus(1, &status) == ZLY_RET_OK && status.function == ZLY_FILESEND_EXEC &&
+             status.status == ZLY_STS_END;
+    }));
     ASSERT_TRUE(Pump([&] { return ZLYEndSession(1, nullptr) == ZLY_RET_OK; }));
-    ASSERT_TRUE(Pump([&] { return sim.endedByPc.has_value(); }));
+    ASSERT_TRUE(Pump([&] { return link.PcEnded(); }));
     // The terminal hangs up: DSR goes, and the PC lets go of the line.
     kiv::serial::SetPeerLine(u"COM1", PeerLine::Dsr, false);
     ASSERT_TRUE(Pump([] { return !Library::Get().Port(1).state.connected.load(); }));
