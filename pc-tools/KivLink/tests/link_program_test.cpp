@@ -247,7 +247,8 @@ class ResidentLink : public LinkProgram {
   void SetUp() override {
     LinkProgram::SetUp();
     WriteLinkIni("NEW_ETHERNET");
-    ::setenv("KIV_CLOCK", "scaled:10", 1);  // the close's 3 s pause, the 15 s wait for a terminal
+    // The close's 3 s pause and the 15 s wait for a terminal pass four times faster.
+    ::setenv("KIV_CLOCK", "scaled:4", 1);
     StartLink(u"");
     for (win::DWORD waited = 0; (window_ = win::FindWindow(nullptr, u"NELVO_KIVLINK")) == 0 && waited < kBoundMs;
          waited += 10)
