@@ -63,7 +63,7 @@ Figures Measure(const Group& g, ReadFn read, double minSeconds) {
   for (const corpus::Stream* s : g.streams) {
     const differential::Outcome o = differential::Judge(*s, read(*s));
     reads += o == differential::Outcome::kExact;
-    f.misreads += o == differential::Outcome::kMisread;
+    f.misreads += o == differential::Outcome::kMisread || o == differential::Outcome::kAddonMisread;
   }
   f.readRate = 100.0 * static_cast<double>(reads) / static_cast<double>(g.streams.size());
   // The best of three timed rounds: the machine may be busy with other work.
@@ -72,8 +72,11 @@ Figures Measure(const Group& g, ReadFn read, double minSeconds) {
     const auto start = Clock::now();
     double seconds = 0;
     do {
-      for (const corpus::Stream* s : g.streams) read(*s);
-      decodes += g.streams.size();
+      // A decode is one scan; a stacked symbol's stream has several.
+      for (const corpus::Stream* s : g.streams) {
+        read(*s);
+        decodes += 1 + s->before.size();
+      }
       seconds = std::chrono::duration<double>(Clock::now() - start).count();
     } while (seconds < minSeconds);
     f.decodesPerSecond = std::max(f.decodesPerSecond, static_cast<double>(decodes) / seconds);
@@ -110,9 +113,9 @@ int main(int argc, char** argv) {
     differential::OurReader ours(g.symbology, false);
     differential::OurReader learning(g.symbology, true);
     differential::ZbarReader zbar(g.symbology);
-    const auto oursRead = [&](const corpus::Stream& s) { return ours.Read(s.widths); };
-    const auto learnRead = [&](const corpus::Stream& s) { return learning.Read(s.widths); };
-    const auto zbarRead = [&](const corpus::Stream& s) { return zbar.Read(s.widths); };
+    const auto oursRead = [&](const corpus::Stream& s) { return ours.Read(s); };
+    const auto learnRead = [&](const corpus::Stream& s) { return learning.Read(s); };
+    const auto zbarRead = [&](const corpus::Stream& s) { return zbar.Read(s); };
     const Figures o = Measure(g, oursRead, 0.05);
     const Figures l = Measure(g, learnRead, 0.05);
     const Figures z = Measure(g, zbarRead, 0.05);
@@ -138,8 +141,11 @@ int main(int argc, char** argv) {
       Decoder* d = &reader.decoder();
       const std::size_t constructed = g_allocations.load();
       for (const auto& s : file.streams) {
-        d->Request(s.widths.data(), s.widths.data() + s.widths.size(), {data.data(), data.size(), &length}, 0, 50, 80);
-        ++requests;
+        for (std::size_t k = 0; k <= s.before.size(); ++k) {
+          const auto& scan = k < s.before.size() ? s.before[k] : s.widths;
+          d->Request(scan.data(), scan.data() + scan.size(), {data.data(), data.size(), &length}, 0, 50, 80);
+          ++requests;
+        }
       }
       allocations += g_allocations.load() - constructed;
     }

@@ -38,7 +38,7 @@ done
 log="$PC/C/Temp/Stacklog_KivGene.log"
 if [[ -f "$log" ]]; then
   echo "Call-tree trace ($log), first lines:"
-  iconv -f UTF-16LE -t UTF-8 "$log" | tr -d '\r' | head -n 40
+  iconv -f UTF-16LE -t UTF-8 "$log" | tr -d '\r' | head -n 40 || true  # head ends the pipe early
   echo
 fi
 "$SOURCE_DIR/scripts/main-job-link.sh" "$BUILD_DIR" "$PC"

@@ -2,7 +2,8 @@
 // and ZXing-cpp and prints one row per file; exits 1 when a clean stream is not read exactly, a
 // peer disagrees without an allowance, or we misread at any noise level.
 //
-//   decoder_differential <corpus folder> [--no-zxing]
+//   decoder_differential <corpus folder> [--no-zxing] [--allowed]   (--allowed: list the misreads
+//   of the allowed kinds too)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,10 +13,15 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: decoder_differential <corpus folder> [--no-zxing]\n");
+    std::fprintf(stderr, "usage: decoder_differential <corpus folder> [--no-zxing] [--allowed]\n");
     return 2;
   }
-  const bool zxing = !(argc > 2 && std::strcmp(argv[2], "--no-zxing") == 0);
+  bool zxing = true;
+  bool listAllowed = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-zxing") == 0) zxing = false;
+    if (std::strcmp(argv[i], "--allowed") == 0) listAllowed = true;
+  }
   using namespace kiv::lzr;
   const auto files = corpus::ReadFolder(argv[1]);
   std::size_t problems = 0;
@@ -40,6 +46,10 @@ int main(int argc, char** argv) {
                 t.zbarMisreads, pct(t.zxingReads), t.zxingMisreads, pct(l.exact + l.wrongPosition));
     for (const auto& p : t.problems) std::printf("  ! %s\n", p.c_str());
     for (const auto& p : l.problems) std::printf("  ! learning: %s\n", p.c_str());
+    if (listAllowed) {
+      for (const auto& a : t.allowed) std::printf("  ~ %s\n", a.c_str());
+      for (const auto& a : l.allowed) std::printf("  ~ learning: %s\n", a.c_str());
+    }
     problems += t.problems.size() + l.problems.size();
     allowed += t.allowedMisreads + l.allowedMisreads;
     streams += t.streams;

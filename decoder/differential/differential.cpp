@@ -21,54 +21,59 @@ constexpr Allowance kAllowances[] = {
     {"zbar", "addon5", 'r', "zbar's width decoder reads an add-on only after its symbol, never before it"},
 };
 
-constexpr const char* kAddonDigitsReason =
-    "an add-on's digits are checked only by their parity pattern (the value modulo 4, or the "
-    "five-digit check), so under heavy noise a misclassified digit can pass";
 constexpr const char* kUncheckedReason =
     "the symbols carry no check character (or it is not tested), so a misclassified character "
     "cannot be detected";
-constexpr const char* kPartReason =
-    "part of an interleaved 2 of 5 or MSI symbol read as a whole: their end tests take a space "
-    "wider than four narrow bars for the quiet zone, which bar-narrowing spread and spikes "
-    "produce inside a symbol, and a modulo-10 check digit passes one part in ten";
-constexpr const char* kShiftedReason =
-    "interleaved 2 of 5 does not examine a reading's first element: a reading that starts on the "
-    "quiet zone takes the symbol's bars for spaces, and one such reading in ten passes the check";
-constexpr const char* kLeadingZeroReason =
-    "a spike before a 2 of 5 symbol read as leading zeros, which the modulo-10 check cannot see";
-constexpr const char* kLearningUpcEReason =
-    "learning trials relax the guard tests and start a pass two elements after a margin, so junk "
-    "beside a damaged symbol can form a UPC-E whose parity gives a fitting check digit";
+
+constexpr const char* kZbarFnc1Reason =
+    "zbar stays in the alphanumeric or ISO/IEC 646 state after an FNC1 there (DataBar Expanded "
+    "returns to the numeric state), so it misreads the field after a separator that ends "
+    "non-numeric data; zint [10]ABC[21]123 is read as 10ABC<GS>2SL";
+
+constexpr const char* kZbarReversedOddReason =
+    "zbar does not read a single-row DataBar Expanded symbol from its end when the symbol has an "
+    "odd number of characters (its last finder carries one character)";
+constexpr const char* kZxingGtinOnlyReason =
+    "ZXing-cpp returns nothing for a DataBar Expanded symbol that holds AI 01 alone (encodation "
+    "method 1 without further data)";
+
+// The character count of a single-row Expanded symbol from its extent: 8 elements per
+// character and 5 per finder, one finder to each pair of characters.
+int ExpandedCharacters(const corpus::Stream& s) {
+  for (int n = 2; n <= 22; ++n)
+    if (8 * n + 5 * ((n + 1) / 2) == s.end - s.start + 1) return n;
+  return 0;
+}
+
+bool OnlyGtin(const std::string& text) {
+  return text.size() == 16 && text.rfind("01", 0) == 0 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether a GS of the text ends a field whose data is not all digits.
+bool SeparatorAfterNonDigits(const std::string& text) {
+  std::size_t fieldStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x1D') continue;
+    // The field's data follows its AI: two to four digits; a non-digit past the first two marks it.
+    for (std::size_t k = fieldStart + 2; k < i; ++k)
+      if (text[k] < '0' || text[k] > '9') return true;
+    fieldStart = i + 1;
+  }
+  return false;
+}
 
 std::string Describe(const corpus::Stream& s, const Reading& r) {
   std::ostringstream out;
   out << (s.reversed ? "r " : "f ") << s.text << " " << s.code << " [" << s.start << "," << s.end << ") -> '"
       << r.text << "' " << r.code << " [" << r.start << "," << r.end << ")";
+  if (!s.before.empty()) out << " scan " << r.scan << " of " << s.before.size() + 1;
   return out.str();
 }
 
 }  // namespace
 
-const char* AllowedMisread(const corpus::CorpusFile& file, const corpus::Stream& s, const Reading& r, bool addonDigits,
-                           bool learning) {
-  if (!Checked(file.symbology)) return kUncheckedReason;
-  if (addonDigits) return kAddonDigitsReason;
-  // A UPC-E that learning found where the stream's symbol does not start.
-  const bool symbolStart = r.start == s.start || r.start == s.start + 13 || r.start == s.start + 31;
-  if (learning && (r.code & 0xFF) == 7 && !symbolStart) return kLearningUpcEReason;
-  // Digit codes whose ends are found by a quiet-zone test against a single narrow bar.
-  const bool digitsOnly = file.symbology.rfind("itf", 0) == 0 || file.symbology.rfind("msi", 0) == 0 ||
-                          file.symbology == "industrial";
-  if (!digitsOnly) return nullptr;
-  const bool prefix = s.text.compare(0, r.text.size(), r.text) == 0;
-  const bool suffix = r.text.size() < s.text.size() && s.text.compare(s.text.size() - r.text.size(), r.text.size(), r.text) == 0;
-  if (r.text.size() < s.text.size() && (prefix || suffix)) return kPartReason;
-  if (r.start == s.start - 1) return kShiftedReason;
-  if (r.text.size() > s.text.size() && r.text.compare(r.text.size() - s.text.size(), s.text.size(), s.text) == 0 &&
-      r.text.find_first_not_of('0') >= r.text.size() - s.text.size())
-    return kLeadingZeroReason;
-  return nullptr;
-}
+const char* AllowedMisread(const corpus::CorpusFile& file) { return Checked(file.symbology) ? nullptr : kUncheckedReason; }
 
 constexpr const char* kZxingJunkReason =
     "ZXing-cpp takes a start pattern in the junk beside the quiet zones and does not look further "
@@ -88,6 +93,11 @@ std::vector<std::uint32_t> WithoutJunk(const corpus::Stream& s) {
 }
 
 const char* AllowedDisagreement(const std::string& reader, const corpus::CorpusFile& file, const corpus::Stream& s) {
+  if (reader == "zbar" && file.symbology.rfind("dbarexp", 0) == 0 && SeparatorAfterNonDigits(s.text))
+    return kZbarFnc1Reason;
+  if (reader == "zbar" && file.symbology == "dbarexp" && s.reversed && ExpandedCharacters(s) % 2 == 1)
+    return kZbarReversedOddReason;
+  if (reader == "zxing" && file.symbology.rfind("dbarexp", 0) == 0 && OnlyGtin(s.text)) return kZxingGtinOnlyReason;
   if (reader == "zxing" && file.symbology.rfind("itf", 0) == 0 && s.text.size() < 6) return kZxingItfLengthReason;
   if (reader == "zxing" && ReadZxing(file.symbology, WithoutJunk(s)).text == s.text) return kZxingJunkReason;
   for (const Allowance& a : kAllowances) {
@@ -106,18 +116,19 @@ Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
   const std::string where = file.symbology + " " + file.encoder + " " + file.noise + " " + file.level + ": ";
   for (const corpus::Stream& s : file.streams) {
     ++t.streams;
-    const Reading r = ours.Read(s.widths);
+    const Reading r = ours.Read(s);
     const Outcome outcome = Judge(s, r);
     if (outcome == Outcome::kMisread || outcome == Outcome::kAddonMisread) {
       ++t.misreads;
-      if (AllowedMisread(file, s, r, outcome == Outcome::kAddonMisread, options.learning) != nullptr)
+      if (const char* reason = AllowedMisread(file)) {
         ++t.allowedMisreads;
-      else
+        t.allowed.push_back(where + "misread " + Describe(s, r) + " (" + reason + ")");
+      } else
         t.problems.push_back(where + "misread " + Describe(s, r));
     } else if (outcome == Outcome::kWithoutAddon) {
       ++t.withoutAddon;
     } else if (outcome == Outcome::kExact) {
-      if (r.code == s.code && r.start == s.start && r.end == s.end) {
+      if (r.code == s.code && r.start == s.start && r.end == s.end && r.scan == s.before.size()) {
         ++t.exact;
       } else {
         ++t.wrongPosition;
@@ -133,8 +144,8 @@ Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
       if (options.requireExact && o != Outcome::kExact && AllowedDisagreement(name, file, s) == nullptr)
         t.problems.push_back(where + name + " disagrees " + Describe(s, p));
     };
-    if (options.zbar && ZbarReads(file.symbology)) peer("zbar", zbar.Read(s.widths), t.zbarReads, t.zbarMisreads);
-    if (options.zxing && ZxingReads(file.symbology)) peer("zxing", ReadZxing(file.symbology, s.widths), t.zxingReads, t.zxingMisreads);
+    if (options.zbar && ZbarReads(file.symbology)) peer("zbar", zbar.Read(s), t.zbarReads, t.zbarMisreads);
+    if (options.zxing && ZxingReads(file.symbology)) peer("zxing", ReadZxing(file.symbology, s), t.zxingReads, t.zxingMisreads);
   }
   return t;
 }

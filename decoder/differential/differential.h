@@ -23,6 +23,7 @@ struct Tally {
   std::size_t zxingReads = 0;
   std::size_t zxingMisreads = 0;
   std::vector<std::string> problems;  // disagreements that no allowance explains
+  std::vector<std::string> allowed;   // the misreads of the allowed kinds, each with its reason
 };
 
 struct CompareOptions {
@@ -34,10 +35,9 @@ struct CompareOptions {
 
 Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options);
 
-// Why a misread of ours is a known limit of the decoding rules rather than a fault; nullptr
-// when it is not.
-const char* AllowedMisread(const corpus::CorpusFile& file, const corpus::Stream& s, const Reading& r, bool addonDigits,
-                           bool learning);
+// Why a misread of ours is a known risk rather than a fault (the symbology's symbols carry no
+// check character, or it is not tested); nullptr when it is a fault.
+const char* AllowedMisread(const corpus::CorpusFile& file);
 
 // Why a peer may disagree with the corpus on clean streams; nullptr when it may not.
 const char* AllowedDisagreement(const std::string& reader, const corpus::CorpusFile& file, const corpus::Stream& s);

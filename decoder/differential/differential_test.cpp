@@ -30,10 +30,9 @@ TEST_F(DifferentialTest, CleanCorporaReadExactlyInBothDirectionsAndThePeersAgree
   }
 }
 
-// Misreads of the kinds that the decoding rules cannot exclude (add-on digits, learning's
-// UPC-E, symbols without a tested check character) are counted by the full run; any other
-// misread fails.
-TEST_F(DifferentialTest, NothingIsMisreadAtAnyNoiseLevelBeyondTheKnownKinds) {
+// Misreads of symbols without a tested check character are a known risk, counted by the full
+// run; any other misread fails.
+TEST_F(DifferentialTest, NothingWithATestedCheckCharacterIsMisreadAtAnyNoiseLevel) {
   const auto files = Files(false);
   ASSERT_FALSE(files.empty());
   for (bool learning : {false, true}) {

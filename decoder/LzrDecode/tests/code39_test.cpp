@@ -16,11 +16,6 @@ class Code39Test : public DecoderTest {
     UseCodes(MaskOf(Symbology::Code39) | MaskOf(Symbology::Wpc));
   }
   LzrCodeOption& Options() { return options_.Code(Symbology::Code39); }
-  // Bars wider by the given counts, spaces as much narrower.
-  static Widths Spread(Widths w, std::uint32_t by) {
-    for (std::size_t i = 1; i + 1 < w.size(); i += 2) w[i] += by, w[i + 1] -= by;
-    return w;
-  }
 };
 
 TEST_F(Code39Test, ReadsInBothDirectionsWithTheStarsAndThePosition) {
@@ -72,7 +67,7 @@ TEST_F(Code39Test, FullAsciiPairsConvertAndAShiftWithoutItsLetterFails) {
 TEST_F(Code39Test, TheSplitReaderOfLevelOneReadsAnInkSpreadTheSingleThresholdMisses) {
   // Wide elements twice the narrow ones, bars 0.6 narrow wider: a narrow bar is wider than an
   // eighth of its character; the margin in front still passes.
-  const Widths w = Spread(LinearScan(Code39Modules("SPREAD42", {2, 4})), 12);
+  const Widths w = InkSpread(LinearScan(Code39Modules("SPREAD42", {2, 4})), 12);
   for (std::uint32_t level : {0u, 1u, 2u, 3u}) {
     options_.level = level;
     EXPECT_EQ(Decode(w).code, level == 1 || level == 2 ? 8 : 0) << "level " << level;
@@ -82,7 +77,7 @@ TEST_F(Code39Test, TheSplitReaderOfLevelOneReadsAnInkSpreadTheSingleThresholdMis
 TEST_F(Code39Test, LearningReadsAnInkSpreadThePlainPassMissesAndRefusesAPoorlyGradedCharacter) {
   // Bars 0.9 of a narrow element wider, spaces as much narrower: the main pass's margin test
   // fails in front of the symbol; learning's second pass finds it and splits the thresholds.
-  Widths w = Spread(LinearScan(Code39Modules("SPREAD42")), 18);
+  Widths w = InkSpread(LinearScan(Code39Modules("SPREAD42")), 18);
   EXPECT_EQ(Decode(w).code, 0);
   options_.learning = 1;
   const Read r = Decode(w);

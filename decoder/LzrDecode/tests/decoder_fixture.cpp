@@ -65,4 +65,18 @@ void DecoderTest::ExpectCheckCases(Symbology s, const std::vector<CheckCase>& ca
   }
 }
 
+void DecoderTest::ExpectReadByBothSets(const Widths& w, std::int32_t code, const std::string& text) {
+  for (bool secondSet : {false, true}) {
+    if (secondSet) SecondSetOnly();
+    for (bool reversed : {false, true}) {
+      d().learning = Learning();
+      const Read r = Decode(reversed ? Reversed(w) : w);
+      const char* where = secondSet ? (reversed ? "second set, reversed" : "second set, forward")
+                                    : (reversed ? "plain pass, reversed" : "plain pass, forward");
+      EXPECT_EQ(r.code, code) << where;
+      EXPECT_EQ(r.text, text) << where;
+    }
+  }
+}
+
 }  // namespace kiv::lzr::testing

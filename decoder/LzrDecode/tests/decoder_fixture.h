@@ -84,6 +84,10 @@ class DecoderTest : public kiv::testing::TempMachine {
   void ExpectCheckCases(Symbology s, const std::vector<CheckCase>& cases,
                         const std::function<Widths(const std::string&)>& scan);
 
+  // Reads the scan forwards and backwards by the plain pass, then by learning's second set
+  // alone (SecondSetOnly).
+  void ExpectReadByBothSets(const Widths& w, std::int32_t code, const std::string& text);
+
   Decoder& d() { return *decoder_; }
 
   LzrOptions options_{};

@@ -127,6 +127,33 @@ TEST_F(EanUpcTest, UpcECheckFollowsTheParityAndNumberSystemOneIsNotRead) {
   EXPECT_EQ(Decode(Scan(m)).code, 0);
 }
 
+TEST_F(EanUpcTest, AnAddOnDigitWhoseEdgeDistancesDisagreeWithItsElementsIsNotRead) {
+  // The add-on's first digit, a 1 (space, bar, space, bar of 2, 2, 2, 1 modules), printed so
+  // that its elements count 1, 2, 3, 1 modules: a 5, and 52 has the parity of 12. Its first
+  // edge distance is 3.6 modules where a 5 has 3: the add-on is refused, never read as 52.
+  const std::string main = WithCheck("450123456789");
+  SymbolOptions o;
+  o.x = 100;
+  o.addon = "12";
+  Widths w = Scan(Ean13Modules(main, o), o);
+  constexpr std::size_t kFirstDigit = 1 + 59 + 1 + 3;  // quiet zone, symbol, gap, guard
+  ASSERT_EQ(w[kFirstDigit + 3], 100u);
+  const std::uint32_t five[] = {140, 220, 280, 60};
+  std::copy(std::begin(five), std::end(five), w.begin() + kFirstDigit);
+  options_.readCode = 0xC;
+  d().SetOption(&options_);
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "forward");
+    const Read r = Decode(reversed ? Reversed(w) : w);
+    EXPECT_EQ(r.code, 2) << "the symbol without its add-on";
+    EXPECT_EQ(r.text, main);
+  }
+  // The same widths with the edges of a 5 (1, 2, 3, 1 modules) read as 52.
+  const std::uint32_t cleanFive[] = {100, 200, 300, 100};
+  std::copy(std::begin(cleanFive), std::end(cleanFive), w.begin() + kFirstDigit);
+  EXPECT_EQ(Decode(w).text, main + "52");
+}
+
 TEST_F(EanUpcTest, AddOnWithWrongParityGivesTwentyWhenRequired) {
   SymbolOptions o;
   o.addon = "12";
@@ -173,11 +200,16 @@ TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheLastBar) {
 }
 
 TEST_F(EanUpcTest, MethodBReadsWhatMethodAMisses) {
-  // One character printed a fifth wider than its neighbours (a speed change): method A's
-  // character-to-character width test refuses it, method B has none.
+  // The digits' bars printed 0.3 module wider while the guards are not: method A takes its
+  // spread correction from the guards and misses; method B's bars-first tracks measure the
+  // spaces by the modules the bars leave.
   const std::string digits = WithCheck("450123456789");
   Widths w = Scan(Ean13Modules(digits), {});
-  for (std::size_t i = 0; i < 4; ++i) w[kFirstBar + 11 + i] = w[kFirstBar + 11 + i] * 6 / 5;
+  for (std::size_t i = kFirstBar + 3; i < kFirstBar + 56; ++i) {
+    const bool bar = i % 2 == kFirstBar % 2;
+    const bool centreGuard = i >= kFirstBar + 27 && i < kFirstBar + 32;
+    if (bar && !centreGuard) w[i] += 3;
+  }
   options_.level = 0;
   const std::int32_t methodA = Decode(w).code;
   options_.level = 1;
@@ -189,6 +221,18 @@ TEST_F(EanUpcTest, MethodBReadsWhatMethodAMisses) {
   EXPECT_EQ(methodB.text, digits);
   options_.level = 3;
   EXPECT_EQ(Decode(w).code, 0) << "an unknown level reads no EAN";
+}
+
+TEST_F(EanUpcTest, BothMethodsRefuseACharacterAnEighthWiderThanTheOneBefore) {
+  // One character printed a fifth wider than its neighbours: junk of another width, not part of
+  // the symbol.
+  const std::string digits = WithCheck("450123456789");
+  Widths w = Scan(Ean13Modules(digits), {});
+  for (std::size_t i = 0; i < 4; ++i) w[kFirstBar + 11 + i] = w[kFirstBar + 11 + i] * 6 / 5;
+  for (std::uint32_t level : {0u, 1u, 2u}) {
+    options_.level = level;
+    EXPECT_EQ(Decode(w).code, 0) << "level " << level;
+  }
 }
 
 TEST_F(EanUpcTest, AReadThatDoesNotFitTheBufferGivesTwentyOne) {

@@ -75,6 +75,14 @@ Widths LinearScan(const std::vector<std::uint32_t>& modules) {
   return Scan(modules, o);
 }
 
+Widths InkSpread(Widths w, std::int32_t counts) {
+  for (std::size_t i = 1; i + 1 < w.size(); i += 2) {
+    w[i] = static_cast<std::uint32_t>(static_cast<std::int32_t>(w[i]) + counts);
+    if (i + 2 < w.size()) w[i + 1] = static_cast<std::uint32_t>(static_cast<std::int32_t>(w[i + 1]) - counts);
+  }
+  return w;
+}
+
 std::vector<std::uint32_t> Code39Modules(const std::string& text, TwoWidths t) {
   std::vector<std::uint32_t> m;
   const std::string all = "*" + text + "*";

@@ -19,6 +19,10 @@ struct TwoWidths {
 // A scan of a symbol with quiet zones of 40 modules (20 narrow elements).
 Widths LinearScan(const std::vector<std::uint32_t>& modules);
 
+// Ink spread: every bar of the scan wider by the given counts (narrower when negative) and every
+// space between bars as much narrower; the quiet zones at both ends stay.
+Widths InkSpread(Widths w, std::int32_t counts);
+
 // Code 39 from the characters between the "*"s; narrow inter-character gaps.
 std::vector<std::uint32_t> Code39Modules(const std::string& text, TwoWidths t = {});
 // The modulo-43 check character of the characters.

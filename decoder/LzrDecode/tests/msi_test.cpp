@@ -30,6 +30,17 @@ TEST_F(MsiTest, CheckDigitModesTestAndRemoveTheirDigitsInBothDirections) {
   }, [](const std::string& p) { return LinearScan(MsiModules(p)); });
 }
 
+TEST_F(MsiTest, BarsNarrowedByInkSpreadDoNotEndASymbolInItsMiddle) {
+  // Wide elements three narrow; bars 0.3 narrow thinner, spaces as much wider. The 3 (bits
+  // 0011) begins like the stop: a thinned narrow bar, a wide space, a thinned bar and a wide
+  // space of more than four such bars. Without a check digit "7575" would pass; the quiet zone
+  // must also be wider than the stop's 0 bit.
+  Options().chkd = 0;
+  Options().min = 1;
+  const Widths w = InkSpread(LinearScan(MsiModules("757531", {2, 6})), -6);
+  ExpectReadByBothSets(w, 14, "757531");
+}
+
 TEST_F(MsiTest, AFailedForwardReadingIsTriedAgainInReverse) {
   // Seen from the stop end with its last bar printed wide, the scan looks like a start: the
   // forward reading fails and the reverse reading from the fourth element reads.

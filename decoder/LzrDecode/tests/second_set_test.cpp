@@ -31,8 +31,7 @@ class SecondSetTest : public DecoderTest {
   Widths ScanOf(const Case& c) {
     std::vector<std::uint32_t> m = c.modules;
     for (auto& v : m) v *= c.counts;
-    Widths w = LinearScan(m);
-    for (std::size_t i = 1; i + 1 < w.size(); i += 2) w[i] += c.spread, w[i + 1] -= c.spread;
+    Widths w = InkSpread(LinearScan(m), static_cast<std::int32_t>(c.spread));
     if (c.leadingQuiet != 0) w.front() = c.leadingQuiet;
     return w;
   }

@@ -3,7 +3,10 @@
 // removal, and the maximum.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "decoder_fixture.h"
+#include "linear/two_of_five_reader.h"
 #include "linear_symbols.h"
 
 namespace kiv::lzr::testing {
@@ -57,6 +60,40 @@ TEST_F(TwoOfFiveTest, CheckDigitAndRemoval) {
       {"123456", 1, 1, 20, ""},
       {"123456", 0, 0, 11, "12345"},  // the last digit goes without a check, leaving an odd count
   }, [](const std::string& p) { return LinearScan(InterleavedModules(p)); });
+}
+
+TEST_F(TwoOfFiveTest, BarsNarrowedByInkSpreadDoNotEndAnInterleavedSymbolInItsMiddle) {
+  // Wide elements three narrow; bars 0.3 narrow thinner, spaces as much wider. The pair "12"
+  // begins with a wide bar, a narrow bar and then a wide space of 3.3 narrow: more than four
+  // times the thinned bar, as the stop's quiet zone is, but less than a quarter of the pair
+  // before it. And the wide space before the last bars of "56", which look like a start, passes
+  // learning's lower margin ratio, but not a quarter of the pair after it. Read whole by both
+  // sets, never as "5678" nor as "781290".
+  Interleaved().chkd = 0;
+  const Widths w = InkSpread(LinearScan(InterleavedModules("56781290", {2, 6})), -6);
+  ExpectReadByBothSets(w, 11, "56781290");
+}
+
+TEST_F(TwoOfFiveTest, AnInterleavedReadingDoesNotBeginOnTheQuietZone) {
+  // The margin test does not tell bars from spaces. A reading handed the leading quiet zone
+  // as its first element would take the start's spaces and the pairs' spaces for bars; its
+  // first element must be a narrow bar.
+  UseCodes(kInterleaved);
+  Interleaved().chkd = 0;
+  const Widths w = LinearScan(InterleavedModules("12345670"));
+  for (bool secondSet : {false, true}) {
+    SCOPED_TRACE(secondSet ? "learning's second set" : "plain pass");
+    if (secondSet) SecondSetOnly();
+    std::array<std::uint8_t, 100> data{};
+    std::uint16_t length = 0;
+    const auto decode = secondSet ? linear::DecodeTwoOfFiveSecond : linear::DecodeTwoOfFive;
+    d().scanStart = w.data();
+    EXPECT_EQ(decode(d(), w.data() + 1, w.data() + w.size(), {data.data(), data.size(), &length}), 11u);
+    // The same symbol with its first bar as wide as a quiet zone.
+    Widths shifted = w;
+    shifted[1] = shifted[0];
+    EXPECT_EQ(decode(d(), shifted.data() + 1, shifted.data() + shifted.size(), {data.data(), data.size(), &length}), 0u);
+  }
 }
 
 TEST_F(TwoOfFiveTest, APairBeyondTheMaximumGivesTwentyOne) {

@@ -93,7 +93,8 @@ std::int32_t EanAddonDigits2(Decoder& d, const Element* a, const Element* end, s
     Element w[4];
     Canonical(p, false, w);
     std::uint8_t odd = 0;
-    if (!ReadCharacter(d, s.spreadClass, w, grades, &digits[n], &odd)) return kNotHere;
+    if (!ReadCharacter(d, s.spreadClass, w, grades, &digits[n], &odd) || !AddonDigitEdgesAgree(w, digits[n], odd))
+      return kNotHere;
     ++n;
     parity = static_cast<std::uint8_t>((parity << 1) | odd);
     if (n == 5) break;
@@ -105,6 +106,22 @@ std::int32_t EanAddonDigits2(Decoder& d, const Element* a, const Element* end, s
   if (!AddonParityMatches(digits, n, parity)) return kCheckWrong;
   *count = n;
   return grades.Meet(d.requiredRank) ? kRead : kNotHere;
+}
+
+// Every guard element of a UPC-E read (the three of the start guard, the six of the end guard)
+// is one module wide: at most two modules of the characters' 42 pass. Learning may switch the
+// guards' ratio tests off and start two elements after a margin; without this bound a reading
+// that begins inside a damaged symbol's end guard takes the quiet zone and what lies beyond it
+// for the other guard, and one such reading in ten has digits whose parity fits.
+bool UpcEGuardsNarrow(const Element* e, bool reversed) {
+  const int firstCharacter = reversed ? 6 : 3;
+  std::uint64_t characters = 0;
+  for (int i = firstCharacter; i < firstCharacter + 24; ++i) characters += e[i];
+  for (int i = 0; i < 33; ++i) {
+    const bool guard = i < firstCharacter || i >= firstCharacter + 24;
+    if (guard && 42 * std::uint64_t{e[i]} > 2 * characters) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -194,6 +211,7 @@ std::int32_t UpcEDecode2(Decoder& d, const Context& c) {
   }
   if (!classified) return kNotHere;
   const bool reversed = s.reversed != 0;
+  if (!UpcEGuardsNarrow(e, reversed)) return kNotHere;
   const std::size_t limit = reversed ? kUpcECheckTableReversed.size() : kUpcECheckTable.size();
   if (parity >= limit) return kNotHere;
   const std::uint8_t check = reversed ? kUpcECheckTableReversed[parity] : kUpcECheckTable[parity];

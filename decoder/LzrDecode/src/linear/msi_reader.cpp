@@ -91,6 +91,18 @@ bool PairFollows(std::uint64_t previous, std::uint64_t total) {
   return (previous + previous / 2) / 2 < total && total <= previous + previous / 4;
 }
 
+// A quiet zone is wider than the bit pair beside it (the stop's 0 bit, or the first pair of a
+// reading: the start's 1 bit, or the stop's 0 bit seen backwards), which no element inside a
+// symbol reaches: a wide element is one of a pair's two. The reading rules' own bounds (four
+// times the stop's narrow bar; the margin test's ratio, which learning lowers to two) are
+// passed by the wide space of a 0 bit whose bar ink spread or a spot has narrowed: the symbol
+// would end, or a reading begin, in its middle, and the part read passes a modulo-10 check one
+// time in ten.
+bool WiderThanStopBit(const Element* p) { return p[3] > std::uint64_t{p[0]} + p[1]; }
+bool LeadingQuietFits(const Decoder& d, const Element* start) {
+  return start == d.scanStart || start[-1] > std::uint64_t{start[0]} + start[1];
+}
+
 // One reading of the main set from the first bit pair p: the result, or nothing on a failure
 // (a forward reading then gives way to a reverse one).
 std::optional<std::uint32_t> MainReading(Decoder& d, const Element* p, const Element* end, bool reverse,
@@ -119,7 +131,7 @@ std::optional<std::uint32_t> MainReading(Decoder& d, const Element* p, const Ele
     // The end: the stop (a 0 bit and its narrow bar) forward, the start backwards.
     bool ends = false;
     if (!reverse && p[1] >= p[0] && Has(p, end, 2) && p[1] >= p[2]) {
-      ends = !Has(p, end, 4) || p[3] > std::min<std::uint64_t>(3ull * p[2] + p[1], k * p[2]);
+      ends = !Has(p, end, 4) || (p[3] > std::min<std::uint64_t>(3ull * p[2] + p[1], k * p[2]) && WiderThanStopBit(p));
     } else if (reverse && p[1] >= p[0]) {
       ends = !Has(p, end, 2) || p[2] > std::min<std::uint64_t>(3ull * p[1] + p[0], k * p[1]);
     }
@@ -187,7 +199,7 @@ std::uint32_t SecondReading(Decoder& d, const Element* start, const Element* end
   const LzrCodeOption& o = d.options->Code(Symbology::Msi);
   const Ratios ratios = kMsiRatioTable[std::min<std::size_t>(d.learning.params[param::kThresholdRow], 7)];
   const std::uint64_t k = d.Tolerance(10, kDefaultQuietFactor);
-  if (!Has(start, end, 2)) return 0;
+  if (!Has(start, end, 2) || !LeadingQuietFits(d, start)) return 0;
   bool reverse = false;
   if (start[0] < start[1]) {
     if (start[1] < start[2]) return 0;
@@ -209,7 +221,7 @@ std::uint32_t SecondReading(Decoder& d, const Element* start, const Element* end
     if (!Has(p, end, reverse ? 2 : 3) || !pairOk(p)) return 0;
     const bool ends = reverse ? p[0] <= p[1] && p[2] > std::min<std::uint64_t>(3ull * p[1] + p[0], k * p[1])
                               : p[0] <= p[1] && p[2] <= p[1] &&
-                                    p[3] > std::min<std::uint64_t>(3ull * p[2] + p[1], k * p[2]);
+                                    p[3] > std::min<std::uint64_t>(3ull * p[2] + p[1], k * p[2]) && WiderThanStopBit(p);
     if (ends) break;
     if (!Has(p, end, 7)) return 0;
     for (int j = 1; j < 4; ++j) {
@@ -243,7 +255,7 @@ std::uint32_t DecodeMsi(Decoder& d, const Element* start, const Element* end, co
   d.log.Append(kLogEntry);
   std::uint32_t step = 1;
   std::optional<std::uint32_t> r = 0;
-  if (!Has(start, end, 2)) {
+  if (!Has(start, end, 2) || !LeadingQuietFits(d, start)) {
     r = 0;
   } else if (start[0] >= start[1]) {
     r = MainReading(d, start + 2, end, false, out, &step);

@@ -132,6 +132,30 @@ std::uint8_t GroupDigit(const Element* w, bool reverse) {
   return g.ok ? TwoOfFiveByFlags(g.flags, reverse) : kNoDigit;
 }
 
+// An interleaved symbol's quiet zones are wider than a quarter of the pair beside them (the ten
+// elements from pair), which no element inside a symbol reaches: a wide element is at most three
+// narrow ones of a pair's fourteen to eighteen. The reading rules' own bounds (four times the
+// stop's narrow bar; the margin test's ratio, which learning lowers to two) are not enough: a
+// bar narrowed by ink spread or a spot lets the wide space after it pass, and the symbol ends,
+// or a reading begins, in its middle; the part read passes the check digit one time in ten.
+bool QuietBesidePair(const Element* pair, Element quiet) {
+  std::uint64_t width = 0;
+  for (int i = 0; i < 10; ++i) width += pair[i];
+  return 4 * std::uint64_t{quiet} > width;
+}
+
+// The leading quiet zone before a reading's first element; the scan's start counts as one.
+bool LeadingQuietFits(const Decoder& d, const Element* s, bool reverse) {
+  return s == d.scanStart || QuietBesidePair(s + (reverse ? 3 : 4), s[-1]);
+}
+
+// The trailing quiet zone after the pairs read up to p. Before the first pair (the second set's
+// first end test) no symbol can end: an end there would read nothing, and taking a wide space of
+// the first pair for it would lose the symbol.
+bool TrailingQuietFits(const Digits& digits, const Element* p, Element quiet) {
+  return digits.n > 0 && QuietBesidePair(p - 10, quiet);
+}
+
 Reading InterleavedReading(Decoder& d, const Element* s, const Element* end, const ReadBuffer& out) {
   const LzrCodeOption& o = d.options->Code(Symbology::Interleaved2of5);
   const std::uint64_t k = d.Tolerance(7, kDefaultQuietFactor);
@@ -143,6 +167,10 @@ Reading InterleavedReading(Decoder& d, const Element* s, const Element* end, con
   digits.reverse = s[2] >= bars.half;
   const Group spaces = TestGroup(digits.reverse ? s + 3 : s + 5);
   if (!spaces.ok || s[1] < spaces.lower || s[1] >= spaces.half) return Result(0, 11);
+  // The first element is a narrow bar in both directions (the start's first, or the stop's last
+  // read backwards). The margin test does not tell bars from spaces: a reading can begin on the
+  // quiet zone and take the symbol's bars for spaces, with the quiet zone where this bar belongs.
+  if (s[0] >= bars.half || !LeadingQuietFits(d, s, digits.reverse)) return Result(0, 11);
   const std::uint8_t barDigit = TwoOfFiveByFlags(bars.flags, digits.reverse);
   const std::uint8_t spaceDigit = TwoOfFiveByFlags(spaces.flags, digits.reverse);
   if (barDigit == kNoDigit || spaceDigit == kNoDigit) return Result(0, 12);
@@ -156,7 +184,8 @@ Reading InterleavedReading(Decoder& d, const Element* s, const Element* end, con
     const bool endPattern = digits.reverse ? Same(p[0], p[2]) && Same(p[1], p[3])
                                            : WidthRelation(p[0], p[2]) == Relation::kNarrower;
     const std::ptrdiff_t last = digits.reverse ? 3 : 2;  // the end's last bar
-    if (endPattern && (!Has(p, end, last + 1) || p[last + 1] > k * p[last])) break;
+    if (endPattern && (!Has(p, end, last + 1) || (p[last + 1] > k * p[last] && TrailingQuietFits(digits, p, p[last + 1]))))
+      break;
     if (!Has(p, end, 9)) return Result(0, stepBase + 1);
     // Forward the bars carry the pair's first digit; backwards the spaces come first and carry
     // its second.
@@ -201,6 +230,18 @@ constexpr std::uint8_t kWideWideNarrow = 0b110;
 constexpr std::uint8_t kWideNarrowWide = 0b101;
 constexpr std::uint8_t kNarrowWideWide = 0b011;
 
+// Every space inside an industrial character is narrow: below twice the bars' wide threshold t,
+// whether or not learning tests the spaces against each other. Industrial symbols carry their
+// data in the bars alone, so without this a quiet zone (split by a spot) can stand between the
+// bars of a character read from the junk before a symbol, and the zero it makes in front of the
+// digits passes the check.
+bool SpacesNarrow(const std::array<Element, 9>& e, std::uint32_t t) {
+  for (std::size_t i = 1; i < e.size(); i += 2) {
+    if (e[i] >= 2 * std::uint64_t{t}) return false;
+  }
+  return true;
+}
+
 std::uint32_t IndustrialSecond(Decoder& d, const Element* s, const Element* end, const ReadBuffer& out) {
   const LzrCodeOption& o = d.options->Code(Symbology::Industrial2of5);
   const LearnParamSet& params = d.learning.params;
@@ -224,7 +265,7 @@ std::uint32_t IndustrialSecond(Decoder& d, const Element* s, const Element* end,
     if (digits.reverse) std::reverse(e.begin(), e.end());
     std::uint32_t t = 0;
     const std::uint8_t digit = TwoOfFiveByFlags(ClassifyFive(e.data(), 2, ratio, &t), false);
-    if (digit == kNoDigit) return 0;
+    if (digit == kNoDigit || !SpacesNarrow(e, t)) return 0;
     grades.Add(GradeTwoOfFive(e.data(), 2, t));
     if (digits.n + 1 == kSecondSetDigits) return 0;
     digits.Put(digit);
@@ -254,17 +295,20 @@ std::uint32_t InterleavedSecond(Decoder& d, const Element* s, const Element* end
   std::uint64_t spaceSum = 0;
   for (int i = 0; i < 5; ++i) spaceSum += firstSpaces[2 * i];
   if (s[1] < spaceSum / 16 || s[1] >= ts) return 0;
+  if (s[0] >= tb || !LeadingQuietFits(d, s, digits.reverse)) return 0;  // as in the main set
   WorstGrade grades;
   const Element* p = s + (digits.reverse ? 3 : 4);
   for (;;) {
     if (digits.reverse) {
       if (!Has(p, end, 3)) return 0;
       if (Similar(p[2], p[0]) && Similar(p[3], p[1]) &&
-          (!Has(p, end, 4) || p[4] > kSecondSetInterleavedQuietFactor * p[3]))
+          (!Has(p, end, 4) || (p[4] > kSecondSetInterleavedQuietFactor * p[3] && TrailingQuietFits(digits, p, p[4]))))
         break;
     } else {
       if (!Has(p, end, 2)) return 0;
-      if (p[2] < F(p[0]) && (!Has(p, end, 3) || p[3] > kSecondSetInterleavedQuietFactor * p[2])) break;
+      if (p[2] < F(p[0]) &&
+          (!Has(p, end, 3) || (p[3] > kSecondSetInterleavedQuietFactor * p[2] && TrailingQuietFits(digits, p, p[3]))))
+        break;
     }
     if (!Has(p, end, 9)) return 0;
     std::array<std::uint8_t, 2> pair{};
