@@ -430,6 +430,9 @@ TEST(ExpandedDataTest, BitStringsBecomeElementStrings) {
       {"alphanumeric", EncodationMethod::General(), "0000" + binary(32, 6) + binary(57, 6) + binary(58, 6), true, "AZ*"},
       {"alphanumeric 63", EncodationMethod::General(), "0000" + binary(63, 6) + kPair12, true, "^12"},
       {"ISO 646 letters", EncodationMethod::General(), "0000" "00100" + binary(64, 7) + binary(99, 7), true, "Aj"},
+      // A five-bit digit with two bits of padding ends the ISO/IEC 646 state with seven bits left.
+      {"ISO 646 digit before padding", EncodationMethod::General(), "0000" "00100" + binary(64, 7) + binary(12, 5) + "00",
+       true, "A7"},
       {"ISO 646 253", EncodationMethod::General(), "0000" "00100" + binary(253, 8) + kPair12, true, "^12"},
       {"ISO 646 254", EncodationMethod::General(), "0000" "00100" + binary(254, 8) + kPair12, false, ""},
   };
