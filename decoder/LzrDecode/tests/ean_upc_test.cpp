@@ -173,11 +173,16 @@ TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheLastBar) {
 }
 
 TEST_F(EanUpcTest, MethodBReadsWhatMethodAMisses) {
-  // One character printed a fifth wider than its neighbours (a speed change): method A's
-  // character-to-character width test refuses it, method B has none.
+  // The digits' bars printed 0.3 module wider while the guards are not: method A takes its
+  // spread correction from the guards and misses; method B's bars-first tracks measure the
+  // spaces by the modules the bars leave.
   const std::string digits = WithCheck("450123456789");
   Widths w = Scan(Ean13Modules(digits), {});
-  for (std::size_t i = 0; i < 4; ++i) w[kFirstBar + 11 + i] = w[kFirstBar + 11 + i] * 6 / 5;
+  for (std::size_t i = kFirstBar + 3; i < kFirstBar + 56; ++i) {
+    const bool bar = i % 2 == kFirstBar % 2;
+    const bool centreGuard = i >= kFirstBar + 27 && i < kFirstBar + 32;
+    if (bar && !centreGuard) w[i] += 3;
+  }
   options_.level = 0;
   const std::int32_t methodA = Decode(w).code;
   options_.level = 1;
@@ -189,6 +194,18 @@ TEST_F(EanUpcTest, MethodBReadsWhatMethodAMisses) {
   EXPECT_EQ(methodB.text, digits);
   options_.level = 3;
   EXPECT_EQ(Decode(w).code, 0) << "an unknown level reads no EAN";
+}
+
+TEST_F(EanUpcTest, BothMethodsRefuseACharacterAnEighthWiderThanTheOneBefore) {
+  // One character printed a fifth wider than its neighbours: junk of another width, not part of
+  // the symbol.
+  const std::string digits = WithCheck("450123456789");
+  Widths w = Scan(Ean13Modules(digits), {});
+  for (std::size_t i = 0; i < 4; ++i) w[kFirstBar + 11 + i] = w[kFirstBar + 11 + i] * 6 / 5;
+  for (std::uint32_t level : {0u, 1u, 2u}) {
+    options_.level = level;
+    EXPECT_EQ(Decode(w).code, 0) << "level " << level;
+  }
 }
 
 TEST_F(EanUpcTest, AReadThatDoesNotFitTheBufferGivesTwentyOne) {

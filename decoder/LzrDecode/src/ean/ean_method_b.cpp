@@ -1,6 +1,8 @@
 // EAN-13 and EAN-8, method B: every character classified six ways (two orders of
 // classification times three spread corrections) into six tracks; the first track that forms a
-// valid symbol wins.
+// valid symbol wins. A character whose width differs from the one before by an eighth or more
+// ends the attempt, as in method A: without that test the tracks took junk beside a symbol (an
+// add-on read from the other side) for EAN-13 characters.
 #include "decoder.h"
 #include "ean_upc_reader.h"
 
@@ -91,6 +93,12 @@ std::int32_t EanDecodeB(Decoder& d, const Context& c) {
   for (int ch = 0; ch < 2 * perHalf; ++ch, p += 4) {
     if (ch == perHalf) p += 5;  // the centre guard
     const bool left = ch < perHalf;
+    const std::uint32_t width = (p[0] >> 2) + (p[1] >> 2) + (p[2] >> 2) + (p[3] >> 2) + 2;
+    if (s.previousWidth != 0 && !WidthConsistent(s.previousWidth, width)) {
+      s.previousWidth = 0;
+      return exit(11, kNotHere);
+    }
+    s.previousWidth = width;
     for (int t = 0; t < kTracks; ++t) {
       Track& track = tracks[t];
       if (track.dead) continue;

@@ -87,8 +87,11 @@ Sorted SortCharElements(const Element* e) {
   Sorted st;
   for (int i = 0; i < 4; ++i) st.l[i] = e[2 * i];
   std::sort(st.l.begin(), st.l.end(), std::greater<>());
+  // Widest first; equal widths keep their order (an insertion sort: nothing allocated).
   std::array<int, 3> spaces{1, 3, 5};
-  std::stable_sort(spaces.begin(), spaces.end(), [&](int a, int b) { return e[a] > e[b]; });
+  for (int i = 1; i < 3; ++i) {
+    for (int j = i; j > 0 && e[spaces[j]] > e[spaces[j - 1]]; --j) std::swap(spaces[j], spaces[j - 1]);
+  }
   for (int i = 0; i < 3; ++i) st.s[i] = e[spaces[i]];
   st.widestBit = static_cast<std::uint8_t>(0x40 >> spaces[0]);
   st.middleBit = static_cast<std::uint8_t>(0x40 >> spaces[1]);
