@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <array>
+#include <cstdio>
 
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
@@ -117,6 +118,22 @@ BOOL FileTimeToSystemTime(const FILETIME* ft, SYSTEMTIME* st) {
   const auto ms = static_cast<std::int64_t>(ticks / kTicksPerMs);
   *st = FromUnixMs(ms - kEpochDays1601 * kMsPerDay);
   return TRUE;
+}
+
+}  // namespace win
+
+namespace win {
+
+BOOL SetLocalTime(const SYSTEMTIME* st) {
+  FILETIME ignored{};
+  if (st == nullptr || st->wYear > 9999 || !SystemTimeToFileTime(st, &ignored)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", st->wYear, st->wMonth, st->wDay, st->wHour,
+                st->wMinute, st->wSecond);
+  return kiv::clock::SetLocalStart(text) ? TRUE : FALSE;
 }
 
 }  // namespace win

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "machine/machine_internal.h"
+#include "platform/machine/machine_settings.h"
 #include "platform/text/text.h"
 
 
@@ -173,5 +174,23 @@ std::filesystem::path DriveRoot(char16_t letter) {
 }
 
 std::filesystem::path DeviceRoot() { return Current().root / "device"; }
+
+std::string ReadSetting(std::string_view wantedSection, std::string_view wantedKey) {
+  std::ifstream in(Current().root / "machine.ini", std::ios::binary);
+  std::string line;
+  std::string section;
+  while (std::getline(in, line)) {
+    const std::string_view text = Trim(line);
+    if (text.empty() || text[0] == ';' || text[0] == '#') continue;
+    if (text.front() == '[' && text.back() == ']') {
+      section = Trim(text.substr(1, text.size() - 2));
+      continue;
+    }
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos || !EqualsAsciiNoCase(section, wantedSection)) continue;
+    if (EqualsAsciiNoCase(Trim(text.substr(0, eq)), wantedKey)) return std::string(Trim(text.substr(eq + 1)));
+  }
+  return {};
+}
 
 }  // namespace kiv::machine

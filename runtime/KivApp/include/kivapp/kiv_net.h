@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "kivapp/kiv_ini.h"
 #include "kivapp/realtime_socket.h"
@@ -21,6 +22,11 @@ class CKivNetMan {
 
   // Reads the section when it exists. 1.
   int ReadSpec(CKivIni& ini, const char16_t* section);
+  // The server as a host program names it from its own settings (the menu's system variables).
+  void SetServer(std::u16string host, std::int32_t port) {
+    host_ = std::move(host);
+    port_ = port;
+  }
   // 1 with the PC's local time, 0 when no whole time reply came (time unchanged).
   int GetLocalTime(win::SYSTEMTIME* time) const;
 

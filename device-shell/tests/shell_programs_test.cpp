@@ -1,0 +1,245 @@
+// The restart, wait-window and function-key programs: their rules in-process, and the programs
+// started on a terminal machine as the terminal starts them (copies in \KIV\BIN), with the menu
+// they restart.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "key_name.h"
+#include "kivmenu/menu_shell.h"
+#include "platform/base/handles.h"
+#include "platform/clock/wait.h"
+#include "platform/process/process.h"
+#include "platform/text/text.h"
+#include "platform/windows/keys.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/registered_messages.h"
+#include "platform/windows/windows.h"
+#include "proc_dlg.h"
+#include "terminal_fixture.h"
+
+namespace kiv::shell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the test's windows were sent: the key message's wParam values and whether a close came.
+struct Seen {
+  std::vector<win::WPARAM> keys;
+  bool closed = false;
+};
+Seen g_seen;
+
+win::UINT FnMessage() { return win::RegisterWindowMessage(u"NELVO_KIV_FN"); }
+
+win::LRESULT RecordingProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  if (message == FnMessage()) g_seen.keys.push_back(wParam);
+  if (message == win::WM_CLOSE) {
+    g_seen.closed = true;
+    return 0;
+  }
+  return win::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class ShellPrograms : public kiv::app::testing::TerminalTest {
+ protected:
+  void SetUp() override {
+    TerminalTest::SetUp();
+    g_seen = {};
+    // The programs lie beside this test program.
+    bin_ = kiv::process::ExecutablePath().parent_path();
+    // The programs find this machine and their libraries; their clock runs 20 times faster.
+    ::setenv("KIV_ROOT", root_.c_str(), 1);
+    ::setenv("LD_LIBRARY_PATH", bin_.c_str(), 1);
+    ::setenv("KIV_CLOCK", "scaled:20", 1);
+  }
+  void TearDown() override {
+    // A menu a failed test left running (started by KivReset, not by the test).
+    if (const win::DWORD menu = MenuProcess(); menu != 0) ::kill(static_cast<pid_t>(menu), SIGKILL);
+    for (win::HWND w : windows_) win::DestroyWindow(w);
+    for (const pid_t pid : started_) ::kill(pid, SIGKILL);
+    ::unsetenv("KIV_CLOCK");
+    TerminalTest::TearDown();
+  }
+
+  // The build's program copied into \KIV\BIN under the name the terminal gives it.
+  void Install(const char* program, const char* name) {
+    fs::copy_file(bin_ / program, HostPath(std::string("BIN/") + name), fs::copy_options::overwrite_existing);
+  }
+  void WriteScript(const std::string& name, const std::string& script) {
+    const fs::path file = MakeFile("device/KIV/BIN/" + name, "#!/bin/sh\n" + script);
+    fs::permissions(file, fs::perms::owner_all);
+  }
+  win::HWND MakeWindow(const char16_t* className, const char16_t* title) {
+    static const bool registered = [] {
+      win::WNDCLASS wc;
+      wc.lpfnWndProc = RecordingProc;
+      wc.lpszClassName = u"ShellTestWindow";
+      const bool plain = win::RegisterClass(&wc) != 0;
+      wc.lpszClassName = kiv::menu::kBarClass;
+      return plain && win::RegisterClass(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    windows_.push_back(win::CreateWindowEx(0, className, title, win::WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr));
+    return windows_.back();
+  }
+  // Starts a program of \KIV\BIN with its arguments (the terminal passes them alone).
+  win::HANDLE Run(const std::u16string& program, std::u16string arguments) {
+    win::PROCESS_INFORMATION info{};
+    if (!win::CreateProcess(program.c_str(), arguments.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, nullptr,
+                            &info))
+      return 0;
+    win::CloseHandle(info.hThread);
+    started_.push_back(static_cast<pid_t>(info.dwProcessId));
+    return info.hProcess;
+  }
+  static win::DWORD ExitCodeOf(win::HANDLE process) {
+    win::WaitForSingleObject(process, 60000);
+    win::DWORD code = 0;
+    win::GetExitCodeProcess(process, &code);
+    win::CloseHandle(process);
+    return code;
+  }
+  // Handles this thread's messages until done() holds (host time, bounded).
+  static bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      win::MSG msg;
+      while (win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  static win::DWORD MenuProcess() {
+    const win::HWND menu = win::FindWindow(nullptr, kiv::menu::kMenuTitle);
+    win::DWORD pid = 0;
+    if (menu != 0) win::GetWindowThreadProcessId(menu, &pid);
+    return pid;
+  }
+  void WriteMenuFiles() {
+    WriteUtf16("INI/_MenuFrm.ini", u"[DIALOG]\r\nRECT=0,0,240,300\r\n[STATIC]\r\n01=1000,0,0,240,24,00,00,00,C,\r\n"
+                                   u"[MENU]\r\nPCCONNECT=0\r\n[DATASEND]\r\nEXE=\r\n");
+    WriteUtf16("INI/_Menu.ini", u"[MAIN]\r\nTITLE=Main\r\n");
+    MakeDir("device/KIV/WORK");
+  }
+
+  fs::path bin_;
+  std::vector<win::HWND> windows_;
+  std::vector<pid_t> started_;
+};
+
+TEST_F(ShellPrograms, TheKeyComesFromTheProgramsName) {
+  struct Case {
+    std::u16string path;
+    std::uint32_t key;
+  };
+  const std::vector<Case> cases{
+      {u"\\KIV\\BIN\\KivFn7.exe", 7}, {u"\\KIV\\BIN\\KivFn8.EXE", 8}, {u"/build/bin/KivFn9", 9},
+      {u"KivFnX.exe", 0},             {u"KivFn7.exe.bak", 0},          {u".exe", 0},
+      {u"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kiv::fnkey::KeyOfProgramName(c.path), c.key) << kiv::text::Utf16ToUtf8(c.path);
+}
+
+TEST_F(ShellPrograms, KivFnPostsItsKeyToTheWindowInFront) {
+  Install("KivFn7", "KivFn8");
+  Install("KivFn7", "KivFnX");
+  const win::HWND front = MakeWindow(u"ShellTestWindow", u"Front");
+  win::SetForegroundWindow(front);
+  EXPECT_EQ(ExitCodeOf(Run(u"\\KIV\\BIN\\KivFn8.exe", u"")), 0u);
+  EXPECT_EQ(ExitCodeOf(Run(u"\\KIV\\BIN\\KivFnX.exe", u"")), 0u);
+  EXPECT_TRUE(PumpUntil([] { return g_seen.keys.size() == 2; }));
+  EXPECT_EQ(g_seen.keys, (std::vector<win::WPARAM>{8, 0}));
+}
+
+TEST_F(ShellPrograms, KivProcStartsAProgramAndEndsWhenItIsBack) {
+  Install("KivProc", "KivProc.exe");
+  WriteScript("marker.EXE", "echo \"$KIV_COMMAND_LINE\" > \"$(dirname \"$0\")/../WORK/marker\"\n");
+  MakeDir("device/KIV/WORK");
+  struct Case {
+    const char* name;
+    std::u16string arguments;
+    win::DWORD exitCode;
+    bool ran;
+  };
+  const std::vector<Case> cases{
+      {"a program in capitals starts as a process", u"\\KIV\\BIN\\marker.EXE \"-a b\"", 0, true},
+      {"a program that cannot start ends the wait window with the error", u"\\KIV\\BIN\\none.exe", 2, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(HostPath("WORK/marker"));
+    EXPECT_EQ(ExitCodeOf(Run(u"\\KIV\\BIN\\KivProc.exe", c.arguments)), c.exitCode) << c.name;
+    EXPECT_EQ(fs::exists(HostPath("WORK/marker")), c.ran) << c.name;
+  }
+  EXPECT_EQ(Content("device/KIV/WORK/marker"), "") << "the program's own arguments are not argument 2";
+}
+
+TEST_F(ShellPrograms, KivProcTakesFnSevenOnlyAfterItsHint) {
+  kiv::clock::UseVirtual(true);
+  kiv::proc::RegisterProcTemplates();
+  WriteScript("wait.exe", "while [ ! -f \"$(dirname \"$0\")/../WORK/stop\" ]; do sleep 0.05; done\n");
+  MakeDir("device/KIV/WORK");
+  kiv::proc::CKivProcDlg dialog(u"\\KIV\\BIN\\wait.exe", u"");
+  int step = 0;
+  bool openAfterEarlyKey = false;
+  std::uint64_t waitUntil = 0;
+  kiv::messages::SetIdleHook([&] {
+    if (dialog.m_hWnd == 0 || kiv::clock::NowMs() < waitUntil) return false;
+    switch (step++) {
+      case 0: return true;  // the start runs first
+      case 1: win::PostMessage(dialog.m_hWnd, FnMessage(), 7, 0); return true;
+      case 2:
+        openAfterEarlyKey = dialog.IsWindowVisible() != 0;
+        waitUntil = kiv::clock::NowMs() + 3000;
+        return false;
+      case 3: win::PostMessage(dialog.m_hWnd, FnMessage(), 8, 0); return true;
+      case 4: win::PostMessage(dialog.m_hWnd, FnMessage(), 7, 0); return true;
+      default: return false;
+    }
+  });
+  const std::intptr_t result = dialog.DoModal();
+  kiv::messages::SetIdleHook({});
+  MakeFile("device/KIV/WORK/stop", "");
+  kiv::clock::UseReal();
+  EXPECT_TRUE(openAfterEarlyKey);
+  EXPECT_EQ(result, 1) << "the start flag";
+  EXPECT_EQ(dialog.StartStatus(), 0u);
+}
+
+TEST_F(ShellPrograms, AKilledMenuNeverBlocksTheNextAndARestartHandsOver) {
+  Install("KivMenu", "KivMenu.exe");
+  Install("KivReset", "KivReset.exe");
+  WriteMenuFiles();
+  MakeWindow(kiv::menu::kBarClass, kiv::menu::kBarTitle);
+
+  // kill -9 leaves the single-instance lock free.
+  win::HANDLE first = Run(u"\\KIV\\BIN\\KivMenu.exe", u"");
+  ASSERT_TRUE(PumpUntil([] { return MenuProcess() != 0; }));
+  const win::DWORD killed = MenuProcess();
+  ::kill(static_cast<pid_t>(killed), SIGKILL);
+  win::WaitForSingleObject(first, 10000);
+  win::CloseHandle(first);
+  ASSERT_TRUE(PumpUntil([] { return MenuProcess() == 0; }));
+  const win::HANDLE second = Run(u"\\KIV\\BIN\\KivMenu.exe", u"/execbezel=1");
+  ASSERT_TRUE(PumpUntil([&] { return MenuProcess() != 0 && MenuProcess() != killed; }));
+
+  // A restart: KivReset closes the menu, waits for it, starts the next with the same switch.
+  const win::DWORD old = MenuProcess();
+  win::PostMessage(win::FindWindow(nullptr, kiv::menu::kMenuTitle), kiv::menu::RestartMessage(), 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return MenuProcess() != 0 && MenuProcess() != old; }));
+  EXPECT_EQ(win::WaitForSingleObject(second, 0), win::WAIT_OBJECT_0) << "the old menu was gone before the new one ran";
+  win::CloseHandle(second);
+  EXPECT_FALSE(g_seen.closed) << "the status bar is kept through the restart";
+
+  // The new menu owns the bar (it was handed /execbezel=1) and closes it when it ends.
+  win::PostMessage(win::FindWindow(nullptr, kiv::menu::kMenuTitle), win::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PumpUntil([] { return g_seen.closed && MenuProcess() == 0; }));
+}
+
+}  // namespace
+}  // namespace kiv::shell::testing

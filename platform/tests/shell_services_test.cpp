@@ -1,0 +1,78 @@
+// What the terminal's shell programs ask of the platform: whether an API set is ready, setting
+// the local time, and the shell's "open" of a document.
+#include <gtest/gtest.h>
+
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/clock/systemtime.h"
+#include "platform/clock/wait.h"
+#include "platform/machine/api_ready.h"
+#include "platform/process/shell_execute.h"
+#include "temp_machine.h"
+
+namespace kiv {
+namespace {
+
+using ShellServices = kiv::testing::TempMachine;
+
+TEST_F(ShellServices, ApiSetsAreReadyUnlessTheMachineSaysSo) {
+  EXPECT_TRUE(win::IsAPIReady(85));
+  UseWithIni("[machine]\nkind=terminal\n[api]\nnotready=81, 85\n");
+  EXPECT_FALSE(win::IsAPIReady(81));
+  EXPECT_FALSE(win::IsAPIReady(85));
+  EXPECT_TRUE(win::IsAPIReady(80));
+  EXPECT_TRUE(win::IsAPIReady(8));
+}
+
+TEST_F(ShellServices, SetLocalTimeTakesOnlyARealDate) {
+  win::SYSTEMTIME before{};
+  win::GetLocalTime(&before);
+  win::SYSTEMTIME good{2031, 2, 0, 28, 13, 45, 10, 0};
+  ASSERT_TRUE(win::SetLocalTime(&good));
+  win::SYSTEMTIME now{};
+  win::GetLocalTime(&now);
+  EXPECT_EQ(std::make_tuple(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute),
+            std::make_tuple(2031, 2, 28, 13, 45));
+  for (const win::SYSTEMTIME& bad : {win::SYSTEMTIME{2031, 2, 0, 30, 0, 0, 0, 0}, win::SYSTEMTIME{2031, 13, 0, 1, 0, 0, 0, 0},
+                                     win::SYSTEMTIME{10000, 1, 0, 1, 0, 0, 0, 0}, win::SYSTEMTIME{2031, 1, 0, 1, 24, 0, 0, 0},
+                                     win::SYSTEMTIME{0, 0, 0, 0, 0, 0, 0, 0}}) {
+    EXPECT_FALSE(win::SetLocalTime(&bad)) << bad.wYear << "-" << bad.wMonth << "-" << bad.wDay;
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+  }
+  win::GetLocalTime(&now);
+  EXPECT_EQ(now.wYear, 2031) << "a refused time leaves the clock";
+  // The process's clock back where it was, for the tests after this one.
+  EXPECT_TRUE(win::SetLocalTime(&before));
+}
+
+TEST_F(ShellServices, OpenStartsTheProgramOfTheExtension) {
+  UseWithIni("[machine]\nkind=terminal\n[open]\n.txt=\\bin\\viewer\n");
+  const std::filesystem::path viewer =
+      MakeFile("device/bin/viewer", "#!/bin/sh\necho \"$KIV_COMMAND_LINE\" > \"$(dirname \"$0\")/opened\"\n");
+  std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+  MakeFile("device/doc.txt", "x");
+  MakeFile("device/doc.xyz", "x");
+  struct Case {
+    const char16_t* file;
+    win::BOOL started;
+    std::intptr_t instance;
+  };
+  const std::vector<Case> cases{
+      {u"\\doc.txt", win::TRUE, 42}, {u"\\doc.xyz", win::FALSE, win::SE_ERR_NOASSOC}, {u"\\none.txt", win::FALSE, win::SE_ERR_FNF}};
+  for (const Case& c : cases) {
+    win::SHELLEXECUTEINFO info{};
+    info.fMask = win::SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = u"open";
+    info.lpFile = c.file;
+    EXPECT_EQ(win::ShellExecuteEx(&info), c.started);
+    EXPECT_EQ(info.hInstApp, c.instance);
+    if (info.hProcess != 0) {
+      EXPECT_EQ(win::WaitForSingleObject(info.hProcess, 10000), win::WAIT_OBJECT_0);
+      win::CloseHandle(info.hProcess);
+    }
+  }
+  EXPECT_EQ(Content("device/bin/opened"), "\"\\doc.txt\"\n");
+}
+
+}  // namespace
+}  // namespace kiv
