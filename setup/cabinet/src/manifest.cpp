@@ -9,16 +9,10 @@ namespace kiv::setup {
 namespace {
 
 constexpr std::u16string_view kInstallDirToken = u"%InstallDir%";
-constexpr std::size_t kMaxPath = 260;
 
 std::nullopt_t Refuse(std::string* error, std::string reason) {
   if (error != nullptr) *error = std::move(reason);
   return std::nullopt;
-}
-
-bool IsForbidden(char16_t c) {
-  return c < 0x20 || c == u':' || c == u'/' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
-         c == u'|';
 }
 
 std::string_view Trim(std::string_view s) {
@@ -28,23 +22,6 @@ std::string_view Trim(std::string_view s) {
 }
 
 }  // namespace
-
-bool IsSafeFileName(std::u16string_view name) {
-  if (name.empty() || name.size() >= kMaxPath || name == u"." || name == u"..") return false;
-  return std::none_of(name.begin(), name.end(), [](char16_t c) { return IsForbidden(c) || c == u'\\'; });
-}
-
-bool IsSafeDeviceFolder(std::u16string_view folder) {
-  if (folder.empty() || folder[0] != u'\\' || folder.size() >= kMaxPath) return false;
-  if (folder == u"\\") return true;
-  std::size_t start = 1;
-  while (start <= folder.size()) {
-    const auto end = std::min(folder.find(u'\\', start), folder.size());
-    if (!IsSafeFileName(folder.substr(start, end - start))) return false;
-    start = end + 1;
-  }
-  return true;
-}
 
 std::optional<SetupManifest> ParseManifest(std::string_view text, std::string* error) {
   SetupManifest manifest;

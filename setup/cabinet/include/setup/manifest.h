@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "setup/cabinet.h"
+#include "setup/device_path.h"
 
 namespace kiv::setup {
 
@@ -44,12 +45,6 @@ struct SetupManifest {
 std::optional<SetupManifest> ParseManifest(std::string_view text, std::string* error);
 // The text ParseManifest reads back to the same manifest.
 std::string FormatManifest(const SetupManifest& manifest);
-
-// A device path as manifests may name it: starts with '\', no empty, "." or ".." component, no
-// ':', '/', wildcard or control character.
-bool IsSafeDeviceFolder(std::u16string_view folder);
-// A bare file name: no separator, no ':', wildcard or control character, not "." or "..".
-bool IsSafeFileName(std::u16string_view name);
 
 struct SetupCabinet {
   SetupManifest manifest;
