@@ -4,6 +4,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/registry/registry.h"
+#include "setup/registry_text.h"
 
 namespace kiv::setup {
 namespace {
@@ -52,18 +53,8 @@ std::optional<std::u16string> ReadPlatformName() {
   if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, u"Platform", 0, win::KEY_READ, &key) != win::ERROR_SUCCESS) {
     return std::nullopt;
   }
-  std::array<win::BYTE, kNameBufferBytes + 1> buffer{};
-  win::DWORD type = 0;
-  win::DWORD size = kNameBufferBytes;
-  const win::LONG result = win::RegQueryValueEx(key, u"Name", nullptr, &type, buffer.data(), &size);
+  auto name = ReadStringValue(key, u"Name", kNameBufferBytes);
   win::RegCloseKey(key);
-  if (result != win::ERROR_SUCCESS || type != win::REG_SZ) return std::nullopt;
-  std::u16string name;
-  for (win::DWORD i = 0; i + 1 < size; i += 2) {
-    const char16_t unit = static_cast<char16_t>(buffer[i] | (buffer[i + 1] << 8));
-    if (unit == 0) break;
-    name.push_back(unit);
-  }
   return name;
 }
 
