@@ -6,6 +6,7 @@
 #include "platform/files/files.h"
 #include "platform/process/module.h"
 #include "platform/registry/registry.h"
+#include "setup/delete_tree.h"
 #include "setup/device_path.h"
 #include "setup/file_change.h"
 #include "setup/move_into_place.h"
@@ -31,15 +32,7 @@ std::u16string CabFileOf(const SweepBuild& build) {
 }
 
 void EmptyFiles(const std::u16string& folder) {
-  std::vector<std::u16string> names;
-  win::WIN32_FIND_DATA data{};
-  const win::HANDLE find = win::FindFirstFile((folder + u"\\*.*").c_str(), &data);
-  if (find == win::INVALID_HANDLE_VALUE) return;
-  do {
-    if ((data.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0) names.emplace_back(data.cFileName);
-  } while (win::FindNextFile(find, &data));
-  win::FindClose(find);
-  for (const auto& name : names) {
+  for (const auto& name : FilesIn(folder, u"*.*")) {
     FileChange();
     win::DeleteFile((folder + u"\\" + name).c_str());
   }

@@ -52,6 +52,14 @@ void ClearReadOnly(const std::u16string& path, win::DWORD attributes, const Tree
 
 }  // namespace
 
+std::vector<std::u16string> FilesIn(std::u16string_view folder, std::u16string_view pattern) {
+  std::vector<std::u16string> names;
+  for (auto& entry : MatchingEntries(folder, pattern)) {
+    if (!entry.folder) names.push_back(std::move(entry.name));
+  }
+  return names;
+}
+
 void DeleteTree(std::u16string_view folder, std::u16string_view pattern, Folders folders,
                 const TreeObserver& observer) {
   for (const auto& entry : MatchingEntries(folder, pattern)) {

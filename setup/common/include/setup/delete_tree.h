@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/types.h"
 
@@ -25,6 +26,9 @@ struct TreeOpResult {
 using TreeObserver = std::function<void(const TreeOpResult&)>;
 
 enum class Folders { Remove, Keep };
+
+// The names of the files (not folders) of folder matching pattern, read whole first.
+std::vector<std::u16string> FilesIn(std::u16string_view folder, std::u16string_view pattern);
 
 // For every entry of folder matching pattern: a folder is handled the same way and then, with
 // Folders::Remove, has its read-only attribute cleared (when its attributes can be read) and is
