@@ -38,23 +38,12 @@ void EmptyFiles(const std::u16string& folder) {
   }
 }
 
-void CreateEachLevel(const std::u16string& folder) {
-  for (auto cut = folder.find(u'\\', 1);; cut = folder.find(u'\\', cut + 1)) {
-    const std::u16string level = folder.substr(0, cut);
-    if (win::GetFileAttributes(level.c_str()) == win::INVALID_FILE_ATTRIBUTES) {
-      FileChange();
-      win::CreateDirectory(level.c_str(), nullptr);
-    }
-    if (cut == std::u16string::npos) break;
-  }
-}
-
 }  // namespace
 
 void Sweep(const SweepBuild& build) {
   const std::u16string backup(build.backupFolder);
   EmptyFiles(backup);
-  CreateEachLevel(backup);
+  CreateFolderLevels(backup);
   RemoveFolderAndEmptyParents(std::u16string(build.stagingFolder));
 
   // The value comes from the registry: only a file of the device tree is deleted, never a host

@@ -54,4 +54,16 @@ win::BOOL RemoveFolderAndEmptyParents(const std::u16string& folder) {
   return win::TRUE;
 }
 
+win::BOOL CreateFolderLevels(const std::u16string& folder) {
+  for (auto cut = folder.find(u'\\', 1);; cut = folder.find(u'\\', cut + 1)) {
+    const std::u16string level = folder.substr(0, cut);
+    if (win::GetFileAttributes(level.c_str()) == win::INVALID_FILE_ATTRIBUTES) {
+      FileChange();
+      win::CreateDirectory(level.c_str(), nullptr);
+    }
+    if (cut == std::u16string::npos) break;
+  }
+  return win::GetFileAttributes(folder.c_str()) != win::INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace kiv::setup

@@ -1,7 +1,8 @@
 // Every call of the setup programs and libraries that changes a file or folder first passes
 // through FileChange, so a test can end the process before its Nth such call
-// (KIV_SETUP_KILL_AT=N, read once per process) and check that the next run recovers. Without
-// the variable FileChange does nothing.
+// (KIV_SETUP_KILL_AT=N, read once per process and not passed on to the programs it starts) and
+// check that the next run recovers. Without the variable FileChange does nothing. The count
+// lives in one shared library, so a program and the setup libraries it loads count together.
 #pragma once
 
 namespace kiv::setup {

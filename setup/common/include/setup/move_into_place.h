@@ -22,4 +22,7 @@ win::BOOL MoveIntoPlace(const std::u16string& installed, const std::u16string& t
 // be removed (not empty). TRUE when the folder itself was removed.
 win::BOOL RemoveFolderAndEmptyParents(const std::u16string& folder);
 
+// Creates the folder level by level, each missing level in turn. TRUE when it exists after.
+win::BOOL CreateFolderLevels(const std::u16string& folder);
+
 }  // namespace kiv::setup
