@@ -156,13 +156,12 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
   files += u'\0';
 
   if (library) {
-    library->installExit_(parent, manifest.installDir.c_str(), 0, failedFiles, 0, 0, 0);
-    library.reset();
+    // The library stays loaded; its file goes now, before the record, so that an installation
+    // interrupted from here on leaves nothing behind that the next one would not replace.
     FileChange();
     win::CopyFile(loadedCopy.c_str(), KeptLibraryPath(manifest.appName).c_str(), false);
     DropLoadedCopy(loadedCopy);
   }
-
   FileChange();
   const auto record = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, key);
   if (!record) {
@@ -176,6 +175,11 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
   record.SetDword(u"Instl", 1);
   // CabFile last: the key with it is the mark of a finished installation.
   record.SetText(u"CabFile", cabinetPath);
+  if (library) {
+    // The setup library may reset the terminal from Install_Exit: the record and the kept copy
+    // of the library are in place before it is called.
+    library->installExit_(parent, manifest.installDir.c_str(), 0, failedFiles, 0, 0, 0);
+  }
   return InstallOutcome::Installed;
 }
 

@@ -5,9 +5,10 @@
 // Installing: the setup library is kept as "\Windows\AppMgr\<AppName>.dll" (for the uninstall)
 // and called with Install_Init, where an answer of 1 cancels with nothing copied; each file is
 // written to "<target>.kivtmp" and renamed over the target, so a kill leaves the old file or the
-// new one; then Install_Exit with the count of files that failed. The record
-// HKLM "SOFTWARE\Apps\<AppName>" (CabFile, InstlDir, InstlDirCnt, Instl, Files) is written
-// last: a cabinet whose installation was interrupted has none and installs again at the next boot.
+// new one. Then the record HKLM "SOFTWARE\Apps\<AppName>" (InstlDir, InstlDirCnt, Files, Instl,
+// and CabFile last) is written, and only then Install_Exit is called with the count of files that
+// failed, because a setup library may reset the terminal from there. A cabinet whose files
+// were not all written has no record and installs again at the next boot.
 #pragma once
 
 #include <string>
