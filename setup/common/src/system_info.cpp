@@ -1,38 +1,17 @@
 #include "setup/system_info.h"
 
 #include <array>
-#include <fstream>
 #include <string_view>
 
 #include "platform/machine/machine.h"
 #include "platform/text/text.h"
+#include "termsys/terminal_settings.h"
 
 namespace kiv::setup {
 namespace {
 
-// A value of the [terminal] section of machine.ini (UTF-8 "key=value" lines), read as the
-// platform reads its own settings there.
 std::u16string Setting(std::string_view key, const char16_t* fallback) {
-  std::ifstream in(kiv::machine::Current().root / "machine.ini", std::ios::binary);
-  bool inTerminal = false;
-  for (std::string line; std::getline(in, line);) {
-    const auto trimmed = [](std::string_view text) {
-      const auto first = text.find_first_not_of(" \t\r");
-      if (first == std::string_view::npos) return std::string_view();
-      return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-    };
-    const std::string_view text = trimmed(line);
-    if (text.starts_with('[')) {
-      inTerminal = kiv::text::EqualsNoCase(kiv::text::Utf8ToUtf16(text), u"[terminal]");
-      continue;
-    }
-    const auto eq = text.find('=');
-    if (!inTerminal || eq == std::string_view::npos) continue;
-    if (kiv::text::EqualsNoCase(kiv::text::Utf8ToUtf16(trimmed(text.substr(0, eq))), kiv::text::Utf8ToUtf16(key))) {
-      return kiv::text::Utf8ToUtf16(trimmed(text.substr(eq + 1)));
-    }
-  }
-  return fallback;
+  return kiv::termsys::TerminalSetting(key, fallback);
 }
 
 win::DWORD Number(std::string_view key, win::DWORD fallback) {
