@@ -44,14 +44,9 @@ class StatusBar {
     if (Running()) ::kill(pid_, SIGKILL);
     if (pipe_ != nullptr) ::pclose(pipe_);
   }
-  bool Running() const { return pid_ > 0 && ::kill(pid_, 0) == 0 && !Zombie(); }
+  bool Running() const { return kiv::setup::testing::ProcessRunning(pid_); }
 
  private:
-  bool Zombie() const {
-    const std::string stat = ReadHostFile("/proc/" + std::to_string(pid_) + "/stat");
-    const auto close = stat.rfind(')');
-    return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
-  }
   FILE* pipe_ = nullptr;
   int pid_ = 0;
 };

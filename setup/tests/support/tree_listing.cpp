@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 
 #include <array>
 #include <cstdlib>
@@ -92,6 +93,17 @@ int RunOnMachine(const std::filesystem::path& root, const std::filesystem::path&
                               "' " + environment + " '" + program.string() + "' " + arguments;
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace kiv::setup::testing
+
+namespace kiv::setup::testing {
+
+bool ProcessRunning(int pid) {
+  if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+  const std::string stat = ReadHostFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && stat.compare(close + 2, 1, "Z") != 0;
 }
 
 }  // namespace kiv::setup::testing

@@ -35,3 +35,10 @@ int RunOnMachine(const std::filesystem::path& root, const std::filesystem::path&
                  const std::string& environment = "", const std::string& arguments = "");
 
 }  // namespace kiv::setup::testing
+
+namespace kiv::setup::testing {
+
+// Whether a process runs (a zombie waiting to be reaped does not count).
+bool ProcessRunning(int pid);
+
+}  // namespace kiv::setup::testing
