@@ -2,9 +2,10 @@
 // symbology, noise kind and level: decodes per second and read rate of ours (learning off and
 // on) and of zbar, with the ratios; allocations per request; and a 1024-element noise scan with
 // learning and every code on against the 4 ms budget of the learning walk. A row meets its
-// targets with a read rate at least zbar's, no misread of a symbol whose check character is
-// tested, and decodes/s at least zbar's; for the codes zbar does not read, 100 % of the clean
-// streams and decodes/s at least zbar's on interleaved 2 of 5.
+// targets with a read rate at least zbar's, no misread (learning off or on) of a symbol whose
+// check character is tested, and decodes/s at least zbar's; for the codes zbar does not read
+// (rows marked *), 100 % of the clean streams and decodes/s at least zbar's on the interleaved
+// 2 of 5 streams of the same noise kind and level.
 //
 //   decoder_bench [corpus folder]   (default: the build's corpus)
 #include <algorithm>
@@ -104,27 +105,46 @@ int main(int argc, char** argv) {
 
   std::printf("%-11s %-7s %5s %5s | %10s %6s %5s | %10s %6s %5s | %10s %6s | %6s %6s | %s\n", "symbol", "noise", "level",
               "n", "ours/s", "read%", "misrd", "learn/s", "read%", "misrd", "zbar/s", "read%", "speed", "rate", "targets");
+  // zbar on the interleaved 2 of 5 streams of a noise kind and level: the speed floor of the
+  // codes zbar does not read.
+  std::map<std::string, Figures> floors;
+  const auto floorOf = [&](const Group& g) -> const Figures* {
+    const std::string key = "itf " + g.noise + " " + g.level;
+    if (const auto it = floors.find(key); it != floors.end()) return &it->second;
+    const auto itf = groups.find(key);
+    if (itf == groups.end()) return nullptr;
+    differential::ZbarReader zbar("itf");
+    return &(floors[key] = Measure(itf->second, [&](const corpus::Stream& s) { return zbar.Read(s.widths); }, 0.05));
+  };
+
   std::size_t failed = 0;
   for (const std::string& key : order) {
     const Group& g = groups[key];
     differential::OurReader ours(g.symbology, false);
     differential::OurReader learning(g.symbology, true);
-    differential::ZbarReader zbar(g.symbology);
     const auto oursRead = [&](const corpus::Stream& s) { return ours.Read(s.widths); };
     const auto learnRead = [&](const corpus::Stream& s) { return learning.Read(s.widths); };
-    const auto zbarRead = [&](const corpus::Stream& s) { return zbar.Read(s.widths); };
     const Figures o = Measure(g, oursRead, 0.05);
     const Figures l = Measure(g, learnRead, 0.05);
-    const Figures z = Measure(g, zbarRead, 0.05);
     // Misreads of symbols without a tested check character are a known risk, not a target.
     const bool checked = differential::Checked(g.symbology);
-    const bool ok = o.readRate >= z.readRate && (!checked || (o.misreads == 0 && l.misreads == 0)) &&
-                    o.decodesPerSecond >= z.decodesPerSecond;
+    const bool noMisreads = !checked || (o.misreads == 0 && l.misreads == 0);
+    const bool peer = differential::ZbarReads(g.symbology);
+    Figures z;
+    if (peer) {
+      differential::ZbarReader zbar(g.symbology);
+      z = Measure(g, [&](const corpus::Stream& s) { return zbar.Read(s.widths); }, 0.05);
+    } else if (const Figures* f = floorOf(g)) {
+      z = *f;
+    }
+    const bool rateOk = peer ? o.readRate >= z.readRate : g.noise != "clean" || o.readRate == 100.0;
+    const bool ok = rateOk && noMisreads && o.decodesPerSecond >= z.decodesPerSecond;
     failed += !ok;
-    std::printf("%-11s %-7s %5s %5zu | %10.0f %5.1f%% %5zu | %10.0f %5.1f%% %5zu | %10.0f %5.1f%% | %5.2fx %+5.1f | %s\n",
+    std::printf("%-11s %-7s %5s %5zu | %10.0f %5.1f%% %5zu | %10.0f %5.1f%% %5zu | %10.0f %5.1f%%%s| %5.2fx %+5.1f | %s\n",
                 g.symbology.c_str(), g.noise.c_str(), g.level.c_str(), g.streams.size(), o.decodesPerSecond, o.readRate,
-                o.misreads, l.decodesPerSecond, l.readRate, l.misreads, z.decodesPerSecond, z.readRate,
-                o.decodesPerSecond / z.decodesPerSecond, o.readRate - z.readRate, ok ? "met" : "NOT MET");
+                o.misreads, l.decodesPerSecond, l.readRate, l.misreads, z.decodesPerSecond, z.readRate, peer ? " " : "*",
+                z.decodesPerSecond > 0 ? o.decodesPerSecond / z.decodesPerSecond : 0.0, peer ? o.readRate - z.readRate : 0.0,
+                ok ? "met" : "NOT MET");
   }
 
   // Allocations per request, over every stream, learning off and on.
@@ -165,7 +185,7 @@ int main(int argc, char** argv) {
               "budget 4 ms (99th percentile / budget %.3f)\n",
               ms[ms.size() / 2], p99, ms.back(), p99 / 4.0);
   std::printf("* zbar reads no such symbology: its figures are those of the interleaved 2 of 5 streams of the same "
-              "noise (speed floor); the read-rate target is 100 %% of the clean streams\n");
+              "noise kind and level (speed floor); the read-rate target is 100 %% of the clean streams\n");
   std::printf("%zu of %zu rows below a target\n", failed, order.size());
   return 0;
 }
