@@ -73,8 +73,11 @@ Figures Measure(const Group& g, ReadFn read, double minSeconds) {
     const auto start = Clock::now();
     double seconds = 0;
     do {
-      for (const corpus::Stream* s : g.streams) read(*s);
-      decodes += g.streams.size();
+      // A decode is one scan; a stacked symbol's stream has several.
+      for (const corpus::Stream* s : g.streams) {
+        read(*s);
+        decodes += 1 + s->before.size();
+      }
       seconds = std::chrono::duration<double>(Clock::now() - start).count();
     } while (seconds < minSeconds);
     f.decodesPerSecond = std::max(f.decodesPerSecond, static_cast<double>(decodes) / seconds);
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
     const auto itf = groups.find(key);
     if (itf == groups.end()) return nullptr;
     differential::ZbarReader zbar("itf");
-    return &(floors[key] = Measure(itf->second, [&](const corpus::Stream& s) { return zbar.Read(s.widths); }, 0.05));
+    return &(floors[key] = Measure(itf->second, [&](const corpus::Stream& s) { return zbar.Read(s); }, 0.05));
   };
 
   std::size_t failed = 0;
@@ -122,8 +125,8 @@ int main(int argc, char** argv) {
     const Group& g = groups[key];
     differential::OurReader ours(g.symbology, false);
     differential::OurReader learning(g.symbology, true);
-    const auto oursRead = [&](const corpus::Stream& s) { return ours.Read(s.widths); };
-    const auto learnRead = [&](const corpus::Stream& s) { return learning.Read(s.widths); };
+    const auto oursRead = [&](const corpus::Stream& s) { return ours.Read(s); };
+    const auto learnRead = [&](const corpus::Stream& s) { return learning.Read(s); };
     const Figures o = Measure(g, oursRead, 0.05);
     const Figures l = Measure(g, learnRead, 0.05);
     // Misreads of symbols without a tested check character are a known risk, not a target.
@@ -133,7 +136,7 @@ int main(int argc, char** argv) {
     Figures z;
     if (peer) {
       differential::ZbarReader zbar(g.symbology);
-      z = Measure(g, [&](const corpus::Stream& s) { return zbar.Read(s.widths); }, 0.05);
+      z = Measure(g, [&](const corpus::Stream& s) { return zbar.Read(s); }, 0.05);
     } else if (const Figures* f = floorOf(g)) {
       z = *f;
     }
@@ -158,8 +161,11 @@ int main(int argc, char** argv) {
       Decoder* d = &reader.decoder();
       const std::size_t constructed = g_allocations.load();
       for (const auto& s : file.streams) {
-        d->Request(s.widths.data(), s.widths.data() + s.widths.size(), {data.data(), data.size(), &length}, 0, 50, 80);
-        ++requests;
+        for (std::size_t k = 0; k <= s.before.size(); ++k) {
+          const auto& scan = k < s.before.size() ? s.before[k] : s.widths;
+          d->Request(scan.data(), scan.data() + scan.size(), {data.data(), data.size(), &length}, 0, 50, 80);
+          ++requests;
+        }
       }
       allocations += g_allocations.load() - constructed;
     }

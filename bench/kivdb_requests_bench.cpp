@@ -246,11 +246,12 @@ class Server {
   pid_t pid_ = -1;
 };
 
-void Print(const char* name, const Load& load, double direct, double target) {
+void Print(const char* name, const Load& load, double direct, double target, double p99TargetMs = 0) {
   std::printf("%-10s KivDB, %d clients: %8.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, %d failed\n", name, kClients,
               load.rate, load.p50Ms, load.p99Ms, load.failed);
   std::printf("%-10s C API, commit per row: %8.0f rows/s\n", name, direct);
   if (direct > 0) std::printf("%-10s ratio KivDB / direct: %.2f (target >= %.1f)\n", name, load.rate / direct, target);
+  if (p99TargetMs > 0) std::printf("%-10s p99 %.2f ms (target <= %.0f ms)\n", name, load.p99Ms, p99TargetMs);
 }
 
 }  // namespace
@@ -263,6 +264,11 @@ int main() {
   std::ofstream(root / "machine.ini") << "[machine]\nkind=PC\ncodepage=932\n";
   fs::create_directories(root / "C/data");
   std::printf("disk sync: %.2f ms per fsync (the floor of a durable commit's latency)\n", SyncMs(root));
+  if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
+    char text[64] = {};
+    if (std::fgets(text, sizeof text, load) != nullptr) std::printf("load average: %s", text);
+    std::fclose(load);
+  }
 
   {
     sqlite3* db = nullptr;
@@ -276,7 +282,15 @@ int main() {
     }
     const Load load = RunClients(server.Port(), std::string("ODBC_EXEC_W\t") + kBook);
     server.Stop();
-    Print("SQLite", load, DirectSqlite(root / "C/data/Direct.sqlite"), 2.0);
+    const double direct = DirectSqlite(root / "C/data/Direct.sqlite");
+    Print("SQLite", load, direct, 2.0, 5);
+    // The books' write-ahead log (a setting): one disk sync per commit instead of several.
+    Server wal(root);
+    if (wal.Start("WAL=1\r\n")) {
+      const Load walLoad = RunClients(wal.Port(), std::string("ODBC_EXEC_W\t") + kBook);
+      wal.Stop();
+      Print("SQLite WAL", walLoad, direct, 2.0, 5);
+    }
   }
 
   const fs::path script = fs::path(KIV_SOURCE_DIR) / "scripts/pg-test-server.sh";

@@ -29,24 +29,10 @@ KIV_ROOT="$PC" LD_LIBRARY_PATH="$BUILD_DIR/bin" "$SYSTEM/KivDB" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 
-# The terminal's side is played from the generated application INI: its output definition
-# gives the command, the connection string and the template; the values stand for a scan.
-python3 - "$PORT" "$PC/C/Data/SPEC/Shop/9/Orders.ini" <<'PY'
+# The PC's time, as a terminal asks for it (and a wait until the server answers).
+python3 - "$PORT" <<'PY'
 import socket, sys, time
 port = int(sys.argv[1])
-
-def section(path, name):
-    values, inside = {}, False
-    for line in open(path, encoding="utf-16").read().splitlines():
-        if line.startswith("["):
-            inside = line == "[%s]" % name
-        elif inside and "=" in line:
-            key, value = line.split("=", 1)
-            values[key] = value
-    return values
-
-output = section(sys.argv[2], "OUTPUT_01")
-book = output["ARG1"]
 
 def exchange(payload):
     for _ in range(200):
@@ -71,13 +57,11 @@ def wide(text):
 t = exchange(wide("TIME_GET"))
 fields = [int.from_bytes(t[i:i + 2], "little") for i in range(0, 16, 2)]
 print("TIME_GET -> %d bytes: %04d/%02d/%02d %02d:%02d:%02d.%03d" % (len(t), fields[0], fields[1], fields[3], *fields[4:]))
-for code, item, qty in (("A-100", "Bolt", "5"), ("B-200", "O'Neil nut", "12")):
-    request = "\t".join([output["CMD"], book, output["ARG2"], output["ARG3"], code, item, qty, "20261217"])
-    r = exchange(wide(request))
-    print("%s %s -> %s" % (output["CMD"], code, "empty reply: stored" if r == b"\0\0" else repr(r[:-2].decode("utf-16-le"))))
-r = exchange(wide("ODBC_SELECT_W\t%s\tSELECT Code, Item, Qty FROM [Orders$] ORDER BY Code" % book))
-print("ODBC_SELECT_W -> %r" % r[:-2].decode("utf-16-le"))
 PY
+
+# The terminal: the generated application screen, run from a script; every committed entry is
+# sent to the server at once.
+"$(dirname "$0")/main-job-terminal.sh" "$BUILD_DIR" "$PC"
 
 echo "Rows in C:\\Data\\Orders.sqlite (sqlite3):"
 sqlite3 "$PC/C/Data/Orders.sqlite" 'SELECT Code, Item, Qty, Stamp FROM Orders ORDER BY Code;'
@@ -90,4 +74,4 @@ done
 trap - EXIT
 wait "$server" 2>/dev/null || true
 echo "KivDB closed; its day log:"
-iconv -f UTF-16LE -t UTF-8 "$SYSTEM"/Log/*_KivDB.log | tr -d '\r' | sed 's/^\xEF\xBB\xBF//' | head -n 20
+iconv -f UTF-16LE -t UTF-8 "$SYSTEM"/Log/*_KivDB.log | tr -d '\r' | sed 's/^\xEF\xBB\xBF//' | head -n 20 || true  # head ends the pipe early

@@ -37,12 +37,12 @@ case "$command" in
       cat "$dir/initdb.log" >&2
       exit 1
     fi
-    "${run_as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
+    "${run_as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 120 \
       -o "-c listen_addresses=127.0.0.1 -p $port -k $dir $sync" start >/dev/null
     ;;
   stop)
     [[ -d "$dir/data" ]] || exit 0
-    "${run_as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w -t 30 stop >/dev/null
+    "${run_as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w -t 120 stop >/dev/null
     ;;
   *) usage ;;
 esac

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job: runs the system's road as far as it is built, on the design in examples/.
 # On a PC machine made under the build folder, the generator reads the design, checks its names
-# and writes the terminal's file set, the transfer scripts and its trace; then the data server
-# starts on the settings the generator wrote and answers a terminal's real-time requests.
+# and writes the terminal's file set, the transfer scripts and its trace; the link program sends
+# the application to a simulated terminal; then the data server starts on the settings the
+# generator wrote and answers a terminal's real-time requests.
 set -euo pipefail
 BUILD_DIR=$(realpath "${1:-build}")
 SOURCE_DIR=$(realpath "$(dirname "$0")/..")
@@ -37,8 +38,9 @@ done
 log="$PC/C/Temp/Stacklog_KivGene.log"
 if [[ -f "$log" ]]; then
   echo "Call-tree trace ($log), first lines:"
-  iconv -f UTF-16LE -t UTF-8 "$log" | tr -d '\r' | head -n 40
+  iconv -f UTF-16LE -t UTF-8 "$log" | tr -d '\r' | head -n 40 || true  # head ends the pipe early
   echo
 fi
+"$SOURCE_DIR/scripts/main-job-link.sh" "$BUILD_DIR" "$PC"
 "$SOURCE_DIR/scripts/main-job-kivdb.sh" "$BUILD_DIR" "$PC"
 exit "$code"

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/settings_snapshot.h"
 #include "platform/text/utf16le.h"
 #include "settings_lookup.h"
 #include "terminal/settings_rewrite.h"
@@ -50,6 +51,18 @@ int Settings(const std::uint8_t* data, std::size_t size) {
 
   const std::optional<std::u16string> value = Find(content, names);
   if (value && (value->size() > 4095 || value->find(u'\n') != std::u16string::npos)) std::abort();
+  // The snapshot's index finds what the scan finds, in piece mode and under a whole-line limit.
+  const SettingsSnapshot snapshot = SettingsSnapshot::Parse(content);
+  if (snapshot.FindPiece(names.section, names.key) != value) std::abort();
+  for (const std::int32_t size : {1, 8, 8192}) {
+    if (content.empty()) break;
+    std::string bytes = content;
+    std::FILE* file = ::fmemopen(bytes.data(), bytes.size(), "rb");
+    if (file == nullptr) std::abort();
+    const auto whole = detail::FindSetting(file, names.section, names.key, static_cast<std::size_t>(size) + 4095);
+    std::fclose(file);
+    if (snapshot.FindWhole(names.section, names.key, size) != whole) std::abort();
+  }
 
   const std::string once = detail::RewriteSettings(&content, names.section, names.key, u"v");
   if (!HasCrLfLines(once)) std::abort();

@@ -62,6 +62,11 @@ bool Write(const std::filesystem::path& folder, const CorpusFile& f) {
   std::ofstream out(folder / FileName(f), std::ios::binary | std::ios::trunc);
   out << kMagic << ' ' << f.symbology << ' ' << f.encoder << ' ' << f.noise << ' ' << f.level << '\n';
   for (const Stream& s : f.streams) {
+    for (const auto& scan : s.before) {
+      out << 's';
+      for (std::uint32_t w : scan) out << ' ' << w;
+      out << '\n';
+    }
     out << (s.reversed ? 'r' : 'f') << ' ' << Escaped(s.text) << ' ' << s.code << ' ' << s.start
         << ' ' << s.end;
     for (std::uint32_t w : s.widths) out << ' ' << w;
@@ -77,10 +82,19 @@ bool Read(const std::filesystem::path& file, CorpusFile* f) {
   std::istringstream header(line.substr(std::string(kMagic).size()));
   *f = {};
   if (!(header >> f->symbology >> f->encoder >> f->noise >> f->level)) return false;
+  std::vector<std::vector<std::uint32_t>> before;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
     std::istringstream fields(line);
+    if (line[0] == 's') {
+      fields.ignore(1);
+      before.emplace_back();
+      for (std::uint32_t w = 0; fields >> w;) before.back().push_back(w);
+      continue;
+    }
     Stream s;
+    s.before = std::move(before);
+    before.clear();
     char direction = 0;
     std::string text;
     if (!(fields >> direction >> text >> s.code >> s.start >> s.end) || !Unescaped(text, &s.text)) return false;

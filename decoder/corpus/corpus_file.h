@@ -5,6 +5,9 @@
 //   # kiv-decoder-corpus 1 <symbology> <encoder> <noise> <level>
 //   <f|r> <text> <code> <start> <end> <width> <width> ...
 //
+// A stream of several scans (the rows of a stacked symbol) has its earlier scans on lines of
+// their own before it: "s <width> <width> ...". The read is due on the stream's last scan.
+//
 // In the text, bytes outside "!" to "~" and the bytes "%" and "-" are written %XX (hex); "-"
 // alone is the empty text.
 #pragma once
@@ -23,6 +26,7 @@ struct Stream {
   std::int32_t start = 0;
   std::int32_t end = 0;
   std::vector<std::uint32_t> widths;  // element 0 is a space
+  std::vector<std::vector<std::uint32_t>> before;  // earlier scans of the stream, in order
 };
 
 struct CorpusFile {

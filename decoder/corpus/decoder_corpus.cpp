@@ -3,6 +3,7 @@
 // fixed seeds.
 //
 //   decoder_corpus --out <folder> [--streams <per file and direction>] [--seed <n>]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +38,7 @@ Stream Reverse(const Stream& s) {
   Stream r = s;
   r.reversed = true;
   r.widths.assign(s.widths.rbegin(), s.widths.rend());
+  for (auto& scan : r.before) std::reverse(scan.begin(), scan.end());
   return r;
 }
 
@@ -103,6 +105,8 @@ int main(int argc, char** argv) {
             s.start = static_cast<std::int32_t>(scan.symbolFirst) + expected.forward.start;
             s.end = static_cast<std::int32_t>(scan.symbolFirst) + expected.forward.end;
             s.widths = scan.widths;
+            for (const auto& earlier : encoded.earlierScans)
+              s.before.push_back(MakeScan({earlier.begin(), earlier.end()}, noise.name, level, symbology.shape, rng, scan.moduleSize).widths);
             file.streams.push_back(s);
             // From the other side the symbol's first element is its last bar.
             Stream r = Reverse(s);

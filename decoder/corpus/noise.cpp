@@ -39,7 +39,7 @@ std::vector<double> WithWideRatio(const std::vector<std::uint32_t>& modules, dou
 }
 
 Scan MakeScan(const std::vector<double>& modules, const std::string& noise, double level, const ScanShape& shape,
-              Rng& rng) {
+              Rng& rng, double moduleSize) {
   const double quiet = noise == "quiet" ? level : static_cast<double>(shape.quietModules + rng() % 8);
   // Elements in modules, bars at odd indexes (element 0 is a space).
   std::vector<double> m = Junk(rng);
@@ -64,12 +64,15 @@ Scan MakeScan(const std::vector<double>& modules, const std::string& noise, doub
   }
   const std::uint32_t first = noise == "spikes" ? symbolFirst + 2 : symbolFirst;
 
-  const double x = noise == "scale" ? Uniform(rng, 8, 100) : static_cast<double>(shape.moduleCounts + rng() % 31);
+  const double x = moduleSize > 0        ? moduleSize
+                   : noise == "scale" ? Uniform(rng, 8, 100)
+                                      : static_cast<double>(shape.moduleCounts + rng() % 31);
   const double drift = noise == "scale" ? (rng() % 2 ? level : -level) : 0.0;
   double total = 0;
   for (double v : m) total += v;
   Scan scan;
   scan.symbolFirst = first;
+  scan.moduleSize = x;
   double at = 0;
   for (std::size_t i = 0; i < m.size(); ++i) {
     const bool bar = i % 2 == 1;

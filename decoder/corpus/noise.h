@@ -27,9 +27,11 @@ std::vector<double> WithWideRatio(const std::vector<std::uint32_t>& modules, dou
 struct Scan {
   std::vector<std::uint32_t> widths;  // starts and ends with a space
   std::uint32_t symbolFirst;          // index of the symbol's first bar
+  double moduleSize;                  // counts per module at the scan's start
 };
 
+// moduleSize 0 draws one; the rows of a stacked symbol are scanned with the same.
 Scan MakeScan(const std::vector<double>& modules, const std::string& noise, double level, const ScanShape& shape,
-              Rng& rng);
+              Rng& rng, double moduleSize = 0);
 
 }  // namespace kiv::lzr::corpus

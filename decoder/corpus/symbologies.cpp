@@ -5,7 +5,7 @@ namespace kiv::lzr::corpus {
 const std::vector<CorpusSymbology>& Symbologies() {
   static const std::vector<CorpusSymbology> rows = [] {
     std::vector<CorpusSymbology> all;
-    for (auto family : {EanUpcRows, LinearRows}) {
+    for (auto family : {EanUpcRows, LinearRows, DataBarRows}) {
       for (CorpusSymbology& row : family()) all.push_back(row);
     }
     return all;

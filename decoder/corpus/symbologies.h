@@ -19,7 +19,7 @@ using Rng = std::mt19937_64;
 struct Sample {
   std::string data;   // the data given to the encoders (EAN/UPC: the digits before the check digit)
   std::string addon;  // EAN/UPC add-on digits
-  int kind = 0;       // EAN/UPC: which main symbol (EanKind)
+  int kind = 0;       // EAN/UPC: which main symbol (EanKind); DataBar: the form or the segments per row
 };
 
 // SymbolStart and SymbolEnd as offsets from the symbol's first element in the scan's direction.
@@ -62,5 +62,6 @@ const std::vector<CorpusSymbology>& Symbologies();
 // The rows of each family.
 std::vector<CorpusSymbology> EanUpcRows();
 std::vector<CorpusSymbology> LinearRows();
+std::vector<CorpusSymbology> DataBarRows();
 
 }  // namespace kiv::lzr::corpus

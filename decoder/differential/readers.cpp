@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <map>
 
+#include "gs1_text.h"
+
 namespace kiv::lzr::differential {
 namespace {
 
@@ -107,14 +109,35 @@ const ReaderConfig& ConfigOf(const std::string& symbology) {
       {"msi1010", {0x400, MsiMod10Twice, true, {}, false, {}, nullptr}},
       {"msi1110", {0x400, MsiMod11Mod10, true, {}, false, {}, nullptr}},
       {"msinc", {0x400, MsiNoCheck, false, {}, false, {}, nullptr}},
+      // Stacked forms with their single-row bit on as well, as the driver's settings have them.
+      {"dbar14", {0x1000, nullptr, true, {zbar::ZBAR_DATABAR}, false, BarcodeFormat::DataBar, nullptr}},
+      {"dbar14stk", {0x9000, nullptr, true, {zbar::ZBAR_DATABAR}, false, BarcodeFormat::DataBar, nullptr}},
+      {"dbar14ostk", {0x9000, nullptr, true, {zbar::ZBAR_DATABAR}, false, BarcodeFormat::DataBar, nullptr}},
+      // No peer reads Limited: the encoded data is the oracle.
+      {"dbarltd", {0x2000, nullptr, true, {}, false, {}, nullptr}},
+      {"dbarexp", {0x4000, nullptr, true, {zbar::ZBAR_DATABAR_EXP}, false, BarcodeFormat::DataBarExpanded, nullptr}},
+      {"dbarexpstk", {0x14000, nullptr, true, {zbar::ZBAR_DATABAR_EXP}, false, BarcodeFormat::DataBarExpanded, nullptr}},
   };
   static const ReaderConfig none{0, nullptr, true, {}, false, {}, nullptr};
   const auto it = table.find(symbology);
   return it == table.end() ? none : it->second;
 }
 
-// UPC-A in our form: the EAN-13 with a leading 0.
-std::string Normalised(bool upcA, std::string text) { return upcA && text.size() == 12 ? "0" + text : text; }
+// A zbar text in our form: UPC-A as the EAN-13 with a leading 0.
+std::string Normalised(zbar::zbar_symbol_type_t type, std::string text) {
+  return type == zbar::ZBAR_UPCA && text.size() == 12 ? "0" + text : text;
+}
+
+// The first read among a stream's scans.
+template <class ScanFn>
+Reading ReadScans(const corpus::Stream& s, ScanFn scan) {
+  for (std::size_t k = 0; k <= s.before.size(); ++k) {
+    Reading r = scan(k < s.before.size() ? s.before[k] : s.widths);
+    r.scan = k;
+    if (!r.text.empty() || IsRead(static_cast<std::uint32_t>(r.code))) return r;
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -131,6 +154,11 @@ OurReader::OurReader(const std::string& symbology, bool learning)
   if (config.ours != nullptr) config.ours(options_);
   options_.learning = learning ? 1 : 0;
   decoder_->SetOption(&options_);
+}
+
+Reading OurReader::Read(const corpus::Stream& s) {
+  decoder_->ClearBuff();
+  return ReadScans(s, [&](const std::vector<std::uint32_t>& widths) { return Read(widths); });
 }
 
 Reading OurReader::Read(const std::vector<std::uint32_t>& widths) {
@@ -162,9 +190,8 @@ ZbarReader::ZbarReader(const std::string& symbology) : symbology_(symbology), de
 
 ZbarReader::~ZbarReader() { zbar::zbar_decoder_destroy(static_cast<zbar::zbar_decoder_t*>(decoder_)); }
 
-Reading ZbarReader::Read(const std::vector<std::uint32_t>& widths) {
+Reading ZbarReader::Scan(const std::vector<std::uint32_t>& widths) {
   auto* d = static_cast<zbar::zbar_decoder_t*>(decoder_);
-  zbar::zbar_decoder_reset(d);
   zbar::zbar_decoder_new_scan(d);
   std::string main;
   std::string addon;
@@ -175,7 +202,7 @@ Reading ZbarReader::Read(const std::vector<std::uint32_t>& widths) {
     if (type == zbar::ZBAR_EAN2 || type == zbar::ZBAR_EAN5) {
       if (addon.empty()) addon = data;
     } else if (main.empty()) {
-      main = Normalised(type == zbar::ZBAR_UPCA, ConfigOf(symbology_).fullAscii ? FullAsciiConverted(data) : data);
+      main = Normalised(type, ConfigOf(symbology_).fullAscii ? FullAsciiConverted(data) : data);
     }
   };
   for (std::uint32_t w : widths) take(zbar::zbar_decode_width(d, w));
@@ -187,28 +214,57 @@ Reading ZbarReader::Read(const std::vector<std::uint32_t>& widths) {
   return r;
 }
 
+Reading ZbarReader::Read(const std::vector<std::uint32_t>& widths) {
+  zbar::zbar_decoder_reset(static_cast<zbar::zbar_decoder_t*>(decoder_));
+  return Scan(widths);
+}
+
+Reading ZbarReader::Read(const corpus::Stream& s) {
+  zbar::zbar_decoder_reset(static_cast<zbar::zbar_decoder_t*>(decoder_));
+  return ReadScans(s, [&](const std::vector<std::uint32_t>& widths) { return Scan(widths); });
+}
+
 Reading ReadZxing(const std::string& symbology, const std::vector<std::uint32_t>& widths) {
-  // One row per pixel line, widths as pixels, element 0 a space; a few lines for the reader.
+  return ReadZxing(symbology, std::vector<const std::vector<std::uint32_t>*>{&widths});
+}
+
+Reading ReadZxing(const std::string& symbology, const corpus::Stream& s) {
+  std::vector<const std::vector<std::uint32_t>*> scans;
+  for (const auto& scan : s.before) scans.push_back(&scan);
+  scans.push_back(&s.widths);
+  return ReadZxing(symbology, scans);
+}
+
+Reading ReadZxing(const std::string& symbology, const std::vector<const std::vector<std::uint32_t>*>& scans) {
+  // A few pixel lines per scan, widths as pixels, element 0 a space: the rows of a stacked
+  // symbol one below the other (ZXing-cpp joins DataBar rows line by line).
   constexpr int kLines = 6;
   std::uint64_t total = 0;
-  for (std::uint32_t w : widths) total += w;
+  for (const auto* widths : scans) {
+    std::uint64_t row = 0;
+    for (std::uint32_t w : *widths) row += w;
+    total = std::max(total, row);
+  }
   if (total == 0 || total > 1'000'000) return {};
   const int width = static_cast<int>(total);
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(width) * kLines, 255);
-  int x = 0;
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    if (i % 2 == 1) std::fill_n(image.begin() + x, widths[i], std::uint8_t{0});
-    x += static_cast<int>(widths[i]);
+  const int height = kLines * static_cast<int>(scans.size());
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 255);
+  for (std::size_t k = 0; k < scans.size(); ++k) {
+    const auto first = image.begin() + static_cast<std::ptrdiff_t>(k * kLines) * width;
+    int x = 0;
+    for (std::size_t i = 0; i < scans[k]->size(); ++i) {
+      if (i % 2 == 1) std::fill_n(first + x, (*scans[k])[i], std::uint8_t{0});
+      x += static_cast<int>((*scans[k])[i]);
+    }
+    for (int line = 1; line < kLines; ++line) std::copy_n(first, width, first + static_cast<std::ptrdiff_t>(line) * width);
   }
-  for (int line = 1; line < kLines; ++line)
-    std::copy_n(image.begin(), width, image.begin() + static_cast<std::ptrdiff_t>(line) * width);
   const ReaderConfig& config = ConfigOf(symbology);
   ZXing::DecodeHints hints;
   hints.setFormats(config.zxing);
   hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Read);
   hints.setTryCode39ExtendedMode(config.fullAscii);
   hints.setReturnCodabarStartEnd(true);
-  const ZXing::Result result = ZXing::ReadBarcode({image.data(), width, kLines, ZXing::ImageFormat::Lum}, hints);
+  const ZXing::Result result = ZXing::ReadBarcode({image.data(), width, height, ZXing::ImageFormat::Lum}, hints);
   Reading r;
   if (!result.isValid()) return r;
   std::string text = result.text();
@@ -221,6 +277,9 @@ Reading ReadZxing(const std::string& symbology, const std::vector<std::uint32_t>
     const std::size_t mainLength = text.size() >= 17 ? text.size() - 5 : text.size() >= 14 ? text.size() - 2 : text.size();
     text = (mainLength == 12 ? "0" : "") + text;
   }
+  // DataBar-14 without its AI; Expanded as "(ai)data".
+  if (result.format() == BarcodeFormat::DataBar) text = "01" + text;
+  if (result.format() == BarcodeFormat::DataBarExpanded) text = corpus::ElementString(text, '(', ')');
   r.text = text;
   return r;
 }

@@ -22,11 +22,14 @@ struct Reading {
   std::string text;
   std::int32_t start = -1;
   std::int32_t end = -1;
+  std::size_t scan = 0;  // which of the stream's scans read: its last, unless a stacked symbol read early
 };
 
 class OurReader {
  public:
   OurReader(const std::string& symbology, bool learning);
+  // A stream's scans in order, from no partial stacked symbol: the first read.
+  Reading Read(const corpus::Stream& s);
   Reading Read(const std::vector<std::uint32_t>& widths);
   Decoder& decoder() { return *decoder_; }
 
@@ -45,14 +48,21 @@ class ZbarReader {
   ~ZbarReader();
   ZbarReader(const ZbarReader&) = delete;
   ZbarReader& operator=(const ZbarReader&) = delete;
+  // A stream's scans in order (zbar keeps the rows of a stacked symbol between scans).
+  Reading Read(const corpus::Stream& s);
   Reading Read(const std::vector<std::uint32_t>& widths);
 
  private:
+  Reading Scan(const std::vector<std::uint32_t>& widths);
+
   std::string symbology_;
   void* decoder_;  // zbar_decoder_t
 };
 
+// ZXing-cpp on an image of one scan, or of a stream's scans one below the other.
 Reading ReadZxing(const std::string& symbology, const std::vector<std::uint32_t>& widths);
+Reading ReadZxing(const std::string& symbology, const corpus::Stream& s);
+Reading ReadZxing(const std::string& symbology, const std::vector<const std::vector<std::uint32_t>*>& scans);
 
 // How a reading compares with what the stream holds.
 // kAddonMisread: the symbol's digits right, its add-on's wrong.

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -72,6 +73,27 @@ void CheckPositions(const Decoder& d, const Element* first, const Element* end) 
   Check(last >= first && last <= end, __LINE__);
 }
 
+constexpr std::uint32_t kDataBarBits = 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x10000;
+
+// One scan through Decode_Req and Decode_ReqHwMgnChk, with the invariants of their results.
+void RequestScan(Decoder& d, const Element* first, const Element* end, GuardedBuffer& buffer, const std::uint8_t* data) {
+  const auto count = static_cast<std::size_t>(end - first);
+  std::uint16_t length = 0xFFFF;
+  const ReadBuffer out{buffer.data(), GuardedBuffer::kCapacity, &length};
+  const std::int32_t r = d.Request(first, end, out, (data[0] & 4) ? 1 : 0, data[5], static_cast<std::uint16_t>(data[6] | (data[7] << 8)));
+  if (count > kMaxElements) {
+    Check(r == 0, __LINE__);
+  } else {
+    if (IsRead(static_cast<std::uint32_t>(r))) Check(length <= GuardedBuffer::kCapacity, __LINE__);
+    if (count != 0) CheckPositions(d, first, end);
+  }
+
+  length = 0xFFFF;
+  const std::int32_t hw = d.RequestHwMargin(first, end, out);
+  if (IsRead(static_cast<std::uint32_t>(hw))) Check(length <= GuardedBuffer::kCapacity, __LINE__);
+  if (count != 0) CheckPositions(d, first, end);
+}
+
 }  // namespace
 
 int Request(const std::uint8_t* data, std::size_t size) {
@@ -128,23 +150,26 @@ int Request(const std::uint8_t* data, std::size_t size) {
   } else {
     for (std::size_t i = 0; i + 4 <= rest && widths.size() < 1100; i += 4) widths.push_back(Word(p + i));
   }
-  const Element* first = widths.data();
-  const Element* end = first + widths.size();
-
-  std::uint16_t length = 0xFFFF;
-  const ReadBuffer out{buffer.data(), GuardedBuffer::kCapacity, &length};
-  const std::int32_t r = d->Request(first, end, out, (flags & 4) ? 1 : 0, data[5], static_cast<std::uint16_t>(data[6] | (data[7] << 8)));
-  if (widths.size() > kMaxElements) {
-    Check(r == 0, __LINE__);
-  } else {
-    if (IsRead(static_cast<std::uint32_t>(r))) Check(length <= GuardedBuffer::kCapacity, __LINE__);
-    if (!widths.empty()) CheckPositions(*d, first, end);
+  const bool stacked = (flags & 0x80) != 0;
+  if (stacked) {
+    options->readCode |= kDataBarBits;
+    d->SetOption(options.get());
+    d->stackCmp = data[17] >> 6;
+    d->ClearBuff();
   }
-
-  length = 0xFFFF;
-  const std::int32_t hw = d->RequestHwMargin(first, end, out);
-  if (IsRead(static_cast<std::uint32_t>(hw))) Check(length <= GuardedBuffer::kCapacity, __LINE__);
-  if (!widths.empty()) CheckPositions(*d, first, end);
+  if (!stacked) {
+    RequestScan(*d, widths.data(), widths.data() + widths.size(), buffer, data);
+    return 0;
+  }
+  constexpr int kMaxScans = 8;
+  const Element* from = widths.data();
+  const Element* const last = widths.data() + widths.size();
+  for (int k = 0; k < kMaxScans; ++k) {
+    const Element* to = std::find(from, last, Element{0});
+    RequestScan(*d, from, to, buffer, data);
+    if (to == last) break;
+    from = to + 1;
+  }
   return 0;
 }
 

@@ -16,6 +16,11 @@ namespace kiv::lzr::fuzz {
 // (two bits each), 23 CHKD of MSI (three bits), IATA (three bits) and the 2 of 5 pair (one bit
 // each), 24 CHKCH bits, 25 Code 128 OUTFORMAT, 26 Code 39 OUTFORMAT, 27 MAX, 28 MIN (low three
 // bits); then the widths (little-endian 32-bit, or one byte each).
+//
+// Flag 0x80: several scans of a stacked DataBar symbol. Every DataBar bit joins the code mask,
+// the partial symbols are cleared first, StackCmp is bits 6-7 of byte 17, and a zero width ends
+// a scan: the scans (at most 8) are requested one after the other on the same decoder, so its
+// stacked memory carries over.
 int Request(const std::uint8_t* data, std::size_t size);
 
 }  // namespace kiv::lzr::fuzz

@@ -161,3 +161,112 @@ TEST(GdiTest, FontsAreSelectedAndDeletedByHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+using kiv::canvas::RecordingSurface;
+
+// A recording canvas and its lines.
+struct Recording {
+  Recording() : canvas(std::make_unique<RecordingSurface>(240, 320)) {}
+  const std::vector<std::string>& Lines() { return static_cast<RecordingSurface&>(canvas.GetSurface()).Lines(); }
+  Canvas canvas;
+};
+
+TEST(RecordingCanvasTest, WritesEveryVisiblePrimitiveWithFixedTextMetrics) {
+  Recording r;
+  win::LOGFONT lf;
+  lf.lfHeight = -16;
+  lf.lfWeight = 600;
+  const win::HFONT font = win::CreateFontIndirect(&lf);
+  r.canvas.SelectObject(font);
+  r.canvas.SetBkColor(RGB(255, 248, 211));
+  const win::RECT screen{0, 0, 240, 300};
+  r.canvas.ExtTextOut(0, 0, win::ETO_OPAQUE, &screen, u"");
+  r.canvas.SetBkMode(win::TRANSPARENT);
+  r.canvas.SetTextColor(RGB(0, 0, 128));
+  // 8 pixels a narrow character, 16 a wide one, 16 a line.
+  r.canvas.DrawText(u"Qty", {70, 74, 130, 100}, win::DT_SINGLELINE | win::DT_VCENTER | win::DT_CENTER);
+  r.canvas.DrawText(u"数量", {0, 0, 100, 20}, win::DT_SINGLELINE | win::DT_RIGHT);
+  r.canvas.DrawText(u"hidden", {300, 0, 400, 20}, win::DT_SINGLELINE);  // off the canvas
+  Region round;
+  round.CreateRoundRectRgn(10, 10, 50, 50, 10, 10);
+  r.canvas.SelectClipRgn(&round);
+  r.canvas.SetBkColor(RGB(255, 0, 0));
+  const win::RECT corner{0, 0, 30, 30};
+  r.canvas.ExtTextOut(0, 0, win::ETO_OPAQUE, &corner, u"");
+  win::DeleteObject(font);
+  EXPECT_EQ(r.Lines(), (std::vector<std::string>{
+                           "fill 0,0,240,300 #FFF8D3",
+                           "text 88,79,112,95 \"Qty\" h=16 w=600 #000080",
+                           "text 68,0,100,16 \"数量\" h=16 w=600 #000080",
+                           "fill 10,10,30,30 #FF0000 region",
+                       }));
+}
+
+TEST(RecordingCanvasTest, BreaksWordsToTheWidthAndAlignsEachLine) {
+  Recording r;
+  r.canvas.SetBkMode(win::TRANSPARENT);
+  // The default font: 12 pixels a line, 6 a narrow character.
+  win::RECT rect{0, 0, 60, 0};
+  EXPECT_EQ(r.canvas.DrawText(u"Save the record now?", &rect, win::DT_CALCRECT | win::DT_WORDBREAK), 36);
+  EXPECT_EQ(rect.bottom, 36);
+  EXPECT_TRUE(r.Lines().empty()) << "measuring draws nothing";
+  r.canvas.DrawText(u"Save the record now?", {0, 0, 60, 100}, win::DT_WORDBREAK | win::DT_CENTER);
+  r.canvas.DrawText(u"入力してください", {0, 50, 50, 100}, win::DT_WORDBREAK);
+  r.canvas.DrawText(u"a\r\nbc", {100, 0, 200, 100}, win::DT_RIGHT);
+  EXPECT_EQ(r.Lines(), (std::vector<std::string>{
+                           "text 6,0,54,12 \"Save the\" h=12 w=400 #000000",
+                           "text 12,12,48,24 \"record\" h=12 w=400 #000000",
+                           "text 18,24,42,36 \"now?\" h=12 w=400 #000000",
+                           "text 0,50,48,62 \"入力して\" h=12 w=400 #000000",
+                           "text 0,62,48,74 \"ください\" h=12 w=400 #000000",
+                           "text 194,0,200,12 \"a\" h=12 w=400 #000000",
+                           "text 188,12,200,24 \"bc\" h=12 w=400 #000000",
+                       }));
+}
+
+TEST(PinnedFontTest, EveryFaceDrawsInThePinnedFont) {
+  auto ink = [](const char16_t* face) {
+    Canvas c(120, 30);
+    win::LOGFONT lf;
+    lf.lfHeight = -16;
+    std::u16string_view name(face);
+    std::copy(name.begin(), name.end(), lf.lfFaceName);
+    const win::HFONT font = win::CreateFontIndirect(&lf);
+    c.SelectObject(font);
+    c.SetBkMode(win::TRANSPARENT);
+    c.SetTextColor(RGB(255, 255, 255));
+    c.DrawText(u"Code 123 数量", {0, 0, 120, 30}, win::DT_SINGLELINE);
+    win::DeleteObject(font);
+    std::vector<win::COLORREF> pixels;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 120; ++x) pixels.push_back(c.GetPixel(x, y));
+    return pixels;
+  };
+  const auto pinned = ink(u"IPAGothic");
+  EXPECT_EQ(ink(u"Tahoma"), pinned);
+  EXPECT_EQ(ink(u"No Such Face"), pinned);
+}
+
+TEST(CanvasBitmapTest, StretchesTheSourcePartOverTheDestination) {
+  kiv::bmp::Image image;
+  image.width = 4;
+  image.height = 1;
+  image.bitsPerPixel = 24;
+  image.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  const win::HBITMAP bitmap = kiv::gdi::CreateBitmap(image);
+  Canvas c(8, 2);
+  EXPECT_TRUE(c.StretchBlt({0, 0, 8, 2}, bitmap, {1, 0, 3, 1}));
+  EXPECT_EQ(c.GetPixel(0, 0), RGB(0, 255, 0));
+  EXPECT_EQ(c.GetPixel(3, 1), RGB(0, 255, 0));
+  EXPECT_EQ(c.GetPixel(4, 0), RGB(0, 0, 255));
+  EXPECT_EQ(c.GetPixel(7, 1), RGB(0, 0, 255));
+  EXPECT_TRUE(c.BitBlt(0, 0, 2, 1, bitmap, 3, 0)) << "only the part inside the bitmap is copied";
+  EXPECT_EQ(c.GetPixel(0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(c.GetPixel(1, 0), RGB(0, 255, 0));
+  win::DeleteObject(bitmap);
+  EXPECT_FALSE(c.StretchBlt({0, 0, 8, 2}, bitmap, {0, 0, 4, 1}));
+}
+
+}  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 
 #include "platform/base/lasterror.h"
 #include "platform/machine/machine.h"
@@ -134,6 +138,28 @@ TEST_F(HostPath, SymbolicLinksDoNotLeaveTheRoot) {
   // Links that stay inside work like their targets.
   EXPECT_EQ(Map(u"C:\\inside.lnk"), "C/inside.lnk");
   EXPECT_EQ(Map(u"C:\\DATA.LNK\\sub\\report.txt"), "C/data.lnk/Sub/Report.TXT");
+}
+
+// The check of Resolve and the open that follows are one step for the kernel: a folder swapped
+// for a link out of the drive in between (relative or absolute) fails the open instead of
+// opening what lies outside.
+TEST_F(HostPath, LinkSwappedInAfterTheCheckCannotLeadTheOpenOut) {
+  MakeFile("elsewhere/Sub/Report.TXT", "outside");
+  const auto resolved = kiv::machine::Resolve(u"C:\\Data\\Sub\\Report.TXT");
+  ASSERT_TRUE(resolved);
+  for (const fs::path target : {fs::path("../../elsewhere/Sub"), root_ / "elsewhere/Sub"}) {
+    fs::remove_all(root_ / "C/Data/Sub");
+    fs::create_directory_symlink(target, root_ / "C/Data/Sub");
+    ASSERT_TRUE(fs::exists(resolved->path)) << "a plain open would read the file outside";
+    errno = 0;
+    EXPECT_EQ(kiv::machine::OpenBeneath(*resolved, O_RDONLY | O_CLOEXEC), -1) << target;
+    EXPECT_EQ(errno, EXDEV);
+  }
+  fs::remove(root_ / "C/Data/Sub");
+  MakeFile("C/Data/Sub/Report.TXT", "inside");
+  const int fd = kiv::machine::OpenBeneath(*resolved, O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  ::close(fd);
 }
 
 TEST_F(HostPath, DriveMappedThroughALinkIsItsOwnRoot) {

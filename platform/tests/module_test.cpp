@@ -56,7 +56,23 @@ TEST_F(Module, ExportsAreTheModulesOwn) {
   EXPECT_EQ(win::GetProcAddress(plug, "NoSuchExport"), nullptr);
   EXPECT_EQ(win::GetLastError(), win::ERROR_PROC_NOT_FOUND);
   EXPECT_EQ(win::GetProcAddress(plug, "malloc"), nullptr);  // a dependency's, not the plug-in's
-  EXPECT_EQ(win::GetProcAddress(plug, reinterpret_cast<win::LPCSTR>(1)), nullptr);  // ordinal
+  win::FreeLibrary(plug);
+}
+
+TEST_F(Module, OrdinalsComeFromTheModulesOrdinalTable) {
+  const win::HMODULE plug = win::LoadLibrary(u"TestPlug.dll");
+  ASSERT_NE(plug, 0u);
+  const auto byOrdinal = [plug](std::uintptr_t n) { return win::GetProcAddress(plug, reinterpret_cast<win::LPCSTR>(n)); };
+  auto add = reinterpret_cast<AddFunction>(byOrdinal(7));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add(4, 5), 9);
+  EXPECT_EQ(reinterpret_cast<win::FARPROC>(add), win::GetProcAddressW(plug, u"TestPlugAdd"));
+  EXPECT_EQ(win::GetProcAddressW(plug, reinterpret_cast<win::LPCWSTR>(7)), reinterpret_cast<win::FARPROC>(add));
+  for (std::uintptr_t missing : {0u, 1u, 9u}) {  // unlisted, and listed under a name not exported
+    win::SetLastError(0);
+    EXPECT_EQ(byOrdinal(missing), nullptr) << missing;
+    EXPECT_EQ(win::GetLastError(), win::ERROR_PROC_NOT_FOUND);
+  }
   win::FreeLibrary(plug);
 }
 
@@ -95,6 +111,19 @@ TEST_F(Module, FullPathsLoadTheirOwnCopy) {
     EXPECT_EQ(win::LoadLibrary(bad.c_str()), 0u);
     EXPECT_EQ(win::GetLastError(), win::ERROR_MOD_NOT_FOUND);
   }
+}
+
+TEST_F(Module, AnUnloadMayFreeTheLibrariesTheModuleLoaded) {
+  std::filesystem::copy_file(plugFile_, root_ / "Holder.dll");
+  const std::u16string holderPath = Utf8ToUtf16((root_ / "Holder.dll").string());
+  const win::HMODULE holder = win::LoadLibrary(holderPath.c_str());
+  ASSERT_NE(holder, 0u);
+  auto keep = reinterpret_cast<int (*)(const char16_t*)>(win::GetProcAddress(holder, "TestPlugKeep"));
+  ASSERT_NE(keep, nullptr);
+  ASSERT_EQ(keep(u"TestPlug.dll"), 1);
+  EXPECT_NE(win::GetModuleHandle(u"TestPlug.dll"), 0u);
+  EXPECT_TRUE(win::FreeLibrary(holder));  // its teardown frees TestPlug.dll
+  EXPECT_EQ(win::GetModuleHandle(u"TestPlug.dll"), 0u);
 }
 
 TEST_F(Module, WindowsPathsLoadAndNameTheModule) {

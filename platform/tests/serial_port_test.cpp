@@ -257,6 +257,30 @@ TEST_F(SerialPort, EventWaitsSeeLineChangesAndEndOnANewMask) {
   EXPECT_EQ(events, win::EV_RXCHAR);
 }
 
+// A peer that is making its link holds opens until it answers or refuses.
+TEST_F(SerialPort, OpensWaitForAPeerThatHoldsThem) {
+  win::CloseHandle(port_);
+  port_ = win::INVALID_HANDLE_VALUE;
+  ASSERT_TRUE(kiv::serial::SetPeerAnswer(u"COM1", kiv::serial::PeerAnswer::Hold));
+  win::HANDLE opened = win::INVALID_HANDLE_VALUE;
+  std::thread opener([&] { opened = OpenPort(u"COM1:"); });
+  ASSERT_TRUE(kiv::serial::SetPeerAnswer(u"COM1", kiv::serial::PeerAnswer::Open));
+  opener.join();
+  EXPECT_NE(opened, win::INVALID_HANDLE_VALUE);
+  win::CloseHandle(opened);
+
+  ASSERT_TRUE(kiv::serial::SetPeerAnswer(u"COM1", kiv::serial::PeerAnswer::Hold));
+  win::DWORD error = 0;
+  std::thread refused([&] {
+    opened = OpenPort(u"COM1:");
+    error = win::GetLastError();
+  });
+  ASSERT_TRUE(kiv::serial::SetPeerAnswer(u"COM1", kiv::serial::PeerAnswer::Refuse));
+  refused.join();
+  EXPECT_EQ(opened, win::INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error, win::ERROR_NOT_READY);
+}
+
 TEST_F(SerialPort, LineSettingsAreCheckedAndKept) {
   struct Case {
     win::DWORD rate;

@@ -63,6 +63,9 @@ class Kivmsg : public ::testing::Test {
     ASSERT_NE(hwnd_, 0u);
   }
   void TearDown() override {
+    // The window's procedure points at this fixture; a window left behind would also be found
+    // by the next test's tool.
+    if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -139,6 +140,24 @@ TEST_F(CallTreeTest, FlushModeBCreatesAtLoadAndKeepsFileOpen) {
   log.end(u"a.cpp", 2, u"%d", 1);
   log.setFlushMode(u'A');  // closes the kept-open file: everything is on disk
   EXPECT_EQ(LogText(), "[NELVO Stacklog Ver.2.01] [2026/12/16(Wed) 09:30:00]\r\n[         0:09:30:00.000] ->F( ) = 1");
+}
+
+// The folder is looked at once and then watched: its going, and its coming back in another
+// spelling, are seen at the next call.
+TEST_F(CallTreeTest, EntriesFollowTheTraceFolderAsItGoesAndComes) {
+  StacklogLibrary log(root_ / "lib", "");
+  log.start(u"a.cpp", 1, nullptr, u"First", u"");
+  log.end(u"a.cpp", 2, u"%d", 0);
+  ASSERT_NE(LogText().find("->First( ) = 0"), std::string::npos);
+  std::filesystem::rename(root_ / "C" / "Temp", root_ / "C" / "Parked");
+  log.start(u"a.cpp", 3, nullptr, u"Gone", u"");
+  log.end(u"a.cpp", 4, u"%d", 0);
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+  EXPECT_EQ(ReadFile(root_ / "C" / "Parked" / "Stacklog_calltrace_tests.log").find(std::string("G\0o\0n\0e", 7)), std::string::npos);
+  std::filesystem::rename(root_ / "C" / "Parked", root_ / "C" / "temp");
+  log.start(u"a.cpp", 5, nullptr, u"Back", u"");
+  log.end(u"a.cpp", 6, u"%d", 0);
+  EXPECT_NE(ReadFile(root_ / "C" / "temp" / "Stacklog_calltrace_tests.log").find(std::string("B\0a\0c\0k", 7)), std::string::npos);
 }
 
 TEST_F(CallTreeTest, SetFileNameMovesLaterText) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "databar/databar_memory.h"
 #include "ean/ean_state.h"
 #include "event_log.h"
 #include "learning.h"
@@ -56,7 +57,8 @@ class Decoder {
   std::int32_t LoadDecoder() { return plugin.Load(); }
   void SetOtherOption(std::uint32_t first, std::uint32_t second);
   void GetOtherOption(std::uint32_t first, std::uint32_t second);
-  void ClearBuff() {}  // no symbology collects partial symbols over scans yet
+  // Forgets the partial stacked DataBar symbols collected over earlier scans.
+  void ClearBuff() { dataBar = {}; }
 
   // Options and tolerances as the decoders read them.
   std::uint32_t CodeMask() const { return options ? options->readCode : 0; }
@@ -99,6 +101,7 @@ class Decoder {
   Plugin plugin;
   Learning learning;
   ean::EanState ean;
+  databar::DataBarMemory dataBar;
   std::array<Element, 92> reversedCopy{};
 
   // The system tick count in milliseconds, which bounds the learning walk (tests replace it).

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "databar/databar14_reader.h"
+#include "databar/databar_expanded_reader.h"
+#include "databar/databar_limited_reader.h"
 #include "ean/ean_upc_reader.h"
 #include "linear/code128_reader.h"
 #include "linear/code39_reader.h"
@@ -41,6 +44,11 @@ struct DataBarEntry {
   SymbolDecoder decode;
 };
 
-inline constexpr std::array<DataBarEntry, 0> kDataBarDecoders{};
+// In this order after the first sweep; each is given the whole scan.
+inline constexpr std::array kDataBarDecoders{
+    DataBarEntry{0x9000, databar::DataBar14Decode},         // DataBar-14 and its stacked form
+    DataBarEntry{0x2000, databar::DataBarLimitedDecode},
+    DataBarEntry{0x14000, databar::DataBarExpandedDecode},  // Expanded and its stacked form
+};
 
 }  // namespace kiv::lzr

@@ -61,7 +61,17 @@ std::int32_t KivGene_OutAppIni(const CKivSheet& sheet, CKivGeneMan& model) {
 std::int32_t KivGene_CreateAppIni() {
   KIVGENE_TRACE_START(nullptr, u"KivGene_CreateAppIni", u"");
   RunState& run = CurrentRun();
-  int counter = 1;
+  // The [DATASHEET] entries of the pass go to the design INI in one update when the pass ends,
+  // however it ends: the file is read and replaced once, not once per sheet. A lost entry would
+  // leave the design's data tables wrong while the run reports success.
+  std::vector<std::pair<std::u16string, std::u16string>> entries;
+  const auto finish = [&](std::int32_t result) {
+    if (!entries.empty() && !kiv::profile::WriteStrings(run.designIni.c_str(), u"DATASHEET", entries) &&
+        result == kOk)
+      result = kAppIniWrite;
+    KIVGENE_TRACE_END(u"%d", result);
+    return result;
+  };
   for (std::size_t index = 0; index < run.sheets.size(); ++index) {
     CKivSheet& sheet = run.sheets[index];
     if (sheet.IsExecSheet() || sheet.IsSubMenuMark()) continue;
@@ -69,21 +79,12 @@ std::int32_t KivGene_CreateAppIni() {
     std::int32_t result = model.Create(sheet);
     run.extraFieldSwitch = 1;
     if (result == kOk && model.dataSheetFlag != 1) result = KivGene_OutAppIni(sheet, model);
-    if (result != kOk) {
-      KIVGENE_TRACE_END(u"%d", result);
-      return result;
-    }
-    const std::optional<std::u16string> entry = KivGene_DataSheetEntry(model);
+    if (result != kOk) return finish(result);
+    std::optional<std::u16string> entry = KivGene_DataSheetEntry(model);
     if (!entry) continue;
-    const std::u16string key = kiv::text::Format(u"%02d", counter++);
-    // A lost entry would leave the design's data tables wrong while the run reports success.
-    if (!win::WritePrivateProfileString(u"DATASHEET", key.c_str(), entry->c_str(), run.designIni.c_str())) {
-      KIVGENE_TRACE_END(u"%d", kAppIniWrite);
-      return kAppIniWrite;
-    }
+    entries.emplace_back(kiv::text::Format(u"%02d", static_cast<int>(entries.size()) + 1), std::move(*entry));
   }
-  KIVGENE_TRACE_END(u"%d", kOk);
-  return kOk;
+  return finish(kOk);
 }
 
 }  // namespace kiv::gene

@@ -16,7 +16,7 @@ std::u16string AddField(std::u16string_view key) {
 
 std::u16string KivGene_GetAppSheetString(std::u16string_view section, std::u16string_view key,
                                          std::u16string_view defaultText) {
-  return ReadProfileValue(AppSheetIniPath(), section, key, defaultText);
+  return ReadInputValue(AppSheetIniPath(), section, key, defaultText);
 }
 
 std::u16string KivGene_GetAddFieldName() { return AddField(u"NAME"); }

@@ -14,8 +14,9 @@ namespace kiv::gene {
 std::int32_t KivGene_CheckDataSheet() {
   KIVGENE_TRACE_START(nullptr, u"KivGene_CheckDataSheet", u"");
   std::vector<std::u16string> tables;
+  const kiv::profile::Snapshot design = kiv::profile::Snapshot::Read(CurrentRun().designIni.c_str());
   for (int n = 1; n <= 99; ++n) {
-    const std::u16string entry = ReadProfileValue(CurrentRun().designIni, u"DATASHEET", kiv::text::Format(u"%02d", n));
+    const std::u16string entry = ReadProfileValue(design, u"DATASHEET", kiv::text::Format(u"%02d", n));
     if (entry.empty()) break;
     std::u16string table;
     win::AfxExtractSubString(table, entry.c_str(), 1, u',');

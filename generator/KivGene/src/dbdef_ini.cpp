@@ -64,7 +64,7 @@ std::int32_t KivGene_OutDBDefIni() {
   }
   const std::u16string folder = MakeAppIniFolder();
   const std::int32_t result =
-      WriteOutputFile(JoinPath(folder, {u"_DBDef.ini"}), text.Bytes(), kDBDefCreate, kDBDefWrite);
+      WriteIniText(JoinPath(folder, {u"_DBDef.ini"}), text, kDBDefCreate, kDBDefWrite);
   KIVGENE_TRACE_END(u"%d", result);
   return result;
 }

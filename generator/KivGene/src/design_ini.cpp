@@ -2,21 +2,42 @@
 
 #include <vector>
 
-#include "common/profile_reader.h"
+#include "common/settings_snapshot.h"
 #include "kivgene/run_state.h"
+#include "kivgene/trace.h"
 #include "platform/text/text.h"
 
 namespace kiv::gene {
+
+namespace {
+
+// The design is read once per run: every key after the first costs an index lookup instead of
+// a read and a scan of the whole file.
+const kiv::cmn::SettingsSnapshot& Design(const std::u16string& designIni) {
+  RunState& run = CurrentRun();
+  if (!run.design || run.designRead != designIni) {
+    run.design = kiv::cmn::SettingsSnapshot::Read(designIni.c_str());
+    run.designRead = designIni;
+  }
+  return *run.design;
+}
+
+}  // namespace
 
 std::u16string ReadDesignValue(const std::u16string& designIni, std::u16string_view section,
                                std::u16string_view key, std::size_t limit, std::u16string_view defaultText) {
   const std::u16string sectionText(section);
   const std::u16string keyText(key);
   const std::u16string defaultValue(defaultText);
+  const auto size = static_cast<std::int32_t>(limit + 1);
   std::vector<char16_t> value(limit + 1);
-  kiv::cmn::GetPrivateProfileStringWholeW(sectionText.c_str(), keyText.c_str(), value.data(),
-                                          static_cast<std::int32_t>(value.size()), defaultValue.c_str(),
-                                          designIni.c_str());
+  const kiv::cmn::SettingsSnapshot& design = Design(designIni);
+  design.GetStringWhole(sectionText.c_str(), keyText.c_str(), value.data(), size, defaultValue.c_str());
+  // A cell list cut at the limit loses its last items: at least the trace says so.
+  if (const auto whole = design.FindWhole(section, key, size); whole && whole->size() > limit) {
+    KIVGENE_TRACE_LINE(u" : [%s] %s cut at %u of %u characters", sectionText.c_str(), keyText.c_str(),
+                       static_cast<unsigned>(limit), static_cast<unsigned>(whole->size()));
+  }
   return std::u16string(value.data());
 }
 
@@ -24,7 +45,7 @@ std::int32_t ReadDesignLong(const std::u16string& designIni, std::u16string_view
                             std::u16string_view key, std::int32_t defaultValue) {
   const std::u16string sectionText(section);
   const std::u16string keyText(key);
-  return kiv::cmn::GetPrivateProfileLong(sectionText.c_str(), keyText.c_str(), defaultValue, designIni.c_str());
+  return Design(designIni).GetLong(sectionText.c_str(), keyText.c_str(), defaultValue);
 }
 
 std::u16string KivGene_GetDBBook() { return ReadDesignValue(CurrentRun().designIni, u"FILE", u"DBBOOK", kPathValueLimit); }

@@ -46,6 +46,7 @@ void ApplyEntries(const std::function<std::u16string(const std::u16string& key)>
       continue;
     }
     WritePrivateProfileString_Log(edit->section.c_str(), edit->key.c_str(), edit->value.c_str(), target->c_str());
+    ForgetInputFiles();  // an edit may reach the run's own settings
   }
 }
 
@@ -81,9 +82,9 @@ std::int32_t KivGene_UpdateIni() {
 
 std::int32_t KivGene_UpdateAppIni() {
   KIVGENE_TRACE_START(nullptr, u"KivGene_UpdateAppIni", u"");
-  const std::u16string designIni = CurrentRun().designIni;
+  const kiv::profile::Snapshot design = kiv::profile::Snapshot::Read(CurrentRun().designIni.c_str());
   const std::u16string folder = AppIniFolder();
-  ApplyEntries([&](const std::u16string& key) { return ReadProfileValue(designIni, u"INI", key); }, folder, folder);
+  ApplyEntries([&](const std::u16string& key) { return ReadProfileValue(design, u"INI", key); }, folder, folder);
   KIVGENE_TRACE_END(u"%d", kOk);
   return kOk;
 }

@@ -11,6 +11,8 @@
 #include "kivgene/run_state.h"
 #include "kivgene/settings.h"
 #include "kivgene/terminal_chain.h"
+#include "kivgene/transfer_scripts.h"
+#include "kivgene/staging.h"
 #include "kivgene/trace.h"
 #include "platform/files/files.h"
 #include "platform/profile/profile.h"
@@ -87,6 +89,13 @@ std::int32_t KivGene_MakeIni(const std::u16string& designIni, TerminalChain& cha
     KIVGENE_TRACE_END(u"%d", result);
     return result;
   }
+  // Every path of the run is built from [DIR]: a missing value, or an APPINI that is not one
+  // plain folder name, would scatter the set or write it over another one. Nothing is written
+  // yet, not even the design's [DATASHEET].
+  if (!IsPlainFolderName(CurrentRun().appIni) || CurrentRun().userData.empty() || CurrentRun().system.empty()) {
+    KIVGENE_TRACE_END(u"%d", kDesignIniMissing);
+    return kDesignIniMissing;
+  }
   ClearDataSheetEntries(designIni);
 
   RunState& run = CurrentRun();
@@ -111,10 +120,18 @@ void KivGene_CreateSameDevice(TerminalChain& chain, const std::vector<std::u16st
   KIVGENE_TRACE_START(nullptr, u"KivGene_CreateSameDevice", u"");
   RunState& run = CurrentRun();
   for (const DeviceCopy& copy : ReadDeviceCopies()) {
-    const bool sourceGenerated = std::any_of(generated.begin(), generated.end(), [&](const std::u16string& type) {
-      return kiv::text::EqualsNoCase(type, copy.source);
-    });
-    if (!sourceGenerated) continue;
+    const auto isSource = [&](const std::u16string& type) { return kiv::text::EqualsNoCase(type, copy.source); };
+    if (!std::any_of(generated.begin(), generated.end(), isSource)) {
+      // The source failed: the set an earlier run copied from it must not stay to be sent.
+      if (std::any_of(run.terminalTypes.begin(), run.terminalTypes.end(), isSource)) {
+        const std::u16string previous = run.currentType;
+        run.currentType = copy.target;
+        RemoveStaging();
+        win::DeleteFile(AppRecvScriptPath().c_str());
+        run.currentType = previous;
+      }
+      continue;
+    }
     if (!ReplaceWithCopy(HtsendFolder(copy.source), HtsendFolder(copy.target))) continue;
     const std::u16string previous = run.currentType;
     run.currentType = copy.target;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "kivgene/exit_codes.h"
+#include "kivgene/paths.h"
 #include "kivgene/run_state.h"
 #include "kivgene/tokens.h"
 #include "kivgene/trace.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 
 namespace kiv::gene {
@@ -74,8 +77,48 @@ int CheckMasterSheet(const CKivSheet& sheet) {
   return KivGene_CheckFieldName(sheet);
 }
 
+// The files of a type's set besides the applications: the generated ones and the terminal's
+// message file (the type's templates are looked up).
+constexpr std::array<std::u16string_view, 5> kSetFiles{u"_Menu.ini", u"_MenuFrm.ini", u"_DBDef.ini", u"_MTUsed.ini",
+                                                       u"_Msg.ini"};
+
+// The template INI files of every terminal type of the run, which the set is staged with.
+std::vector<std::u16string> TemplateFiles() {
+  const RunState& run = CurrentRun();
+  std::vector<std::u16string> names;
+  for (const std::u16string& type : run.terminalTypes) {
+    const std::u16string pattern = JoinPath(run.system, {u"GENEMAN", type, run.templateLanguage, u"INI", u"*.ini"});
+    win::WIN32_FIND_DATA data{};
+    const win::HANDLE find = win::FindFirstFile(pattern.c_str(), &data);
+    if (find == win::INVALID_HANDLE_VALUE) continue;
+    do {
+      if ((data.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0) names.emplace_back(data.cFileName);
+    } while (win::FindNextFile(find, &data));
+    win::FindClose(find);
+  }
+  return names;
+}
+
+// Every application INI is <SHEETNAME>.ini beside the set's other files: a sheet whose file
+// would be one of them, or the file of another sheet (names that differ only in case name one
+// file), would overwrite it.
+int CheckFileNames() {
+  std::vector<std::u16string> taken(kSetFiles.begin(), kSetFiles.end());
+  for (std::u16string& name : TemplateFiles()) taken.push_back(std::move(name));
+  for (const auto& sheet : CurrentRun().sheets) {
+    if (sheet->IsExecSheet() || sheet->IsSubMenuMark() || KivGene_GetSheetMark(sheet->name) != 0) continue;
+    const std::u16string file = sheet->name + u".ini";
+    if (std::any_of(taken.begin(), taken.end(), [&](const std::u16string& t) { return kiv::text::EqualsNoCase(t, file); }))
+      return kBadSheetName;
+    taken.push_back(file);
+  }
+  return kOk;
+}
+
 int CheckSheet(const CKivSheet& sheet) {
-  if (sheet.IsExecSheet()) return kOk;
+  // A program item's name is the first field of its menu line.
+  if (sheet.IsExecSheet())
+    return KivGene_GetSheetMark(sheet.name) == 0 && sheet.name.find(u',') != std::u16string::npos ? kBadSheetName : kOk;
   const std::u16string name = sheet.UnmarkedName();
   if (sheet.IsSubMenuMark()) return name.find(u',') != std::u16string::npos ? kBadSheetName : kOk;
   if (HasForbiddenNameChar(name)) return kBadSheetName;
@@ -109,6 +152,7 @@ int KivGene_CheckSheetAndFieldName() {
       if (result = CheckMasterSheet(*sheet); result != kOk) break;
     }
   }
+  if (result == kOk) result = CheckFileNames();
   KIVGENE_TRACE_END(u"%d", result);
   return result;
 }

@@ -9,18 +9,19 @@
 namespace kiv::gene {
 namespace {
 
-// Collects the bytes and writes them in one replacement at the close.
+// The replacement is made when the file is opened, so a file that cannot be created fails
+// there; the bytes are collected and put in place whole at the close.
 class DiskOutput final : public OutputStream {
  public:
-  explicit DiskOutput(std::filesystem::path host) : host_(std::move(host)) {}
+  bool Open(const std::filesystem::path& host) { return file_.Create(host); }
   bool Write(std::string_view bytes) override {
     bytes_ += bytes;
     return true;
   }
-  bool Close() override { return kiv::files::WriteAllAtomic(host_, bytes_); }
+  bool Close() override { return file_.Commit(bytes_); }
 
  private:
-  std::filesystem::path host_;
+  kiv::files::AtomicFile file_;
   std::string bytes_;
 };
 
@@ -28,13 +29,11 @@ class DiskOutput final : public OutputStream {
 
 std::unique_ptr<OutputStream> OpenDiskFile(const std::u16string& windowsPath) {
   const auto host = kiv::machine::Resolve(windowsPath);
-  std::error_code ec;
-  if (!host || host->isRoot || !std::filesystem::is_directory(host->path.parent_path(), ec)) return nullptr;
-  const win::DWORD attributes = win::GetFileAttributes(windowsPath.c_str());
-  if (attributes != win::INVALID_FILE_ATTRIBUTES &&
-      (attributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_READONLY)) != 0)
-    return nullptr;  // as CREATE_ALWAYS refuses them
-  return std::make_unique<DiskOutput>(host->path);
+  if (!host || host->isRoot) return nullptr;
+  auto out = std::make_unique<DiskOutput>();
+  // A missing folder, a name the file system refuses, a folder or a read-only file in the way.
+  if (!out->Open(host->path)) return nullptr;
+  return out;
 }
 
 namespace {

@@ -29,7 +29,7 @@ const std::u16string& SettingsFile() { return SettingsPath(); }
 std::u16string GetSettingString(std::u16string_view section, std::u16string_view key,
                                 std::u16string_view defaultText) {
   if (SettingsPath().empty()) return std::u16string(defaultText);
-  return ReadProfileValue(SettingsPath(), section, key, defaultText);
+  return ReadInputValue(SettingsPath(), section, key, defaultText);
 }
 
 bool IsPlainFolderName(std::u16string_view name) {

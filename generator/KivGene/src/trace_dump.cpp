@@ -1,5 +1,6 @@
 #include "kivgene/trace_dump.h"
 
+#include "kivgene/run_state.h"
 #include "kivgene/trace.h"
 #include "platform/codepage/format.h"
 
@@ -29,7 +30,7 @@ std::vector<std::u16string> TraceDumpPieces(const CKivGeneMan& manager, bool wit
 
 void WriteTraceDump(const CKivGeneMan& manager) {
   if (!g_bStacklog || manager.controls.empty()) return;
-  static bool headingsWritten = false;
+  bool& headingsWritten = CurrentRun().traceHeadingsWritten;
   for (const std::u16string& piece : TraceDumpPieces(manager, !headingsWritten)) {
     log_printf(u"" __FILE_NAME__, __LINE__, u"%s", piece.c_str());
   }

@@ -77,6 +77,7 @@ class ChainTest : public GeneTest {
 
   // The run state of the design as the main flow sets it up, with type as the current type.
   void PrepareRun(std::u16string_view design, std::u16string_view type = u"9") {
+    ForgetInputFiles();  // a new run reads its input settings anew
     KivGene_SetDesignIni(WriteDesignIni(design));
     KivGene_DeleteSheets();
     KivGene_ReadSheets();

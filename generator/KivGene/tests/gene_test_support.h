@@ -22,6 +22,7 @@
 #include "calltrace/stacklog.h"
 #include "gene_fuzz.h"
 #include "kivgene/control_man.h"
+#include "kivgene/profile_value.h"
 #include "kivgene/run_state.h"
 #include "kivgene/settings.h"
 #include "kivgene/sheet.h"
@@ -115,9 +116,11 @@ class GeneTest : public kiv::testing::TempMachine {
   void WriteOnC(const std::string& relative, std::string_view bytes) { MakeFile(std::filesystem::path("C") / relative, bytes); }
   std::string ReadOnC(const std::string& relative) { return Content(std::filesystem::path("C") / relative); }
 
-  // Writes the design INI C:\design\Design.ini and returns its Windows path.
+  // Writes the design INI C:\design\Design.ini and returns its Windows path. A run reads its
+  // design once: the one it read before is forgotten.
   std::u16string WriteDesignIni(std::u16string_view text) {
     WriteOnC("design/Design.ini", DesignIniBytes(text));
+    CurrentRun().design.reset();
     return u"C:\\design\\Design.ini";
   }
 
@@ -125,6 +128,7 @@ class GeneTest : public kiv::testing::TempMachine {
   // the current type's.
   void WriteAppSheet(std::u16string_view text) {
     WriteOnC("Kiv/GENEMAN/9/en/APPINI/AppSheet.ini", DesignIniBytes(text));
+    ForgetInputFiles();  // a run reads its input settings once
     CurrentRun().system = u"C:\\Kiv";
     CurrentRun().currentType = u"9";
   }
@@ -132,6 +136,7 @@ class GeneTest : public kiv::testing::TempMachine {
   // Writes KivGene.ini (UTF-16LE) and makes it the settings file.
   void WriteSettings(std::u16string_view text) {
     WriteOnC("APPMAN/en/KivGene.ini", DesignIniBytes(text));
+    ForgetInputFiles();
     SetSettingsFile(u"C:\\APPMAN\\en\\KivGene.ini");
   }
 };

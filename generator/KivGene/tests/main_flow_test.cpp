@@ -166,8 +166,9 @@ TEST_F(DeviceCopy, TargetBecomesAnExactCopyOfAGeneratedSource) {
   EXPECT_EQ(FilesBelow(Htsend("12")), sourceFiles);
   EXPECT_EQ(ReadOnC("Data/WORK/HTSEND/12/INI/_Menu.ini"), "menu of 9");
   EXPECT_EQ(FilesBelow(Htsend("15")), sourceFiles);
-  // 16=10: type 10 failed in this run, so its staging folder is no source.
-  EXPECT_EQ(FilesBelow(Htsend("16")), std::vector<std::filesystem::path>{"INI/kept.ini"});
+  // 16=10: type 10 failed in this run, so the set an earlier run copied to 16 goes too: it
+  // could otherwise be sent as if it were this run's.
+  EXPECT_TRUE(FilesBelow(Htsend("16")).empty());
   EXPECT_FALSE(std::filesystem::exists(Htsend("13")));
   EXPECT_FALSE(std::filesystem::exists(Htsend("14")));
   EXPECT_EQ(chain.appRecv, (std::vector<std::u16string>{u"12", u"15"}));

@@ -100,6 +100,7 @@ struct FailureCase {
   std::function<void(testing::ChainTest&)> provoke;
   std::set<std::string> scriptsLeft;
   bool dbIniWritten;
+  std::string obstacle = {};  // what the provoking step put into the type's HTSEND folder
 };
 void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
 
@@ -119,7 +120,9 @@ TEST_P(ChainFailures, LeaveNoSetThatCouldBeSent) {
   EXPECT_FALSE(std::filesystem::exists(Staging("9")));
   EXPECT_EQ(Scripts(), failure.scriptsLeft);
   EXPECT_EQ(std::filesystem::exists(Vuvuduz("KivDB.ini")), failure.dbIniWritten);
-  EXPECT_TRUE(testing::FilesBelow(OnC("Data/WORK/HTSEND/9")).empty());
+  std::vector<std::filesystem::path> left = testing::FilesBelow(OnC("Data/WORK/HTSEND/9"));
+  std::erase(left, std::filesystem::path(failure.obstacle));
+  EXPECT_TRUE(left.empty());
 }
 
 const std::set<std::string> kBeforeAppRecv{"MTRecv.scr", "PRTRcv.scr"};
@@ -133,10 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
                       t.WriteOnC("Data/SPEC/Shop/9", "not a folder");
                     },
                     {}, false},
-        FailureCase{"AppIniWrite", kAppIniWrite,
+        FailureCase{"AppIniFolderInTheWay", kAppIniCreate,
                     [](testing::ChainTest& t) {
                       std::filesystem::remove(t.GeneratedIniFolder("9") / "Orders.ini");
                       std::filesystem::create_directories(t.GeneratedIniFolder("9") / "Orders.ini");
+                    },
+                    {}, false},
+        // A line longer than the terminal reads would be cut there: the file is not written.
+        FailureCase{"AppIniWrite", kAppIniWrite,
+                    [](testing::ChainTest& t) {
+                      std::u16string design(testing::kChainDesign);
+                      const std::u16string cell = u"A=Code,ABC-1\n";
+                      design.replace(design.find(cell), cell.size(),
+                                     u"A=Code,ABC-1,,check_char=" + std::u16string(1100, u'X') + u"\n");
+                      t.PrepareRun(design);
                     },
                     {}, false},
         FailureCase{"LookupSheetUnknown", kLookupSheetUnknown,
@@ -189,13 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](testing::ChainTest& t) { t.FailOutput({u"TimeSet.scr", At::Open}); }, kBeforeAppRecv, true},
         FailureCase{"TimeSetWrite", kTimeSetWrite,
                     [](testing::ChainTest& t) { t.FailOutput({u"TimeSet.scr", At::Write}); }, kBeforeAppRecv, true},
+        // The earlier set stays in place until the new one is assembled; a file where the old set
+        // is parked meanwhile makes the swap fail, and the earlier set must go with the failure.
         FailureCase{"StagingCopy", kStagingCopy,
-                    [](testing::ChainTest& t) {
-                      // A file where the type's staging folder belongs.
-                      std::filesystem::remove_all(t.OnC("Data/WORK/HTSEND/9"));
-                      t.WriteOnC("Data/WORK/HTSEND/9", "not a folder");
-                    },
-                    {"MTRecv.scr", "PRTRcv.scr", "TimeSet.scr"}, true}),
+                    [](testing::ChainTest& t) { t.WriteOnC("Data/WORK/HTSEND/9/~INI.old", "in the way"); },
+                    {"MTRecv.scr", "PRTRcv.scr", "TimeSet.scr"}, true, "~INI.old"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -58,7 +58,8 @@ bool Update(const std::function<void(const std::filesystem::path& folder, Device
     DeviceState state = current != nullptr ? Parse(*current) : DeviceState{};
     edit(folder, state);
     next = StateText(state);
-    return true;
+    // A call that changes nothing (the same input mode again) leaves the file as it is.
+    return current == nullptr || next != *current;
   }) == 0;
 }
 
@@ -79,6 +80,13 @@ bool Change(std::string_view function, std::initializer_list<std::uint32_t> argu
     if (!function.empty()) AppendLine(folder / kJournalFile, JournalLine({std::string(function), arguments}));
     change(state);
   });
+}
+
+bool Note(std::string_view function, const std::vector<std::uint32_t>& arguments) {
+  const std::filesystem::path folder = Folder();
+  if (folder.empty()) return false;
+  AppendLine(folder / kJournalFile, JournalLine({std::string(function), arguments}));
+  return true;
 }
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "termsys/device.h"
 
@@ -20,5 +21,8 @@ DeviceState Read();
 // be used.
 bool Change(std::string_view function, std::initializer_list<std::uint32_t> arguments,
             const std::function<void(DeviceState&)>& change);
+// Appends a request that changes no kept state to the journal, without taking the device's
+// lock: one short append never interleaves with another.
+bool Note(std::string_view function, const std::vector<std::uint32_t>& arguments);
 
 }  // namespace kiv::termsys::detail

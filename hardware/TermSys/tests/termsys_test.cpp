@@ -9,6 +9,11 @@
 #include <string>
 
 #include "../../../platform/tests/temp_machine.h"
+#include "platform/base/lasterror.h"
+#include "platform/devices/device.h"
+#include "platform/devices/device_manager.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
 #include "termsys/device.h"
@@ -147,6 +152,36 @@ TEST_F(TermSysTest, DefaultKeysAnswerOnlyForTheTriggerIndexes) {
   EXPECT_NE(key, 0);
   EXPECT_EQ(SysGetDefaultKey(2, &key), 0u);
   EXPECT_EQ(key, 0);
+}
+
+TEST_F(TermSysTest, SystemDriverRequestsJoinTheJournal) {
+  win::HKEY key = 0;
+  ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\SysDrv", 0, nullptr, 0,
+                                win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            win::ERROR_SUCCESS);
+  const std::u16string prefix = u"SLD", dll = u"TermSys.dll";
+  win::RegSetValueEx(key, u"Prefix", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(prefix.c_str()), 8);
+  win::RegSetValueEx(key, u"Dll", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(dll.c_str()),
+                     static_cast<win::DWORD>(2 * (dll.size() + 1)));
+  win::RegCloseKey(key);
+
+  const win::HANDLE sld = win::CreateFile(u"SLD1:", 0, 0, nullptr, win::OPEN_EXISTING, 0x80, 0);
+  ASSERT_NE(sld, win::INVALID_HANDLE_VALUE) << win::GetLastError();
+  const std::array<win::DWORD, 4> led{64, 4, 1, 3};
+  const std::array<win::DWORD, 5> buzzer{4, 0, 0, 0, 0};
+  win::DWORD returned = 0;
+  EXPECT_TRUE(win::DeviceIoControl(sld, 0xA01, const_cast<win::DWORD*>(led.data()), 16, nullptr, 0, &returned, nullptr));
+  EXPECT_TRUE(win::DeviceIoControl(sld, 0x1001, const_cast<win::DWORD*>(buzzer.data()), 20, nullptr, 0, &returned,
+                                   nullptr));
+  EXPECT_TRUE(win::DeviceIoControl(sld, 257, nullptr, 0, nullptr, 0, &returned, nullptr));
+  win::CloseHandle(sld);
+  kiv::devices::UnloadDrivers();
+
+  const std::vector<JournalEntry> expected{{"SLD_IOControl", {0xA01, 64, 4, 1, 3}},
+                                           {"SLD_IOControl", {0x1001, 4, 0, 0, 0, 0}},
+                                           {"SLD_IOControl", {257}}};
+  EXPECT_EQ(kiv::termsys::Journal(), expected);
+  EXPECT_EQ(kiv::termsys::State().softResets, 1u);
 }
 
 }  // namespace

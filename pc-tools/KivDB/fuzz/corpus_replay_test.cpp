@@ -20,6 +20,7 @@ TEST(KivDBCorpusReplay, EveryCorpusFileRunsThroughItsEntry) {
       {"fill", kiv::db::fuzz::TemplateFill},
       {"connect", kiv::db::fuzz::ConnectionMap},
       {"csv", kiv::db::fuzz::CsvReader},
+      {"upload", kiv::db::fuzz::UploadPair},
   };
   for (const auto& target : targets) {
     int files = 0;

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "csv_records.h"
+#include "insert_batch.h"
+#include "kivdb/upload_files.h"
 #include "kivdb/client_filter.h"
 #include "kivdb/request_reader.h"
 #include "kivdb/source_map.h"
@@ -51,19 +53,27 @@ std::size_t Markers(std::u16string_view sql) {
   return markers;
 }
 
-// A machine with one data root, made once for the process.
-const SourceMap& Map() {
-  static const SourceMap map = [] {
+// A machine with one data root, made once for the process; the folder of the machine.
+const std::filesystem::path& Root() {
+  static const std::filesystem::path root = [] {
     std::string folder = (std::filesystem::temp_directory_path() / "kiv-fuzz-XXXXXX").string();
     Check(::mkdtemp(folder.data()) != nullptr);
-    const std::filesystem::path root(folder);
-    std::filesystem::create_directories(root / "C/data/Csv");
-    std::filesystem::create_directories(root / "C/KivDB");
-    std::ofstream(root / "C/data/Book.sqlite") << "";
-    std::ofstream(root / "machine.ini") << "[machine]\nkind=PC\ncodepage=932\n";
-    std::ofstream(root / "C/KivDB/KivDB.ini") << "[DBMAP]\r\nROOT01=C:\\data\r\nSOURCE01=C:\\data\\Pg.xls\r\n"
+    const std::filesystem::path made(folder);
+    std::filesystem::create_directories(made / "C/data/Csv");
+    std::filesystem::create_directories(made / "C/KivDB");
+    std::ofstream(made / "C/data/Book.sqlite") << "";
+    std::ofstream(made / "machine.ini") << "[machine]\nkind=PC\ncodepage=932\n";
+    std::ofstream(made / "C/KivDB/KivDB.ini") << "[DBMAP]\r\nROOT01=C:\\data\r\nSOURCE01=C:\\data\\Pg.xls\r\n"
                                                  "TARGET01=Driver={PostgreSQL Unicode};Server=127.0.0.1;\r\n";
-    kiv::machine::Use(root);
+    kiv::machine::Use(made);
+    return made;
+  }();
+  return root;
+}
+
+const SourceMap& Map() {
+  static const SourceMap map = [] {
+    Root();
     SourceMap loaded;
     Check(LoadSourceMap(u"C:\\KivDB\\KivDB.ini", loaded) == 0);
     return loaded;
@@ -140,6 +150,44 @@ int CsvReader(const std::uint8_t* data, std::size_t size) {
     written += CsvRecord(record);
   }
   Check(ParseCsv(written) == records);
+  return 0;
+}
+
+int UploadPair(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::size_t headerBytes = std::min<std::size_t>(size - 2, data[0] | data[1] << 8);
+  const std::string_view header(reinterpret_cast<const char*>(data) + 2, headerBytes);
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 2 + headerBytes, size - 2 - headerBytes);
+  std::ofstream(Root() / "C/KivDB/pair.hdr", std::ios::binary | std::ios::trunc) << header;
+  const UploadHeader read = ReadUploadHeader(u"C:\\KivDB\\pair.hdr");
+  if (read.end == 0) {
+    Check(read.cmd.empty());
+    return 0;
+  }
+  // A value is whole or refused, never cut.
+  const std::size_t limit = HeaderValueLimit(read.cmd);
+  for (const std::u16string& value : read.args) Check(value.size() <= limit);
+  Check(read.cmd.size() <= kSelectExecValueChars);
+  for (const RecordForm form : {RecordForm::Ansi, RecordForm::WideOrBytes}) {
+    const std::vector<std::u16string> records = SplitUploadRecords(bytes, form);
+    std::size_t lineFeeds = 0;
+    for (const char c : bytes) lineFeeds += c == '\n' ? 1 : 0;
+    Check(records.size() <= lineFeeds + 1);
+    for (const std::u16string& record : records) {
+      // A record is one line: no line feed is left inside, however long it is.
+      Check(record.find(u'\n') == std::u16string::npos);
+      SqlStatement statement;
+      if (GetSqlString(statement, read.args[2], record, 0) != kFillOk) continue;
+      Check(Markers(statement.text) == statement.params.size());
+      // Rows joined into one statement keep one marker per value.
+      if (const std::size_t tuple = PlainInsertTuple(statement.text); tuple != std::u16string::npos) {
+        std::vector<SqlStatement> rows(3, statement);
+        const SqlStatement joined = JoinedInsert(rows, 0, rows.size(), tuple);
+        Check(joined.params.size() == 3 * statement.params.size());
+        Check(Markers(joined.text) == joined.params.size());
+      }
+    }
+  }
   return 0;
 }
 

@@ -22,4 +22,10 @@ int ConnectionMap(const std::uint8_t* data, std::size_t size);
 // UTF-16LE text as a CSV file: its records, written back and read again, are the same.
 int CsvReader(const std::uint8_t* data, std::size_t size);
 
+// Two bytes giving the header's length (little-endian), the header's bytes, then a data file's
+// bytes: an upload pair as a terminal could send it. Header values are whole or refused, every
+// record is one line, and the filled statements (one row, or rows joined) keep one marker per
+// bound value.
+int UploadPair(const std::uint8_t* data, std::size_t size);
+
 }  // namespace kiv::db::fuzz

@@ -117,6 +117,12 @@ std::int32_t KivDB_DeleteFileRecord(const std::u16string& filePath) {
   return rc;
 }
 
+bool StartsWithDelete(std::u16string_view statement) {
+  constexpr std::u16string_view kDeletePrefix = u"DELETE FROM ";
+  return statement.size() >= kDeletePrefix.size() &&
+         kiv::text::EqualsNoCase(statement.substr(0, kDeletePrefix.size()), kDeletePrefix);
+}
+
 std::int32_t ExcelDeleteRecord(const SourceMap& map, std::u16string_view connectionString,
                                std::u16string_view statement, TableDelete& out) {
   KIVDB_FUNC_TRACE_START(u"CKivDBDlg::ExcelDeleteRecord", u"%s, %s",

@@ -1,5 +1,6 @@
 #include "kivdb/kiv_odbc.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -299,7 +300,11 @@ std::int32_t CKivOdbc::Commit(bool commit) {
 }
 
 std::int32_t CKivOdbc::Select(std::u16string_view query, std::u16string& result) {
-  KIVDB_TRACE_START(u"CKivOdbc::Select", u"%s", std::u16string(query).c_str());
+  return Select(SqlStatement{std::u16string(query), {}}, result);
+}
+
+std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result) {
+  KIVDB_TRACE_START(u"CKivOdbc::Select", u"%s", query.text.c_str());
   impl_->errMsg.clear();
   result.clear();
   OdbcHandle stmt;
@@ -308,8 +313,17 @@ std::int32_t CKivOdbc::Select(std::u16string_view query, std::u16string& result)
     return kOdbcNoStmt;
   }
   KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt.get()));
-  std::u16string text = RewriteBracketNames(query, impl_->Style());
-  if (SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS) != SQL_SUCCESS) {
+  std::u16string text = RewriteBracketNames(query.text, impl_->Style());
+  std::vector<SQLLEN> paramIndicators;
+  SQLRETURN rc = SQL_SUCCESS;
+  if (query.params.empty()) {
+    rc = SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS);
+  } else {
+    rc = SQLPrepareW(stmt.get(), Wide(text.data()), SQL_NTS);
+    if (rc == SQL_SUCCESS) rc = BindTextParams(stmt.get(), query.params, paramIndicators);
+    if (Succeeded(rc)) rc = SQLExecute(stmt.get());
+  }
+  if (rc != SQL_SUCCESS) {
     impl_->SetSQLErrMsg(stmt.get());
     KIVDB_TRACE_END(u"%d", kOdbcExec);
     return kOdbcExec;
@@ -362,11 +376,17 @@ std::int32_t CKivOdbc::ExecDirect(const SqlStatement& statement, std::u16string&
   }
   if (stmt != SQL_NULL_HANDLE) {
     KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt));
-    std::vector<std::u16string> params;
-    params.reserve(statement.params.size());
-    for (const auto& p : statement.params) params.push_back(ReplaceUpdateNumber(p, number));
+    // Values are copied only when one holds the placeholder: joined statements bind thousands.
+    const bool stampedValues = std::any_of(statement.params.begin(), statement.params.end(), [](const auto& p) {
+      return p.find(kUpdateNumberPlaceholder) != std::u16string::npos;
+    });
+    std::vector<std::u16string> stampedParams;
+    if (stampedValues) {
+      stampedParams.reserve(statement.params.size());
+      for (const auto& p : statement.params) stampedParams.push_back(ReplaceUpdateNumber(p, number));
+    }
     std::vector<SQLLEN> indicators;
-    rc = BindTextParams(stmt, params, indicators);
+    rc = BindTextParams(stmt, stampedValues ? stampedParams : statement.params, indicators);
     if (Succeeded(rc)) rc = SQLExecute(stmt);
   }
   // A notice of the data source (success with information) is no failure: the statement ran,

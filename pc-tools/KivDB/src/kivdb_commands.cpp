@@ -40,8 +40,6 @@ namespace {
 
 using Handler = void (CKivDBCommands::*)(CKivDBCommands::Request&);
 
-constexpr std::u16string_view kDeletePrefix = u"DELETE FROM ";
-
 std::u16string Str(std::u16string_view view) { return std::u16string(view); }
 
 // The text of an append request as bytes: one byte per character while every character fits
@@ -63,11 +61,6 @@ std::string AppendBytes(std::u16string_view text) {
     out += c;
   }
   return out;
-}
-
-bool StartsWithDelete(std::u16string_view statement) {
-  return statement.size() >= kDeletePrefix.size() &&
-         kiv::text::EqualsNoCase(statement.substr(0, kDeletePrefix.size()), kDeletePrefix);
 }
 
 }  // namespace

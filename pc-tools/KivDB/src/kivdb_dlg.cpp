@@ -3,7 +3,9 @@
 #include <csignal>
 
 #include "common/file_ops.h"
+#include "kivtrigger/close_with_code.h"
 #include "kivdb/statement_policy.h"
+#include "kivdb/upload_processor.h"
 #include "request_server.h"
 #include "source_writer.h"
 #include "dlg_trace.h"
@@ -35,6 +37,7 @@ CKivDBDlg::CKivDBDlg(std::u16string iniPath, std::u16string programFolder)
       programFolder_(std::move(programFolder)),
       writers_(std::make_unique<WriterPool>()),
       commands_(std::make_unique<CKivDBCommands>(log_, *writers_)),
+      upload_(std::make_unique<CKivDBUpload>(log_, *writers_)),
       server_(std::make_unique<RequestServer>(
           log_, [this](std::uint64_t id, std::int32_t socket, const std::string& bytes, RequestLog lines) {
             commands_->OnRequest(id, socket, bytes, std::move(lines));
@@ -44,18 +47,15 @@ CKivDBDlg::CKivDBDlg(std::u16string iniPath, std::u16string programFolder)
 
 CKivDBDlg::~CKivDBDlg() {
   server_->Stop();
+  upload_->Drain();
   writers_->Shutdown();
 }
 
 std::intptr_t CKivDBDlg::DoModal() {
-  kiv::windows::WindowOptions options;
-  options.className = u"#32770";
-  options.title = u"KivDB";
-  options.style = win::WS_POPUP | win::WS_CAPTION;
-  options.proc = [this](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  hwnd_ = kiv::trigger::CreateProgramWindow(u"KivDB", [this](win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                                         win::LPARAM lParam) {
     return WindowProc(hwnd, message, wParam, lParam);
-  };
-  hwnd_ = kiv::windows::Create(options);
+  });
   if (hwnd_ == 0) return -1;
   OnInitDialog();
   return kiv::modal::RunModalLoop(hwnd_, 0);
@@ -63,13 +63,17 @@ std::intptr_t CKivDBDlg::DoModal() {
 
 void CKivDBDlg::OnInitDialog() {
   KIVDB_DLG_TRACE_START(u"CKivDBDlg::OnInitDialog", u"");
-  // Other programs find the server by this title.
-  win::SetWindowText(hwnd_, kWindowTitle);
+  cmdUpdate_ = win::RegisterWindowMessage(u"KIVDB_CMDUPDATE");
   settings_ = ReadKivDBSettings(iniPath_, programFolder_);
   log_.SetFolder(settings_.logPath);
   const std::string folder = kiv::codepage::Utf16ToAnsi(kiv::path::Combine(settings_.logPath, u"temp.tmp"));
   win::MakeSureDirectoryPathExists(folder.c_str());
   kiv::cmn::DeleteOverDayFile(settings_.logPath.c_str(), kLogPattern, settings_.backupDays);
+  // An upload request may come as soon as the title can be found: the settings it needs are
+  // read before.
+  ResetIni();
+  // Other programs find the server by this title.
+  win::SetWindowText(hwnd_, kWindowTitle);
   win::PostMessage(hwnd_, win::WM_COMMAND, kCmdStart, 0);
   win::SetTimer(hwnd_, kPurgeTimer, kPurgeIntervalMs, nullptr);
   KIVDB_DLG_TRACE_END(u"%d", 1);
@@ -83,6 +87,8 @@ void CKivDBDlg::ResetIni() {
   if (const std::int32_t r = LoadSourceMap(iniPath_, policy.map); r != 0) log_.AddLog(u"LoadSourceMap( %s)=%d\n", iniPath_.c_str(), r);
   policy.statements = StatementPolicy(settings_.sqlAllow);
   policy.appendRoots = settings_.appendRoots;
+  upload_->SetSettings(UploadSettings{programFolder_, settings_.pcOut, settings_.openCheck != 0, policy.map,
+                                      policy.statements, policy.appendRoots});
   commands_->SetPolicy(std::move(policy));
   KIVDB_DLG_TRACE_END(u"REALTIME=%d, PORT=%d", settings_.realTime, settings_.port);
 }
@@ -119,6 +125,8 @@ void CKivDBDlg::StartAcceptThread() {
 void CKivDBDlg::OnBtnStop() {
   KIVDB_DLG_TRACE_START(u"CKivDBDlg::OnBtnStop", u"");
   StopAcceptThread();
+  // An upload under way finishes on the writers before they close.
+  upload_->Drain();
   writers_->Shutdown();
   // A server that only answers requests writes no entries of its own: its lines go out here.
   log_.FlushPending(u"KivDB stop");
@@ -146,6 +154,10 @@ void CKivDBDlg::PurgeLogs() {
 }
 
 win::LRESULT CKivDBDlg::WindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  if (message == cmdUpdate_ && cmdUpdate_ != 0) {
+    upload_->OnCmdUpdate(wParam, lParam);
+    return 0;
+  }
   switch (message) {
     case win::WM_COMMAND:
       switch (wParam & 0xFFFF) {

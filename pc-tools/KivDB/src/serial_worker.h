@@ -32,16 +32,25 @@ class SerialWorker {
     wake_.notify_all();
   }
 
+  // Returns when every job given so far has run.
+  void Drain() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && !running_; });
+  }
+
  private:
   void Loop() {
     for (;;) {
       std::function<void()> job;
       {
         std::unique_lock lock(mutex_);
+        running_ = false;
+        idle_.notify_all();
         wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
         if (jobs_.empty()) return;
         job = std::move(jobs_.front());
         jobs_.pop_front();
+        running_ = true;
       }
       job();
     }
@@ -49,6 +58,8 @@ class SerialWorker {
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
+  bool running_ = false;
   std::deque<std::function<void()>> jobs_;
   bool stop_ = false;
   std::thread thread_;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <regex>
 
 #include "../../../platform/tests/temp_machine.h"
@@ -98,6 +100,41 @@ TEST_F(FileAppendTest, UploadTargetsOutsideTheAppendFoldersOrInUseAreRefused) {
   EXPECT_EQ(Content("C/data/append/locked.txt"), "x\r\n");
   EXPECT_FALSE(std::filesystem::exists(root_ / "C/data/escape.txt"));
   EXPECT_NE(log_.Pending().find(u"Refused FILE_APPEND( C:\\data\\append\\..\\escape.txt)"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace kiv::db
+
+namespace kiv::db {
+namespace {
+
+// Faults the appends once had, one row each.
+TEST_F(FileAppendTest, EachAppendFaultIsMended) {
+  // Mode "w" with a missing data file emptied the target.
+  MakeFile("C/data/append/t.txt", "keep\r\n");
+  EXPECT_EQ(AppendFile(log_, u"C:\\data\\append\\t.txt", u"C:\\Kiv\\missing.txt", u"w", ok_, err_), kAppendFailed);
+  EXPECT_EQ(Content("C/data/append/t.txt"), "keep\r\n");
+  EXPECT_EQ(FilesIn("C/data/append"), std::vector<std::string>{"t.txt"});
+
+  // A UTF-16 data file without a byte-order mark lost its first character.
+  MakeFile("C/data/append/w.txt", "\xFF\xFE"s + Wide(u"one\r\n"));
+  MakeFile("C/Kiv/d.txt", Wide(u"two\r\n"));
+  EXPECT_EQ(AppendFileW(log_, u"C:\\data\\append\\w.txt", u"C:\\Kiv\\d.txt", u"", ok_, err_), 0);
+  EXPECT_EQ(Content("C/data/append/w.txt"), "\xFF\xFE"s + Wide(u"one\r\ntwo\r\n"));
+
+  // The swap left a moment without the target: a reader looking all the while always finds it.
+  std::atomic<bool> appending{true};
+  std::atomic<int> missing{0};
+  std::thread reader([&] {
+    while (appending) missing += std::filesystem::exists(root_ / "C/data/append/t.txt") ? 0 : 1;
+  });
+  for (int i = 0; i < 50; ++i) {
+    MakeFile("C/Kiv/d.txt", "line\r\n");
+    ASSERT_EQ(AppendFile(log_, u"C:\\data\\append\\t.txt", u"C:\\Kiv\\d.txt", u"", ok_, err_), 0);
+  }
+  appending = false;
+  reader.join();
+  EXPECT_EQ(missing, 0);
 }
 
 }  // namespace

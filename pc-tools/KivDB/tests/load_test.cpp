@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -76,7 +77,7 @@ class LoadTest : public ServerTest, public ::testing::WithParamInterface<Backend
   // second statement is refused for half of them, taking the first one with it.
   void Writer(int client, std::chrono::steady_clock::time_point until, Ledger& ledger) const {
     const std::u16string book = kGeneBookConnect;
-    for (int n = 0; std::chrono::steady_clock::now() < until; ++n) {
+    for (int n = 0; std::chrono::steady_clock::now() < until && !gone_; ++n) {
       const std::string tag = "c" + std::to_string(client) + "-" + std::to_string(n);
       if (n % 3 == 2) {
         const bool refused = n % 6 == 5;
@@ -99,6 +100,7 @@ class LoadTest : public ServerTest, public ::testing::WithParamInterface<Backend
 
   PostgresServer* pg_ = nullptr;
   std::string dbmap_;
+  mutable std::atomic<bool> gone_{false};
 };
 
 TEST_P(LoadTest, EveryAcknowledgedRowIsStoredOnceAndNoRefusedOne) {
@@ -174,10 +176,18 @@ TEST_P(LoadTest, KillNineLosesNoAcknowledgedRowAndAppliesNoHalfRequest) {
   Start("COUNT=64\r\n", dbmap_);
   Ledger ledger;
   std::vector<std::thread> clients;
-  const auto until = std::chrono::steady_clock::now() + 3s;
+  // The clients write until the server is gone.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
   for (int c = 0; c < 16; ++c) clients.emplace_back([&, c] { Writer(c, until, ledger); });
-  std::this_thread::sleep_for(1500ms);
+  // Under load: many rows acknowledged, more on their way.
+  const auto acknowledgedSoFar = [&] {
+    const std::lock_guard guard(ledger.lock);
+    return std::count_if(ledger.codes.begin(), ledger.codes.end(),
+                         [](const auto& entry) { return entry.second == Outcome::Stored; });
+  };
+  for (int waited = 0; acknowledgedSoFar() < 200 && waited < kBoundMs; waited += 10) std::this_thread::sleep_for(10ms);
   ASSERT_EQ(::kill(pid_, SIGKILL), 0);
+  gone_ = true;
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
   for (auto& t : clients) t.join();

@@ -125,13 +125,16 @@ const FaultRow kRows[] = {
      }},
     {"one client that sent nothing held every other request",
      [](RequestFaults& t) {
-       t.StartServer("TIMEOUT=8000\r\n");
+       // The idle client's time-out is longer than any wait of the test: the others are
+       // answered while it still holds its connection.
+       t.StartServer("TIMEOUT=60000\r\n");
        const int idle = ConnectLoopback(t.port_);
        ASSERT_GE(idle, 0);
-       const auto start = std::chrono::steady_clock::now();
        EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\t" + kInsertOrder + u"\tA1\t5"), kEmpty);
        EXPECT_EQ(t.Send(WideZ(u"TIME_GET")).reply.size(), 16u);
-       EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+       char byte = 0;
+       EXPECT_EQ(::recv(idle, &byte, 1, MSG_DONTWAIT), -1);  // not closed by the server
+       EXPECT_EQ(errno, EAGAIN);
        ::close(idle);
        EXPECT_EQ(t.Orders(), "A1|5\nold|1\n");
      }},

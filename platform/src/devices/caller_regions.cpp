@@ -1,5 +1,3 @@
-#include "devices/caller_regions.h"
-
 #include "platform/devices/stream_driver.h"
 
 namespace kiv::devices {
@@ -15,13 +13,13 @@ const CallerRegion* RegionOf(win::DWORD word) {
 
 }  // namespace
 
-CallerRegionsScope::CallerRegionsScope(std::span<const CallerRegion> regions, std::span<bool> mapped)
+ScopedCallerRegions::ScopedCallerRegions(std::span<const CallerRegion> regions, std::span<bool> mapped)
     : previousRegions_(t_regions), previousMapped_(t_mapped) {
   t_regions = regions;
   t_mapped = mapped;
 }
 
-CallerRegionsScope::~CallerRegionsScope() {
+ScopedCallerRegions::~ScopedCallerRegions() {
   t_regions = previousRegions_;
   t_mapped = previousMapped_;
 }

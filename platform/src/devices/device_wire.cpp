@@ -37,18 +37,22 @@ int MsUntil(Clock::time_point until) {
 }
 
 // Reads exactly n bytes before `until`; Closed when the stream ends before the first of them.
+// Bytes already there are taken at once; the wait is only for those still to come.
 Received ReadExactly(int fd, std::uint8_t* p, std::size_t n, Clock::time_point until) {
   std::size_t done = 0;
   while (done < n) {
+    const ssize_t got = ::recv(fd, p + done, n - done, MSG_DONTWAIT);
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+      continue;
+    }
+    if (got == 0) return done == 0 ? Received::Closed : Received::Failed;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return Received::Failed;
     pollfd pfd{fd, POLLIN, 0};
     const int ready = ::poll(&pfd, 1, MsUntil(until));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return Received::Failed;
-    const ssize_t got = ::recv(fd, p + done, n - done, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got == 0 && done == 0) return Received::Closed;
-    if (got <= 0) return Received::Failed;
-    done += static_cast<std::size_t>(got);
   }
   return Received::Frame;
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "devices/caller_regions.h"
 #include "platform/base/lasterror.h"
 #include "platform/process/module.h"
 #include "platform/text/text.h"
@@ -129,7 +128,7 @@ win::BOOL LoadedDriver::IoControl(DriverContext open, win::DWORD code, void* in,
     win::SetLastError(win::ERROR_INVALID_FUNCTION);
     return win::FALSE;
   }
-  CallerRegionsScope scope(regions, mapped);
+  ScopedCallerRegions scope(regions, mapped);
   win::DWORD reported = 0;
   const win::BOOL ok = entries_.ioControl(open, code, static_cast<win::BYTE*>(in), inSize,
                                           static_cast<win::BYTE*>(out), outSize, &reported);

@@ -18,7 +18,7 @@ namespace kiv::serial {
 namespace {
 
 // File layout: one byte per line (0 or 1), then the pending errors (32-bit little-endian).
-enum Offset : std::size_t { kDsr, kCts, kRing, kRlsd, kDtr, kRts, kBreak, kErrors = 8, kSize = 16 };
+enum Offset : std::size_t { kDsr, kCts, kRing, kRlsd, kDtr, kRts, kBreak, kAnswer, kErrors = 8, kSize = 16 };
 
 constexpr std::size_t kMaxName = 32;
 
@@ -31,6 +31,7 @@ std::array<std::uint8_t, kSize> Encode(const Lines& l) {
   b[kDtr] = l.dtr;
   b[kRts] = l.rts;
   b[kBreak] = l.breakOn;
+  b[kAnswer] = static_cast<std::uint8_t>(l.answer);
   for (int i = 0; i < 4; ++i) b[kErrors + i] = static_cast<std::uint8_t>(l.errors >> (8 * i));
   return b;
 }
@@ -44,6 +45,8 @@ Lines Decode(const std::array<std::uint8_t, kSize>& b) {
   l.dtr = b[kDtr] != 0;
   l.rts = b[kRts] != 0;
   l.breakOn = b[kBreak] != 0;
+  l.answer = b[kAnswer] <= static_cast<std::uint8_t>(PeerAnswer::Refuse) ? static_cast<PeerAnswer>(b[kAnswer])
+                                                                         : PeerAnswer::Refuse;
   for (int i = 0; i < 4; ++i) l.errors |= static_cast<win::DWORD>(b[kErrors + i]) << (8 * i);
   return l;
 }
@@ -198,6 +201,11 @@ bool SetPeerLine(std::u16string_view name, PeerLine line, bool on) {
 bool RaiseLineErrors(std::u16string_view name, win::DWORD errors) {
   auto channel = SideChannel::Open(name);
   return channel && channel->Update([&](Lines& l) { l.errors |= errors; });
+}
+
+bool SetPeerAnswer(std::u16string_view name, PeerAnswer answer) {
+  auto channel = SideChannel::Open(name);
+  return channel && channel->Update([&](Lines& l) { l.answer = answer; });
 }
 
 }  // namespace kiv::serial

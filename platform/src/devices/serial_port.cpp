@@ -143,6 +143,7 @@ bool SerialPort::OutputAllowed(std::uint64_t deadline) {
       cts = dcb_.fOutxCtsFlow != 0;
       dsr = dcb_.fOutxDsrFlow != 0;
     }
+    if (!cts && !dsr) return true;  // no output flow control: the lines do not matter
     const Lines now = lines_.Read();
     if ((!cts || now.cts) && (!dsr || now.dsr)) return true;
     if (kiv::clock::NowMs() >= deadline) return false;
@@ -366,6 +367,21 @@ win::HANDLE OpenSerialPort(std::u16string_view device, DWORD, DWORD) {
   if (!node || !lines) {
     win::SetLastError(win::ERROR_FILE_NOT_FOUND);
     return win::INVALID_HANDLE_VALUE;
+  }
+  // A peer that is not answering yet holds the open until it answers or refuses.
+  for (;;) {
+    const Lines now = lines->Read();
+    if (now.answer == PeerAnswer::Open) break;
+    if (now.answer == PeerAnswer::Refuse) {
+      win::SetLastError(win::ERROR_NOT_READY);
+      return win::INVALID_HANDLE_VALUE;
+    }
+    pollfd change{lines->ChangeFd(), POLLIN, 0};
+    if (kiv::clock::Poll(&change, 1, kiv::clock::kNever) < 0 && errno != EINTR) {
+      win::SetLastError(win::ERROR_GEN_FAILURE);
+      return win::INVALID_HANDLE_VALUE;
+    }
+    lines->Drain();
   }
   UniqueFd fd(::open(node->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};

@@ -1,168 +1,49 @@
 #include "platform/drawing/canvas.h"
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-// GLib's TRUE and FALSE macros would rewrite win::TRUE and win::FALSE.
-#undef TRUE
-#undef FALSE
-
 #include <algorithm>
-#include <string>
+#include <atomic>
 #include <utility>
-
-#include "platform/text/text.h"
 
 namespace kiv::canvas {
 namespace {
 
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct CairoDeleter {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-struct GObjectDeleter {
-  void operator()(void* o) const { g_object_unref(o); }
-};
-struct FontDescriptionDeleter {
-  void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
-};
-struct FontOptionsDeleter {
-  void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
-};
-struct AttrListDeleter {
-  void operator()(PangoAttrList* l) const { pango_attr_list_unref(l); }
-};
-
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
-using LayoutPtr = std::unique_ptr<PangoLayout, GObjectDeleter>;
-using ContextPtr = std::unique_ptr<PangoContext, GObjectDeleter>;
-
-// cairo_save/cairo_restore as a scope, so every return path restores the clip and source.
-class SavedState {
- public:
-  explicit SavedState(cairo_t* cr) : cr_(cr) { cairo_save(cr_); }
-  ~SavedState() { cairo_restore(cr_); }
-  SavedState(const SavedState&) = delete;
-  SavedState& operator=(const SavedState&) = delete;
-
- private:
-  cairo_t* cr_;
-};
-
-void SetSource(cairo_t* cr, win::COLORREF c) {
-  cairo_set_source_rgb(cr, win::GetRValue(c) / 255.0, win::GetGValue(c) / 255.0, win::GetBValue(c) / 255.0);
-}
-
 bool IsEmpty(const win::RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-void ClipToRect(cairo_t* cr, const win::RECT& r) {
-  cairo_rectangle(cr, r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
-  cairo_clip(cr);
+win::RECT Moved(const win::RECT& r, win::POINT by) {
+  return {r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};
 }
 
-void FillRect(cairo_t* cr, const win::RECT& r, win::COLORREF c) {
-  if (IsEmpty(r)) return;
-  SetSource(cr, c);
-  cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-  cairo_fill(cr);
+Align HorizontalAlign(win::UINT format) {
+  if ((format & win::DT_CENTER) != 0) return Align::Centre;
+  if ((format & win::DT_RIGHT) != 0) return Align::Right;
+  return Align::Left;
 }
 
-// One line (or the lines of a text with line breaks) laid out in the font's description.
-struct TextLayout {
-  LayoutPtr layout;
-  int width = 0;
-  int height = 0;
-};
-
-TextLayout LayOut(cairo_t* cr, u16v text, const win::LOGFONT& lf, bool singleLine) {
-  ContextPtr context(pango_cairo_create_context(cr));
-  // Unhinted grey antialiasing: the same glyph pixels on every host.
-  std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> options(cairo_font_options_create());
-  cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
-  pango_cairo_context_set_font_options(context.get(), options.get());
-
-  TextLayout result;
-  result.layout.reset(pango_layout_new(context.get()));
-  std::unique_ptr<PangoFontDescription, FontDescriptionDeleter> font(pango_font_description_new());
-  pango_font_description_set_family(font.get(), text::Utf16ToUtf8(gdi::kPinnedFace).c_str());
-  const win::LONG height = lf.lfHeight == 0 ? gdi::kDefaultFontHeight : lf.lfHeight;
-  pango_font_description_set_absolute_size(font.get(), std::abs(height) * static_cast<double>(PANGO_SCALE));
-  pango_font_description_set_weight(font.get(), static_cast<PangoWeight>(std::clamp<win::LONG>(
-                                                    lf.lfWeight == 0 ? win::FW_NORMAL : lf.lfWeight, 100, 1000)));
-  pango_font_description_set_style(font.get(), lf.lfItalic != 0 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  pango_layout_set_font_description(result.layout.get(), font.get());
-  if (lf.lfUnderline != 0 || lf.lfStrikeOut != 0) {
-    std::unique_ptr<PangoAttrList, AttrListDeleter> attributes(pango_attr_list_new());
-    if (lf.lfUnderline != 0) pango_attr_list_insert(attributes.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    if (lf.lfStrikeOut != 0) pango_attr_list_insert(attributes.get(), pango_attr_strikethrough_new(1));
-    pango_layout_set_attributes(result.layout.get(), attributes.get());
-  }
-  pango_layout_set_single_paragraph_mode(result.layout.get(), singleLine ? 1 : 0);
-  const std::string utf8 = text::Utf16ToUtf8(text);
-  pango_layout_set_text(result.layout.get(), utf8.data(), static_cast<int>(utf8.size()));
-  pango_layout_get_pixel_size(result.layout.get(), &result.width, &result.height);
-  return result;
-}
+std::atomic<ScreenKind> g_screenKind{ScreenKind::Pixels};
 
 }  // namespace
 
 struct Canvas::State {
-  SurfacePtr surface;
-  CairoPtr cr;
   win::COLORREF textColour = win::RGB(0, 0, 0);
   win::COLORREF bkColour = win::RGB(255, 255, 255);
   int bkMode = win::OPAQUE;
   win::HFONT font = win::GetStockObject(win::DEFAULT_GUI_FONT);
-  std::optional<Region> clip;
-
-  // Every drawing call starts from the selected clipping region.
-  void ApplyClip() const {
-    if (!clip) return;
-    cairo_new_path(cr.get());
-    for (const win::RECT& r : clip->Rects())
-      cairo_rectangle(cr.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
-    cairo_clip(cr.get());  // an empty region clips everything away
-  }
-
-  win::LOGFONT Font() const {
-    auto lf = gdi::FontOf(font);
-    return lf ? *lf : win::LOGFONT{};
-  }
-
-  void DrawLayout(const TextLayout& text, int x, int y) const {
-    if (bkMode == win::OPAQUE) FillRect(cr.get(), {x, y, x + text.width, y + text.height}, bkColour);
-    SetSource(cr.get(), textColour);
-    cairo_move_to(cr.get(), x, y);
-    pango_cairo_show_layout(cr.get(), text.layout.get());
-  }
+  std::optional<Region> clip;  // device pixels
+  win::POINT origin;
+  std::optional<Region> visible;  // surface pixels
 };
 
-Canvas::Canvas(int width, int height) : state_(std::make_unique<State>()) {
-  state_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(0, width), std::max(0, height)));
-  state_->cr.reset(cairo_create(state_->surface.get()));
-  cairo_set_antialias(state_->cr.get(), CAIRO_ANTIALIAS_NONE);
-}
+Canvas::Canvas(int width, int height) : Canvas(MakePixelSurface(width, height)) {}
+
+Canvas::Canvas(std::unique_ptr<Surface> surface) : surface_(std::move(surface)), state_(std::make_unique<State>()) {}
 
 Canvas::~Canvas() = default;
 Canvas::Canvas(Canvas&&) noexcept = default;
 Canvas& Canvas::operator=(Canvas&&) noexcept = default;
 
-int Canvas::Width() const { return cairo_image_surface_get_width(state_->surface.get()); }
-int Canvas::Height() const { return cairo_image_surface_get_height(state_->surface.get()); }
-
-win::COLORREF Canvas::GetPixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= Width() || y >= Height()) return win::CLR_INVALID;
-  cairo_surface_flush(state_->surface.get());
-  const unsigned char* data = cairo_image_surface_get_data(state_->surface.get());
-  const int stride = cairo_image_surface_get_stride(state_->surface.get());
-  const auto pixel = *reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride + x * 4);
-  return win::RGB(static_cast<win::BYTE>(pixel >> 16), static_cast<win::BYTE>(pixel >> 8),
-                  static_cast<win::BYTE>(pixel));
-}
+int Canvas::Width() const { return surface_->Width(); }
+int Canvas::Height() const { return surface_->Height(); }
+win::COLORREF Canvas::GetPixel(int x, int y) const { return surface_->GetPixel(x, y); }
 
 win::COLORREF Canvas::SetTextColor(win::COLORREF colour) { return std::exchange(state_->textColour, colour); }
 win::COLORREF Canvas::GetTextColor() const { return state_->textColour; }
@@ -192,42 +73,132 @@ int Canvas::SelectClipRgn(const Region* region) {
 }
 const std::optional<Region>& Canvas::GetClipRgn() const { return state_->clip; }
 
+void Canvas::SetDeviceArea(win::POINT origin, std::optional<Region> visible) {
+  state_->origin = origin;
+  state_->visible = std::move(visible);
+}
+win::POINT Canvas::GetDeviceOrigin() const { return state_->origin; }
+
+void Canvas::ResetAttributes() {
+  State fresh;
+  fresh.origin = state_->origin;
+  fresh.visible = std::move(state_->visible);
+  *state_ = std::move(fresh);
+}
+
+// What a primitive may reach, in surface pixels: the visible part of the window, the selected
+// clipping region and the call's own rectangle (device pixels), all at once.
+Region Canvas::ClipFor(const win::RECT* deviceRect) const {
+  Region clip;
+  if (state_->visible) {
+    clip = *state_->visible;
+  } else {
+    clip.CreateRectRgn(0, 0, Width(), Height());
+  }
+  if (state_->clip) {
+    Region selected = *state_->clip;
+    selected.Offset(state_->origin.x, state_->origin.y);
+    clip = clip.Intersected(selected);
+  }
+  if (deviceRect != nullptr) clip = clip.Intersected(Moved(*deviceRect, state_->origin));
+  return clip;
+}
+
+void Canvas::FillDevice(const win::RECT& rect, win::COLORREF colour, const win::RECT* clipRect) {
+  if (IsEmpty(rect)) return;
+  surface_->Fill(Moved(rect, state_->origin), colour, ClipFor(clipRect));
+}
+
+TextStyle Canvas::StyleFor(bool singleLine, int wrapWidth, Align align) const {
+  TextStyle style;
+  if (auto lf = gdi::FontOf(state_->font)) style.font = *lf;
+  style.singleLine = singleLine;
+  style.wrapWidth = singleLine ? 0 : wrapWidth;
+  style.align = align;
+  return style;
+}
+
 win::BOOL Canvas::ExtTextOut(int x, int y, win::UINT options, const win::RECT* rect, u16v text) {
-  cairo_t* cr = state_->cr.get();
-  SavedState saved(cr);
-  state_->ApplyClip();
-  if (rect != nullptr && (options & win::ETO_OPAQUE) != 0) FillRect(cr, *rect, state_->bkColour);
+  if (rect != nullptr && (options & win::ETO_OPAQUE) != 0) FillDevice(*rect, state_->bkColour, nullptr);
   if (text.empty()) return win::TRUE;
-  if (rect != nullptr && (options & win::ETO_CLIPPED) != 0) ClipToRect(cr, *rect);
-  state_->DrawLayout(LayOut(cr, text, state_->Font(), true), x, y);
+  const win::RECT* clipRect = rect != nullptr && (options & win::ETO_CLIPPED) != 0 ? rect : nullptr;
+  const TextStyle style = StyleFor(true, 0, Align::Left);
+  const Extent extent = surface_->Measure(text, style);
+  if (state_->bkMode == win::OPAQUE) FillDevice({x, y, x + extent.width, y + extent.height}, state_->bkColour, clipRect);
+  surface_->Text(text, style, x + state_->origin.x, y + state_->origin.y, state_->textColour, ClipFor(clipRect));
   return win::TRUE;
 }
 
-int Canvas::DrawText(u16v text, const win::RECT& rect, win::UINT format) {
-  cairo_t* cr = state_->cr.get();
-  SavedState saved(cr);
+int Canvas::DrawText(u16v text, win::RECT* rect, win::UINT format) {
+  if (rect == nullptr) return 0;
   const bool singleLine = (format & win::DT_SINGLELINE) != 0;
-  TextLayout layout = LayOut(cr, text, state_->Font(), singleLine);
-  int x = rect.left;
-  if ((format & win::DT_CENTER) != 0) {
-    x = rect.left + (rect.right - rect.left - layout.width) / 2;
-  } else if ((format & win::DT_RIGHT) != 0) {
-    x = rect.right - layout.width;
+  const int wrapWidth = (format & win::DT_WORDBREAK) != 0 ? std::max<int>(1, rect->right - rect->left) : 0;
+  const TextStyle style = StyleFor(singleLine, wrapWidth, HorizontalAlign(format));
+  const Extent extent = surface_->Measure(text, style);
+  if ((format & win::DT_CALCRECT) != 0) {
+    if (style.wrapWidth == 0) rect->right = rect->left + extent.width;
+    rect->bottom = rect->top + extent.height;
+    return extent.height;
   }
-  int y = rect.top;
+  int x = rect->left;
+  if (style.wrapWidth == 0 && style.align == Align::Centre) x = rect->left + (rect->right - rect->left - extent.width) / 2;
+  if (style.wrapWidth == 0 && style.align == Align::Right) x = rect->right - extent.width;
+  int y = rect->top;
   if (singleLine && (format & win::DT_VCENTER) != 0) {
-    y = rect.top + (rect.bottom - rect.top - layout.height) / 2;
+    y = rect->top + (rect->bottom - rect->top - extent.height) / 2;
   } else if (singleLine && (format & win::DT_BOTTOM) != 0) {
-    y = rect.bottom - layout.height;
+    y = rect->bottom - extent.height;
   }
-  state_->ApplyClip();
-  if ((format & win::DT_NOCLIP) == 0) ClipToRect(cr, rect);
-  state_->DrawLayout(layout, x, y);
-  return layout.height;
+  const win::RECT* clipRect = (format & win::DT_NOCLIP) == 0 ? rect : nullptr;
+  if (state_->bkMode == win::OPAQUE) FillDevice({x, y, x + extent.width, y + extent.height}, state_->bkColour, clipRect);
+  surface_->Text(text, style, x + state_->origin.x, y + state_->origin.y, state_->textColour, ClipFor(clipRect));
+  return extent.height;
 }
 
-bool Canvas::WritePng(const std::filesystem::path& file) const {
-  return cairo_surface_write_to_png(state_->surface.get(), file.c_str()) == CAIRO_STATUS_SUCCESS;
+int Canvas::DrawText(u16v text, const win::RECT& rect, win::UINT format) {
+  win::RECT copy = rect;
+  return DrawText(text, &copy, format);
+}
+
+Extent Canvas::GetTextExtent(u16v text) { return surface_->Measure(text, StyleFor(true, 0, Align::Left)); }
+
+int Canvas::FillRect(const win::RECT& rect, win::HBRUSH brush) {
+  auto b = gdi::BrushOf(brush);
+  if (!b) return 0;
+  if (b->lbStyle != win::BS_NULL) FillDevice(rect, b->lbColor, nullptr);
+  return 1;
+}
+
+win::BOOL Canvas::StretchBlt(const win::RECT& destination, win::HBITMAP bitmap, const win::RECT& source) {
+  auto image = gdi::BitmapPixels(bitmap);
+  if (!image) return win::FALSE;
+  // Only the part of the source inside the bitmap is copied, to the matching part of the
+  // destination.
+  const win::RECT inside{std::max(source.left, 0), std::max(source.top, 0), std::min(source.right, image->width),
+                         std::min(source.bottom, image->height)};
+  if (IsEmpty(inside) || IsEmpty(source) || IsEmpty(destination)) return win::TRUE;
+  const double sx = static_cast<double>(destination.right - destination.left) / (source.right - source.left);
+  const double sy = static_cast<double>(destination.bottom - destination.top) / (source.bottom - source.top);
+  const win::RECT target{destination.left + static_cast<int>((inside.left - source.left) * sx),
+                         destination.top + static_cast<int>((inside.top - source.top) * sy),
+                         destination.left + static_cast<int>((inside.right - source.left) * sx),
+                         destination.top + static_cast<int>((inside.bottom - source.top) * sy)};
+  surface_->Image(*image, inside, Moved(target, state_->origin), ClipFor(nullptr));
+  return win::TRUE;
+}
+
+win::BOOL Canvas::BitBlt(int x, int y, int width, int height, win::HBITMAP bitmap, int sourceX, int sourceY) {
+  return StretchBlt({x, y, x + width, y + height}, bitmap, {sourceX, sourceY, sourceX + width, sourceY + height});
+}
+
+bool Canvas::WritePng(const std::filesystem::path& file) const { return surface_->WritePng(file); }
+
+void SetScreenKind(ScreenKind kind) { g_screenKind = kind; }
+ScreenKind GetScreenKind() { return g_screenKind; }
+
+Canvas MakeScreenCanvas(int width, int height) {
+  if (GetScreenKind() == ScreenKind::Recording) return Canvas(std::make_unique<RecordingSurface>(width, height));
+  return Canvas(width, height);
 }
 
 }  // namespace kiv::canvas

@@ -63,6 +63,59 @@ win::BOOL Region::PtInRegion(int x, int y) const {
              : win::FALSE;
 }
 
+win::RECT Region::Bounds() const {
+  if (rects_.empty()) return {};
+  win::RECT b = rects_.front();
+  for (const win::RECT& r : rects_) {
+    b.left = std::min(b.left, r.left);
+    b.top = std::min(b.top, r.top);
+    b.right = std::max(b.right, r.right);
+    b.bottom = std::max(b.bottom, r.bottom);
+  }
+  return b;
+}
+
+void Region::Offset(int dx, int dy) {
+  for (win::RECT& r : rects_) r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+Region Region::Intersected(const win::RECT& rect) const {
+  Region out;
+  for (const win::RECT& r : rects_)
+    out.UnionRect({std::max(r.left, rect.left), std::max(r.top, rect.top), std::min(r.right, rect.right),
+                   std::min(r.bottom, rect.bottom)});
+  return out;
+}
+
+Region Region::Intersected(const Region& other) const {
+  Region out;
+  for (const win::RECT& r : other.rects_)
+    for (const win::RECT& piece : Intersected(r).rects_) out.rects_.push_back(piece);
+  return out;
+}
+
+bool Region::Covers(const win::RECT& rect) const {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return true;
+  // Rows of the rectangle, each walked left to right across the pieces that hold it.
+  for (int y = rect.top; y < rect.bottom;) {
+    int x = rect.left;
+    int rowEnd = rect.bottom;
+    for (bool advanced = true; advanced && x < rect.right;) {
+      advanced = false;
+      for (const win::RECT& r : rects_) {
+        if (r.top <= y && y < r.bottom && r.left <= x && x < r.right) {
+          x = r.right;
+          rowEnd = std::min(rowEnd, r.bottom);
+          advanced = true;
+        }
+      }
+    }
+    if (x < rect.right) return false;
+    y = rowEnd;
+  }
+  return true;
+}
+
 win::BOOL Region::DeleteObject() {
   rects_.clear();
   return win::TRUE;

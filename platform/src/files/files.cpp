@@ -60,16 +60,16 @@ bool Creates(win::DWORD disposition) {
 
 // Opens an existing file or creates a new one, telling which happened; the flags without
 // O_CREAT. Retries when another process creates or deletes the file in between.
-UniqueFd OpenOrCreate(const std::filesystem::path& host, int flags, win::DWORD disposition, bool& created) {
+UniqueFd OpenOrCreate(const kiv::machine::HostPath& host, int flags, win::DWORD disposition, bool& created) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (disposition != win::CREATE_NEW) {
-      UniqueFd fd(::open(host.c_str(), flags));
+      UniqueFd fd(kiv::machine::OpenBeneath(host, flags));
       if (fd || errno != ENOENT || !Creates(disposition)) {
         created = false;
         return fd;
       }
     }
-    UniqueFd fd(::open(host.c_str(), flags | O_CREAT | O_EXCL, 0666));
+    UniqueFd fd(kiv::machine::OpenBeneath(host, flags | O_CREAT | O_EXCL, 0666));
     if (fd || errno != EEXIST || disposition == win::CREATE_NEW) {
       created = static_cast<bool>(fd);
       return fd;
@@ -132,12 +132,13 @@ HANDLE CreateFile(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
   const bool truncates = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
   const int baseFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   bool created = false;
-  kiv::UniqueFd fd = kiv::files::OpenOrCreate(host, baseFlags | (wantsWrite || truncates ? O_RDWR : O_RDONLY),
+  kiv::UniqueFd fd = kiv::files::OpenOrCreate(*resolved, baseFlags | (wantsWrite || truncates ? O_RDWR : O_RDONLY),
                                               dwCreationDisposition, created);
   if (!fd && errno == EACCES && wantsWrite)
-    fd = kiv::files::OpenOrCreate(host, baseFlags | O_WRONLY, dwCreationDisposition, created);
+    fd = kiv::files::OpenOrCreate(*resolved, baseFlags | O_WRONLY, dwCreationDisposition, created);
   if (!fd) {
     if (errno == EEXIST) return FailHandle(ERROR_FILE_EXISTS);
+    if (errno == EXDEV) return FailHandle(ERROR_ACCESS_DENIED);  // a link swapped in leads off the machine
     return FailHandle(kiv::fsutil::ErrorFor(errno, host));
   }
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);

@@ -136,16 +136,32 @@ struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
 };
 
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return text::ToUpper(static_cast<char16_t>(x)) == text::ToUpper(static_cast<char16_t>(y));
+  });
+}
+
 // The entry of `dir` whose name equals `want` without regard to case; the smallest such
-// name when a case-sensitive file system holds several.
+// name when a case-sensitive file system holds several. Case pairs keep the length of their
+// UTF-8 form, so only names of the wanted length are compared, plain ASCII ones without
+// converting.
 std::optional<std::string> FindNoCase(const fs::path& dir, std::u16string_view want) {
   std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
   if (!d) return std::nullopt;
+  const std::string wantUtf8 = text::Utf16ToUtf8(want);
+  const bool wantAscii = IsAscii(wantUtf8);
   std::optional<std::string> best;
   while (const dirent* e = ::readdir(d.get())) {
     const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (!text::EqualsNoCase(text::Utf8ToUtf16(name), want)) continue;
+    if (name.size() != wantUtf8.size() || name == "." || name == "..") continue;
+    const bool same = wantAscii && IsAscii(name) ? EqualsAsciiNoCase(name, wantUtf8)
+                                                 : text::EqualsNoCase(text::Utf8ToUtf16(name), want);
+    if (!same) continue;
     if (!best || name < *best) best = std::string(name);
   }
   return best;
@@ -230,7 +246,17 @@ std::optional<HostPath> Resolve(std::u16string_view windowsPath, win::DWORD* err
   fs::path host = start;
   std::vector<fs::path> prefixes;  // host path after each existing name
   bool walking = IsDirectory(start);
-  for (const auto& name16 : names) {
+  // Most paths name what exists as written: one look at the whole path then stands for the
+  // walk below, which looks at every name (and searches a folder for a name in another case).
+  if (walking && !names.empty()) {
+    fs::path full = start;
+    for (const auto& name16 : names) full /= text::Utf16ToUtf8(name16);
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) == 0)
+      for (const auto& name16 : names) prefixes.push_back(host /= text::Utf16ToUtf8(name16));
+  }
+  for (std::size_t i = prefixes.size(); i < names.size(); ++i) {
+    const std::u16string& name16 = names[i];
     std::string name = text::Utf16ToUtf8(name16);
     if (walking) {
       struct stat st {};
@@ -249,13 +275,9 @@ std::optional<HostPath> Resolve(std::u16string_view windowsPath, win::DWORD* err
 
   // Every link that the host will follow must end below the root; a link that is the last,
   // unfollowed name may point anywhere (deleting or renaming it touches only the link).
-  if (auto realRoot = fsutil::RealPath(start)) {
-    std::size_t followed = prefixes.size();
-    if (last == Follow::No && followed == names.size() && followed > 0) --followed;
-    const fs::path& deepest = followed == 0 ? start : prefixes[followed - 1];
-    const auto real = fsutil::RealPath(deepest);
-    if (!real || !fsutil::IsWithin(*real, *realRoot)) return Refuse(error, win::ERROR_ACCESS_DENIED);
-  }
+  std::size_t followed = prefixes.size();
+  if (last == Follow::No && followed == names.size() && followed > 0) --followed;
+  if (followed > 0 && !StaysBelow(start, prefixes[followed - 1])) return Refuse(error, win::ERROR_ACCESS_DENIED);
 
   HostPath result;
   result.path = host;

@@ -90,6 +90,12 @@ link_map* MapOfAddress(const void* address) {
   return map;
 }
 
+// dlsym also searches the module's dependencies; an export of the module itself is wanted.
+void* OwnSymbol(void* library, const char* name) {
+  void* symbol = ::dlsym(library, name);
+  return symbol != nullptr && MapOfAddress(symbol) == MapOfLibrary(library) ? symbol : nullptr;
+}
+
 // Windows path text when the file lies on the machine; host path text otherwise (a program
 // run from the build tree), which HostPathOf takes back.
 std::u16string WindowsTextOf(const std::filesystem::path& file) {
@@ -131,18 +137,23 @@ HMODULE LoadLibrary(LPCWSTR fileName) {
 
 BOOL FreeLibrary(HMODULE handle) {
   auto& r = kiv::module::registry();
-  std::lock_guard lock(r.mutex);
-  const auto module = kiv::handles::Get<Module>(handle);
-  if (!module) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+  void* library = nullptr;
+  {
+    std::lock_guard lock(r.mutex);
+    const auto module = kiv::handles::Get<Module>(handle);
+    if (!module) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (module->references == 0) return TRUE;  // the program, or a module only looked up
+    library = module->library;
+    if (--module->references == 0) {
+      r.byLibrary.erase(module->library);
+      kiv::handles::Erase(handle);
+    }
   }
-  if (module->references == 0) return TRUE;  // the program, or a module only looked up
-  ::dlclose(module->library);
-  if (--module->references == 0) {
-    r.byLibrary.erase(module->library);
-    kiv::handles::Erase(handle);
-  }
+  // Outside the lock: a library's unload may free the libraries it loaded itself.
+  ::dlclose(library);
   return TRUE;
 }
 
@@ -152,13 +163,30 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR procName) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  void* symbol = reinterpret_cast<std::uintptr_t>(procName) < 0x10000 ? nullptr : ::dlsym(module->library, procName);
-  // dlsym also searches the module's dependencies; an export of the module itself is wanted.
-  if (symbol == nullptr || kiv::module::MapOfAddress(symbol) != kiv::module::MapOfLibrary(module->library)) {
+  const auto ordinal = reinterpret_cast<std::uintptr_t>(procName);
+  void* symbol = nullptr;
+  if (ordinal >= 0x10000) {
+    symbol = kiv::module::OwnSymbol(module->library, procName);
+  } else if (const auto* table = static_cast<const kiv::module::ExportOrdinal*>(
+                 kiv::module::OwnSymbol(module->library, kiv::module::kExportOrdinalsSymbol))) {
+    for (; ordinal != 0 && table->ordinal != 0; ++table)
+      if (table->ordinal == ordinal) {
+        symbol = kiv::module::OwnSymbol(module->library, table->name);
+        break;
+      }
+  }
+  if (symbol == nullptr) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
   return reinterpret_cast<FARPROC>(symbol);
+}
+
+FARPROC GetProcAddressW(HMODULE handle, LPCWSTR procName) {
+  if (reinterpret_cast<std::uintptr_t>(procName) < 0x10000)
+    return GetProcAddress(handle, reinterpret_cast<LPCSTR>(procName));
+  const std::string name = kiv::text::Utf16ToUtf8(procName);
+  return GetProcAddress(handle, name.c_str());
 }
 
 HMODULE GetModuleHandle(LPCWSTR moduleName) {

@@ -109,6 +109,18 @@ BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode) {
   return TRUE;
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+namespace {
+
+// The thread's id, asked of the kernel once per thread: every SendMessage compares it. A child
+// made by fork starts with the forking thread's cache, which the handler below empties.
+thread_local DWORD t_threadId = 0;
+const int g_forgetAfterFork = ::pthread_atfork(nullptr, nullptr, [] { t_threadId = 0; });
+
+}  // namespace
+
+DWORD GetCurrentThreadId() {
+  if (t_threadId == 0) t_threadId = static_cast<DWORD>(::gettid());
+  return t_threadId;
+}
 
 }  // namespace win

@@ -117,12 +117,10 @@ BOOL Change(LPCWSTR fileName, bool creates, const std::function<void(ProfileFile
   return TRUE;
 }
 
-}  // namespace
-
-DWORD GetPrivateProfileString(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
-                              LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
-  if (!lpReturnedString || nSize == 0) return 0;
-  const ProfileFile file = Load(lpFileName);
+// GetPrivateProfileString on a loaded file; valueOf(section, key) finds a key's value.
+template <class ValueOf>
+DWORD GetString(const ProfileFile& file, ValueOf valueOf, LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                LPWSTR lpReturnedString, DWORD nSize) {
   SetLastError(ERROR_SUCCESS);
   if (!lpAppName) return CopyList(file.SectionNames(), lpReturnedString, nSize);
   const std::u16string_view section = TrimBlanks(lpAppName);
@@ -131,9 +129,64 @@ DWORD GetPrivateProfileString(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDe
     if (keys.empty()) return CopyDefault(lpDefault, lpReturnedString, nSize);
     return CopyList(keys, lpReturnedString, nSize);
   }
-  std::optional<std::u16string> value = file.Value(section, TrimBlanks(lpKeyName));
+  std::optional<std::u16string> value = valueOf(section, TrimBlanks(lpKeyName));
   if (!value) return CopyDefault(lpDefault, lpReturnedString, nSize);
   return CopyString(*value, lpReturnedString, nSize);
+}
+
+}  // namespace
+}  // namespace win
+
+namespace kiv::profile {
+
+struct Snapshot::Data {
+  ProfileFile file;
+  ProfileFile::ValueIndex values;
+};
+
+Snapshot Snapshot::Read(win::LPCWSTR fileName) {
+  auto data = std::make_shared<Data>(Data{win::Load(fileName), {}});
+  data->values = data->file.IndexValues();
+  return Snapshot(std::move(data));
+}
+
+win::BOOL WriteStrings(win::LPCWSTR fileName, std::u16string_view sectionName,
+                       const std::vector<std::pair<std::u16string, std::u16string>>& keysAndValues) {
+  const std::u16string section(TrimBlanks(sectionName));
+  if (!win::SafeSection(section)) return win::Refuse();
+  std::vector<std::pair<std::u16string, std::u16string_view>> writes;
+  for (const auto& [key, value] : keysAndValues) {
+    writes.emplace_back(TrimBlanks(key), value);
+    if (!win::SafeKey(writes.back().first) || win::HasLineBreak(value)) return win::Refuse();
+  }
+  return win::Change(fileName, true, [&](ProfileFile& f) {
+    for (const auto& [key, value] : writes) f.SetValue(section, key, value);
+  });
+}
+
+win::DWORD Snapshot::GetString(win::LPCWSTR section, win::LPCWSTR key, win::LPCWSTR defaultText, win::LPWSTR out,
+                               win::DWORD size) const {
+  if (!out || size == 0) return 0;
+  const auto valueOf = [this](std::u16string_view s, std::u16string_view k) -> std::optional<std::u16string> {
+    const auto inSection = data_->values.find(kiv::text::ToUpper(s));
+    if (inSection == data_->values.end()) return std::nullopt;
+    const auto value = inSection->second.find(kiv::text::ToUpper(k));
+    if (value == inSection->second.end()) return std::nullopt;
+    return value->second;
+  };
+  return win::GetString(data_->file, valueOf, section, key, defaultText, out, size);
+}
+
+}  // namespace kiv::profile
+
+namespace win {
+
+DWORD GetPrivateProfileString(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                              LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpReturnedString || nSize == 0) return 0;
+  const ProfileFile file = Load(lpFileName);
+  const auto valueOf = [&](std::u16string_view s, std::u16string_view k) { return file.Value(s, k); };
+  return GetString(file, valueOf, lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize);
 }
 
 UINT GetPrivateProfileInt(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {

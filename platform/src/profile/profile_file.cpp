@@ -82,6 +82,7 @@ ProfileFile ProfileFile::Parse(std::string_view bytes, win::UINT codePage) {
     file.encoding_ = Encoding::Utf16Le;
     file.prefix_ = kUtf16Mark;
     std::u16string units = utf16le::FromBytes(bytes.substr(kUtf16Mark.size()));
+    file.lines_.reserve(static_cast<std::size_t>(std::count(units.begin(), units.end(), u'\n')) + 1);
     SplitLines<char16_t>(units, [&](std::u16string_view content, std::u16string_view eol) {
       Line line = Classify(std::u16string(content));
       line.raw = utf16le::ToBytes(content);
@@ -89,6 +90,7 @@ ProfileFile ProfileFile::Parse(std::string_view bytes, win::UINT codePage) {
       file.lines_.push_back(std::move(line));
     });
   } else {
+    file.lines_.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     SplitLines<char>(bytes, [&](std::string_view content, std::string_view eol) {
       Line line = Classify(codepage::ToUtf16(content, codePage));
       line.raw = content;
@@ -168,6 +170,21 @@ std::optional<std::u16string> ProfileFile::Value(std::u16string_view section, st
     return !value;
   });
   return value;
+}
+
+ProfileFile::ValueIndex ProfileFile::IndexValues() const {
+  ValueIndex index;
+  const std::u16string* section = nullptr;  // the unnamed part before the first header: none
+  std::u16string upper;
+  for (const Line& line : lines_) {
+    if (line.kind == Kind::Section) {
+      upper = text::ToUpper(line.name);
+      section = &upper;
+    } else if (line.kind == Kind::Entry && section != nullptr) {
+      index[*section].try_emplace(text::ToUpper(line.name), line.value);  // the first one counts
+    }
+  }
+  return index;
 }
 
 // New keys go after the section's last entry, ahead of the blank and comment lines that

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/types.h"
@@ -33,6 +34,11 @@ class ProfileFile {
   std::vector<std::u16string> SectionEntries(std::u16string_view section) const;
   // The value of the first such key: trimmed, one pair of surrounding quotes removed.
   std::optional<std::u16string> Value(std::u16string_view section, std::u16string_view key) const;
+
+  // What Value() finds for every section and key, by their upper-case names (the names compare
+  // without regard to case), for a file that is looked up many times.
+  using ValueIndex = std::unordered_map<std::u16string, std::unordered_map<std::u16string, std::u16string>>;
+  ValueIndex IndexValues() const;
 
   void SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value);
   void DeleteKey(std::u16string_view section, std::u16string_view key);

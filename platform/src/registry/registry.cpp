@@ -12,6 +12,7 @@
 #include "platform/files/locked_update.h"
 #include "platform/machine/machine.h"
 #include "platform/text/text.h"
+#include "platform/registry/registry_key.h"
 #include "registry/registry_hive.h"
 
 namespace win {
@@ -273,3 +274,43 @@ LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, DWORD* lpcchValu
 }
 
 }  // namespace win
+
+namespace kiv::registry {
+
+win::LONG UpdateKey(win::HKEY parent, std::u16string_view path, std::span<const ValueChange> changes,
+                    bool* keyFailed) {
+  using namespace win;
+  if (keyFailed != nullptr) *keyFailed = true;
+  std::optional<Target> base = Resolve(parent);
+  if (!base) return ERROR_INVALID_HANDLE;
+  if ((base->access & KEY_SET_VALUE) != KEY_SET_VALUE) return ERROR_ACCESS_DENIED;
+  KeyPath keyPath = base->path;
+  const std::u16string subKey(path);
+  if (LONG e = AppendSubKey(subKey.c_str(), keyPath)) return e;
+  bool keyStage = true;
+  const LONG result = ChangeHive(*base->root, [&](Hive& hive, bool& changed) {
+    Key* key = hive.Find(base->path);
+    if (!key) return ERROR_KEY_DELETED;
+    for (std::size_t i = base->path.size(); i < keyPath.size(); ++i) {
+      bool made = false;
+      key = &key->SubkeyMade(keyPath[i], &made);
+      changed |= made;
+    }
+    keyStage = false;
+    for (const auto& change : changes) {
+      if (change.remove) {
+        changed |= key->RemoveValue(change.name);
+        continue;
+      }
+      const Value* old = key->FindValue(change.name);
+      if (old && old->type == change.type && old->data == change.data) continue;
+      key->SetValue(change.name, change.type, change.data);
+      changed = true;
+    }
+    return ERROR_SUCCESS;
+  });
+  if (keyFailed != nullptr) *keyFailed = result != ERROR_SUCCESS && keyStage;
+  return result;
+}
+
+}  // namespace kiv::registry

@@ -298,3 +298,22 @@ std::u16string ToLower(std::u16string_view s) {
 }
 
 }  // namespace kiv::text
+
+namespace kiv::text {
+
+std::size_t FittingLength(std::u16string_view text, std::size_t maxUnits) {
+  if (text.size() <= maxUnits) return text.size();
+  std::size_t n = maxUnits;
+  if (n > 0 && IsHighSurrogate(text[n - 1]) && IsLowSurrogate(text[n])) --n;
+  return n;
+}
+
+int CopyFitting(std::u16string_view text, char16_t* buffer, int maxCount) {
+  if (buffer == nullptr || maxCount <= 0) return 0;
+  const std::size_t n = FittingLength(text, static_cast<std::size_t>(maxCount - 1));
+  std::copy_n(text.data(), n, buffer);
+  buffer[n] = u'\0';
+  return static_cast<int>(n);
+}
+
+}  // namespace kiv::text

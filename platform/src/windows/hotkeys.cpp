@@ -79,7 +79,7 @@ std::optional<Claim> Find(win::UINT modifiers, win::UINT virtualKey) {
   std::lock_guard guard(t.lock);
   win::UINT mods = modifiers & ~win::MOD_KEYUP;
   for (const HotKey& k : t.keys)
-    if (k.modifiers == mods && k.key == virtualKey) return Claim{k.hwnd, k.id};
+    if (k.modifiers == mods && k.key == virtualKey) return Claim{k.hwnd, k.id, k.keyUp != 0};
   return std::nullopt;
 }
 

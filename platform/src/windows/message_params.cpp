@@ -4,6 +4,7 @@
 
 #include "platform/base/handles.h"
 #include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 #include "windows/thread_queue.h"
 
 namespace kiv::messages {
@@ -16,11 +17,11 @@ struct PointerObject : kiv::handles::Object {
 
 // System messages below WM_USER whose parameters are plain numbers. Every other system message
 // either carries a pointer or is not used between programs.
-constexpr std::array<win::UINT, 18> kIntegerSystemMessages{
+constexpr std::array<win::UINT, 19> kIntegerSystemMessages{
     win::WM_NULL,      win::WM_SIZE,       win::WM_ACTIVATE,      win::WM_ENABLE,        win::WM_CLOSE,
     win::WM_QUIT,      win::WM_SHOWWINDOW, win::WM_WININICHANGE,  win::WM_KEYDOWN,       win::WM_KEYUP,
     win::WM_CHAR,      win::WM_SYSKEYDOWN, win::WM_SYSKEYUP,      win::WM_COMMAND,       win::WM_SYSCOMMAND,
-    win::WM_TIMER,     win::WM_POWERBROADCAST, win::WM_HOTKEY,
+    win::WM_TIMER,     win::WM_POWERBROADCAST, win::WM_HOTKEY,    kiv::windows::kShowFromAnotherProcess,
 };
 
 constexpr bool sorted() {

@@ -68,6 +68,23 @@ bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filter
 
 std::atomic<bool> g_idleMarked{false};
 
+thread_local std::function<bool()> t_idleHook;
+thread_local bool t_inIdleHook = false;
+
+// Runs the thread's idle hook (never inside itself); true when it asks to run again or left
+// something in the queue.
+bool runIdleHook(ThreadQueue& q, std::unique_lock<std::mutex>& lock) {
+  if (!t_idleHook || t_inIdleHook) return false;
+  const std::size_t before = q.posted.size();
+  lock.unlock();
+  t_inIdleHook = true;
+  std::function<bool()> hook = t_idleHook;
+  const bool again = hook();
+  t_inIdleHook = false;
+  lock.lock();
+  return again || q.posted.size() != before || q.quitPosted || !q.sent.empty();
+}
+
 // A copy of WM_COPYDATA's data, so that the receiver never reads the sender's memory after a
 // time-out has let the sender go on.
 bool copyDataOf(UINT message, LPARAM lParam, std::optional<kiv::msgq::CopyData>& out) {
@@ -169,6 +186,10 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       lock.lock();
       continue;
     }
+    if (runIdleHook(q, lock)) continue;
+    // The hook may have started a timer that is due already.
+    if (t_idleHook && takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue))
+      return msg->message == WM_QUIT ? 0 : 1;
     q.idleInGetMessage = true;
     q.Wait(lock, nextDue);
     q.idleInGetMessage = false;
@@ -274,3 +295,9 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 }  // namespace win
+
+namespace kiv::messages {
+
+void SetIdleHook(std::function<bool()> hook) { t_idleHook = std::move(hook); }
+
+}  // namespace kiv::messages

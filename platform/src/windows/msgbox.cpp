@@ -126,11 +126,36 @@ void record(const std::string& line) {
   [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
+struct PresenterSlot {
+  std::mutex lock;
+  kiv::msgbox::Presenter presenter;
+};
+PresenterSlot& presenterSlot() {
+  static PresenterSlot* p = new PresenterSlot;
+  return *p;
+}
+
+kiv::msgbox::Presenter currentPresenter() {
+  PresenterSlot& p = presenterSlot();
+  std::lock_guard guard(p.lock);
+  return p.presenter;
+}
+
 }  // namespace
+
+namespace kiv::msgbox {
+
+void SetPresenter(Presenter presenter) {
+  PresenterSlot& p = presenterSlot();
+  std::lock_guard guard(p.lock);
+  p.presenter = std::move(presenter);
+}
+
+}  // namespace kiv::msgbox
 
 namespace win {
 
-int MessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   const UINT layout = type & kTypeMask;
   if (layout >= kLayouts.size()) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -143,17 +168,26 @@ int MessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (defaultIndex >= count) defaultIndex = 0;
   const int defaultButton = buttons[defaultIndex];
 
-  int answer = nextAnswer();
+  int answer = 0;
   bool scripted = false;
-  for (std::size_t i = 0; i < count; ++i) scripted |= buttons[i] == answer;
-  if (!scripted) answer = defaultButton;
+  const kiv::msgbox::Presenter presenter = currentPresenter();
+  if (presenter) {
+    kiv::msgbox::Box box{owner, text ? text : u"", caption ? caption : u"Error", type,
+                         std::vector<int>(buttons.begin(), buttons.begin() + static_cast<std::ptrdiff_t>(count)),
+                         defaultButton};
+    answer = presenter(box);
+  } else {
+    answer = nextAnswer();
+    for (std::size_t i = 0; i < count; ++i) scripted |= buttons[i] == answer;
+    if (!scripted) answer = defaultButton;
+  }
 
   std::string line = "MessageBox caption=" + quoted(caption ? caption : u"Error") + " text=" + quoted(text) + " buttons=";
   for (std::size_t i = 0; i < count; ++i) line += (i ? "," : "") + std::string(nameOf(buttons[i]));
   std::size_t icon = (type & kIconMask) >> 4;
   if (icon > 0 && icon < kIcons.size()) line += " icon=" + std::string(kIcons[icon]);
   line += " default=" + std::string(nameOf(defaultButton));
-  line += " answer=" + std::string(nameOf(answer)) + (scripted ? " (scripted)" : "") + "\n";
+  line += " answer=" + std::string(nameOf(answer)) + (scripted ? " (scripted)" : presenter ? " (shown)" : "") + "\n";
   record(line);
   return answer;
 }

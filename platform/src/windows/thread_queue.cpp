@@ -10,6 +10,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
+#include "platform/windows/windows.h"
 #include "windows/window_table.h"
 
 namespace kiv::msgq {
@@ -55,7 +56,9 @@ void deliver(ThreadQueue& q, SentMessage& s) {
     lParam = token->value();
   }
   win::LRESULT result;
-  {
+  if (s.foreign && s.message == kiv::windows::kShowFromAnotherProcess) {
+    result = win::ShowWindow(s.hwnd, static_cast<int>(s.wParam));
+  } else {
     ForeignScope scope(s.foreign, token ? static_cast<win::HANDLE>(token->value()) : 0);
     result = CallWindow(s.hwnd, s.message, s.wParam, lParam);
   }

@@ -23,6 +23,7 @@ struct ClassInfo {
   std::u16string name;
   WNDPROC proc = nullptr;
   int extraBytes = 0;
+  std::function<kiv::windows::WindowProc()> makeProc;  // a procedure of its own for each window
 };
 
 struct Classes {
@@ -37,13 +38,10 @@ Classes& classes() {
 
 std::u16string textOf(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
 
-// Copies text into a caller buffer of maxCount units with its terminator; the count copied.
+// Copies text into a caller buffer of maxCount units with its terminator, never cutting a
+// surrogate pair; the count copied.
 int copyOut(std::u16string_view text, LPWSTR buffer, int maxCount) {
-  if (!buffer || maxCount <= 0) return 0;
-  int n = static_cast<int>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(maxCount - 1)));
-  std::copy_n(text.data(), n, buffer);
-  buffer[n] = u'\0';
-  return n;
+  return kiv::text::CopyFitting(text, buffer, maxCount);
 }
 
 std::shared_ptr<Window> ownWindow(HWND hwnd) {
@@ -214,6 +212,20 @@ namespace kiv::windows {
 
 win::HWND Create(const WindowOptions& options) { return createWindow(options, nullptr); }
 
+bool RegisterClassFactory(std::u16string_view className, std::function<WindowProc()> makeProc) {
+  if (className.empty() || !makeProc) return false;
+  Classes& c = classes();
+  std::lock_guard guard(c.lock);
+  std::u16string key = kiv::text::ToUpper(className);
+  if (c.byUpperName.count(key)) return false;
+  ClassInfo info;
+  info.atom = c.nextAtom++;
+  info.name = std::u16string(className);
+  info.makeProc = std::move(makeProc);
+  c.byUpperName.emplace(key, std::move(info));
+  return true;
+}
+
 WindowProc SetProc(win::HWND hwnd, WindowProc proc) {
   return kiv::wintable::WithWindow(hwnd, WindowProc(), [&](Window& w) { return std::exchange(w.proc, std::move(proc)); });
 }
@@ -234,7 +246,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
-  ClassInfo info{c.nextAtom++, wc->lpszClassName, wc->lpfnWndProc, wc->cbWndExtra};
+  ClassInfo info{c.nextAtom++, wc->lpszClassName, wc->lpfnWndProc, wc->cbWndExtra, {}};
   c.byUpperName.emplace(key, info);
   return info.atom;
 }
@@ -269,7 +281,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
   options.exStyle = exStyle;
   options.parent = parent;
   options.id = static_cast<LONG>(id);
-  options.proc = info.proc;
+  options.proc = info.makeProc ? info.makeProc() : kiv::windows::WindowProc(info.proc);
   options.extraBytes = info.extraBytes;
   options.bounds = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
   return createWindow(options, param);
@@ -467,6 +479,14 @@ BOOL IsWindowEnabled(HWND hwnd) {
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
+  if (foreignTopLevel(hwnd)) {
+    // Its own thread shows or hides it; a thread that does not answer in time changes nothing.
+    DWORD wasVisible = 0;
+    if (!SendMessageTimeout(hwnd, kiv::windows::kShowFromAnotherProcess, static_cast<WPARAM>(command), 0,
+                            SMTO_ABORTIFHUNG, kiv::windows::kShowFromAnotherProcessTimeoutMs, &wasVisible))
+      return FALSE;
+    return wasVisible != 0 ? TRUE : FALSE;
+  }
   const bool show = command != SW_HIDE;
   auto c = setStyleBit(hwnd, WS_VISIBLE, show);
   if (!c) return FALSE;
@@ -493,11 +513,23 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-  return kiv::wintable::WithWindow(hwnd, FALSE, [rect](Window& w) {
-    if (!rect) return FALSE;
-    *rect = w.bounds;
-    return TRUE;
-  });
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  const Window* w = kiv::wintable::Lookup(t, hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (!rect) return FALSE;
+  *rect = w->bounds;
+  // Children keep their place in the parent's client area; the result is on the screen.
+  for (const Window* p = kiv::wintable::Lookup(t, w->parent); p != nullptr; p = kiv::wintable::Lookup(t, p->parent)) {
+    rect->left += p->bounds.left;
+    rect->right += p->bounds.left;
+    rect->top += p->bounds.top;
+    rect->bottom += p->bounds.top;
+  }
+  return TRUE;
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {

@@ -61,6 +61,20 @@ TEST_F(MultiProcess, SingleInstanceIsFoundAskedToldAndClosedWithItsCode) {
   EXPECT_EQ(third.Wait(), 0);
 }
 
+TEST_F(MultiProcess, ShowWindowShowsAndHidesAnotherProgramsWindow) {
+  Child peerProgram({"single", "Kiv Bar"});
+  ASSERT_EQ(WaitForInputIdle(peerProgram.handle(), 10000), WAIT_OBJECT_0);
+  const HWND peer = FindWindow(nullptr, u"Kiv Bar");
+  ASSERT_NE(peer, 0u);
+  ASSERT_FALSE(IsWindowVisible(peer));
+  EXPECT_FALSE(ShowWindow(peer, SW_SHOW)) << "it was hidden";
+  EXPECT_TRUE(IsWindowVisible(peer));
+  EXPECT_TRUE(ShowWindow(peer, SW_HIDE)) << "it was shown";
+  EXPECT_FALSE(IsWindowVisible(peer));
+  PostMessage(peer, WM_CLOSE, 0, 0);
+  EXPECT_EQ(peerProgram.Wait(), 0);
+}
+
 TEST_F(MultiProcess, ProgramThatTookTheSlotOfAnEndedOneIsAnsweredAtOnce) {
   Child before({"single", "Before"});
   ASSERT_EQ(kiv::inputidle::WaitForInputIdle(before.pid(), 10000), WAIT_OBJECT_0);

@@ -34,7 +34,8 @@ TEST_P(RuntimeCorpusReplay, EveryFileRunsThroughItsEntry) {
 INSTANTIATE_TEST_SUITE_P(RuntimeFuzzTargets, RuntimeCorpusReplay,
                          testing::Values(Target{"ini_reader", kiv::app::fuzz::IniReader},
                                          Target{"master_file", kiv::app::fuzz::MasterFile},
-                                         Target{"record_store", kiv::app::fuzz::RecordStore}),
+                                         Target{"record_store", kiv::app::fuzz::RecordStore},
+                                         Target{"dialog_builder", kiv::app::fuzz::DialogBuilder}),
                          [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.corpus); });
 
 }  // namespace

@@ -74,8 +74,10 @@ void Check(bool condition, int line) {
 
 }  // namespace
 
+const char16_t* PutInput(const std::uint8_t* data, std::size_t size) { return Machine().Put(data, size); }
+
 int IniReader(const std::uint8_t* data, std::size_t size) {
-  const char16_t* path = Machine().Put(data, size);
+  const char16_t* path = PutInput(data, size);
   CKivIni ini;
   Check(ini.Open(path) == 1, __LINE__);
   std::vector<std::u16string> sections;

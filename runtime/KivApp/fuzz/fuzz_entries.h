@@ -20,4 +20,11 @@ int MasterFile(const std::uint8_t* data, std::size_t size);
 // appended and deleted; a layout fits the store's buffers, and a change leaves whole records.
 int RecordStore(const std::uint8_t* data, std::size_t size);
 
+// Bytes as a screen definition (an application INI or a box layout): the dialog is built from
+// it, painted on the recording canvas and destroyed; nothing may crash or leak.
+int DialogBuilder(const std::uint8_t* data, std::size_t size);
+
+// Writes the bytes as the file \F\input of the fuzz run's terminal machine; its Windows path.
+const char16_t* PutInput(const std::uint8_t* data, std::size_t size);
+
 }  // namespace kiv::app::fuzz

@@ -1,15 +1,12 @@
 #include "kivapp/sys_func.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
-#include <memory>
 #include <optional>
 
 #include "common/date.h"
@@ -18,6 +15,7 @@
 #include "common/product_version.h"
 #include "kivapp/terminal_folders.h"
 #include "platform/files/files.h"
+#include "platform/machine/host_address.h"
 #include "platform/codepage/format.h"
 #include "platform/process/module.h"
 #include "platform/clock/systemtime.h"
@@ -78,19 +76,6 @@ std::u16string DottedText(const in_addr& address) {
                                                                              : std::u16string();
 }
 
-// The first IPv4 address of an interface that is up and is no loopback.
-std::optional<in_addr> InterfaceAddress() {
-  ifaddrs* raw = nullptr;
-  if (::getifaddrs(&raw) != 0) return std::nullopt;
-  const std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> list(raw, &::freeifaddrs);
-  for (const ifaddrs* entry = list.get(); entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
-    return reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
-  }
-  return std::nullopt;
-}
-
 // The terminal's own IPv4 address: its host name resolved, the first address. A host that maps
 // its own name to a loopback address (127.0.1.1 on many systems) gives the address of its first
 // network interface instead: a loopback address is no address the PC could reach.
@@ -107,10 +92,8 @@ std::u16string OwnAddress() {
       ::freeaddrinfo(found);
     }
   }
-  if (!resolved || IsLoopback(*resolved)) {
-    if (const std::optional<in_addr> own = InterfaceAddress()) resolved = own;
-  }
-  return resolved ? DottedText(*resolved) : std::u16string();
+  if (resolved && !IsLoopback(*resolved)) return DottedText(*resolved);
+  return kiv::machine::HostIPv4Address();
 }
 
 // $SYSINI_SECTION_KEY_DEFAULT: split at "_", so none of the three may hold one.

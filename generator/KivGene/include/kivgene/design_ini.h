@@ -1,6 +1,7 @@
 // Values of the design INI, the generator's input: the global sections DIR, FILE and MODE and
 // the sheet sections, read through the common library's settings reader (names without
-// regard to case, values trimmed and unquoted). Each accessor reads the file at the call.
+// regard to case, values trimmed and unquoted). The file is read once per run (the run never
+// writes these sections); a value cut at its limit leaves a trace line.
 #pragma once
 
 #include <cstdint>

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/settings_snapshot.h"
 #include "kivgene/sheet_man.h"
+#include "platform/profile/profile.h"
 
 namespace kiv::gene {
 
@@ -23,6 +27,14 @@ struct RunState {
   CKivSheetMan masterSheets;                 // MT_SHEET1, MT_SHEET2 ...
   // While 1 the AppSheet.ini [ADD_FIELD] values apply; the application INI writer sets it.
   std::int32_t extraFieldSwitch = 0;
+  // The design INI as the run read it: its global and sheet sections, which the run never
+  // writes ([DATASHEET] and [INI] are read through the profile functions).
+  std::u16string designRead;
+  std::optional<kiv::cmn::SettingsSnapshot> design;
+  // The models' trace dump carries its column headings once (a process makes one run).
+  bool traceHeadingsWritten = false;
+  // Input settings files read once (ReadInputValue), by Windows path.
+  std::map<std::u16string, kiv::profile::Snapshot> inputFiles;
 };
 
 RunState& CurrentRun();

@@ -13,7 +13,8 @@ namespace kiv::gene {
 // three heading pieces (first control only, when withHeadings), and the control's values.
 std::vector<std::u16string> TraceDumpPieces(const CKivGeneMan& manager, bool withHeadings);
 
-// Writes the dump into the call tree while tracing is on; the headings go out once a process.
+// Writes the dump into the call tree while tracing is on; the headings go out once a run (a
+// process makes one).
 void WriteTraceDump(const CKivGeneMan& manager);
 
 }  // namespace kiv::gene

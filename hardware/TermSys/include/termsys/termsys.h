@@ -7,6 +7,10 @@
 // tool), so every program of the machine sees what another set, and records every call that
 // would make the device do something in a journal that tests read.
 //
+// The library also holds the system's stream driver (entry points SLD_*): registered with the
+// prefix SLD as "SLD1:", its device control requests join the journal as "SLD_IOControl"
+// followed by the control code and the words of the in buffer.
+//
 // Results: 1 for success unless a function says otherwise. Key records are sixteen 32-bit
 // values, a virtual-key code followed by zeros.
 #pragma once

@@ -37,6 +37,10 @@ struct TableDelete {
   std::u16string table;       // the table's name as the target knows it
   std::int32_t failure = 0;   // the message whose text answers a failure of the statement
 };
+// Whether a first statement is a table delete: it begins with "DELETE FROM " (letters compared
+// without regard to case).
+bool StartsWithDelete(std::u16string_view statement);
+
 // 0 and `out`, or kDeleteRefused, kDeleteNoSource, or kDeleteFileFailed (no such CSV file).
 std::int32_t ExcelDeleteRecord(const SourceMap& map, std::u16string_view connectionString,
                                std::u16string_view statement, TableDelete& out);

@@ -69,6 +69,8 @@ class CKivOdbc {
   // Rows as one text: values TAB-joined, rows touching, NULL empty, each value cut at 255
   // characters; every column of the result is returned. Success with information is failure.
   std::int32_t Select(std::u16string_view query, std::u16string& result);
+  // The same for a filled query: its values are bound, never part of the text.
+  std::int32_t Select(const SqlStatement& query, std::u16string& result);
   // Runs the statement with its values bound as text parameters; "$UPDATE_NUMBER" is replaced
   // in the text and in every value by one number. Success, success with information (a notice
   // of the data source: the statement ran) and no row touched count; otherwise result is

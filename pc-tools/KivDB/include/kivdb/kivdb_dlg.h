@@ -17,6 +17,7 @@ namespace kiv::db {
 
 class RequestServer;
 class WriterPool;
+class CKivDBUpload;
 
 // Command numbers of the window.
 inline constexpr win::UINT kCmdStart = 1005;
@@ -57,6 +58,8 @@ class CKivDBDlg {
   CKivDBLog log_;
   std::unique_ptr<WriterPool> writers_;
   std::unique_ptr<CKivDBCommands> commands_;
+  std::unique_ptr<CKivDBUpload> upload_;
+  win::UINT cmdUpdate_ = 0;  // KIVDB_CMDUPDATE
   std::unique_ptr<RequestServer> server_;
   win::HWND hwnd_ = 0;
   std::int32_t m_sockListen = 0;

@@ -1,8 +1,8 @@
 // Serial ports with the Win32 communications calls. CreateFile("COM6:") (terminal) or
 // CreateFile("\\.\COM5") (PC) opens the port that the machine's device map names
 // (serial_ports.h): a pty in raw mode, its peer at the other end of the pair. A port is open
-// once at a time (a second open fails with ERROR_ACCESS_DENIED); DTR and RTS are raised at
-// open and lowered at close.
+// once at a time (a second open fails with ERROR_ACCESS_DENIED); an open waits while the peer
+// holds it (serial_ports.h); DTR and RTS are raised at open and lowered at close.
 //
 // ReadFile and WriteFile follow the port's time-outs as a serial driver does, on the platform
 // clock: a read ends when the bytes asked for have come, when the total time-out

@@ -7,11 +7,12 @@
 // end at a character device is no port.
 //
 // Side channel: $KIV_ROOT/dev/<NAME>.lines holds the line states. The peer sets DSR, CTS, RING
-// and RLSD and raises line errors; the port sets DTR, RTS and break. Until a peer says
-// otherwise DSR and CTS are on (a pty's peer is there and ready). Changes wake the port's
-// event waits at once.
+// and RLSD, raises line errors and says how it takes an open; the port sets DTR, RTS and break.
+// Until a peer says otherwise DSR and CTS are on and opens go through (a pty's peer is there and
+// ready). Changes wake the port's waits at once.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -26,6 +27,10 @@ bool UnbindPort(std::u16string_view name);
 // The device node the port opens; nothing when the map has no such port.
 std::optional<std::filesystem::path> PortNode(std::u16string_view name);
 
+// How the peer takes an open of the port: at once, not yet (the open waits, as a radio link is
+// being made), or not at all (the open fails with ERROR_NOT_READY).
+enum class PeerAnswer : std::uint8_t { Open = 0, Hold = 1, Refuse = 2 };
+
 struct Lines {
   // Driven by the peer.
   bool dsr = true;
@@ -33,6 +38,7 @@ struct Lines {
   bool ring = false;
   bool rlsd = false;
   win::DWORD errors = 0;  // CE_ bits not yet taken by ClearCommError
+  PeerAnswer answer = PeerAnswer::Open;
   // Driven by the port.
   bool dtr = false;
   bool rts = false;
@@ -47,5 +53,6 @@ Lines ReadLines(std::u16string_view name);
 bool SetPeerLine(std::u16string_view name, PeerLine line, bool on);
 // Adds CE_ error bits that the port's next ClearCommError reports.
 bool RaiseLineErrors(std::u16string_view name, win::DWORD errors);
+bool SetPeerAnswer(std::u16string_view name, PeerAnswer answer);
 
 }  // namespace kiv::serial

@@ -16,8 +16,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/base/types.h"
+#include "platform/devices/device.h"
 
 namespace kiv::devices {
 
@@ -43,5 +45,20 @@ using PowerEntry = void (*)(DriverContext device);
 void* MapCallerPtr(win::DWORD word, win::DWORD size);
 // The size of the region a word names; 0 when it names none.
 win::DWORD CallerPtrSize(win::DWORD word);
+
+// While it lives, MapCallerPtr on this thread answers from `regions`; mapped[i] (if given, one
+// per region) is set when the driver maps region i. The device manager sets it around each
+// IOControl call; tests and fuzzers of a driver's request decoding set it themselves.
+class ScopedCallerRegions {
+ public:
+  ScopedCallerRegions(std::span<const CallerRegion> regions, std::span<bool> mapped = {});
+  ~ScopedCallerRegions();
+  ScopedCallerRegions(const ScopedCallerRegions&) = delete;
+  ScopedCallerRegions& operator=(const ScopedCallerRegions&) = delete;
+
+ private:
+  std::span<const CallerRegion> previousRegions_;
+  std::span<bool> previousMapped_;
+};
 
 }  // namespace kiv::devices

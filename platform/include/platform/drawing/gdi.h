@@ -2,7 +2,9 @@
 // system creates, selects and deletes them. A canvas (canvas.h) draws with them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/drawing/bmp.h"
 #include "platform/base/types.h"
@@ -13,6 +15,7 @@ using COLORREF = DWORD;  // 0x00BBGGRR
 using HGDIOBJ = std::uint32_t;
 using HFONT = HGDIOBJ;
 using HBITMAP = HGDIOBJ;
+using HBRUSH = HGDIOBJ;
 
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 
@@ -54,16 +57,45 @@ struct BITMAP {
   void* bmBits = nullptr;
 };
 
+inline constexpr UINT BS_SOLID = 0;
+inline constexpr UINT BS_NULL = 1;
+inline constexpr UINT BS_HOLLOW = BS_NULL;
+
+struct LOGBRUSH {
+  UINT lbStyle = BS_SOLID;
+  COLORREF lbColor = 0;
+  std::uintptr_t lbHatch = 0;
+};
+
+inline constexpr int WHITE_BRUSH = 0;
+inline constexpr int BLACK_BRUSH = 4;
+inline constexpr int NULL_BRUSH = 5;
+inline constexpr int HOLLOW_BRUSH = NULL_BRUSH;
 inline constexpr int DEFAULT_GUI_FONT = 17;
+
+// System colours: the terminal's fixed scheme.
+inline constexpr int COLOR_WINDOW = 5;
+inline constexpr int COLOR_WINDOWTEXT = 8;
+inline constexpr int COLOR_BTNFACE = 15;
+inline constexpr int COLOR_HIGHLIGHT = 13;
+inline constexpr int COLOR_HIGHLIGHTTEXT = 14;
+inline constexpr int COLOR_GRAYTEXT = 17;
+inline constexpr int COLOR_BTNTEXT = 18;
 
 // Null when lf is null.
 HFONT CreateFontIndirect(const LOGFONT* lf);
-// The one default font of the process (a stock object: DeleteObject leaves it alone).
+HBRUSH CreateSolidBrush(COLORREF colour);
+// The default font and the white, black and null brushes (stock objects: DeleteObject leaves
+// them alone); 0 for any other number.
 HGDIOBJ GetStockObject(int object);
+COLORREF GetSysColor(int index);
+// A stock brush of the system colour.
+HBRUSH GetSysColorBrush(int index);
 // Copies the font's description or the bitmap's size; returns the bytes written, 0 for a
 // handle of another kind or a buffer that is too small.
 int GetObject(HGDIOBJ h, int size, LOGFONT* out);
 int GetObject(HGDIOBJ h, int size, BITMAP* out);
+int GetObject(HGDIOBJ h, int size, LOGBRUSH* out);
 BOOL DeleteObject(HGDIOBJ h);
 
 }  // namespace win
@@ -80,5 +112,7 @@ win::HBITMAP CreateBitmap(bmp::Image image);
 std::shared_ptr<const bmp::Image> BitmapPixels(win::HBITMAP h);
 // The description of a font handle; null for another kind of handle.
 std::shared_ptr<const win::LOGFONT> FontOf(win::HFONT h);
+// The description of a brush handle; null for another kind of handle.
+std::optional<win::LOGBRUSH> BrushOf(win::HBRUSH h);
 
 }  // namespace kiv::gdi

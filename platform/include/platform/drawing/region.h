@@ -32,6 +32,15 @@ class Region {
   // The rectangles whose union is the region; they may overlap.
   const std::vector<win::RECT>& Rects() const { return rects_; }
 
+  // The smallest rectangle holding the region; empty for an empty region.
+  win::RECT Bounds() const;
+  void Offset(int dx, int dy);
+  // The part of the region inside the rectangle, or inside the other region.
+  Region Intersected(const win::RECT& rect) const;
+  Region Intersected(const Region& other) const;
+  // Whether the region covers the whole rectangle (always for an empty rectangle).
+  bool Covers(const win::RECT& rect) const;
+
  private:
   std::vector<win::RECT> rects_;
 };

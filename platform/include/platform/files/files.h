@@ -150,4 +150,27 @@ bool ReadAll(const std::filesystem::path& host, std::string& bytes);
 // permissions and attributes; a read-only one is refused with ERROR_ACCESS_DENIED.
 bool WriteAllAtomic(const std::filesystem::path& host, std::string_view bytes);
 
+// WriteAllAtomic in two steps, for a writer that must tell a file that cannot be created from
+// one that cannot be written: Create makes the temporary file beside `host` (false, with the
+// last error, when it cannot: a missing folder, a name the file system refuses, a read-only
+// file or a folder in the way); Commit writes the bytes and puts the file in place (false with
+// the last error). A file never committed leaves nothing behind.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();
+
+  bool Create(const std::filesystem::path& host);
+  bool Commit(std::string_view bytes);
+
+ private:
+  std::filesystem::path host_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+  bool existed_ = false;
+  unsigned mode_ = 0;
+};
+
 }  // namespace kiv::files

@@ -13,6 +13,8 @@
 // without regard to case; missing ones are kept as written.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -42,6 +44,13 @@ std::optional<HostPath> Resolve(std::u16string_view windowsPath, win::DWORD* err
 
 // Resolve(...).path.
 std::optional<std::filesystem::path> ToHostPath(std::u16string_view windowsPath);
+
+// Opens a resolved path with the kernel keeping every step of the open below the path's root
+// (openat2 RESOLVE_BENEATH), so that a link swapped in after Resolve cannot lead the open off
+// the machine. Where the kernel has no openat2, or the path holds an absolute link that stays
+// inside, the real paths are compared first. The descriptor, or -1 with errno (EXDEV for a path
+// that would leave its root).
+int OpenBeneath(const HostPath& resolved, int flags, mode_t mode = 0);
 
 // The Windows path text of a host path below a drive (PC), a share (PC) or the device root
 // (terminal), for GetModuleFileName and the like. Empty for anything else.

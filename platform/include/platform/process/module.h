@@ -13,6 +13,15 @@ namespace kiv::module {
 // from inside it, the executable for the program's code. Empty for an address of no object.
 std::filesystem::path PathOfAddress(const void* address);
 
+// Export ordinals. A module that callers bind by ordinal lists its ordinals, as a module
+// definition file does, in an exported table named "KivExportOrdinals" (C linkage), ended by
+// an entry whose ordinal is 0.
+struct ExportOrdinal {
+  win::WORD ordinal;
+  const char* name;
+};
+inline constexpr const char* kExportOrdinalsSymbol = "KivExportOrdinals";
+
 }  // namespace kiv::module
 
 namespace win {
@@ -25,8 +34,11 @@ using FARPROC = void (*)();  // cast to the export's real type, as on Windows
 HMODULE LoadLibrary(LPCWSTR fileName);
 // Drops one reference; the module unloads with the last.
 BOOL FreeLibrary(HMODULE module);
-// ERROR_PROC_NOT_FOUND for a missing export; ordinals are not supported.
+// ERROR_PROC_NOT_FOUND for a missing export. A procName below 0x10000 is an ordinal
+// (MAKEINTRESOURCE), found in the module's ordinal table (kiv::module::ExportOrdinal).
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+// The same with the name as wide text, as the terminal's system looks names up.
+FARPROC GetProcAddressW(HMODULE module, LPCWSTR procName);
 // Null: the program itself. A name: a module already loaded (no reference is counted), found by
 // its file name whatever the case.
 HMODULE GetModuleHandle(LPCWSTR moduleName);

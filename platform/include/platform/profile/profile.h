@@ -14,6 +14,11 @@
 //   file under a lock, so concurrent writers lose no update and readers never see half a file.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/base/types.h"
 
 namespace win {
@@ -49,3 +54,32 @@ BOOL WritePrivateProfileString(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpS
 BOOL WritePrivateProfileSection(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName);
 
 }  // namespace win
+
+namespace kiv::profile {
+
+class ProfileFile;
+
+// WritePrivateProfileString of several keys of one section in one update of the file: it ends
+// as the calls one after another would leave it, but is read and replaced once. Refused whole
+// (ERROR_INVALID_PARAMETER) when any name or value would be refused alone.
+win::BOOL WriteStrings(win::LPCWSTR fileName, std::u16string_view section,
+                       const std::vector<std::pair<std::u16string, std::u16string>>& keysAndValues);
+
+// A profile file read once, for a program that reads many keys of a file that does not change
+// under it (a run's input settings): GetString answers as GetPrivateProfileString would have
+// answered on the file when it was read, without reading it again.
+class Snapshot {
+ public:
+  // The file as it is now; one that cannot be read reads as an empty one.
+  static Snapshot Read(win::LPCWSTR fileName);
+  win::DWORD GetString(win::LPCWSTR section, win::LPCWSTR key, win::LPCWSTR defaultText, win::LPWSTR out,
+                       win::DWORD size) const;
+
+  struct Data;
+
+ private:
+  explicit Snapshot(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
+  std::shared_ptr<const Data> data_;
+};
+
+}  // namespace kiv::profile

@@ -37,4 +37,11 @@ char16_t ToLower(char16_t c);
 std::u16string ToUpper(std::u16string_view s);
 std::u16string ToLower(std::u16string_view s);
 
+// The longest start of text of at most maxUnits units that does not end inside a surrogate
+// pair: what a buffer of maxUnits (plus the terminator) can take without cutting a character.
+std::size_t FittingLength(std::u16string_view text, std::size_t maxUnits);
+// Copies that start into a buffer of maxCount units with its terminator; the units copied (0
+// and nothing written for no buffer).
+int CopyFitting(std::u16string_view text, char16_t* buffer, int maxCount);
+
 }  // namespace kiv::text

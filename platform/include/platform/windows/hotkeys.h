@@ -28,6 +28,7 @@ namespace kiv::hotkeys {
 struct Claim {
   win::HWND hwnd;
   int id;
+  bool onRelease = false;  // claimed with MOD_KEYUP: the release is reported too
 };
 
 // The window and id that claimed the key, if any (MOD_KEYUP is not part of the match).

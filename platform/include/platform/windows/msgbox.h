@@ -1,9 +1,13 @@
-// Message boxes without a screen: each box is recorded (caption, text, buttons, icon, default
-// and the answer) as one line in the file named by KIV_MSGBOX_LOG, or on stderr when it is not
-// set, and answered at once: with the next answer of KIV_MSGBOX_ANSWERS (comma-separated, e.g.
-// "IDYES,IDOK" or "YES,1"; each box of the process takes the next one) when that is one of the
-// box's buttons, else with the box's default button. A box never waits.
+// Message boxes. Each box is recorded (caption, text, buttons, icon, default and the answer) as
+// one line in the file named by KIV_MSGBOX_LOG, or on stderr when it is not set. Without a
+// screen a box is answered at once: with the next answer of KIV_MSGBOX_ANSWERS (comma-separated,
+// e.g. "IDYES,IDOK" or "YES,1"; each box of the process takes the next one) when that is one of
+// the box's buttons, else with the box's default button. Where a screen is driven (a presenter
+// is set, see controls/message_box.h) the box is a modal window that waits for its answer.
 #pragma once
+
+#include <functional>
+#include <vector>
 
 #include "platform/base/types.h"
 #include "platform/windows/windows.h"  // the owner: callers pass GetForegroundWindow() and the like
@@ -49,3 +53,20 @@ inline constexpr int IDCONTINUE = 11;
 int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 }  // namespace win
+
+namespace kiv::msgbox {
+
+struct Box {
+  win::HWND owner = 0;
+  std::u16string text;
+  std::u16string caption;
+  win::UINT type = 0;
+  std::vector<int> buttons;  // left to right
+  int defaultButton = 0;
+};
+
+// Shows a box and returns the button that answered it. Empty: boxes answer at once.
+using Presenter = std::function<int(const Box& box)>;
+void SetPresenter(Presenter presenter);
+
+}  // namespace kiv::msgbox

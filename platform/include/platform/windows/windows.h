@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/base/types.h"
 
@@ -27,8 +28,14 @@ inline constexpr DWORD WS_VISIBLE = 0x10000000;
 inline constexpr DWORD WS_DISABLED = 0x08000000;
 inline constexpr DWORD WS_CAPTION = 0x00C00000;
 inline constexpr DWORD WS_BORDER = 0x00800000;
+inline constexpr DWORD WS_VSCROLL = 0x00200000;
+inline constexpr DWORD WS_HSCROLL = 0x00100000;
 inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
+
+inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 
 inline constexpr int GWL_HWNDPARENT = -8;
 inline constexpr int GWL_ID = -12;
@@ -40,6 +47,31 @@ inline constexpr int GWLP_USERDATA = -21;
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOW = 5;
+
+inline constexpr HWND HWND_TOP = 0;
+inline constexpr HWND HWND_BOTTOM = 1;
+inline constexpr HWND HWND_TOPMOST = 0xFFFFFFFFu;
+inline constexpr HWND HWND_NOTOPMOST = 0xFFFFFFFEu;
+
+inline constexpr UINT SWP_NOSIZE = 0x0001;
+inline constexpr UINT SWP_NOMOVE = 0x0002;
+inline constexpr UINT SWP_NOZORDER = 0x0004;
+inline constexpr UINT SWP_NOREDRAW = 0x0008;
+inline constexpr UINT SWP_NOACTIVATE = 0x0010;
+inline constexpr UINT SWP_FRAMECHANGED = 0x0020;
+inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
+inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
+
+inline constexpr UINT GW_HWNDFIRST = 0;
+inline constexpr UINT GW_HWNDLAST = 1;
+inline constexpr UINT GW_HWNDNEXT = 2;
+inline constexpr UINT GW_HWNDPREV = 3;
+inline constexpr UINT GW_OWNER = 4;
+inline constexpr UINT GW_CHILD = 5;
+
+inline constexpr UINT SPI_GETWORKAREA = 0x0030;
+inline constexpr int SM_CXSCREEN = 0;
+inline constexpr int SM_CYSCREEN = 1;
 
 struct WNDCLASS {
   UINT style = 0;
@@ -108,7 +140,8 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 // parent) takes the focus away.
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
-// Returns non-zero when the window was visible before.
+// Returns non-zero when the window was visible before. A top-level window of another process
+// is shown or hidden by its own thread (which must look at its messages within five seconds).
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL IsWindowVisible(HWND hwnd);
 
@@ -125,8 +158,26 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 // Geometry is kept, not drawn: MoveWindow sends WM_MOVE and WM_SIZE when they change; the
 // client area is the whole window (there are no frames).
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// GetWindowRect is in screen coordinates, as on Windows.
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
+
+// Position, size and z-order among the siblings (the children of one parent, or the top-level
+// windows), and showing or hiding, as the SWP_ flags select. Children are ordered from the top:
+// a new child goes to the bottom, so creation order is the first z-order (and tab order).
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+// GW_CHILD: the top child; GW_HWNDNEXT/PREV: the sibling below/above; GW_HWNDFIRST/LAST: the
+// top/bottom sibling; GW_OWNER. Windows of this process only.
+HWND GetWindow(HWND hwnd, UINT command);
+BOOL IsChild(HWND parent, HWND hwnd);
+// Converts points between the client coordinates of two windows (0: the screen).
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+
+// The terminal's screen is 240 × 320 pixels, all of it work area.
+BOOL SystemParametersInfo(UINT action, UINT param, void* out, UINT winIni);
+int GetSystemMetrics(int index);
 
 // One foreground window per machine, set only by SetForegroundWindow.
 HWND GetForegroundWindow();
@@ -154,5 +205,17 @@ win::HWND Create(const WindowOptions& options);
 
 // Replaces the window's procedure (subclassing); returns the previous one.
 WindowProc SetProc(win::HWND hwnd, WindowProc proc);
+
+// This process's top-level windows, nearest the top first (without asking other processes).
+std::vector<win::HWND> OwnTopLevel();
+
+// The message another process sends a top-level window of ours to show or hide it (wParam the
+// ShowWindow command); its thread answers it itself, as ShowWindow would.
+inline constexpr win::UINT kShowFromAnotherProcess = 0x03F5;
+inline constexpr win::UINT kShowFromAnotherProcessTimeoutMs = 5000;
+
+// A window class whose every window gets a procedure of its own from makeProc (the controls
+// keep their state in it). Registered once per process; false when the name is taken.
+bool RegisterClassFactory(std::u16string_view className, std::function<WindowProc()> makeProc);
 
 }  // namespace kiv::windows

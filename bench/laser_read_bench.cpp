@@ -1,0 +1,183 @@
+// laser_read_bench: how long a read takes through the laser driver, from the first scan of the
+// read to message 0x930 at the application's window (read mode 3, CMPCNT 3: four identical
+// scans make a read; the hardware unpaced), beside Decode_Req alone on the same four scans, in
+// one run. Prints p50 and p99 of both and the ratio of the p50s; the target is 2 or less.
+//
+//   laser_read_bench [reads]   (default 400)
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corpus_file.h"
+#include "eeprom/eeprom.h"
+#include "lzrdecode/lzrdecode.h"
+#include "lzrhw/scene.h"
+#include "platform/devices/device.h"
+#include "platform/devices/device_manager.h"
+#include "platform/base/handles.h"
+#include "platform/files/files.h"
+#include "platform/machine/machine.h"
+#include "platform/registry/registry.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
+#include "scanner/lzr_driver.h"
+#include "scanner/lzr_options.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kiv::lzr::Code;
+
+constexpr std::size_t kScansPerRead = 4;  // CMPCNT 3: the first and three identical
+constexpr std::uint8_t kTrigger = 0x87;
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "laser_read_bench: %s\n", what);
+  std::exit(1);
+}
+
+void SetText(win::HKEY key, const char16_t* name, std::u16string_view text) {
+  const std::u16string value(text);
+  win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(value.c_str()),
+                     static_cast<win::DWORD>(2 * (value.size() + 1)));
+}
+
+void RegisterDriver(const char16_t* keyPath, std::u16string_view prefix, std::u16string_view dll) {
+  win::HKEY key = 0;
+  win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  SetText(key, u"Prefix", prefix);
+  SetText(key, u"Dll", dll);
+  win::RegCloseKey(key);
+}
+
+// A terminal of its own with the laser driver registered and a laser in the EEPROM.
+std::filesystem::path MakeTerminal() {
+  std::string root = (std::filesystem::temp_directory_path() / "kiv-laser-bench-XXXXXX").string();
+  if (::mkdtemp(root.data()) == nullptr) Fail("no temporary folder");
+  std::ofstream(std::filesystem::path(root) / "machine.ini") << "[machine]\nkind=terminal\n";
+  kiv::machine::Use(root);
+  RegisterDriver(u"Drivers\\BuiltIn\\Laser", u"LSC", u"LzrMw.dll");
+  RegisterDriver(u"Drivers\\BuiltIn\\SysDrv", u"SLD", u"TermSys.dll");  // the good-read signals
+  if (!kiv::eeprom::WriteWord(106, 1)) Fail("cannot write the EEPROM fixture");
+  return root;
+}
+
+class Driver {
+ public:
+  Driver() {
+    handle_ = win::CreateFile(kiv::lzr::kDriverDevice, win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr,
+                              win::OPEN_EXISTING, 0, 0);
+    if (handle_ == win::INVALID_HANDLE_VALUE) Fail("the laser driver does not open");
+  }
+  ~Driver() { win::CloseHandle(handle_); }
+  std::int32_t Request(Code code, const void* in, win::DWORD inSize, void* out, win::DWORD outSize) {
+    std::int32_t result = 0;
+    win::DWORD returned = 0;
+    if (out == nullptr) {
+      out = &result;
+      outSize = sizeof result;
+    }
+    win::DeviceIoControl(handle_, static_cast<win::DWORD>(code), const_cast<void*>(in), inSize, out, outSize, &returned,
+                         nullptr);
+    return result;
+  }
+
+ private:
+  win::HANDLE handle_;
+};
+
+struct Percentiles {
+  double p50, p99;
+};
+
+Percentiles Of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))]; };
+  return {at(0.50), at(0.99)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t reads = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 400;
+  kiv::lzr::corpus::CorpusFile corpus;
+  if (!kiv::lzr::corpus::Read(std::filesystem::path(KIV_DECODER_CORPUS) / "ean13_zint_clean_0.txt", &corpus) ||
+      corpus.streams.size() < 4)
+    Fail("no EAN-13 corpus");
+  // Every other stream: distinct symbols (the streams come forward and reversed in turn).
+  std::vector<std::vector<std::uint32_t>> symbols;
+  for (std::size_t i = 0; i < corpus.streams.size(); i += 2) symbols.push_back(corpus.streams[i].widths);
+
+  const std::filesystem::path root = MakeTerminal();
+  std::vector<double> driverUs, decodeUs;
+  {
+    Driver driver;
+    kiv::lzr::LzrOptions options = kiv::lzr::DefaultLzrOptions();
+    options.readMode = 3;
+    options.cmpCnt = 3;
+    driver.Request(Code::SetOptions, &options, sizeof options, nullptr, 0);
+
+    std::size_t notified = 0;
+    kiv::windows::WindowOptions window;
+    window.className = u"KivLaserBench";
+    window.proc = [&](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) -> win::LRESULT {
+      if (message == kiv::lzr::kReadMessage && wParam == 1) ++notified;
+      return win::DefWindowProc(hwnd, message, wParam, lParam);
+    };
+    const win::HWND hwnd = kiv::windows::Create(window);
+    const win::DWORD session[3] = {hwnd, 0, hwnd};
+    if (driver.Request(Code::OpenSession, session, sizeof session, nullptr, 0) != 0) Fail("no session");
+
+    // A press starts the scan; it goes on (read mode 3) until the next press.
+    kiv::lzrhw::Scene start;
+    start.triggers = {{0, kTrigger, true}, {1, kTrigger, false}};
+    start.scans = {kiv::lzrhw::Blank(), kiv::lzrhw::Blank()};
+    kiv::lzrhw::Play(start);
+    while (kiv::lzrhw::ScansDelivered() < 2) std::this_thread::yield();
+
+    std::uint8_t record[112];
+    for (std::size_t i = 0; i < reads; ++i) {
+      kiv::lzrhw::Scene scene;
+      scene.scans = kiv::lzrhw::Sweeps(symbols[i % symbols.size()], kScansPerRead);
+      const std::size_t before = notified;
+      const auto t0 = Clock::now();
+      kiv::lzrhw::Play(scene);  // the next scan the driver takes is the read's first
+      win::MSG msg;
+      while (notified == before && win::GetMessage(&msg, 0, 0, 0) > 0) win::DispatchMessage(&msg);
+      driverUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+      driver.Request(Code::TakeRecord, nullptr, 0, record, sizeof record);
+    }
+    driver.Request(Code::CloseSession, nullptr, 0, nullptr, 0);  // stops the scan
+    win::DestroyWindow(hwnd);
+
+    // The floor: the decoder alone on the same scans, with the driver's options, while the
+    // driver is idle.
+    std::uint8_t data[kDecodeDataCapacity];
+    std::uint16_t length = 0;
+    for (std::size_t i = 0; i < reads; ++i) {
+      const auto sweeps = kiv::lzrhw::Sweeps(symbols[i % symbols.size()], kScansPerRead);
+      const auto t0 = Clock::now();
+      for (const auto& scan : sweeps)
+        Decode_Req(scan.widths.data(), scan.widths.data() + scan.widths.size(), data, &length, 0, 50, 80);
+      decodeUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+  }
+  kiv::devices::UnloadDrivers();
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+
+  const Percentiles driver = Of(driverUs), decode = Of(decodeUs);
+  std::printf("laser read, first scan to 0x930 (read mode 3, CMPCNT 3, unpaced), %zu reads\n", reads);
+  std::printf("  driver        p50 %9.1f us   p99 %9.1f us\n", driver.p50, driver.p99);
+  std::printf("  Decode_Req x4 p50 %9.1f us   p99 %9.1f us\n", decode.p50, decode.p99);
+  std::printf("  ratio of p50s %.2f (target <= 2)\n", driver.p50 / decode.p50);
+  return 0;
+}

@@ -1,0 +1,164 @@
+// What the three GS1 DataBar readers share: the elements they analyse, module widths from
+// element-pair sums anchored at a finder element, finder identification, the width-to-value
+// computation of ISO/IEC 24724, the GTIN check digit, character slots with confidence and the
+// confirmation of characters over scans for stacked symbols.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "types.h"
+
+namespace kiv::lzr {
+class EventLog;
+}
+
+namespace kiv::lzr::databar {
+
+// DataBar-14 and Expanded analyse at most this many elements, Limited one more.
+inline constexpr std::size_t kMaxAnalysed = 999;
+
+// The elements analysed from the array start: at most limit, stopping before an element that
+// is followed by a zero-width one. The element after the array counts as zero, so the array's
+// last element is never analysed (it can only be a quiet zone).
+std::size_t AnalysedCount(const Element* start, const Element* end, std::size_t limit);
+
+// a / d rounded half away from zero (d > 0).
+constexpr std::int64_t DivideRounded(std::int64_t a, std::int64_t d) {
+  return a >= 0 ? (a + d / 2) / d : -((-a + d / 2) / d);
+}
+
+// One row of a character table of the standard: a character's odd and even elements each span
+// a fixed number of modules with a widest element; the values of the group are
+// first + V_odd x evenCombinations + V_even (DataBar-14 inside characters swap the roles).
+struct CharacterGroup {
+  int oddModules;
+  int evenModules;
+  int oddWidest;
+  int evenWidest;
+  int oddCombinations;
+  int evenCombinations;
+  int first;  // G_sum: the group's first value
+};
+
+// The groups follow one another without gaps and hold count values in all.
+template <std::size_t N>
+constexpr bool GroupsChain(const std::array<CharacterGroup, N>& groups, int count) {
+  int next = 0;
+  for (const CharacterGroup& g : groups) {
+    if (g.first != next) return false;
+    next += g.oddCombinations * g.evenCombinations;
+  }
+  return next == count;
+}
+
+// The value of a set of element widths among all sets of that many elements and modules whose
+// widest element is at most maxWidth (the standard's width-to-value routine). Without
+// noNarrow, sets without any one-module element do not count.
+std::int32_t WidthValue(const std::int32_t* widths, int elements, int maxWidth, bool noNarrow);
+
+// Module widths from pair sums: x counts (a pair sum) is Round(x) modules.
+struct ModuleScale {
+  std::uint64_t size;  // thousandths of a count per module
+  std::uint64_t half;  // added before dividing
+  std::int64_t Round(std::uint64_t x) const { return static_cast<std::int64_t>((x * 1000 + half) / size); }
+};
+
+// The eight module widths of a character given as its elements e[0..7] from its outer end
+// towards the finder and e[8], the finder element next to it, anchor modules wide. False when a
+// width comes out below one module.
+using Modules8 = std::array<std::int64_t, 8>;
+bool CharacterModules(const std::uint64_t (&e)[9], const ModuleScale& scale, std::int64_t anchor, Modules8& m);
+
+// How much wider than their modules the odd elements of a character are printed, in
+// thousandths of a module.
+std::int64_t CharacterGrowth(const Modules8& m, const std::uint64_t (&e)[9], std::uint64_t moduleSize);
+
+// A finder pattern of the standard: five elements, 15 modules, the last two one module each.
+using FinderPattern = std::array<int, 5>;
+
+template <std::size_t N>
+constexpr bool FindersWellFormed(const std::array<FinderPattern, N>& finders) {
+  for (const FinderPattern& f : finders) {
+    if (f[0] + f[1] + f[2] + f[3] + f[4] != 15 || f[3] != 1 || f[4] != 1) return false;
+  }
+  return true;
+}
+
+// Whether a finder shows its wide element first or last in the scan.
+enum class Orientation { kWideFirst, kWideLast };
+
+// Pair sums e[j] = w[i+j] + w[i+j+1] of five elements.
+struct PairSums {
+  std::uint64_t e[4];
+  explicit PairSums(const Element* w);
+};
+
+// The orientation a finder candidate's proportions allow, if any.
+std::optional<Orientation> FinderOrientation(const PairSums& p);
+
+struct Finder {
+  int value;
+  int firstModules;    // width of the finder element next to the character on its wide side
+  std::int64_t growth;  // bar growth in thousandths of a module
+};
+
+// The finder that five elements form in the given orientation, from the table of the
+// symbology.
+std::optional<Finder> FinderValue(const Element* f, Orientation o, std::span<const FinderPattern> table);
+
+// Writes the GS1 modulo-10 check digit of the 13 digits at text[0..12] as text[13].
+void GtinCheckDigit(char* text);
+
+// A character slot of one scan: the stored character with its confidence and an alternate.
+struct Slot {
+  std::int32_t value = -1;
+  std::int32_t finder = -1;
+  std::int32_t checksum = 0;
+  std::int32_t confidence = 0;
+  std::int32_t index = 0;  // the finder's element index when the slot was first filled
+  std::int32_t altValue = -1;
+  std::int32_t altFinder = -1;
+  std::int32_t altChecksum = 0;
+};
+
+struct Character {
+  std::int32_t value;
+  std::int32_t finder;
+  std::int32_t checksum;
+  std::int32_t index;
+};
+
+// Updates a slot with a decoded character, unless the character's bar growth and its finder's
+// differ by more than limit thousandths of a module. True when the slot took it.
+bool SlotUpdate(Slot& slot, const Character& c, std::int64_t finderGrowth, std::int64_t charGrowth, std::int64_t limit);
+
+// A slot of the memory that collects a stacked symbol over scans.
+struct StackedSlot {
+  std::int32_t value = -1;
+  std::int32_t finder = -1;
+  std::int32_t checksum = -1;
+  std::int32_t confidence = -1;
+  // The last character seen in the slot and how often in a row since.
+  std::int32_t lastValue = -1;
+  std::int32_t lastFinder = -1;
+  std::int32_t count = 0;
+};
+
+// Confirms the slot's character for the stacked memory: copied once it has been seen stackCmp
+// times after its first sighting (at once when stackCmp < 1). Logs each repeat under logCode.
+// True when copied.
+bool Confirm(StackedSlot& memory, const Slot& slot, std::int32_t stackCmp, EventLog& log, std::uint32_t logCode,
+             std::uint32_t slotNumber);
+
+// Copies a read into the caller's buffer, dropping a leading "01" when asked; false (nothing
+// copied) when it does not fit.
+bool CopyRead(const char* text, std::size_t length, bool withoutAi01, const ReadBuffer& out);
+
+// p clamped to [start, end].
+const Element* Within(const Element* start, const Element* end, std::int64_t index);
+
+}  // namespace kiv::lzr::databar

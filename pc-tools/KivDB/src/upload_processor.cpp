@@ -1,0 +1,384 @@
+#include "kivdb/upload_processor.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <functional>
+
+#include "common/exec.h"
+#include "common/lang.h"
+#include "dlg_trace.h"
+#include "kivdb/file_append.h"
+#include "kivdb/file_source_delete.h"
+#include "kivdb/upload_files.h"
+#include "kivtrigger/close_with_code.h"
+#include "platform/codepage/format.h"
+#include "platform/base/handles.h"
+#include "platform/files/files.h"
+#include "platform/files/pathstr.h"
+#include "platform/machine/hostpath.h"
+#include "platform/profile/profile.h"
+#include "platform/text/text.h"
+#include "platform/text/utf16le.h"
+#include "request_unit.h"
+#include "serial_worker.h"
+#include "source_writer.h"
+#include "upload_unit.h"
+
+namespace kiv::db {
+
+struct CKivDBUpload::Context {
+  UploadSettings settings;
+  std::array<std::u16string, 10> msg;  // texts of messages 8005 to 8014
+  const std::u16string& Msg(std::int32_t number) const { return msg[static_cast<std::size_t>(number - 8005)]; }
+};
+
+namespace {
+
+constexpr std::uint32_t kLastNaviFileNo = 99999999;
+constexpr std::size_t kAddPathChars = 259;
+
+// The file's bytes written anew: FF FE and the text.
+bool WriteUtf16File(const std::u16string& path, std::u16string_view text) {
+  win::DeleteFile(path.c_str());
+  const win::HANDLE file =
+      win::CreateFile(path.c_str(), win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_NORMAL, 0);
+  if (file == win::INVALID_HANDLE_VALUE) return false;
+  const std::string bytes = "\xFF\xFE" + kiv::utf16le::ToBytes(text);
+  win::DWORD written = 0;
+  const bool ok = win::WriteFile(file, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
+  win::CloseHandle(file);
+  return ok;
+}
+
+// ADDPATH names one folder below the upload folder: a plain name, never a path that leaves it.
+bool IsPlainFolderName(std::u16string_view name) {
+  return !name.empty() && name != u"." && name != u".." && name.find_first_of(u"\\/:*?\"<>|") == std::u16string_view::npos;
+}
+
+// The SQL of a template source (the text before its TAB and index list).
+std::u16string_view TemplateSql(std::u16string_view source) { return source.substr(0, source.find(u'\t')); }
+
+}  // namespace
+
+CKivDBUpload::CKivDBUpload(CKivDBLog& log, WriterPool& writers)
+    : log_(log), writers_(writers), context_(std::make_shared<Context>()), worker_(std::make_unique<SerialWorker>()) {}
+
+CKivDBUpload::~CKivDBUpload() { worker_.reset(); }
+
+void CKivDBUpload::SetSettings(UploadSettings settings) {
+  auto next = std::make_shared<Context>();
+  next->settings = std::move(settings);
+  for (std::int32_t n = 8005; n <= 8014; ++n) next->msg[static_cast<std::size_t>(n - 8005)] = kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(n);
+  const std::lock_guard lock(mutex_);
+  context_ = std::move(next);
+}
+
+std::shared_ptr<const CKivDBUpload::Context> CKivDBUpload::Current() const {
+  const std::lock_guard lock(mutex_);
+  return context_;
+}
+
+void CKivDBUpload::OnCmdUpdate(win::WPARAM wParam, win::LPARAM lParam) {
+  worker_->Post([this, wParam, lParam] { Process(wParam, lParam); });
+}
+
+void CKivDBUpload::Drain() { worker_->Drain(); }
+
+void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
+  KIVDB_DLG_TRACE_START(u"CKivDBDlg::OnCmdUpdate", u"0x%08x, 0x%08x", static_cast<unsigned>(wParam),
+                        static_cast<unsigned>(lParam));
+  const std::shared_ptr<const Context> c = Current();
+  const UploadSettings& s = c->settings;
+  const auto bits = static_cast<std::uint32_t>(lParam);
+  const std::uint32_t group = bits >> 16;
+  const std::uint32_t terminal = bits & 0xFFFF;
+  std::u16string folder = kiv::path::Combine(s.programFolder, s.pcOut);
+  bool refused = false;
+  const std::u16string trigger =
+      kiv::path::Combine(s.programFolder, kiv::text::Format(u"KivDBUpdate_%08X.ini", static_cast<unsigned>(wParam)));
+  if (win::GetFileAttributes(trigger.c_str()) != win::INVALID_FILE_ATTRIBUTES) {
+    std::u16string addPath(kAddPathChars + 1, u'\0');
+    addPath.resize(win::GetPrivateProfileString(u"COMMON", u"ADDPATH", u"", addPath.data(),
+                                                static_cast<win::DWORD>(addPath.size()), trigger.c_str()));
+    if (!addPath.empty() && !IsPlainFolderName(addPath)) {
+      log_.AddLog(u"Refused ADDPATH( %s): not one folder name below the upload folder\n", addPath.c_str());
+      refused = true;
+    } else if (!addPath.empty()) {
+      folder = kiv::path::Combine(folder, addPath);
+      win::CreateDirectory(folder.c_str(), nullptr);
+    }
+  }
+  if (!refused) {
+    const std::u16string name = kiv::text::Format(u"%03d_%03d", group, terminal);
+    const std::u16string result = kiv::path::Combine(folder, name + u".rst");
+    if (!WriteUtf16File(result, u"[RESULT]\r\n")) log_.AddLog(u"CreateFile( %s)=0\n", result.c_str());
+    std::vector<std::u16string> dataFiles;
+    win::WIN32_FIND_DATA found;
+    const std::u16string pattern = kiv::path::Combine(folder, name + u"_*.txt");
+    if (const win::HANDLE find = win::FindFirstFile(pattern.c_str(), &found); find != win::INVALID_HANDLE_VALUE) {
+      do {
+        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0) dataFiles.emplace_back(found.cFileName);
+      } while (win::FindNextFile(find, &found));
+      win::FindClose(find);
+    }
+    // Numbered in name order, so the result file is the same on every file system.
+    std::sort(dataFiles.begin(), dataFiles.end(), [](const std::u16string& a, const std::u16string& b) {
+      return kiv::text::ToUpper(a) < kiv::text::ToUpper(b);
+    });
+    std::int32_t totalOk = 0;
+    bool anyFailed = false;
+    // The next pairs are read and handed to their writers while the earlier ones are applied,
+    // so that several files share a commit; results are taken in name order.
+    constexpr std::size_t kPairsAhead = 8;
+    std::deque<PairWork> ahead;
+    std::size_t started = 0;
+    for (std::size_t r = 0; r < dataFiles.size(); ++r) {
+      for (; started < dataFiles.size() && started < r + kPairsAhead; ++started)
+        ahead.push_back(StartPair(*c, kiv::path::Combine(folder, dataFiles[started])));
+      PairWork work = std::move(ahead.front());
+      ahead.pop_front();
+      const std::u16string& file = dataFiles[r];
+      const std::u16string dataPath = kiv::path::Combine(folder, file);
+      const std::int32_t code = SettlePair(work);
+      if (code == 0) {
+        totalOk += work.ok;
+      } else {
+        anyFailed = true;
+        ExecNaviErrMsg(*c, file, code == kAppendInUse ? kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kAppendInUse) : u"",
+                       work.ok);
+      }
+      // The result line is written only now, after the pair's commit, and the pair goes after it.
+      win::WritePrivateProfileString(u"RESULT", kiv::text::Format(u"%02d", static_cast<int>(r + 1)).c_str(),
+                                     kiv::text::Format(u"%d,%d,%d,%s", code, work.ok, work.err, file.c_str()).c_str(),
+                                     result.c_str());
+      std::u16string header = dataPath;
+      kiv::path::RenameExtension(header, u".hdr");
+      win::DeleteFile(header.c_str());
+      win::DeleteFile(dataPath.c_str());
+      log_.WriteLog(u"%s,%s=%6d,%s", (code == 0 ? c->Msg(8006) : c->Msg(8007)).c_str(), c->Msg(8008).c_str(), work.ok,
+                    file.c_str());
+    }
+    if (totalOk > 0 || !anyFailed)
+      ExecNaviOkMsg(*c, kiv::text::Format(u"%s%d%s", c->Msg(8009).c_str(), totalOk, c->Msg(8010).c_str()));
+  }
+  if (wParam != 0) kiv::trigger::CloseWithCode(static_cast<win::HWND>(wParam), kiv::trigger::kKivDBCmdTitle, 0);
+  KIVDB_DLG_TRACE_END(u"%d", 0);
+}
+
+std::int32_t CKivDBUpload::OutFileToExcel(const std::u16string& dataFile, std::int32_t& ok, std::int32_t& err) {
+  const std::shared_ptr<const Context> c = Current();
+  PairWork work = StartPair(*c, dataFile);
+  const std::int32_t code = SettlePair(work);
+  ok = work.ok;
+  err = work.err;
+  return code;
+}
+
+CKivDBUpload::PairWork CKivDBUpload::StartPair(const Context& c, const std::u16string& dataFile) {
+  KIVDB_DLG_TRACE_START(u"CKivDBDlg::OutFileToExcel", u"%s", dataFile.c_str());
+  PairWork work;
+  std::u16string headerPath = dataFile;
+  kiv::path::RenameExtension(headerPath, u".hdr");
+  const UploadHeader header = ReadUploadHeader(headerPath);
+  if (header.end == 0) {
+    work.lines.AddLog(u"%s\n", kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kUploadIncomplete).c_str());
+    work.code = kUploadIncomplete;
+  } else if (!header.overlong.empty()) {
+    // A value cut to fit would run a statement nobody wrote.
+    work.lines.AddLog(u"Refused header( %s): [DATA] %s holds more than %d characters\n", headerPath.c_str(),
+                      header.overlong.c_str(), static_cast<int>(HeaderValueLimit(header.cmd)));
+    work.code = kUploadIncomplete;
+  } else {
+    const std::u16string& cmd = header.cmd;
+    if (cmd == u"ODBC_EXEC2" || cmd == u"ODBC_EXEC") {
+      OdbcExec2(c, header, dataFile, false, work);
+    } else if (cmd == u"FILE_APPEND" || cmd == u"FILE_APPEND_W") {
+      // Appends run when their turn comes, in name order with the other pairs.
+      work.append = [this, &c, headerPath, dataFile, wide = cmd == u"FILE_APPEND_W"](PairWork& w) {
+        AppendUpload append{log_, c.settings.openCheck, c.settings.programFolder, c.settings.appendRoots};
+        w.code = wide ? FileAppendW(append, headerPath, dataFile, w.ok, w.err)
+                      : FileAppend(append, headerPath, dataFile, w.ok, w.err);
+      };
+    } else if (cmd == u"ODBC_EXEC2_W" || cmd == u"ODBC_EXEC_W") {
+      OdbcExec2(c, header, dataFile, true, work);
+    } else if (cmd == u"ODBC_SELECT_EXEC_W") {
+      OdbcSelectExecW(c, header, dataFile, work);
+    }
+  }
+  KIVDB_DLG_TRACE_END(u"%d", work.code);
+  return work;
+}
+
+std::int32_t CKivDBUpload::SettlePair(PairWork& work) {
+  log_.AddBlock(work.lines);
+  if (work.append) work.append(work);
+  if (work.unit) {
+    work.code = work.unit->Wait();
+    work.ok = work.unit->Ok();
+    log_.AddBlock(work.unit->Lines());
+  }
+  return work.code;
+}
+
+namespace {
+
+// What the SQL handlers share: the open check of the data source's file, its writer's target,
+// and the unit run there.
+struct SqlUpload {
+  RequestLog& log;
+  WriterPool& writers;
+  const UploadSettings& settings;
+
+  // 0, or 8003 when the file of the connection string's dbq is in use.
+  std::int32_t OpenCheck(const std::u16string& connect) const {
+    if (!settings.openCheck) return 0;
+    std::u16string dbq = ConnectDbq(connect);
+    if (!dbq.empty() && dbq[0] == u'.') dbq = kiv::path::Combine(settings.programFolder, dbq);
+    if (!KivDB__IsFileLock(dbq)) return 0;
+    log.AddLog(u"%s\n", kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kAppendInUse).c_str());
+    return kAppendInUse;
+  }
+
+  bool Allowed(std::u16string_view source, const SourceTarget& target) const {
+    if (source.empty() || settings.statements.Allows(TemplateSql(source), target.kind == SourceKind::TextFolder))
+      return true;
+    log.AddLog(u"Refused statement( %s): not one SELECT, INSERT, UPDATE or DELETE\n", std::u16string(source).c_str());
+    return false;
+  }
+
+  // Hands the plan as one unit to the target's writer; 8103 when it takes no more.
+  std::int32_t Submit(const SourceTarget& target, UploadPlan plan, std::shared_ptr<UploadUnit>& unit) const {
+    unit = std::make_shared<UploadUnit>(std::move(plan));
+    if (writers.Submit(target, unit)) return 0;
+    unit.reset();
+    return kOdbcConnect;
+  }
+};
+
+}  // namespace
+
+void CKivDBUpload::OdbcExec2(const Context& c, const UploadHeader& h, const std::u16string& dataFile, bool wide,
+                             PairWork& work) {
+  KIVDB_DLG_TRACE_START(wide ? u"CKivDBDlg::OdbcExec2W" : u"CKivDBDlg::OdbcExec2", u"%s", dataFile.c_str());
+  const std::u16string& connect = h.args[0];
+  const std::u16string& first = h.args[1];
+  const SqlUpload sql{work.lines, writers_, c.settings};
+  work.code = [&]() -> std::int32_t {
+    if (const std::int32_t rc = sql.OpenCheck(connect); rc != 0) return rc;
+    UploadPlan plan;
+    plan.kind = UploadPlan::Kind::Exec;
+    plan.statement = h.args[2];
+    plan.connectionString = connect;
+    plan.deleteText = first;
+    if (StartsWithDelete(first)) {
+      TableDelete del;
+      if (const std::int32_t rc = ExcelDeleteRecord(c.settings.map, connect, first, del); rc != kDeleteOk) {
+        work.lines.AddLog(u"ExcelDeleteRecord( %s, %s)=%d\n", connect.c_str(), first.c_str(), rc);
+        work.lines.AddLog(u"%s\n", kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(rc).c_str());
+        return rc;
+      }
+      // The delete is the first statement of the file's own unit: a failing record leaves the
+      // table as it was.
+      plan.tableDelete = std::move(del);
+    }
+    SourceTarget target;
+    if (!ResolveSource(c.settings.map, connect, target)) {
+      work.lines.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), kOdbcConnect);
+      return kOdbcConnect;
+    }
+    if (!sql.Allowed(plan.statement, target)) return kOdbcExec;
+    plan.joinInserts = target.kind != SourceKind::Odbc ||
+                       kiv::text::ToLower(target.driverConnect).find(u"postgresql") != std::u16string::npos;
+    if (!plan.tableDelete && !first.empty() && sql.Allowed(first, target)) {
+      // Any other first statement runs once before the file's unit (the writer keeps their
+      // order), in a unit of its own; its outcome is only logged.
+      auto unit = std::make_shared<RequestUnit>(
+          std::vector<RequestStep>{RequestStep{RequestStep::Kind::Exec, SqlStatement{first, {}}, {}, 0, {}, {}}},
+          [this](RequestUnit& done, const UnitEnd&) { log_.AddBlock(done.Lines()); });
+      writers_.Submit(target, unit);
+    }
+    if (!ReadUploadRecords(dataFile, wide ? RecordForm::WideOrBytes : RecordForm::Ansi, plan.records)) {
+      work.lines.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
+      return kUploadNoDataFile;
+    }
+    return sql.Submit(target, std::move(plan), work.unit);
+  }();
+  KIVDB_DLG_TRACE_END(u"%d", work.code);
+}
+
+void CKivDBUpload::OdbcSelectExecW(const Context& c, const UploadHeader& h, const std::u16string& dataFile,
+                                   PairWork& work) {
+  KIVDB_DLG_TRACE_START(u"CKivDBDlg::OdbcSelectExecW", u"%s", dataFile.c_str());
+  const std::u16string& connect = h.args[0];
+  const SqlUpload sql{work.lines, writers_, c.settings};
+  work.code = [&]() -> std::int32_t {
+    if (const std::int32_t rc = sql.OpenCheck(connect); rc != 0) return rc;
+    SourceTarget target;
+    if (!ResolveSource(c.settings.map, connect, target)) {
+      work.lines.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), kOdbcConnect);
+      return kOdbcConnect;
+    }
+    UploadPlan plan;
+    plan.kind = UploadPlan::Kind::SelectExec;
+    plan.statement = h.args[1];
+    plan.onSuccess = h.args[2];
+    plan.onFailure = h.args[3];
+    for (const std::u16string* source : {&plan.statement, &plan.onSuccess, &plan.onFailure})
+      if (!sql.Allowed(*source, target)) return kOdbcExec;
+    if (!ReadUploadRecords(dataFile, RecordForm::WideOrBytes, plan.records)) {
+      work.lines.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
+      return kUploadNoDataFile;
+    }
+    return sql.Submit(target, std::move(plan), work.unit);
+  }();
+  KIVDB_DLG_TRACE_END(u"%d", work.code);
+}
+
+std::u16string CKivDBUpload::NextNaviFile(const Context& c) {
+  naviFileNo_ = naviFileNo_ >= kLastNaviFileNo ? 0 : naviFileNo_ + 1;
+  return kiv::path::Combine(c.settings.programFolder, kiv::text::Format(u"KivNavi_%08d.txt", naviFileNo_));
+}
+
+void CKivDBUpload::ExecNaviErrMsg(const Context& c, const std::u16string& dataFile, const std::u16string& text,
+                                  std::int32_t ok) {
+  const std::u16string path = NextNaviFile(c);
+  WriteUtf16File(path, u"");
+  const auto put = [&](const char16_t* section, const std::u16string& key, const std::u16string& value) {
+    win::WritePrivateProfileString(section, key.c_str(), value.c_str(), path.c_str());
+  };
+  put(u"DIALOG", u"TITLE", c.Msg(8005));
+  put(u"DIALOG", u"TEXTCOLOR", u"000,000,000");
+  put(u"DIALOG", u"BMP", u"KivNaviErr.bmp");
+  put(u"DIALOG", u"BTNBMP",
+      kiv::text::Format(u".\\%s\\btn_check.bmp", kiv::cmn::KivCmnPC_GetLangPath(c.settings.programFolder.c_str()).c_str()));
+  int k = 1;
+  const auto line = [&](const std::u16string& value) { put(u"MESSAGE", kiv::text::Format(u"%02d", k++), value); };
+  if (!c.Msg(8011).empty()) line(c.Msg(8011));
+  // The data file's name without its extension and its GGG_TTT_ prefix.
+  std::u16string shown = dataFile;
+  kiv::path::RemoveExtension(shown);
+  line(shown.size() > 8 ? shown.substr(8) : std::u16string());
+  if (!c.Msg(8012).empty()) put(u"MESSAGE", kiv::text::Format(u"%02d", k), c.Msg(8012));
+  ++k;
+  line(text);
+  if (ok > 0) line(kiv::text::Format(u"%s%d%s", c.Msg(8013).c_str(), ok, c.Msg(8014).c_str()));
+  std::u16string argument = path;
+  kiv::path::QuoteSpaces(argument);
+  kiv::cmn::Kiv_ExecNoWait(kiv::path::Combine(c.settings.programFolder, u"KivNavi.exe").c_str(), argument.c_str());
+}
+
+void CKivDBUpload::ExecNaviOkMsg(const Context& c, const std::u16string& text) {
+  const std::u16string path = NextNaviFile(c);
+  WriteUtf16File(path, u"");
+  win::WritePrivateProfileString(u"DIALOG", u"TITLE", c.Msg(8005).c_str(), path.c_str());
+  win::WritePrivateProfileString(u"DIALOG", u"TEXTCOLOR", u"000,000,000", path.c_str());
+  win::WritePrivateProfileString(u"DIALOG", u"BMP", u"KivNaviInfo.bmp", path.c_str());
+  win::WritePrivateProfileString(u"MESSAGE", u"01", text.c_str(), path.c_str());
+  std::u16string argument = path;
+  kiv::path::QuoteSpaces(argument);
+  kiv::cmn::Kiv_ExecNoWait(kiv::path::Combine(c.settings.programFolder, u"KivNavi.exe").c_str(), argument.c_str());
+}
+
+}  // namespace kiv::db

@@ -1,0 +1,69 @@
+// The unit of work of one uploaded data file: its whole-table delete (when the header's first
+// statement is one) and one statement per record, applied all or nothing on the data source's
+// writer. The records are kept as read; each run fills the templates anew, so a unit rolled back
+// for another unit's failure runs again unchanged.
+#pragma once
+
+#include <cstdint>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kivdb/day_log.h"
+#include "kivdb/file_source_delete.h"
+#include "kivdb/kiv_odbc.h"
+#include "unit_of_work.h"
+
+namespace kiv::db {
+
+struct UploadPlan {
+  enum class Kind {
+    Exec,        // each record fills `statement` and runs it
+    // Each record fills `statement` (a query): it ran → `onSuccess`, else `onFailure`. A query
+    // that fails leaves the transaction usable: SQLite keeps it, and PostgreSQL's ODBC driver
+    // rolls a failed statement back alone.
+    SelectExec,
+  };
+  Kind kind = Kind::Exec;
+  std::optional<TableDelete> tableDelete;
+  std::u16string connectionString;  // for the delete's log line
+  std::u16string deleteText;        // the header's first statement, as written
+  std::u16string statement;         // template sources
+  std::u16string onSuccess;
+  std::u16string onFailure;
+  std::vector<std::u16string> records;
+  // Records of a plain INSERT may run several to a statement: the target rolls a failed
+  // statement back alone (SQLite, PostgreSQL's driver), so a failing batch runs again row by row.
+  bool joinInserts = false;
+};
+
+class UploadUnit : public UnitOfWork {
+ public:
+  explicit UploadUnit(UploadPlan plan);
+
+  bool Run(CKivOdbc& odbc) override;
+  void Finish(const UnitEnd& end) override;
+
+  // Waits for the transaction that holds the unit to end: 0 (committed), the code of the
+  // failed statement, or the writer's code (8103, 8105).
+  std::int32_t Wait();
+  // Records carried out: all of them when committed, else those run before the failure.
+  std::int32_t Ok() const { return ok_; }
+  const RequestLog& Lines() const { return lines_; }
+
+ private:
+  bool Fail(std::int32_t code);
+  bool RunRecord(CKivOdbc& odbc, const std::u16string& record);
+  bool RunJoined(CKivOdbc& odbc);
+  bool Exec(CKivOdbc& odbc, const SqlStatement& statement);
+
+  UploadPlan plan_;
+  std::vector<SqlStatement> filled_;  // joined inserts: the records filled, up to one that cannot be
+  std::int32_t ok_ = 0;
+  std::int32_t code_ = 0;
+  RequestLog lines_;
+  std::promise<void> done_;
+};
+
+}  // namespace kiv::db

@@ -1,0 +1,234 @@
+// Upload processing on a book kept in SQLite and on the same book sent to PostgreSQL: upload
+// pairs as the terminal writes them (UTF-16LE header with [DATA], data file one record per line)
+// go through the processor, and the result file's bytes, the stored rows and what is left of the
+// pairs are checked.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "db_fixture.h"
+#include "kivdb/day_log.h"
+#include "kivdb/upload_files.h"
+#include "kivdb/upload_processor.h"
+#include "platform/text/utf16le.h"
+#include "source_writer.h"
+
+namespace kiv::db::testing {
+namespace {
+
+constexpr char16_t kBook[] = u"Driver={Microsoft Excel Driver (*.xls, *.xlsx, *.xlsm, *.xlsb)};dbq=C:\\data\\Book.xlsx;";
+constexpr char16_t kInsert[] = u"INSERT INTO [Orders$] (code, qty) VALUES ('%s','%s')";
+
+std::string Wide(std::u16string_view text) { return "\xFF\xFE" + kiv::utf16le::ToBytes(text); }
+
+// A header as the terminal runtime writes it.
+std::string Header(std::u16string_view cmd, std::u16string_view arg1, std::u16string_view arg2 = u"",
+                   std::u16string_view arg3 = u"", std::u16string_view arg4 = u"", bool end = true) {
+  std::u16string text = u"[DATA]\r\nSIZE=0000000000\r\nTYPE=TAB\r\nCMD=" + std::u16string(cmd) + u"\r\nARG1=" +
+                        std::u16string(arg1) + u"\r\nARG2=" + std::u16string(arg2) + u"\r\nARG3=" +
+                        std::u16string(arg3) + u"\r\nARG4=" + std::u16string(arg4) + u"\r\n";
+  if (end) text += u"END=1\r\n";
+  return Wide(text);
+}
+
+class Upload : public DbTest, public ::testing::WithParamInterface<Backend> {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    MakeDir("C/Kiv/VUVUDUZ");
+    MakeDir("C/WORK/PCOUT");
+    MakeDir("C/data/append");
+    std::string dbmap = "[DBMAP]\r\nROOT01=C:\\data\r\n";
+    if (GetParam() == Backend::Postgres) {
+      static const auto server = [] {
+        auto started = std::make_unique<PostgresServer>();
+        return started->Start() ? std::move(started) : nullptr;
+      }();
+      ASSERT_NE(server, nullptr);
+      pg_ = server.get();
+      ASSERT_FALSE(pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public;").empty());
+      dbmap += "SOURCE01=C:\\data\\Book.xlsx\r\nTARGET01=" + U8(pg_->OdbcConnect()) + "\r\n";
+    }
+    Data("CREATE TABLE \"Orders\" (code TEXT PRIMARY KEY, qty TEXT); INSERT INTO \"Orders\" VALUES ('old', '1');");
+    MakeFile("C/Kiv/VUVUDUZ/KivDB.ini", dbmap);
+    UploadSettings settings;
+    settings.programFolder = u"C:\\Kiv\\VUVUDUZ";
+    settings.pcOut = u"..\\..\\WORK\\PCOUT";
+    ASSERT_EQ(LoadSourceMap(u"C:\\Kiv\\VUVUDUZ\\KivDB.ini", settings.map), 0);
+    settings.appendRoots = {u"C:\\data\\append"};
+    MakeDir("C/Kiv/VUVUDUZ/Log");
+    log_.SetFolder(u"C:\\Kiv\\VUVUDUZ\\Log");
+    upload_ = std::make_unique<CKivDBUpload>(log_, writers_);
+    upload_->SetSettings(std::move(settings));
+  }
+  void TearDown() override {
+    upload_.reset();
+    writers_.Shutdown();
+    DbTest::TearDown();
+  }
+
+  std::string Data(const std::string& sql) {
+    if (GetParam() == Backend::SqliteBook) return SqliteBook(sql);
+    const std::string rows = pg_->Psql("kivtest", sql);
+    return rows.size() >= 3 ? rows.substr(0, rows.size() - 3) : rows;
+  }
+  std::string Orders() { return Data("SELECT code || '|' || qty FROM \"Orders\" ORDER BY code;"); }
+
+  void Pair(const std::string& name, const std::string& header, const std::string& data) {
+    MakeFile("C/WORK/PCOUT/" + name + ".hdr", header);
+    MakeFile("C/WORK/PCOUT/" + name + ".txt", data);
+  }
+  // Processes terminal 001_002's pairs and returns the result file's text after FF FE.
+  std::string Process(win::WPARAM trigger = 0) {
+    upload_->Process(trigger, 1 * 65536 + 2);
+    const std::string bytes = Content("C/WORK/PCOUT/001_002.rst");
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    return bytes.size() < 2 ? "" : U8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
+  }
+  // The day log's lines and those still pending.
+  std::string Logged() {
+    std::string text;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ / "C/Kiv/VUVUDUZ/Log", ec)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+      if (bytes.size() >= 2) text += U8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
+    }
+    return text + U8(log_.Pending());
+  }
+
+  PostgresServer* pg_ = nullptr;
+  CKivDBLog log_;
+  WriterPool writers_;
+  std::unique_ptr<CKivDBUpload> upload_;
+};
+
+TEST_P(Upload, EachPairIsAppliedWholeOrNotAtAllAndReportedInNameOrder) {
+  std::string records;
+  for (int i = 1; i <= 5; ++i) records += "c" + std::to_string(i == 3 ? 1 : i) + "\t" + std::to_string(i) + "\r\n";
+  // Named so that file-system order and name order differ in letter case.
+  Pair("001_002_b", Header(u"ODBC_EXEC2_W", kBook, u"DELETE FROM [Orders$];", kInsert), records);
+  Pair("001_002_A", Header(u"ODBC_EXEC2_W", kBook, u"DELETE FROM [Orders$];", kInsert),
+       Wide(u"a1\t10\r\na2\t20\r\n"));
+  Pair("001_002_c", Header(u"ODBC_EXEC_W", kBook, u"", kInsert, u"", false), "z\t1\r\n");
+  Pair("001_002_d", Header(u"FOO", kBook), "z\t1\r\n");
+  Pair("009_009_A", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), "other\t1\r\n");
+  // The third record fails (its code is the first one's): the pair stores nothing, its delete
+  // included.
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_A.txt\r\n02=8105,2,0,001_002_b.txt\r\n"
+                       "03=8001,0,0,001_002_c.txt\r\n04=0,0,0,001_002_d.txt\r\n");
+  EXPECT_EQ(Orders(), "a1|10\na2|20\n");
+  for (const char* gone : {"001_002_A", "001_002_b", "001_002_c", "001_002_d"}) {
+    EXPECT_FALSE(std::filesystem::exists(root_ / "C/WORK/PCOUT" / (std::string(gone) + ".txt"))) << gone;
+    EXPECT_FALSE(std::filesystem::exists(root_ / "C/WORK/PCOUT" / (std::string(gone) + ".hdr"))) << gone;
+  }
+  EXPECT_TRUE(std::filesystem::exists(root_ / "C/WORK/PCOUT/009_009_A.txt"));
+  EXPECT_NE(Logged().find("m_odbc.ExecDirect( INSERT INTO [Orders$] (code, qty) VALUES ('c1','3'))=8105"),
+            std::string::npos)
+      << Logged();
+  // The failed pair gets an error message for the navigator, the request one information message.
+  const auto navi = [&](const char* name) {
+    const std::string bytes = Content(std::string("C/Kiv/VUVUDUZ/") + name);
+    return bytes.size() < 2 ? std::string() : U8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
+  };
+  EXPECT_NE(navi("KivNavi_00000001.txt").find("BMP=KivNaviErr.bmp"), std::string::npos) << navi("KivNavi_00000001.txt");
+  EXPECT_NE(navi("KivNavi_00000002.txt").find("BMP=KivNaviErr.bmp"), std::string::npos) << navi("KivNavi_00000002.txt");
+  EXPECT_NE(navi("KivNavi_00000003.txt").find("BMP=KivNaviInfo.bmp"), std::string::npos) << navi("KivNavi_00000003.txt");
+}
+
+TEST_P(Upload, RecordsAndHeaderValuesAreNeverCut) {
+  // A record past the old line length is one record with its whole value.
+  const std::string longCode(3000, 'L');
+  Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), longCode + "\t7\r\n");
+  // A header value longer than it may be is refused, not cut to a statement nobody wrote.
+  Pair("001_002_b", Header(u"ODBC_EXEC_W", kBook, u"", std::u16string(kInsert) + u" --" + std::u16string(1100, u'x')),
+       "b\t1\r\n");
+  // Narrow data of a _W command is one byte per character; UTF-16 without FF FE too.
+  Pair("001_002_c", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), "\xE9t\xE9\t3\n");
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,1,0,001_002_a.txt\r\n02=8001,0,0,001_002_b.txt\r\n03=0,1,0,001_002_c.txt\r\n");
+  EXPECT_EQ(Data("SELECT length(code) FROM \"Orders\" WHERE qty = '7';"), "3000\n");
+  EXPECT_EQ(Data("SELECT code FROM \"Orders\" WHERE qty = '3';"), "\xC3\xA9t\xC3\xA9\n");
+  EXPECT_NE(Logged().find("[DATA] ARG3 holds more than 1023 characters"), std::string::npos) << Logged();
+}
+
+TEST_P(Upload, SelectExecChoosesByWhetherTheQueryRan) {
+  Pair("001_002_a",
+       Header(u"ODBC_SELECT_EXEC_W", kBook, u"SELECT code FROM [Orders$] WHERE code = '%s'",
+              u"UPDATE [Orders$] SET qty = '2' WHERE code = '%s'", kInsert),
+       Wide(u"old\t5\r\nnew\t5\r\n"));
+  Data("UPDATE \"Orders\" SET qty = '1';");
+  // A query that cannot run (no such table) takes the other template, inside the same unit.
+  Pair("001_002_b",
+       Header(u"ODBC_SELECT_EXEC_W", kBook, u"SELECT code FROM [Missing$] WHERE code = '%s'", u"", kInsert),
+       Wide(u"added\t9\r\n"));
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_a.txt\r\n02=0,1,0,001_002_b.txt\r\n") << Logged();
+  // "new" was not found, but its query ran: the update that touches nothing counts.
+  EXPECT_EQ(Orders(), "added|9\nold|2\n");
+}
+
+TEST_P(Upload, HeadersReachNothingOutsideTheirRootsAndRefusedStatementsDoNotRun) {
+  Pair("001_002_a", Header(u"ODBC_EXEC_W", u"Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\elsewhere\\x.xls;", u"",
+                           kInsert),
+       "a\t1\r\n");
+  Pair("001_002_b", Header(u"ODBC_EXEC_W", kBook, u"", u"DROP TABLE [Orders$]"), "a\t1\r\n");
+  Pair("001_002_c", Header(u"FILE_APPEND", u"C:\\data\\append\\..\\..\\out.txt", u""), "a\r\n");
+  Pair("001_002_d", Header(u"ODBC_EXEC_W", kBook, u"'); DROP TABLE [Orders$]; --", kInsert), "x'); DROP TABLE y; --\t1\r\n");
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=8103,0,0,001_002_a.txt\r\n02=8105,0,0,001_002_b.txt\r\n"
+                       "03=8004,0,0,001_002_c.txt\r\n04=0,1,0,001_002_d.txt\r\n");
+  EXPECT_EQ(Orders(), "old|1\nx'); DROP TABLE y; --|1\n");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "out.txt"));
+  EXPECT_NE(Logged().find("Refused statement( '); DROP TABLE [Orders$]; --)"), std::string::npos) << Logged();
+}
+
+TEST_P(Upload, AddPathIsOneFolderBelowTheUploadFolder) {
+  MakeDir("C/WORK/PCOUT/SUB");
+  MakeFile("C/WORK/PCOUT/SUB/001_002_a.hdr", Header(u"ODBC_EXEC_W", kBook, u"", kInsert));
+  MakeFile("C/WORK/PCOUT/SUB/001_002_a.txt", "sub\t4\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/KivDBUpdate_00000ABC.ini", "[COMMON]\r\nADDPATH=SUB\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/KivDBUpdate_00000DEF.ini", "[COMMON]\r\nADDPATH=..\\..\\data\r\n");
+  MakeFile("C/data/001_002_z.hdr", Header(u"ODBC_EXEC_W", kBook, u"", kInsert));
+  MakeFile("C/data/001_002_z.txt", "outside\t4\r\n");
+  upload_->Process(0xABC, 1 * 65536 + 2);
+  EXPECT_EQ(U8(kiv::utf16le::FromBytes(Content("C/WORK/PCOUT/SUB/001_002.rst").substr(2))),
+            "[RESULT]\r\n01=0,1,0,001_002_a.txt\r\n");
+  upload_->Process(0xDEF, 1 * 65536 + 2);
+  EXPECT_TRUE(std::filesystem::exists(root_ / "C/data/001_002_z.txt"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/data/001_002.rst"));
+  EXPECT_EQ(Orders(), "old|1\nsub|4\n");
+  EXPECT_NE(Logged().find("Refused ADDPATH( ..\\..\\data)"), std::string::npos) << Logged();
+}
+
+TEST_P(Upload, AppendPairsMergeIntoTheTarget) {
+  MakeFile("C/data/append/t.txt", "\xFF\xFE" + kiv::utf16le::ToBytes(u"one\r\n"));
+  Pair("001_002_a", Header(u"FILE_APPEND_W", u"C:\\data\\append\\t.txt", u"a"), Wide(u"two\r\nthree\r\n"));
+  Pair("001_002_b", Header(u"FILE_APPEND", u"C:\\data\\append\\n.txt", u"w"), "x\r\ny\r\n");
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_a.txt\r\n02=0,2,0,001_002_b.txt\r\n");
+  EXPECT_EQ(Content("C/data/append/t.txt"), Wide(u"one\r\ntwo\r\nthree\r\n"));
+  EXPECT_EQ(Content("C/data/append/n.txt"), "x\r\ny\r\n");
+}
+
+TEST(UploadFiles, RecordsAreWholeLines) {
+  const struct {
+    std::string bytes;
+    RecordForm form;
+    std::vector<std::u16string> records;
+  } rows[] = {
+      {"a\tb\r\nc\n\nd", RecordForm::WideOrBytes, {u"a\tb", u"c", u"", u"d"}},
+      {std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10), RecordForm::WideOrBytes, {u"a", u"b"}},
+      {"\x93\xFA\x96\x7B\r\n", RecordForm::Ansi, {u"\u65E5\u672C"}},
+      {"\x93\xFA\r\n", RecordForm::WideOrBytes, {u"\u0093\u00FA"}},
+      {std::string(5000, 'x') + "\r\n", RecordForm::WideOrBytes, {std::u16string(5000, u'x')}},
+      {"", RecordForm::WideOrBytes, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.bytes.substr(0, 20));
+    EXPECT_EQ(SplitUploadRecords(row.bytes, row.form), row.records);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Upload, ::testing::Values(Backend::SqliteBook, Backend::Postgres),
+                         [](const auto& info) { return info.param == Backend::Postgres ? "Postgres" : "Sqlite"; });
+
+}  // namespace
+}  // namespace kiv::db::testing

@@ -1,0 +1,300 @@
+// The link program run as its own process on a PC machine, with the test terminal (kivtermsim)
+// dialing it over loopback TCP: the transfer script of its command line, the link command files
+// of the add-in services in resident mode, and the ends it comes to.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../../platform/tests/free_port.h"
+#include "../../../platform/tests/temp_machine.h"
+#include "kivlink/link_ports.h"
+#include "kivzlynk/zly_records.h"
+#include "platform/base/handles.h"
+#include "platform/clock/wait.h"
+#include "platform/process/process.h"
+#include "platform/text/text.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/registered_messages.h"
+#include "platform/windows/windows.h"
+
+namespace kiv::link {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr win::DWORD kBoundMs = 30000;
+
+struct Event {
+  std::uint32_t event;
+  std::int32_t port;
+  bool operator==(const Event&) const = default;
+};
+
+// The watcher window (the tray navigator's title) on a thread of its own: every link event
+// KivLink forwards with KIVLINK_ZLYMSG.
+class Watcher {
+ public:
+  Watcher() {
+    thread_ = std::thread([this] {
+      const win::UINT forwarded = win::RegisterWindowMessage(u"KIVLINK_ZLYMSG");
+      kiv::windows::WindowOptions options;
+      options.title = u"NELVO_KIVNAVI";
+      options.proc = [this, forwarded](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
+        if (m == forwarded) {
+          std::lock_guard lock(mutex_);
+          events_.push_back({static_cast<std::uint32_t>(w), static_cast<std::int32_t>(l)});
+        }
+        if (m == win::WM_DESTROY) win::PostQuitMessage(0);
+        return win::DefWindowProc(h, m, w, l);
+      };
+      window_ = kiv::windows::Create(options);
+      win::MSG msg;
+      while (win::GetMessage(&msg, 0, 0, 0) > 0) win::DispatchMessage(&msg);
+    });
+    while (window_.load() == 0) std::this_thread::yield();
+  }
+  ~Watcher() {
+    win::PostMessage(window_, win::WM_CLOSE, 0, 0);
+    thread_.join();
+  }
+  std::vector<Event> Events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  std::thread thread_;
+  std::atomic<win::HWND> window_{0};
+  std::mutex mutex_;
+  std::vector<Event> events_;
+};
+
+class LinkProgram : public kiv::testing::TempMachine {
+ protected:
+  void SetUp() override {
+    TempMachine::SetUp();
+    UseWithIni("[machine]\nkind=PC\ncodepage=932\n");
+    MakeDir("C/Kiv/VUVUDUZ");
+    fs::copy_file(kiv::process::ProgramFolder() / "KivLink", root_ / "C/Kiv/VUVUDUZ/KivLink");
+    MakeFile("C/Kiv/VUVUDUZ/en/KivMsgDM.ini",
+             "[MESSAGE]\r\n7001=open error\r\n7002=command error\r\n7003=ended\r\n7004=still opening\r\n7007=KivLink\r\n");
+    ::setenv("KIV_MSGBOX_LOG", (root_ / "boxes.log").c_str(), 1);
+    ::setenv("KIV_ROOT", root_.c_str(), 1);
+    // The programs are copies of build outputs: they find the libraries there.
+    ::setenv("LD_LIBRARY_PATH", kiv::process::ProgramFolder().c_str(), 1);
+    port_ = kiv::testing::FreeLoopbackPort();
+  }
+  void TearDown() override {
+    for (win::HANDLE process : processes_) {
+      if (win::WaitForSingleObject(process, 0) != win::WAIT_OBJECT_0) {
+        if (const win::HWND link = win::FindWindow(nullptr, u"NELVO_KIVLINK")) win::PostMessage(link, win::WM_CLOSE, 0, 0);
+      }
+      EXPECT_EQ(win::WaitForSingleObject(process, kBoundMs), win::WAIT_OBJECT_0);
+      win::CloseHandle(process);
+    }
+    ::unsetenv("KIV_MSGBOX_LOG");
+    ::unsetenv("KIV_CLOCK");
+    TempMachine::TearDown();
+  }
+
+  void WriteLinkIni(const std::string& interfaceName, const std::string& more = "") {
+    MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "[COMMON]\r\nIF=" + interfaceName + "\r\nZLYWAITTIME=10\r\n[ETHERNET]\r\nPORTNO=" +
+                                              std::to_string(port_) + "\r\nMAX_IO=1\r\n" + more);
+  }
+
+  win::HANDLE Start(const std::u16string& path, const std::u16string& arguments) {
+    std::u16string line = u"\"" + path + u"\"" + (arguments.empty() ? u"" : u" " + arguments);
+    win::STARTUPINFO startup{};
+    win::PROCESS_INFORMATION process{};
+    if (!win::CreateProcess(path.c_str(), line.data(), nullptr, nullptr, 0, 0, nullptr, nullptr, &startup, &process))
+      return 0;
+    win::CloseHandle(process.hThread);
+    processes_.push_back(process.hProcess);
+    return process.hProcess;
+  }
+  win::HANDLE StartLink(const std::u16string& arguments) {
+    return Start(kiv::text::Utf8ToUtf16((root_ / "C/Kiv/VUVUDUZ/KivLink").string()), arguments);
+  }
+  // The test terminal: dials the link, keeps what it is sent below <root>/terminal.
+  win::HANDLE StartTerminal(const std::string& options = "") {
+    const std::string args = "--port " + std::to_string(port_) + " --tree " + (root_ / "terminal").string() + options;
+    return Start(kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "kivtermsim").string()),
+                 kiv::text::Utf8ToUtf16(args));
+  }
+  static std::uint32_t ExitCode(win::HANDLE process) {
+    win::DWORD code = 0xFFFFFFFF;
+    if (win::WaitForSingleObject(process, kBoundMs) == win::WAIT_OBJECT_0) win::GetExitCodeProcess(process, &code);
+    return code;
+  }
+  // The boxes shown, by their texts.
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> texts;
+    std::ifstream in(root_ / "boxes.log");
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find("text=\"");
+      if (at != std::string::npos) texts.push_back(line.substr(at + 6, line.find('"', at + 6) - at - 6));
+    }
+    return texts;
+  }
+  std::string RandomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+  }
+
+  int port_ = 0;
+  std::vector<win::HANDLE> processes_;
+};
+
+TEST_F(LinkProgram, CommandLineModeRunsTheScriptOnceAndEnds) {
+  struct Mode {
+    const char* interfaceName;
+    const char* terminalOptions;
+  };
+  for (const Mode& mode : {Mode{"NEW_ETHERNET", ""}, Mode{"ETHERNET", " --packets"}}) {
+    SCOPED_TRACE(mode.interfaceName);
+    fs::remove_all(root_ / "terminal");
+    fs::remove(root_ / "boxes.log");
+    WriteLinkIni(mode.interfaceName);
+    const std::string a = RandomBytes(70000, 1), b = RandomBytes(1, 2);
+    MakeFile("C/Data/HTSEND/9/INI/a.ini", a);
+    MakeFile("C/Data/HTSEND/9/INI/b.ini", b);
+    MakeFile("C/Data/HTSEND/9/INI/skip.txt", "not sent");
+    // The program folder stands where the script says %CD%.
+    MakeFile("C/Kiv/VUVUDUZ/ApRcv9.scr",
+             "/DO \"\\App\\WORK\\INI\\*\"\r\n/SO \"%CD%\\..\\..\\Data\\HTSEND\\9\\INI\\*.ini\" \"\\App\\WORK\\INI\\\"\r\n");
+    Watcher watcher;
+    const win::HANDLE terminal = StartTerminal(mode.terminalOptions);
+    const win::HANDLE link = StartLink(u"\"ApRcv9.scr\"");
+    EXPECT_EQ(ExitCode(link), 0u);
+    EXPECT_EQ(ExitCode(terminal), 0u);
+    EXPECT_TRUE(Content("terminal/App/WORK/INI/a.ini") == a);
+    EXPECT_TRUE(Content("terminal/App/WORK/INI/b.ini") == b);
+    EXPECT_FALSE(fs::exists(root_ / "terminal/App/WORK/INI/skip.txt"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"ended"});
+    EXPECT_FALSE(fs::exists(root_ / "C/Kiv/VUVUDUZ/~CMD.scr"));
+    // The library's events in their order: open, the script's steps, the end, the close.
+    const std::vector<Event> events = watcher.Events();
+    const auto at = [&](Event e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+    const auto opened = at({kiv::zly::ZLY_OPEN_END, 1});
+    const auto closed = at({kiv::zly::ZLY_CLOSE_END, 1});
+    const auto done = at({kiv::zly::ZLY_COMMAND_END, 1});
+    ASSERT_LT(closed, static_cast<long>(events.size()));
+    EXPECT_LT(opened, done);
+    EXPECT_LT(done, closed);
+    EXPECT_EQ(std::count(events.begin(), events.end(), Event{kiv::zly::ZLY_COMMAND_ERROR, 1}), 0);
+  }
+}
+
+TEST_F(LinkProgram, AFailingCommandEndsWithItsBoxAndNoWorkingScript) {
+  WriteLinkIni("NEW_ETHERNET");
+  MakeFile("C/Kiv/VUVUDUZ/t.scr", "/SO \"C:\\Data\\missing.txt\" \"\\App\"\r\n");
+  const win::HANDLE terminal = StartTerminal();
+  const win::HANDLE link = StartLink(u"t.scr");
+  EXPECT_EQ(ExitCode(link), 0u);
+  ExitCode(terminal);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"command error"});
+  EXPECT_FALSE(fs::exists(root_ / "C/Kiv/VUVUDUZ/~CMD.scr"));
+}
+
+TEST_F(LinkProgram, WithoutATerminalThePortIsStillOpeningAndTheProgramEnds) {
+  ::setenv("KIV_CLOCK", "scaled:50", 1);  // the 15 s open timer passes in 0.3 s
+  WriteLinkIni("NEW_ETHERNET");
+  MakeFile("C/Kiv/VUVUDUZ/t.scr", "/B\r\n");
+  EXPECT_EQ(ExitCode(StartLink(u"t.scr")), 0u);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"still opening"});
+}
+
+TEST_F(LinkProgram, ASettingTheLibraryRefusesEndsTheProgramWithoutABox) {
+  WriteLinkIni("ETHERNET", "[ETHERNET]\r\nMAX_IO=0\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "[COMMON]\r\nIF=ETHERNET\r\n[ETHERNET]\r\nMAX_IO=0\r\n");
+  EXPECT_EQ(ExitCode(StartLink(u"t.scr")), 0u);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// KIVLINK_SENDAPP and KIVLINK_HCOPY sent to the resident link program, as the add-in does.
+class ResidentLink : public LinkProgram {
+ protected:
+  void SetUp() override {
+    LinkProgram::SetUp();
+    WriteLinkIni("NEW_ETHERNET");
+    ::setenv("KIV_CLOCK", "scaled:10", 1);  // the close's 3 s pause, the 15 s wait for a terminal
+    StartLink(u"");
+    for (win::DWORD waited = 0; (window_ = win::FindWindow(nullptr, u"NELVO_KIVLINK")) == 0 && waited < kBoundMs;
+         waited += 10)
+      win::Sleep(10);
+    ASSERT_NE(window_, 0);
+  }
+  // The reply, as the add-in gets it; 0xFFFFFFFF when the window went.
+  std::uint32_t Send(const char16_t* name, win::WPARAM number) {
+    win::DWORD reply = 0xFFFFFFFF;
+    std::thread([&] {
+      if (!win::SendMessageTimeout(window_, win::RegisterWindowMessage(name), number, 0, win::SMTO_NORMAL, kBoundMs,
+                                   &reply))
+        reply = 0xFFFFFFFF;
+    }).join();
+    return static_cast<std::uint32_t>(reply);
+  }
+  win::HWND window_ = 0;
+};
+
+TEST_F(ResidentLink, CommandFilesAreCarriedOutOnTheTerminalThatComes) {
+  const std::string app = RandomBytes(5000, 3), wlan = "[WLAN]\r\n", master = RandomBytes(3000, 4);
+  MakeFile("C/Data/SPEC/Shop/9/app.ini", app);
+  MakeFile("C/Data/wlancfg.ini", wlan);
+  MakeFile("C/Data/MT/Items.txt", master);
+  MakeFile("C/Kiv/VUVUDUZ/KivLink_0000.txt",
+           "PC2CEEX,C:\\Data\\SPEC\\Shop\\9\\app.ini,\\App\\INI\r\nPC2CE,C:\\Data\\wlancfg.ini,\\App\\cfg.ini\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/KivLink_0002.txt", "FUNC,BACKLIGHT\r\nMKDIR,\\App\\MT\r\nPC2CEEX,C:\\Data\\MT\\Items.txt,\\App\\MT\r\n");
+  // One session per command file: the script of each ends the session.
+  const win::HANDLE terminal = StartTerminal(" --sessions 2");
+  EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 0), 0u);
+  EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 2), 0u);
+  EXPECT_EQ(ExitCode(terminal), 0u);
+  EXPECT_TRUE(Content("terminal/App/INI/app.ini") == app);
+  EXPECT_EQ(Content("terminal/App/cfg.ini"), wlan);
+  EXPECT_TRUE(Content("terminal/App/MT/Items.txt") == master);
+  EXPECT_FALSE(fs::exists(root_ / "C/Kiv/VUVUDUZ/~APP"));
+  EXPECT_TRUE(Boxes().empty());
+  win::PostMessage(window_, win::WM_CLOSE, 0, 0);
+  EXPECT_EQ(ExitCode(processes_.front()), 0u);
+  EXPECT_FALSE(fs::exists(root_ / "C/Kiv/VUVUDUZ/~APP.scr"));
+}
+
+TEST_F(ResidentLink, RequestsThatCannotBeCarriedOutAnswerWithAMessageNumber) {
+  MakeFile("C/Kiv/VUVUDUZ/KivLink_0000.txt", "COPY,C:\\a,\\b\r\n");
+  EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 0), static_cast<std::uint32_t>(kMsgCommandError));  // unknown verb
+  EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 2), static_cast<std::uint32_t>(kMsgCommandError));  // no such file
+  EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 7), static_cast<std::uint32_t>(kMsgCommandError));
+  EXPECT_EQ(Send(u"KIVLINK_HCOPY", 0), static_cast<std::uint32_t>(kMsgCommandError));
+}
+
+TEST_F(ResidentLink, ASourceMissingOnThePcFailsTheRequestAndTheLinkStaysUp) {
+  MakeFile("C/Kiv/VUVUDUZ/KivLink_0000.txt", "PC2CEEX,C:\\Data\\none.ini,\\App\r\n");
+  const win::HANDLE terminal = StartTerminal(" --sessions 2");
+  EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 0), static_cast<std::uint32_t>(kMsgCommandError));
+  MakeFile("C/Data/none.ini", "now here");
+  EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 0), 0u);
+  ExitCode(terminal);
+  EXPECT_EQ(Content("terminal/App/none.ini"), "now here");
+}
+
+TEST_F(ResidentLink, ACloseEndsTheProgram) {
+  const win::HANDLE link = processes_.front();
+  win::PostMessage(window_, win::WM_CLOSE, 0, 0);
+  EXPECT_EQ(ExitCode(link), 0u);
+  EXPECT_EQ(win::FindWindow(nullptr, u"NELVO_KIVLINK"), 0);
+}
+
+}  // namespace
+}  // namespace kiv::link

@@ -1,0 +1,16 @@
+// The procedures of the built-in control classes; each window gets its own (it holds the
+// control's state). Registered as "EDIT", "STATIC", "BUTTON", "SysListView32",
+// "SysHeader32" and "#32770" (dialogs) when the library loads.
+#pragma once
+
+#include "platform/windows/windows.h"
+
+namespace kiv::controls {
+
+windows::WindowProc MakeEditProc();
+windows::WindowProc MakeStaticProc();
+windows::WindowProc MakeButtonProc();
+windows::WindowProc MakeListViewProc();
+windows::WindowProc MakeHeaderProc();
+
+}  // namespace kiv::controls

@@ -1,0 +1,337 @@
+#include "platform/ui/wnd.h"
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/controls/button.h"
+#include "platform/controls/dialog.h"
+#include "platform/paint/paint.h"
+#include "platform/windows/timers.h"
+
+namespace kiv::ui {
+namespace {
+
+// Windows bound to objects, for any thread.
+struct Bound {
+  std::mutex lock;
+  std::unordered_map<win::HWND, CWnd*> byWindow;
+};
+Bound& bound() {
+  static Bound* b = new Bound;
+  return *b;
+}
+
+// Temporary objects of windows no object is bound to; dropped once their windows have gone.
+thread_local std::unordered_map<win::HWND, std::unique_ptr<CWnd>> t_temporary;
+
+win::HWND HwndOf(const CWnd* wnd) { return wnd != nullptr ? wnd->m_hWnd : 0; }
+
+// Where a notification came from: the control that sent it to its parent.
+win::HWND NotifyingChild(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  switch (message) {
+    case win::WM_COMMAND: return static_cast<win::HWND>(lParam);
+    case win::WM_NOTIFY: {
+      const auto* header = messages::ParamAs<const win::NMHDR>(lParam);
+      return header != nullptr ? header->hwndFrom : 0;
+    }
+    case win::WM_DRAWITEM: {
+      const auto* item = messages::ParamAs<const win::DRAWITEMSTRUCT>(lParam);
+      return item != nullptr ? item->hwndItem : 0;
+    }
+    default: (void)wParam; return 0;
+  }
+}
+
+bool Reflect(win::HWND self, win::UINT message, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result) {
+  const win::HWND child = NotifyingChild(message, wParam, lParam);
+  if (child == 0 || child == self) return false;
+  CWnd* object = CWnd::FromHandlePermanent(child);
+  return object != nullptr && object->OnChildNotify(message, wParam, lParam, result);
+}
+
+}  // namespace
+
+struct WndAccess {
+  static win::LRESULT Dispatch(CWnd* w, win::UINT m, win::WPARAM wp, win::LPARAM lp) { return w->Dispatch(m, wp, lp); }
+};
+
+CWnd::~CWnd() {
+  if (m_hWnd != 0 && !temporary_) {
+    // The object is going: its window goes too, with its own procedure back in place.
+    const win::HWND hwnd = m_hWnd;
+    windows::SetProc(hwnd, superProc_ ? superProc_ : windows::WindowProc(win::DefWindowProc));
+    Unbind();
+    if (win::IsWindow(hwnd)) win::DestroyWindow(hwnd);
+  }
+}
+
+CWnd* CWnd::FromHandlePermanent(win::HWND hwnd) {
+  Bound& b = bound();
+  std::lock_guard guard(b.lock);
+  auto it = b.byWindow.find(hwnd);
+  return it == b.byWindow.end() ? nullptr : it->second;
+}
+
+CWnd* CWnd::FromHandle(win::HWND hwnd) {
+  if (hwnd == 0) return nullptr;
+  if (CWnd* permanent = FromHandlePermanent(hwnd)) return permanent;
+  std::erase_if(t_temporary, [](const auto& entry) { return !win::IsWindow(entry.first); });
+  auto& slot = t_temporary[hwnd];
+  if (!slot) {
+    slot = std::make_unique<CWnd>();
+    slot->m_hWnd = hwnd;
+    slot->temporary_ = true;
+  }
+  return slot.get();
+}
+
+win::BOOL CWnd::Create(const char16_t* className, const char16_t* windowName, win::DWORD style,
+                       const win::RECT& rect, CWnd* parent, win::UINT id) {
+  return CreateEx(0, className, windowName, style, rect, parent, id);
+}
+
+win::BOOL CWnd::CreateEx(win::DWORD exStyle, const char16_t* className, const char16_t* windowName, win::DWORD style,
+                         const win::RECT& rect, CWnd* parent, win::UINT id) {
+  win::HWND hwnd;
+  if (className == nullptr) {
+    windows::WindowOptions options;
+    options.className = u"KivWnd";
+    options.title = windowName != nullptr ? windowName : u"";
+    options.style = style;
+    options.exStyle = exStyle;
+    options.parent = HwndOf(parent);
+    options.id = static_cast<win::LONG>(id);
+    options.bounds = rect;
+    hwnd = windows::Create(options);
+  } else {
+    hwnd = win::CreateWindowEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
+                               rect.bottom - rect.top, HwndOf(parent), id, 0, nullptr);
+  }
+  if (hwnd == 0) return win::FALSE;
+  return SubclassWindow(hwnd);
+}
+
+win::BOOL CWnd::SubclassWindow(win::HWND hwnd) {
+  if (hwnd == 0 || m_hWnd != 0 || FromHandlePermanent(hwnd) != nullptr) return win::FALSE;
+  m_hWnd = hwnd;
+  {
+    Bound& b = bound();
+    std::lock_guard guard(b.lock);
+    b.byWindow[hwnd] = this;
+  }
+  PreSubclassWindow();
+  superProc_ = windows::SetProc(hwnd, [this](win::HWND, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
+    return WndAccess::Dispatch(this, m, wp, lp);
+  });
+  return win::TRUE;
+}
+
+win::BOOL CWnd::SubclassDlgItem(win::UINT id, CWnd* parent) {
+  return parent != nullptr ? SubclassWindow(win::GetDlgItem(parent->m_hWnd, static_cast<int>(id))) : win::FALSE;
+}
+
+void CWnd::Unbind() {
+  Bound& b = bound();
+  std::lock_guard guard(b.lock);
+  b.byWindow.erase(m_hWnd);
+  m_hWnd = 0;
+}
+
+win::BOOL CWnd::DestroyWindow() {
+  if (m_hWnd == 0) return win::FALSE;
+  return win::DestroyWindow(m_hWnd);
+}
+
+win::LRESULT CWnd::Dispatch(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  const win::MSG saved = current_;
+  current_ = win::MSG{m_hWnd, message, wParam, lParam, 0, {}};
+  win::LRESULT result;
+  if (message == win::WM_NCDESTROY) {
+    result = WindowProc(message, wParam, lParam);
+    current_ = saved;
+    // The window is gone: unbind, then let the object go if it wants to (it may delete itself).
+    windows::WindowProc super = std::move(superProc_);
+    Unbind();
+    PostNcDestroy();
+    return result;
+  }
+  result = WindowProc(message, wParam, lParam);
+  current_ = saved;
+  return result;
+}
+
+win::LRESULT CWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  switch (message) {
+    case win::WM_COMMAND:
+      if (OnCommand(wParam, lParam)) return 0;
+      break;
+    case win::WM_NOTIFY: {
+      win::LRESULT result = 0;
+      if (OnNotify(wParam, lParam, &result)) return result;
+      break;
+    }
+    case win::WM_DRAWITEM: {
+      win::LRESULT result = win::TRUE;
+      if (Reflect(m_hWnd, message, wParam, lParam, &result)) return result;
+      break;
+    }
+    case win::WM_CTLCOLOREDIT:
+    case win::WM_CTLCOLORLISTBOX:
+    case win::WM_CTLCOLORBTN:
+    case win::WM_CTLCOLORDLG:
+    case win::WM_CTLCOLORSCROLLBAR:
+    case win::WM_CTLCOLORSTATIC: {
+      CDC dc(static_cast<win::HDC>(wParam));
+      return static_cast<win::LRESULT>(
+          OnCtlColor(&dc, FromHandle(static_cast<win::HWND>(lParam)), message - win::WM_CTLCOLOREDIT + CTLCOLOR_EDIT));
+    }
+    case win::WM_ERASEBKGND: {
+      CDC dc(static_cast<win::HDC>(wParam));
+      return OnEraseBkgnd(&dc);
+    }
+    case win::WM_PAINT: OnPaint(); return 0;
+    case win::WM_TIMER: OnTimer(wParam); return 0;
+    case win::WM_DESTROY: OnDestroy(); return 0;
+    case win::WM_ACTIVATE:
+      OnActivate(win::LOWORD(wParam), FromHandle(static_cast<win::HWND>(lParam)), win::HIWORD(wParam));
+      return 0;
+    case win::WM_SETTINGCHANGE:
+      OnSettingChange(wParam, messages::ParamAs<const char16_t>(lParam));
+      return 0;
+    case win::WM_SETFOCUS: OnSetFocus(FromHandle(static_cast<win::HWND>(wParam))); return 0;
+    case win::WM_KILLFOCUS: OnKillFocus(FromHandle(static_cast<win::HWND>(wParam))); return 0;
+    default: break;
+  }
+  return DefWindowProc(message, wParam, lParam);
+}
+
+win::LRESULT CWnd::DefWindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  if (superProc_) return superProc_(m_hWnd, message, wParam, lParam);
+  return win::DefWindowProc(m_hWnd, message, wParam, lParam);
+}
+
+win::LRESULT CWnd::Default() { return DefWindowProc(current_.message, current_.wParam, current_.lParam); }
+
+win::BOOL CWnd::PreTranslateMessage(win::MSG*) { return win::FALSE; }
+
+win::BOOL CWnd::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
+  win::LRESULT result = 0;
+  return Reflect(m_hWnd, win::WM_COMMAND, wParam, lParam, &result) ? win::TRUE : win::FALSE;
+}
+
+win::BOOL CWnd::OnNotify(win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result) {
+  return Reflect(m_hWnd, win::WM_NOTIFY, wParam, lParam, result) ? win::TRUE : win::FALSE;
+}
+
+win::BOOL CWnd::OnChildNotify(win::UINT, win::WPARAM, win::LPARAM, win::LRESULT*) { return win::FALSE; }
+
+void CWnd::OnPaint() { Default(); }
+win::BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<win::BOOL>(Default()); }
+win::HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, win::UINT) { return static_cast<win::HBRUSH>(Default()); }
+void CWnd::OnTimer(win::UINT) { Default(); }
+void CWnd::OnDestroy() { Default(); }
+void CWnd::OnActivate(win::UINT, CWnd*, win::BOOL) { Default(); }
+void CWnd::OnSettingChange(win::UINT, const char16_t*) { Default(); }
+void CWnd::OnSetFocus(CWnd*) { Default(); }
+void CWnd::OnKillFocus(CWnd*) { Default(); }
+
+CWnd* CWnd::GetDlgItem(int id) const { return FromHandle(win::GetDlgItem(m_hWnd, id)); }
+CWnd* CWnd::GetParent() const { return FromHandle(win::GetParent(m_hWnd)); }
+int CWnd::GetDlgCtrlID() const { return win::GetDlgCtrlID(m_hWnd); }
+void CWnd::SetWindowText(std::u16string_view text) { win::SetWindowText(m_hWnd, std::u16string(text).c_str()); }
+
+std::u16string CWnd::GetWindowText() const {
+  const int length = win::GetWindowTextLength(m_hWnd);
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  text.resize(static_cast<std::size_t>(win::GetWindowText(m_hWnd, text.data(), length + 1)));
+  return text;
+}
+
+win::BOOL CWnd::ShowWindow(int command) { return win::ShowWindow(m_hWnd, command); }
+win::BOOL CWnd::EnableWindow(win::BOOL enable) { return win::EnableWindow(m_hWnd, enable); }
+win::BOOL CWnd::IsWindowVisible() const { return win::IsWindowVisible(m_hWnd); }
+win::BOOL CWnd::IsWindowEnabled() const { return win::IsWindowEnabled(m_hWnd); }
+
+void CWnd::MoveWindow(const win::RECT& rect, win::BOOL repaint) {
+  win::MoveWindow(m_hWnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, repaint);
+}
+
+win::BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int width, int height, win::UINT flags) {
+  return win::SetWindowPos(m_hWnd, HwndOf(insertAfter), x, y, width, height, flags);
+}
+
+win::BOOL CWnd::SetWindowPos(win::HWND insertAfter, int x, int y, int width, int height, win::UINT flags) {
+  return win::SetWindowPos(m_hWnd, insertAfter, x, y, width, height, flags);
+}
+
+void CWnd::GetWindowRect(win::RECT* rect) const { win::GetWindowRect(m_hWnd, rect); }
+void CWnd::GetClientRect(win::RECT* rect) const { win::GetClientRect(m_hWnd, rect); }
+
+void CWnd::ScreenToClient(win::RECT* rect) const {
+  if (rect == nullptr) return;
+  win::MapWindowPoints(0, m_hWnd, reinterpret_cast<win::POINT*>(rect), 2);
+}
+
+void CWnd::ClientToScreen(win::RECT* rect) const {
+  if (rect == nullptr) return;
+  win::MapWindowPoints(m_hWnd, 0, reinterpret_cast<win::POINT*>(rect), 2);
+}
+
+win::DWORD CWnd::GetStyle() const { return static_cast<win::DWORD>(win::GetWindowLong(m_hWnd, win::GWL_STYLE)); }
+win::DWORD CWnd::GetExStyle() const { return static_cast<win::DWORD>(win::GetWindowLong(m_hWnd, win::GWL_EXSTYLE)); }
+
+win::BOOL CWnd::ModifyStyle(win::DWORD remove, win::DWORD add, win::UINT flags) {
+  const win::DWORD style = GetStyle();
+  const win::DWORD next = (style & ~remove) | add;
+  if (next == style) return win::FALSE;
+  win::SetWindowLong(m_hWnd, win::GWL_STYLE, static_cast<win::LONG>(next));
+  if (flags != 0) win::SetWindowPos(m_hWnd, 0, 0, 0, 0, 0, flags | win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER);
+  return win::TRUE;
+}
+
+win::BOOL CWnd::ModifyStyleEx(win::DWORD remove, win::DWORD add, win::UINT flags) {
+  const win::DWORD style = GetExStyle();
+  const win::DWORD next = (style & ~remove) | add;
+  if (next == style) return win::FALSE;
+  win::SetWindowLong(m_hWnd, win::GWL_EXSTYLE, static_cast<win::LONG>(next));
+  if (flags != 0) win::SetWindowPos(m_hWnd, 0, 0, 0, 0, 0, flags | win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER);
+  return win::TRUE;
+}
+
+void CWnd::SetFont(win::HFONT font, win::BOOL redraw) { SendMessage(win::WM_SETFONT, font, redraw); }
+win::HFONT CWnd::GetFont() const { return static_cast<win::HFONT>(win::SendMessage(m_hWnd, win::WM_GETFONT, 0, 0)); }
+win::UINT CWnd::SetTimer(win::UINT id, win::UINT elapseMs) { return win::SetTimer(m_hWnd, id, elapseMs, nullptr); }
+win::BOOL CWnd::KillTimer(win::UINT id) { return win::KillTimer(m_hWnd, id); }
+CWnd* CWnd::SetFocus() { return FromHandle(win::SetFocus(m_hWnd)); }
+CWnd* CWnd::GetFocus() { return FromHandle(win::GetFocus()); }
+void CWnd::Invalidate(win::BOOL erase) { win::InvalidateRect(m_hWnd, nullptr, erase); }
+void CWnd::UpdateWindow() { win::UpdateWindow(m_hWnd); }
+
+win::LRESULT CWnd::SendMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  return win::SendMessage(m_hWnd, message, wParam, lParam);
+}
+
+win::BOOL CWnd::PostMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  return win::PostMessage(m_hWnd, message, wParam, lParam);
+}
+
+int CWnd::SetWindowRgn(const kiv::canvas::Region* region, win::BOOL redraw) {
+  return win::SetWindowRgn(m_hWnd, region, redraw);
+}
+
+CWnd* CWnd::GetNextDlgTabItem(CWnd* control, win::BOOL previous) const {
+  return FromHandle(win::GetNextDlgTabItem(m_hWnd, HwndOf(control), previous));
+}
+
+win::BOOL WalkPreTranslateTree(win::HWND stop, win::MSG* msg) {
+  for (win::HWND h = msg->hwnd; h != 0; h = win::GetParent(h)) {
+    if (CWnd* object = CWnd::FromHandlePermanent(h); object != nullptr && object->PreTranslateMessage(msg))
+      return win::TRUE;
+    if (h == stop) break;
+  }
+  return win::FALSE;
+}
+
+}  // namespace kiv::ui

@@ -1,0 +1,110 @@
+#include "platform/windows/keys.h"
+
+#include <array>
+#include <string>
+
+#include "platform/process/thread.h"
+#include "platform/windows/hotkeys.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
+
+namespace kiv::keys {
+namespace {
+
+struct KeyName {
+  std::string_view name;
+  win::UINT code;
+};
+
+constexpr std::array<KeyName, 19> kNames{{
+    {"BACK", win::VK_BACK},     {"TAB", win::VK_TAB},       {"CLEAR", win::VK_CLEAR},   {"ENTER", win::VK_RETURN},
+    {"RETURN", win::VK_RETURN}, {"ESCAPE", win::VK_ESCAPE}, {"ESC", win::VK_ESCAPE},    {"SPACE", win::VK_SPACE},
+    {"PRIOR", win::VK_PRIOR},   {"PAGEUP", win::VK_PRIOR},  {"NEXT", win::VK_NEXT},     {"PAGEDOWN", win::VK_NEXT},
+    {"END", win::VK_END},       {"HOME", win::VK_HOME},     {"LEFT", win::VK_LEFT},     {"UP", win::VK_UP},
+    {"RIGHT", win::VK_RIGHT},   {"DOWN", win::VK_DOWN},     {"DELETE", win::VK_DELETE},
+}};
+
+// The character a key makes, 0 for none.
+char16_t CharacterOf(win::UINT key) {
+  switch (key) {
+    case win::VK_BACK: return 0x08;
+    case win::VK_TAB: return 0x09;
+    case win::VK_RETURN: return 0x0D;
+    case win::VK_ESCAPE: return 0x1B;
+    case win::VK_SPACE: return u' ';
+    default: break;
+  }
+  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return static_cast<char16_t>(key);
+  return 0;
+}
+
+// The key that makes a character, 0 for a character made otherwise.
+win::UINT KeyOf(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<win::UINT>(c - u'a' + 'A');
+  if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') return c;
+  return 0;
+}
+
+win::LPARAM KeyData(bool up) { return up ? static_cast<win::LPARAM>(0xC0000001u) : 1; }
+
+bool ForHotKey(win::UINT key) {
+  const auto claim = hotkeys::Find(0, key);
+  if (!claim) return false;
+  win::PostMessage(claim->hwnd, win::WM_HOTKEY, static_cast<win::WPARAM>(claim->id), static_cast<win::LPARAM>(key << 16));
+  return true;
+}
+
+}  // namespace
+
+win::HWND InputTarget() {
+  if (win::HWND focus = win::GetFocus()) return focus;
+  return ActiveWindow();
+}
+
+win::HWND ActiveWindow() {
+  const win::DWORD thread = win::GetCurrentThreadId();
+  for (win::HWND hwnd : windows::OwnTopLevel()) {
+    if (win::GetWindowThreadProcessId(hwnd, nullptr) == thread && win::IsWindowVisible(hwnd) &&
+        win::IsWindowEnabled(hwnd))
+      return hwnd;
+  }
+  return 0;
+}
+
+bool PressKey(win::UINT virtualKey) {
+  if (ForHotKey(virtualKey)) return true;
+  const win::HWND target = InputTarget();
+  if (target == 0) return false;
+  win::PostMessage(target, win::WM_KEYDOWN, virtualKey, KeyData(false));
+  if (char16_t c = CharacterOf(virtualKey)) win::PostMessage(target, win::WM_CHAR, c, KeyData(false));
+  win::PostMessage(target, win::WM_KEYUP, virtualKey, KeyData(true));
+  return true;
+}
+
+bool TypeText(u16v text) {
+  const win::HWND target = InputTarget();
+  if (target == 0) return false;
+  for (char16_t c : text) {
+    const win::UINT key = KeyOf(c);
+    if (key != 0) win::PostMessage(target, win::WM_KEYDOWN, key, KeyData(false));
+    win::PostMessage(target, win::WM_CHAR, c, KeyData(false));
+    if (key != 0) win::PostMessage(target, win::WM_KEYUP, key, KeyData(true));
+  }
+  return true;
+}
+
+std::optional<win::UINT> KeyFromName(std::string_view name) {
+  std::string upper;
+  for (char c : name) upper.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
+  for (const KeyName& k : kNames)
+    if (k.name == upper) return k.code;
+  if (upper.size() >= 2 && upper[0] == 'F' && upper.find_first_not_of("0123456789", 1) == std::string::npos) {
+    const int n = std::stoi(upper.substr(1));
+    if (n >= 1 && n <= 24) return win::VK_F1 + static_cast<win::UINT>(n - 1);
+  }
+  if (upper.size() == 1 && ((upper[0] >= 'A' && upper[0] <= 'Z') || (upper[0] >= '0' && upper[0] <= '9')))
+    return static_cast<win::UINT>(upper[0]);
+  return std::nullopt;
+}
+
+}  // namespace kiv::keys

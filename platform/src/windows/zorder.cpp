@@ -1,0 +1,198 @@
+// Z-order, relations and coordinates of this process's windows, and the screen's size.
+#include <algorithm>
+#include <vector>
+
+#include "platform/base/lasterror.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
+#include "windows/window_registry.h"
+#include "windows/window_table.h"
+
+namespace {
+
+using namespace win;
+using kiv::wintable::Window;
+
+constexpr int kScreenWidth = 240;
+constexpr int kScreenHeight = 320;
+
+// Top-level windows of this process, nearest the top first; the table locked by the caller.
+std::vector<HWND> topLevelLocked(kiv::wintable::Table& t) {
+  std::vector<const Window*> own;
+  for (const auto& [h, w] : t.windows)
+    if (w->parent == 0) own.push_back(w.get());
+  std::sort(own.begin(), own.end(), [](const Window* a, const Window* b) { return a->zOrder > b->zOrder; });
+  std::vector<HWND> out;
+  for (const Window* w : own) out.push_back(w->hwnd);
+  return out;
+}
+
+// The siblings of a window, top first.
+std::vector<HWND> siblingsLocked(kiv::wintable::Table& t, const Window& w) {
+  if (w.parent == 0) return topLevelLocked(t);
+  const Window* p = kiv::wintable::Lookup(t, w.parent);
+  return p != nullptr ? p->children : std::vector<HWND>{};
+}
+
+// Where the window's client area starts on the screen.
+bool originLocked(kiv::wintable::Table& t, HWND hwnd, POINT& out) {
+  out = POINT{};
+  for (HWND h = hwnd; h != 0;) {
+    const Window* w = kiv::wintable::Lookup(t, h);
+    if (w == nullptr) return false;
+    out.x += w->bounds.left;
+    out.y += w->bounds.top;
+    h = w->parent;
+  }
+  return true;
+}
+
+void reorder(HWND hwnd, HWND insertAfter) {
+  bool topLevel = false;
+  {
+    auto& t = kiv::wintable::Get();
+    std::lock_guard guard(t.lock);
+    Window* w = kiv::wintable::Lookup(t, hwnd);
+    if (w == nullptr) return;
+    if (w->parent == 0) {
+      topLevel = true;
+      if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) w->zOrder = kiv::winreg::NextZOrder();
+      if (insertAfter == HWND_BOTTOM) {
+        std::int64_t lowest = w->zOrder;
+        for (const auto& [h, other] : t.windows)
+          if (other->parent == 0) lowest = std::min(lowest, other->zOrder);
+        w->zOrder = lowest - 1;
+      }
+    } else if (Window* p = kiv::wintable::Lookup(t, w->parent)) {
+      auto& order = p->children;
+      if (insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST &&
+          insertAfter != HWND_BOTTOM && std::find(order.begin(), order.end(), insertAfter) == order.end())
+        return;  // not a sibling
+      std::erase(order, hwnd);
+      if (insertAfter == HWND_BOTTOM) {
+        order.push_back(hwnd);
+      } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+        order.insert(order.begin(), hwnd);
+      } else {
+        order.insert(std::find(order.begin(), order.end(), insertAfter) + 1, hwnd);
+      }
+    }
+  }
+  if (topLevel) kiv::winreg::PublishOwn();
+}
+
+}  // namespace
+
+namespace kiv::windows {
+
+std::vector<win::HWND> OwnTopLevel() {
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  return topLevelLocked(t);
+}
+
+}  // namespace kiv::windows
+
+namespace win {
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+  RECT bounds;
+  {
+    auto& t = kiv::wintable::Get();
+    std::lock_guard guard(t.lock);
+    const Window* w = kiv::wintable::Lookup(t, hwnd);
+    if (w == nullptr) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    bounds = w->bounds;
+  }
+  if ((flags & SWP_NOZORDER) == 0) reorder(hwnd, insertAfter);
+  if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+    const int left = (flags & SWP_NOMOVE) != 0 ? bounds.left : x;
+    const int top = (flags & SWP_NOMOVE) != 0 ? bounds.top : y;
+    const int w = (flags & SWP_NOSIZE) != 0 ? bounds.right - bounds.left : width;
+    const int h = (flags & SWP_NOSIZE) != 0 ? bounds.bottom - bounds.top : height;
+    MoveWindow(hwnd, left, top, w, h, (flags & SWP_NOREDRAW) == 0);
+  }
+  if ((flags & SWP_SHOWWINDOW) != 0) ShowWindow(hwnd, SW_SHOW);
+  if ((flags & SWP_HIDEWINDOW) != 0) ShowWindow(hwnd, SW_HIDE);
+  return TRUE;
+}
+
+HWND GetWindow(HWND hwnd, UINT command) {
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  const Window* w = kiv::wintable::Lookup(t, hwnd);
+  if (w == nullptr) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (command == GW_CHILD) return w->children.empty() ? 0 : w->children.front();
+  if (command == GW_OWNER) return w->owner;
+  const std::vector<HWND> siblings = siblingsLocked(t, *w);
+  if (siblings.empty()) return 0;
+  const auto at = std::find(siblings.begin(), siblings.end(), hwnd);
+  switch (command) {
+    case GW_HWNDFIRST: return siblings.front();
+    case GW_HWNDLAST: return siblings.back();
+    case GW_HWNDNEXT: return at == siblings.end() || at + 1 == siblings.end() ? 0 : *(at + 1);
+    case GW_HWNDPREV: return at == siblings.end() || at == siblings.begin() ? 0 : *(at - 1);
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+  }
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  const Window* w = kiv::wintable::Lookup(t, hwnd);
+  while (w != nullptr && w->parent != 0) {
+    if (w->parent == parent) return TRUE;
+    w = kiv::wintable::Lookup(t, w->parent);
+  }
+  return FALSE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  POINT a;
+  POINT b;
+  {
+    auto& t = kiv::wintable::Get();
+    std::lock_guard guard(t.lock);
+    if ((from != 0 && !originLocked(t, from, a)) || (to != 0 && !originLocked(t, to, b))) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+  }
+  const int dx = a.x - b.x;
+  const int dy = a.y - b.y;
+  for (UINT i = 0; points != nullptr && i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) { return MapWindowPoints(0, hwnd, point, 1) != 0 || IsWindow(hwnd) ? TRUE : FALSE; }
+BOOL ClientToScreen(HWND hwnd, POINT* point) { return MapWindowPoints(hwnd, 0, point, 1) != 0 || IsWindow(hwnd) ? TRUE : FALSE; }
+
+BOOL SystemParametersInfo(UINT action, UINT, void* out, UINT) {
+  if (action != SPI_GETWORKAREA || out == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *static_cast<RECT*>(out) = RECT{0, 0, kScreenWidth, kScreenHeight};
+  return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN: return kScreenWidth;
+    case SM_CYSCREEN: return kScreenHeight;
+    default: return 0;
+  }
+}
+
+}  // namespace win

@@ -1,0 +1,165 @@
+// Dialogs: templates, the tab order that z-order makes, the dialog manager's keys, and message
+// boxes shown as windows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "msg_test_support.h"
+#include "platform/controls/button.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/edit.h"
+#include "platform/controls/message_box.h"
+#include "platform/controls/static.h"
+#include "platform/windows/keys.h"
+#include "platform/windows/modal.h"
+#include "platform/windows/msgbox.h"
+
+namespace {
+
+using namespace win;
+using kiv::dialogs::ControlTemplate;
+using kiv::dialogs::DialogTemplate;
+
+constexpr DWORD kTab = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+
+class Dialogs : public kivtest::MachineTest {
+ protected:
+  // A dialog of three edits 1, 2, 3, a text 4 and the buttons OK and Cancel, in that order.
+  HWND MakeDialog() {
+    DialogTemplate t;
+    t.style = WS_POPUP | WS_VISIBLE;
+    t.rect = {0, 0, 240, 300};
+    for (UINT id : {1u, 2u, 3u}) t.controls.push_back({u"EDIT", u"text", id + 100, kTab, 0, {10, 30 * static_cast<int>(id), 100, 30 * static_cast<int>(id) + 20}});
+    t.controls.push_back({u"STATIC", u"label", 104, WS_CHILD | WS_VISIBLE, 0, {10, 150, 100, 170}});
+    t.controls.push_back({u"BUTTON", u"OK", IDOK, kTab, 0, {10, 200, 70, 224}});
+    t.controls.push_back({u"BUTTON", u"Cancel", IDCANCEL, kTab, 0, {80, 200, 140, 224}});
+    return kiv::dialogs::CreateDialogFromTemplate(
+        t, 0,
+        [this](HWND h) {
+          kiv::windows::SetProc(h, [this](HWND d, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_INITDIALOG) return TRUE;
+            if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED) commands.push_back(LOWORD(w));
+            return DefDlgProc(d, m, w, l);
+          });
+        },
+        0);
+  }
+
+  int FocusId() { return GetDlgCtrlID(GetFocus()); }
+
+  // Every waiting message through the dialog manager.
+  void Pump(HWND dialog) {
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+      if (!IsDialogMessage(dialog, &msg)) DispatchMessage(&msg);
+  }
+
+  std::vector<int> commands;
+};
+
+TEST_F(Dialogs, TabOrderFollowsTheZOrderAndSkipsWhatCannotTakeTheFocus) {
+  HWND dialog = MakeDialog();
+  ASSERT_NE(dialog, 0u);
+  EXPECT_EQ(FocusId(), 101) << "WM_INITDIALOG answered TRUE: the first tab item";
+  auto next = [&](int id, bool previous = false) {
+    return GetDlgCtrlID(GetNextDlgTabItem(dialog, GetDlgItem(dialog, id), previous ? TRUE : FALSE));
+  };
+  EXPECT_EQ(next(101), 102);
+  EXPECT_EQ(next(103), IDOK) << "the text has no tab stop";
+  EXPECT_EQ(next(IDCANCEL), 101) << "wraps round";
+  EXPECT_EQ(next(101, true), IDCANCEL);
+
+  // To the bottom of the z-order: visited last.
+  SetWindowPos(GetDlgItem(dialog, 101), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+  EXPECT_EQ(next(IDCANCEL), 101);
+  EXPECT_EQ(next(101), 102);
+  EnableWindow(GetDlgItem(dialog, 102), FALSE);
+  ShowWindow(GetDlgItem(dialog, 103), SW_HIDE);
+  EXPECT_EQ(next(101), IDOK);
+  DestroyWindow(dialog);
+}
+
+TEST_F(Dialogs, NextControlMessageMovesTheFocusAndSelectsAnEditsText) {
+  HWND dialog = MakeDialog();
+  SendMessage(dialog, WM_NEXTDLGCTL, 0, FALSE);
+  EXPECT_EQ(FocusId(), 102);
+  DWORD start = 9;
+  DWORD end = 9;
+  kiv::messages::PointerParam s(&start);
+  kiv::messages::PointerParam e(&end);
+  SendMessage(GetFocus(), EM_GETSEL, static_cast<WPARAM>(s.value()), e.value());
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 4u);
+  SendMessage(dialog, WM_NEXTDLGCTL, 1, FALSE);
+  EXPECT_EQ(FocusId(), 101);
+  SendMessage(dialog, WM_NEXTDLGCTL, GetDlgItem(dialog, IDCANCEL), TRUE);
+  EXPECT_EQ(FocusId(), IDCANCEL);
+  DestroyWindow(dialog);
+}
+
+TEST_F(Dialogs, DialogManagerGivesTabEnterAndEscapeTheirMeaning) {
+  HWND dialog = MakeDialog();
+  kiv::keys::PressKey(VK_TAB);
+  Pump(dialog);
+  EXPECT_EQ(FocusId(), 102);
+  kiv::keys::PressKey(VK_RETURN);  // in an edit: the default button
+  Pump(dialog);
+  SetFocus(GetDlgItem(dialog, IDCANCEL));
+  kiv::keys::PressKey(VK_RETURN);  // on a button: that button
+  Pump(dialog);
+  kiv::keys::PressKey(VK_ESCAPE);
+  Pump(dialog);
+  EXPECT_EQ(commands, (std::vector<int>{IDOK, IDCANCEL, IDCANCEL}));
+  DestroyWindow(dialog);
+}
+
+TEST_F(Dialogs, MessageBoxShownAsAWindowWaitsForItsAnswer) {
+  struct Case {
+    const char* name;
+    UINT type;
+    std::vector<std::string> steps;  // a key name, or "press <caption>"
+    int answer;
+  };
+  const std::vector<Case> cases{
+      {"Enter takes the default button", MB_YESNO | MB_DEFBUTTON2, {"Enter"}, IDNO},
+      {"a pressed button answers", MB_YESNO | MB_DEFBUTTON2, {"press Yes"}, IDYES},
+      {"Escape without Cancel is no answer", MB_YESNO, {"Escape", "Right", "Enter"}, IDNO},
+      {"Escape is Cancel", MB_OKCANCEL, {"Escape"}, IDCANCEL},
+      {"an OK box ends with Escape", MB_OK, {"Escape"}, IDOK},
+  };
+  ::setenv("KIV_MSGBOX_LOG", (root_ / "boxes.log").c_str(), 1);
+  kiv::controls::UseMessageBoxWindows(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t next = 0;
+    std::u16string shownText;
+    kiv::messages::SetIdleHook([&] {
+      if (next >= c.steps.size()) return false;
+      const std::string step = c.steps[next++];
+      if (step.rfind("press ", 0) == 0) {
+        HWND active = kiv::keys::InputTarget();
+        HWND dialog = GetParent(active) ? GetParent(active) : active;
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+          char16_t text[32] = {};
+          GetWindowText(child, text, 32);
+          if (kiv::text::Utf16ToUtf8(text) == step.substr(6)) PostMessage(child, BM_CLICK, 0, 0);
+        }
+      } else {
+        kiv::keys::PressKey(*kiv::keys::KeyFromName(step));
+      }
+      char16_t text[64] = {};
+      GetDlgItemText(GetParent(kiv::keys::InputTarget()), kiv::controls::kMessageBoxTextId, text, 64);
+      shownText = text;
+      return true;
+    });
+    EXPECT_EQ(MessageBox(0, u"Delete the record?", u"Records", c.type), c.answer);
+    EXPECT_EQ(shownText, u"Delete the record?");
+  }
+  kiv::messages::SetIdleHook({});
+  kiv::controls::UseMessageBoxWindows(false);
+  ::unsetenv("KIV_MSGBOX_LOG");
+  EXPECT_NE(kivtest::ReadFile(root_ / "boxes.log").find("answer=NO (shown)"), std::string::npos);
+}
+
+}  // namespace

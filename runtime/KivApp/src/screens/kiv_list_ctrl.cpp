@@ -1,0 +1,104 @@
+#include "kivapp/screens/kiv_list_ctrl.h"
+
+#include <algorithm>
+#include <string>
+
+namespace kiv::app {
+namespace {
+
+// The longest text a column's width is measured from.
+constexpr std::size_t kSampleCapacity = 511;
+
+int ColumnFormat(unsigned char alignment) {
+  if (alignment == 'C') return win::LVCFMT_CENTER;
+  if (alignment == 'R') return win::LVCFMT_RIGHT;
+  return win::LVCFMT_LEFT;
+}
+
+}  // namespace
+
+CKivListCtrl::CKivListCtrl()
+    : textColor_(win::GetSysColor(win::COLOR_WINDOWTEXT)),
+      bkColor_(win::GetSysColor(win::COLOR_WINDOW)),
+      highlightTextColor_(win::GetSysColor(win::COLOR_HIGHLIGHTTEXT)),
+      highlightColor_(win::GetSysColor(win::COLOR_HIGHLIGHT)) {}
+
+CKivListCtrl::~CKivListCtrl() = default;
+
+int CKivListCtrl::SetCtrlText(long row, long column, const char16_t* text) {
+  if (row == -1) row = GetItemCount();
+  if (column != 0) {
+    SetItemText(static_cast<int>(row), static_cast<int>(column), text);
+  } else {
+    InsertItem(static_cast<int>(row), text);
+  }
+  return 1;
+}
+
+int CKivListCtrl::AddColumn(const char16_t* heading, unsigned char alignment, int width) {
+  const kiv::ui::CHeaderCtrl* header = GetHeaderCtrl();
+  const int index = header != nullptr ? header->GetItemCount() + 1 : 1;
+  InsertColumn(index, heading, ColumnFormat(alignment), width);
+  return 1;
+}
+
+int CKivListCtrl::AddColumnEx(const char16_t* heading, unsigned char alignment, long count, const char16_t* sample) {
+  std::u16string text;
+  const std::u16string_view piece = sample != nullptr ? sample : u"";
+  for (long i = 0; i < count && text.size() + piece.size() < kSampleCapacity; ++i) text += piece;
+  text += u' ';
+  text.resize(std::min(text.size(), kSampleCapacity));
+  const int textWidth = GetStringWidth(text.c_str());
+  const int headingWidth = GetStringWidth(heading != nullptr ? heading : u"") + GetStringWidth(u"  ");
+  return AddColumn(heading, alignment, std::max(textWidth, headingWidth));
+}
+
+int CKivListCtrl::GetCellRect(int row, int column, int code, win::RECT& rect) const {
+  if (column != 0) return GetSubItemRect(row, column, code, rect);
+  const int ok = GetItemRect(row, &rect, static_cast<win::UINT>(code));
+  const kiv::ui::CHeaderCtrl* header = GetHeaderCtrl();
+  if (ok != 0 && header != nullptr && header->GetItemCount() > 1) {
+    win::RECT next;
+    if (GetSubItemRect(row, 1, win::LVIR_BOUNDS, next)) rect.right = next.left;
+  }
+  return ok;
+}
+
+win::BOOL CKivListCtrl::OnCustomDraw(win::NMHDR* header, win::LRESULT* result) {
+  auto* draw = reinterpret_cast<win::NMLVCUSTOMDRAW*>(header);
+  if (draw == nullptr || result == nullptr) return win::FALSE;
+  switch (draw->nmcd.dwDrawStage) {
+    case win::CDDS_PREPAINT:
+      *result = win::CDRF_NOTIFYITEMDRAW;
+      return win::TRUE;
+    case win::CDDS_ITEMPREPAINT:
+      *result = win::CDRF_NOTIFYSUBITEMDRAW;
+      return win::TRUE;
+    case win::CDDS_ITEMPREPAINT | win::CDDS_SUBITEM: {
+      kiv::ui::CDC dc(draw->nmcd.hdc);
+      const int row = static_cast<int>(draw->nmcd.dwItemSpec);
+      const int column = draw->iSubItem;
+      const std::u16string text = GetItemText(row, column);
+      win::RECT cell;
+      GetCellRect(row, column, win::LVIR_BOUNDS, cell);
+      cell.left += 2;
+      const bool selected = (GetItemState(row, win::LVIS_SELECTED) & win::LVIS_SELECTED) != 0;
+      if (selected) {
+        dc.FillSolidRect(cell, highlightColor_);
+        dc.SetTextColor(highlightTextColor_);
+      } else {
+        dc.FillSolidRect(cell, bkColor_);
+        if (row % 2 == 1) dc.FillSolidRect(cell, altRowColor_);
+        dc.SetTextColor(textColor_);
+      }
+      dc.SetBkMode(win::TRANSPARENT);
+      dc.DrawText(text, &cell, win::DT_LEFT | win::DT_VCENTER | win::DT_SINGLELINE | win::DT_NOPREFIX | win::DT_NOCLIP);
+      *result = win::CDRF_SKIPDEFAULT;
+      return win::TRUE;
+    }
+    default:
+      return win::FALSE;
+  }
+}
+
+}  // namespace kiv::app

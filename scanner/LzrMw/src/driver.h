@@ -1,0 +1,153 @@
+// The laser scanner driver's state: one instance per loaded driver, shared by the caller of the
+// control codes, the key-window thread and the scanning thread.
+//
+// Who may touch what: the options record and every call into the decoder (whose state takes no
+// lock, and which reads the options through its kept pointer) are guarded by settingsLock; the
+// ring has its own lock; flags read across threads are atomic; the scanning thread alone owns
+// the scan buffer, the repeat record, the append buffer and its status.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "lzrreading/read_format.h"
+#include "lzrreading/read_ring.h"
+#include "lzrreading/settings_file.h"
+#include "lzrreading/trigger_keys.h"
+#include "platform/base/types.h"
+#include "scanner/lzr_driver.h"
+#include "scanner/lzr_options.h"
+
+namespace kiv::lzrmw {
+
+using lzr::LzrCustomise;
+using lzr::LzrOptions;
+
+inline constexpr std::uint32_t kMaxWidths = 1024;
+inline constexpr std::size_t kLimitCount = 34;  // Min and Max per symbology
+
+using lzr::TriggerKey;
+inline constexpr std::size_t kTriggerKeys = lzr::kTriggerKeys;
+inline constexpr const lzr::TriggerKeyTable& kTriggerKeyTable = lzr::kCeTriggerKeys;
+
+// One scan as the hardware hands it over.
+struct ScanBuffer {
+  std::array<std::uint32_t, kMaxWidths> widths;
+  std::uint32_t factor;
+  std::uint32_t count;
+  std::uint32_t barRecognition;
+};
+
+struct RepeatRecord {
+  bool kept = false;
+  std::uint32_t count = 0;
+  std::array<std::uint8_t, lzr::kDataCapacity> data{};
+  std::int32_t code = 0;
+  std::uint16_t length = 0;
+};
+
+// The codes of the current multi-step set: at most READCNT 9 plus the one read beyond a set.
+struct MultiReadTable {
+  static constexpr std::uint32_t kSlots = 10;
+  std::uint32_t count = 0;
+  std::array<std::array<std::uint8_t, lzr::kDataCapacity>, kSlots> data{};
+  std::array<std::int32_t, kSlots> codes{};
+  std::array<std::uint16_t, kSlots> lengths{};
+};
+
+struct MarginParams {
+  std::atomic<std::uint16_t> noiseFilter{0};
+  std::uint16_t marginCount = 50;  // MARGECNT
+  std::uint16_t filterWidth = 80;  // FILTERMARGE
+  std::atomic<std::uint16_t> filterStage{0};
+};
+
+struct PluginCodeOption {
+  std::uint32_t enable, min, max, outFormat, chkd, chkch, returnValue, reserved;
+};
+static_assert(sizeof(PluginCodeOption) == 32);
+
+struct Driver {
+  // Settings.
+  std::mutex settingsLock;
+  LzrOptions options;
+  LzrCustomise customise;
+  std::array<PluginCodeOption, lzr::kPluginCodes> pluginCodes{};
+  lzr::PluginReturns pluginReturns{};
+
+  // Settings requests (codes 51 to 64) and start-up: the validation pairs.
+  std::mutex requestLock;
+  LzrOptions workOptions, refOptions;
+  LzrCustomise workCustomise, refCustomise;
+
+  // Registry values, read once at start-up.
+  std::array<std::uint32_t, kLimitCount> limits{};
+  bool cmpChkFlag = false;
+  std::uint32_t scanBlink = 0;
+  std::array<std::uint32_t, 12> swingPresets{};
+  MarginParams margins;
+  std::array<std::uint32_t, 5> savedSwing{};  // over a suspend
+
+  // Session and open state.
+  std::atomic<std::uint32_t> openFlag{0};
+  std::atomic<std::uint32_t> sessionFlag{0};
+  std::atomic<win::HWND> keyMessageWindow{0};
+  std::atomic<win::HWND> notifyWindow{0};
+  std::atomic<win::HWND> keyWindow{0};
+  std::atomic<std::uint32_t> scanTestForm{0};
+  std::atomic<std::uint32_t> filterBypass{0};
+  std::atomic<bool> japanese{false};
+  std::array<std::atomic<bool>, kTriggerKeys> released{};
+
+  // Scan state.
+  std::atomic<std::uint32_t> active{0};
+  std::atomic<std::uint32_t> programScan{0};
+  std::atomic<std::uint32_t> stopRequest{0};
+  std::atomic<std::uint32_t> exitRequest{0};
+  std::atomic<std::uint32_t> blinkOnRead{0};
+  std::atomic<std::uint32_t> timeLimitMs{0};
+  std::atomic<std::uint32_t> resume{0};
+  std::atomic<std::uint32_t> lastStatus{0};
+  win::HANDLE startEvent = 0;
+  win::HANDLE idleEvent = 0;
+  win::HANDLE notifyEvent = 0;
+
+  // Owned by the scanning thread.
+  ScanBuffer scan{};
+  LzrOptions scanOptions;  // the options as they stood for the scan being handled
+  RepeatRecord repeat;
+  lzr::AppendBuffer append;
+  std::uint32_t status = 0;
+  std::uint32_t blinkCount = 0;
+  std::uint32_t noReadCount = 0;
+
+  std::mutex multiLock;  // a session's open empties the table beside the scanning thread
+  MultiReadTable multi;
+
+  lzr::ReadRing ring;
+
+  // Threads and the shared mapping.
+  std::thread scanThread;
+  std::thread keyThread;
+  std::atomic<win::DWORD> keyThreadId{0};
+  win::HANDLE mapping = 0;
+  void* mappingView = nullptr;
+  win::HINSTANCE instance = 0;
+};
+
+// The loaded driver's state: made by CreateDriver (LSC_Init), gone after DestroyDriver.
+Driver& D();
+void CreateDriver();
+void DestroyDriver();
+
+// An entry in the hardware driver's log: the event, the tick count, six values.
+void Log(std::uint32_t event, std::uint32_t v1 = 0, std::uint32_t v2 = 0, std::uint32_t v3 = 0, std::uint32_t v4 = 0,
+         std::uint32_t v5 = 0, std::uint32_t v6 = 0);
+
+// A snapshot of the current options (252 bytes, no allocation).
+LzrOptions CurrentOptions();
+
+}  // namespace kiv::lzrmw

@@ -1,0 +1,286 @@
+// Scripted laser runs: the hardware plays scans of corpus symbols and trigger presses, the
+// application opens a session through the control codes and collects what comes back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver_fixture.h"
+#include "platform/devices/device_manager.h"
+#include "platform/windows/clipboard.h"
+#include "platform/windows/keyboard.h"
+#include "platform/windows/messages.h"
+#include "symbols.h"
+#include "termsys/device.h"
+
+namespace kiv::lzr::testing {
+namespace {
+
+using kiv::lzrhw::Scene;
+using kiv::lzrhw::TriggerEvent;
+using kiv::termsys::JournalEntry;
+
+constexpr std::uint8_t kTrigger = 0x87;
+const char* const kCorpus = "ean13_zint_clean_0.txt";
+
+// Distinct EAN-13 symbols of the corpus (its streams come forward and reversed in turn).
+CorpusSymbol Symbol(std::size_t n) { return FromCorpus(kCorpus, 2 * n); }
+
+class SceneBuilder {
+ public:
+  SceneBuilder& Sweep(std::size_t n, std::size_t times) {
+    for (auto& s : kiv::lzrhw::Sweeps(Symbol(n).widths, times)) scene_.scans.push_back(std::move(s));
+    return *this;
+  }
+  SceneBuilder& Widths(const std::vector<std::uint32_t>& widths, std::size_t times) {
+    for (auto& s : kiv::lzrhw::Sweeps(widths, times)) scene_.scans.push_back(std::move(s));
+    return *this;
+  }
+  SceneBuilder& Blank(std::size_t times) {
+    scene_.scans.insert(scene_.scans.end(), times, kiv::lzrhw::Blank());
+    return *this;
+  }
+  // A press (and its release one scan later) before the next scan.
+  SceneBuilder& Press() {
+    scene_.triggers.push_back({scene_.scans.size(), kTrigger, true});
+    scene_.triggers.push_back({scene_.scans.size() + 1, kTrigger, false});
+    return *this;
+  }
+  SceneBuilder& Hold() {
+    scene_.triggers.push_back({scene_.scans.size(), kTrigger, true});
+    return *this;
+  }
+  SceneBuilder& Release() {
+    scene_.triggers.push_back({scene_.scans.size(), kTrigger, false});
+    return *this;
+  }
+  SceneBuilder& Paced(std::uint32_t ms) {
+    scene_.periodMs = ms;
+    return *this;
+  }
+  Scene Build() const { return scene_; }
+
+ private:
+  Scene scene_;
+};
+
+std::string Text(std::size_t n) { return Symbol(n).text; }
+
+std::vector<std::string> Texts(std::initializer_list<std::size_t> symbols) {
+  std::vector<std::string> texts;
+  for (std::size_t n : symbols) texts.push_back(Text(n));
+  return texts;
+}
+
+JournalEntry Led(std::uint32_t pattern) { return {"SLD_IOControl", {0xA01, pattern, 4, 1, 3}}; }
+JournalEntry Buzzer(std::uint32_t sound) { return {"SLD_IOControl", {0x1001, sound, 0, 0, 0, 0}}; }
+
+std::vector<JournalEntry> GoodReads(std::size_t n) {
+  std::vector<JournalEntry> entries;
+  for (std::size_t i = 0; i < n; ++i) {
+    entries.push_back(Buzzer(4));
+    entries.push_back(Led(64));
+  }
+  return entries;
+}
+
+struct ModeCase {
+  const char* name;
+  std::function<void(LzrOptions&)> options;
+  std::function<Scene()> scene;
+  std::vector<std::uint32_t> statuses;
+  std::function<std::vector<std::string>()> ring;
+  std::function<std::vector<JournalEntry>()> system;  // nothing: not checked
+};
+
+class ReadModes : public LaserDriver {
+ protected:
+  void Run(const ModeCase& c) {
+    SCOPED_TRACE(c.name);
+    kiv::lzrhw::Reset();
+    kiv::keyboard::Reset();
+    kiv::termsys::ClearJournal();
+    ASSERT_TRUE(Open());
+    LzrOptions o = DefaultLzrOptions();
+    o.cmpCnt = 1;
+    o.scanTime = 1;
+    c.options(o);
+    SetOptions(o);
+    Notifications notes;
+    ASSERT_EQ(OpenSession(notes.window()), kOk);
+    kiv::lzrhw::Play(c.scene());
+    notes.WaitFor(c.statuses.size());
+    AwaitScanEnds(1);
+    EXPECT_EQ(notes.Drain(), c.statuses);
+    EXPECT_EQ(TakeAll(), c.ring());
+    if (c.system) {
+      EXPECT_EQ(kiv::termsys::Journal(), c.system());
+    }
+    Result(static_cast<std::uint32_t>(Code::CloseSession));
+    Close();
+    kiv::devices::UnloadDrivers();
+  }
+};
+
+TEST_F(ReadModes, EachModeStartsEndsAndNotifiesAsItShould) {
+  const ModeCase cases[] = {
+      {"mode 0, CMPCNT 1: another symbol starts the count again", [](LzrOptions& o) { o.readMode = 0; },
+       [] { return SceneBuilder().Press().Sweep(0, 1).Sweep(1, 2).Blank(5).Build(); }, {1},
+       [] { return Texts({1}); }, [] { return GoodReads(1); }},
+      {"mode 1, READCNT 3: three codes while the trigger is held",
+       [](LzrOptions& o) {
+         o.readMode = 1;
+         o.readCnt = 3;
+       },
+       [] { return SceneBuilder().Hold().Sweep(0, 2).Sweep(1, 2).Sweep(2, 2).Blank(5).Build(); }, {1, 1, 1},
+       [] { return Texts({0, 1, 2}); }, [] { return GoodReads(3); }},
+      {"mode 1 held on one symbol: one read, then the duplicate filter until the time runs out",
+       [](LzrOptions& o) {
+         o.readMode = 1;
+         o.readCnt = 2;
+       },
+       [] { return SceneBuilder().Hold().Sweep(0, 40).Build(); }, {1, 2}, [] { return Texts({0}); }, nullptr},
+      {"mode 1: a release before a read ends the scan quietly", [](LzrOptions& o) { o.readMode = 1; },
+       [] { return SceneBuilder().Hold().Blank(3).Release().Sweep(0, 4).Build(); }, {},
+       [] { return std::vector<std::string>{}; }, [] { return std::vector<JournalEntry>{}; }},
+      {"mode 3: no time limit, a second press stops", [](LzrOptions& o) { o.readMode = 3; },
+       [] { return SceneBuilder().Paced(10).Press().Sweep(0, 2).Blank(150).Sweep(1, 2).Blank(3).Press().Blank(20).Build(); },
+       {1, 1}, [] { return Texts({0, 1}); }, nullptr},
+      {"mode 5: reads are told once, when a press stops the scan", [](LzrOptions& o) { o.readMode = 5; },
+       [] { return SceneBuilder().Press().Sweep(0, 301).Sweep(1, 301).Blank(2).Press().Blank(20).Build(); }, {1},
+       [] { return Texts({0, 1}); }, nullptr},
+      {"mode 5: a last cycle that ran out of time tells 2 although a read was stored",
+       [](LzrOptions& o) { o.readMode = 5; }, [] { return SceneBuilder().Press().Sweep(0, 301).Build(); }, {2},
+       [] { return Texts({0}); }, nullptr},
+      {"mode 4: without a second press the scan ends with 2", [](LzrOptions& o) { o.readMode = 4; },
+       [] { return SceneBuilder().Press().Sweep(0, 4).Build(); }, {2}, [] { return std::vector<std::string>{}; },
+       nullptr},
+      {"MULTISTEP 1, READCNT 3: a set of three, a repeat ignored, a fourth signalled and dropped",
+       [](LzrOptions& o) {
+         o.readMode = 3;
+         o.readCnt = 3;
+         o.multiStep = 1;
+       },
+       [] {
+         return SceneBuilder().Press().Sweep(0, 2).Sweep(1, 2).Sweep(2, 2).Sweep(0, 2).Sweep(3, 2).Blank(2).Press()
+             .Blank(20).Build();
+       },
+       {1, 1, 1}, [] { return Texts({0, 1, 2}); },
+       [] {
+         auto entries = GoodReads(3);
+         entries.push_back(Led(64));
+         entries.push_back(Buzzer(3));
+         return entries;
+       }},
+      {"a full ring: the tenth read signals, tells 3 and ends the scan", [](LzrOptions& o) { o.readMode = 3; },
+       [] {
+         SceneBuilder b;
+         b.Press();
+         for (std::size_t n = 0; n < 10; ++n) b.Sweep(n, 2);
+         return b.Blank(5).Build();
+       },
+       {1, 1, 1, 1, 1, 1, 1, 1, 1, 3}, [] { return Texts({0, 1, 2, 3, 4, 5, 6, 7, 8}); },
+       [] {
+         auto entries = GoodReads(9);
+         entries.push_back(Led(64));
+         entries.push_back(Buzzer(3));
+         return entries;
+       }},
+      {"check failures light the no-read LED on the 1st and the 21st",
+       [](LzrOptions& o) {
+         o.readMode = 3;
+         o.ledCtrl = 1;
+       },
+       [] {
+         const auto wrongCheck = Scan(Ean13Modules("4901234567895"));  // the check digit is 4
+         return SceneBuilder().Press().Widths(wrongCheck, 25).Press().Blank(20).Build();
+       },
+       {}, [] { return std::vector<std::string>{}; }, [] { return std::vector<JournalEntry>{Led(128), Led(128)}; }},
+  };
+  for (const ModeCase& c : cases) Run(c);
+}
+
+// One mode-0 read of symbol 0 with the options changed as given.
+struct RouteRun {
+  std::vector<std::string> ring;
+  std::vector<std::pair<win::UINT, win::WPARAM>> keyMessages;
+  std::vector<kiv::keyboard::Event> keyEvents;
+};
+
+class Routes : public ReadModes {
+ protected:
+  RouteRun ReadOnce(const std::function<void(LzrOptions&)>& change) {
+    RouteRun run;
+    kiv::lzrhw::Reset();
+    kiv::keyboard::Reset();
+    EXPECT_TRUE(Open());
+    LzrOptions o = DefaultLzrOptions();
+    o.readMode = 0;
+    o.cmpCnt = 1;
+    change(o);
+    SetOptions(o);
+    Notifications notes;
+    EXPECT_EQ(OpenSession(notes.window()), kOk);
+    kiv::lzrhw::Play(SceneBuilder().Press().Sweep(0, 2).Blank(5).Build());
+    notes.WaitFor(1);
+    AwaitScanEnds(1);
+    notes.Drain();
+    run.ring = TakeAll();
+    run.keyMessages = notes.keys();
+    run.keyEvents = kiv::keyboard::Journal();
+    Close();
+    kiv::devices::UnloadDrivers();
+    return run;
+  }
+};
+
+std::vector<kiv::keyboard::Event> TypedText(const std::string& text) {
+  std::vector<kiv::keyboard::Event> events;
+  for (char c : text) {
+    events.push_back({0x5B, 0, win::KEYEVENTF_KEYUP});
+    events.push_back({static_cast<win::BYTE>(c), 0, win::KEYEVENTF_SILENT});
+    events.push_back({static_cast<win::BYTE>(c), 0, win::KEYEVENTF_KEYUP});
+  }
+  return events;
+}
+
+TEST_F(Routes, ReadsAreFormattedAndGoOutByTheirRoute) {
+  const std::string text = Text(0);
+  ASSERT_EQ(text.size(), 13u);
+
+  const RouteRun ring = ReadOnce([](LzrOptions& o) {
+    o.Code(Symbology::Wpc).outFormat = 8;
+    o.endCode = 0;
+  });
+  EXPECT_EQ(ring.ring, std::vector<std::string>{"0" + text + "\r"});
+  EXPECT_TRUE(ring.keyEvents.empty());
+
+  const RouteRun messages = ReadOnce([](LzrOptions& o) {
+    o.outBuff = 2;
+    o.endCode = 3;
+  });
+  std::vector<std::pair<win::UINT, win::WPARAM>> posted;
+  for (char c : text + "\t")
+    for (win::UINT m : {win::WM_KEYDOWN, win::WM_KEYUP, win::WM_CHAR}) posted.emplace_back(m, static_cast<win::WPARAM>(c));
+  EXPECT_EQ(messages.keyMessages, posted);
+  EXPECT_TRUE(messages.ring.empty());
+
+  const RouteRun typed = ReadOnce([](LzrOptions& o) { o.outBuff = 4; });
+  EXPECT_EQ(typed.keyEvents, TypedText(text));
+
+  const RouteRun pasted = ReadOnce([](LzrOptions& o) {
+    o.outBuff = 3;
+    o.endCode = 2;
+  });
+  std::string wide;
+  for (char c : text) wide += std::string{c, '\0'};
+  EXPECT_EQ(kiv::clipboard::Read(win::CF_UNICODETEXT), wide + std::string(2, '\0'));
+  std::vector<kiv::keyboard::Event> paste{{0x11, 0, win::KEYEVENTF_SILENT}, {'V', 0, win::KEYEVENTF_SILENT},
+                                          {'V', 0, win::KEYEVENTF_KEYUP}, {0x11, 0, win::KEYEVENTF_KEYUP}};
+  for (const auto& e : TypedText("\r\n")) paste.push_back(e);
+  EXPECT_EQ(pasted.keyEvents, paste);
+}
+
+}  // namespace
+}  // namespace kiv::lzr::testing
