@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "../../../platform/tests/free_port.h"
+#include "../../tests/printer_sim/loopback_listener.h"
 #include "prnlib_fixture.h"
 #include "platform/base/unique_fd.h"
 #include "platform/codepage/format.h"
@@ -19,17 +19,7 @@ namespace {
 // A printer's listening socket on loopback; `serve` runs on the accepted connection.
 class LoopbackPrinter {
  public:
-  LoopbackPrinter() : port_(kiv::testing::FreeLoopbackPort()) {
-    listener_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const int one = 1;
-    ::setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port_));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(listener_.get(), 1), 0);
-  }
+  LoopbackPrinter() : listener_(printer_sim::ListenOnLoopback(&port_)) { EXPECT_TRUE(listener_); }
   ~LoopbackPrinter() {
     if (thread_.joinable()) thread_.join();
   }
@@ -43,7 +33,7 @@ class LoopbackPrinter {
   int port() const { return port_; }
 
  private:
-  int port_;
+  int port_ = 0;
   kiv::UniqueFd listener_;
   std::thread thread_;
 };
@@ -99,17 +89,19 @@ struct FailureCase {
   const char* name;
   bool printerCloses;  // else it stays silent
   int expected;
+  int receiveTimeout;  // s
 };
 
 TEST_F(PrnlibWlanTest, SilenceTimesOutAndADropFails) {
-  const FailureCase cases[] = {{"silent printer", false, -6}, {"dropped connection", true, -1}};
+  // A short time-out for the silence, a long one where the drop must come first.
+  const FailureCase cases[] = {{"silent printer", false, -6, 1}, {"dropped connection", true, -1, 30}};
   for (const FailureCase& c : cases) {
-    kiv::clock::UseScaled(1000);
+    kiv::clock::UseScaled(100);
     LoopbackPrinter printer;
     printer.Serve([&](int fd) {
       if (!c.printerCloses) ReadSome(fd, 1);  // holds the line open until the terminal closes it
     });
-    UsePrinterAt(printer.port(), 5);
+    UsePrinterAt(printer.port(), c.receiveTimeout);
     ASSERT_EQ(PRNOpen(), 0) << c.name;
     win::BYTE answer[4];
     int received = -1;

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "../../../platform/tests/free_port.h"
+#include "loopback_listener.h"
 
 namespace printer_sim {
 namespace {
@@ -70,17 +70,9 @@ Printer::~Printer() {
 }
 
 int Printer::ListenTcp() {
-  const int port = kiv::testing::FreeLoopbackPort();
-  listener_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  const int one = 1;
-  ::setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_.get(), 4) != 0)
-    return -1;
+  int port = 0;
+  listener_ = ListenOnLoopback(&port);
+  if (!listener_) return -1;
   threads_.emplace_back([this] {
     for (;;) {
       pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {stopRead_.get(), POLLIN, 0}};

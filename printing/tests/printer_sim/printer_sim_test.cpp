@@ -11,8 +11,10 @@ namespace {
 
 class PrinterSimTest : public PrnlibTest {
  protected:
-  void Connect(int port) {
-    PrnWlanSettings settings{2, u"127.0.0.1", port};
+  // The receive time-out is in seconds of the process clock.
+  void Connect(int port, int receiveTimeout = 30) {
+    PRNDeinit(0);
+    PrnWlanSettings settings{receiveTimeout, u"127.0.0.1", port};
     ASSERT_EQ(PRNSetWLAN(&settings), 0);
     ASSERT_EQ(PRNInit(3, 2), 0);
     ASSERT_EQ(PRNOpen(), 0);
@@ -81,7 +83,7 @@ TEST_F(PrinterSimTest, Family1ModesAndStatusFrames) {
 }
 
 TEST_F(PrinterSimTest, NoiseSilenceAndADrop) {
-  kiv::clock::UseScaled(1000);
+  kiv::clock::UseScaled(100);
   printer_sim::Printer printer(2, "{XS|}");
   const int port = printer.ListenTcp();
   printer.Edit([](printer_sim::Script& s) {
@@ -89,11 +91,12 @@ TEST_F(PrinterSimTest, NoiseSilenceAndADrop) {
     s.silentRequests = 1;
     s.dropAfterJobBytes = 4;
   });
-  Connect(port);
+  Connect(port, 1);
   ASSERT_EQ(Send("\x05"), 0);
   int received = 0;
   win::BYTE byte;
   EXPECT_EQ(PRNReceive(&byte, 1, &received), -6) << "the first request goes unanswered";
+  Connect(port);  // the answer to a later request is awaited for long
   ASSERT_EQ(Send("\x05"), 0);
   EXPECT_EQ(Receive(13), "xy\x02IDA000000\x03");
   ASSERT_EQ(Send("{C|}{XS|}"), 0);
@@ -105,7 +108,7 @@ TEST_F(PrinterSimTest, NoiseSilenceAndADrop) {
   ASSERT_TRUE(printer.WaitForJobs(2));
   EXPECT_TRUE(printer.Jobs()[0].cancelled);
   EXPECT_EQ(printer.Jobs()[0].bytes, "{C|}");
-  EXPECT_EQ(printer.Connections(), 2);
+  EXPECT_EQ(printer.Connections(), 3);
 }
 
 }  // namespace
