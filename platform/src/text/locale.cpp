@@ -54,6 +54,11 @@ std::u16string Expand(std::u16string_view picture, Field field) {
   std::u16string out;
   for (std::size_t i = 0; i < picture.size();) {
     const char16_t c = picture[i];
+    if (c == u'\'' && i + 1 < picture.size() && picture[i + 1] == u'\'') {  // '' is one quote
+      out += u'\'';
+      i += 2;
+      continue;
+    }
     if (c == u'\'') {
       ++i;
       while (i < picture.size()) {
