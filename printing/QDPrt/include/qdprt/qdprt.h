@@ -46,6 +46,9 @@ win::BOOL QDPrt_SetProperty(QdPrtPrinter* printer, const char16_t* key, const ch
 // mode 0: "TPCL-LE", 1: "TPCL-LE1".
 win::BOOL QDPrt_SetMode(QdPrtPrinter* printer, int mode);
 int QDPrt_SaveLog();
+// Sends the print data file with its field references substituted (separator: one or two
+// characters, null or empty for none).
+win::BOOL QDPrt_Print(QdPrtPrinter* printer, const char16_t* path, const QdPrtField* fields, const char16_t* separator);
 // 0 or an error code (returned, not recorded); text holds at least 10 characters. An 'r' in
 // options reads the family 1 printer's answer without sending the request.
 win::DWORD QDPrt_GetStatusString(QdPrtPrinter* printer, char16_t* text, const char16_t* options);

@@ -1,0 +1,215 @@
+// QDPrt_Print: the data file, line by line with fields substituted, inside the status handshake
+// of the printer's family, with the terminal's automatic power-off suspended.
+#include <cstdio>
+#include <string>
+
+#include "link.h"
+#include "platform/clock/clock.h"
+#include "platform/codepage/codepage.h"
+#include "platform/machine/hostpath.h"
+#include "printer.h"
+#include "prnlib/prnlib.h"
+#include "status.h"
+#include "substitute.h"
+#include "termsys/termsys.h"
+
+namespace qdprt {
+namespace {
+
+constexpr char kETX = 0x03, kACK = 0x06, kCAN = 0x18;
+constexpr std::string_view kCancel1{"\x1bWR\n\0", 5};
+
+// Suspends the automatic power-off for the life of a print and restores what it changed.
+class PowerOffSuspension {
+ public:
+  PowerOffSuspension() {
+    powerOff_ = SysGetPowerOff() == 0;
+    apo_ = SysGetAPO() == 0;
+    if (powerOff_) SysDisablePowerOff();
+    if (apo_) SysDisableAPO();
+  }
+  ~PowerOffSuspension() {
+    if (apo_) SysEnableAPO();
+    if (powerOff_) SysEnablePowerOff();
+  }
+  PowerOffSuspension(const PowerOffSuspension&) = delete;
+  PowerOffSuspension& operator=(const PowerOffSuspension&) = delete;
+
+ private:
+  bool powerOff_ = false, apo_ = false;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool IsReady2(char s) { return s == 'A' || s == 'B'; }
+bool IsBusy2(char s) { return (s >= 'G' && s <= 'J') || (s >= 'S' && s <= 'V'); }
+
+// Ends a job that was partly sent, so the printer does not print half a label.
+void CancelJob(const QdPrtPrinter& printer) {
+  if (printer.family == 1) {
+    Send(kCancel1);
+    return;
+  }
+  if (Send(std::string(1, kETX)) == 0 && Send(std::string(1, kCAN)) == 0) {
+    std::string ignored;
+    Receive(ignored, 1);
+  }
+}
+
+win::DWORD Transmit(QdPrtPrinter& printer, std::FILE* file, const SubstitutionContext& context) {
+  int linesSent = 0;
+  std::string line, out;
+  for (;;) {
+    line.clear();
+    int c = 0;
+    while (line.size() <= kMaxLineIn && (c = std::fgetc(file)) != EOF) {
+      line += static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    if (line.empty()) return 0;
+    win::DWORD code = 0;
+    if (line.size() > kMaxLineIn) {
+      code = kErrLineTooLong;
+    } else {
+      const std::size_t cr = line.find_first_of("\r\n");
+      code = SubstituteLine(std::string_view(line).substr(0, cr), context, out);
+      if (code == 0 && !out.empty()) {
+        if (const win::DWORD sendCode = Send(out)) return sendCode;
+        ++linesSent;
+      }
+    }
+    if (code != 0) {
+      if (linesSent > 0) CancelJob(printer);
+      return code;
+    }
+  }
+}
+
+win::DWORD EndStatusPolling(std::uint32_t count, std::uint32_t sleepMs) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Status s = RequestStatus2();
+    if (s.code) return s.code;
+    const char c = s.answer[3];
+    if (c == 'A' || c == 'M') return 0;
+    if (!IsBusy2(c)) return s.status;
+    if (LabelCount(s.answer) == 0) return 0;
+    win::Sleep(sleepMs);
+  }
+  return 0;
+}
+
+win::DWORD Sequence2(QdPrtPrinter& printer, std::FILE* file, const SubstitutionContext& context) {
+  std::uint32_t polls = 0;
+  for (int rounds = 0;;) {
+    Status s = RequestStatus2();
+    if (IsConnectionFault(s.code)) {
+      // Reconnection rounds are bounded per print, so a printer that keeps dropping the line
+      // cannot hold the terminal for ever.
+      if (++rounds > static_cast<int>(Tuning(Tune::OpenRetryCount))) return s.code;
+      if (const win::DWORD code = Reconnect(printer)) return code;
+      continue;
+    }
+    if (s.code) return s.code;
+    const char c = s.answer[3];
+    if (IsReady2(c)) {
+      if (const win::DWORD code = Transmit(printer, file, context)) return code;
+      std::string answer;
+      if (const win::DWORD code = Receive(answer, 1)) return code;
+      if (answer[0] == kACK) {
+        win::Sleep(Tuning(Tune::AckSleep));
+        return EndStatusPolling(Tuning(Tune::EndStatusRetryCount), Tuning(Tune::EndStatusRetrySleep));
+      }
+      const Status after = RequestStatus2();
+      return after.code ? after.code : after.status;
+    }
+    if (!(c >= 'S' && c <= 'V')) return s.status;
+    if (polls > Tuning(Tune::StartStatusRetryCount)) return s.status;
+    win::Sleep(Tuning(Tune::StartStatusRetrySleep));
+    ++polls;
+  }
+}
+
+win::DWORD ConfirmMode(QdPrtPrinter& printer) {
+  for (int query = 0; query < 10; ++query) {
+    const int mode = QueryMode();
+    if (mode == printer.mode) return 0;
+    if (mode < 0) {
+      if (const win::DWORD code = Reconnect(printer)) return code;
+      continue;
+    }
+    win::Sleep(50);
+  }
+  return kErrFamily1Mode;
+}
+
+win::DWORD Sequence1(QdPrtPrinter& printer, std::FILE* file, const SubstitutionContext& context) {
+  for (int rounds = 0;;) {
+    win::DWORD code = Send(ModeCommand(printer.mode, printer.port == kPrnIrDA));
+    if (code == 0) code = ConfirmMode(printer);
+    if (IsConnectionFault(code)) {
+      if (++rounds > static_cast<int>(Tuning(Tune::OpenRetryCount))) return code;
+      if (const win::DWORD again = Reconnect(printer)) return again;
+      continue;
+    }
+    if (code) return code;
+    break;
+  }
+  Status s = RequestStatus1(printer.mode, false);
+  for (std::uint32_t polls = 0;;) {
+    if (s.code) return s.code;
+    if (s.status == 0x80841000) {
+      if (const win::DWORD code = Transmit(printer, file, context)) return code;
+      const Status after = RequestStatus1(printer.mode, true);
+      if (after.code) return after.code;
+      return after.status == 0x80841040 ? 0 : after.status;
+    }
+    if (s.status != 0x80841002 && s.status != 0x80841040) return s.status;
+    if (polls > Tuning(Tune::StartStatusRetryCount)) return s.status;
+    win::Sleep(Tuning(Tune::StartStatusRetrySleep));
+    ++polls;
+    s = RequestStatus1(printer.mode, false);
+  }
+}
+
+}  // namespace
+}  // namespace qdprt
+
+using namespace qdprt;
+
+extern "C" win::BOOL QDPrt_Print(QdPrtPrinter* printer, const char16_t* path, const QdPrtField* fields,
+                                 const char16_t* separator) {
+  if (printer == nullptr) return Fail(kQdPrtErrNullPrinter);
+  if (path == nullptr || path[0] == 0) return Fail(kQdPrtErrArgument);
+  if (separator != nullptr && std::u16string_view(separator).size() > 2) return Fail(kQdPrtErrArgument);
+  PowerOffSuspension suspension;
+  const auto host = kiv::machine::ToHostPath(path);
+  File file(host ? std::fopen(host->c_str(), "rb") : nullptr);
+  if (!file) return Fail(kErrDataFile);
+  const std::string ansiPath = kiv::codepage::Utf16ToAnsi(path);
+  printer->dataPath = ansiPath;
+  SubstitutionContext context;
+  context.fields = fields;
+  context.separator = separator == nullptr ? std::string() : kiv::codepage::Utf16ToAnsi(separator);
+  context.formatSeparator = FormatSeparator();
+  context.dataFolder = ansiPath.substr(0, ansiPath.rfind('\\') + 1);
+  context.send = [](std::string_view bytes) { return Send(bytes); };
+
+  printer->failed = false;
+  win::DWORD code = printer->connected ? 0 : Connect(*printer);
+  if (code == 0) {
+    if (printer->family == 1) code = Sequence1(*printer, file.get(), context);
+    else if (printer->family == 2) code = Sequence2(*printer, file.get(), context);
+    else code = kQdPrtErrArgument;
+  }
+  if (code != 0 || printer->port == kPrnIrDA) {
+    printer->failed = code != 0;
+    PRNClose();
+    printer->connected = false;
+  }
+  printer->dataPath.clear();
+  if (code != 0) return Fail(code);
+  return 1;
+}
