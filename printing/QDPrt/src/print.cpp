@@ -5,6 +5,7 @@
 
 #include "link.h"
 #include "platform/clock/clock.h"
+#include "platform/clock/systemtime.h"
 #include "platform/codepage/codepage.h"
 #include "platform/machine/hostpath.h"
 #include "printer.h"
@@ -179,37 +180,138 @@ win::DWORD Sequence1(QdPrtPrinter& printer, std::FILE* file, const SubstitutionC
 
 using namespace qdprt;
 
+namespace qdprt {
+namespace {
+
+// Local time of day in whole seconds.
+std::int64_t SecondsOfDay() {
+  win::SYSTEMTIME now;
+  win::GetLocalTime(&now);
+  return now.wHour * 3600 + now.wMinute * 60 + now.wSecond;
+}
+
+// Waits until the family 2 printer is ready in a phase of the alternate print (0 before the
+// copies, 1 and 2 before each file of a copy).
+win::DWORD WaitInPhase(QdPrtPrinter& printer, int phase) {
+  std::uint32_t polls = 0;
+  std::int64_t peelStart = -1;
+  for (int rounds = 0;;) {
+    const Status s = RequestStatus2();
+    if (IsConnectionFault(s.code)) {
+      if (++rounds > static_cast<int>(Tuning(Tune::OpenRetryCount))) return s.code;
+      if (const win::DWORD code = Reconnect(printer)) return code;
+      continue;
+    }
+    if (s.code) return s.code;
+    const char c = s.answer[3];
+    if (IsReady2(c)) return 0;
+    const bool taken = c == 'M' || c == 'N';
+    if (!taken && !IsBusy2(c)) return s.status;
+    if (phase == 0) {
+      if (taken || polls > Tuning(Tune::StartStatusRetryCount2)) return s.status;
+      win::Sleep(Tuning(Tune::StartStatusRetrySleep2));
+      ++polls;
+      continue;
+    }
+    // Peel waiting, counted in local seconds of the day across midnight.
+    const std::int64_t now = SecondsOfDay();
+    if (peelStart < 0) peelStart = now;
+    const std::int64_t elapsed = (now - peelStart + 86400) % 86400;
+    if (elapsed > printer.peelWaitTimeout) return kErrPeelWait;
+    win::Sleep(20);
+  }
+}
+
+struct PrintSetup {
+  SubstitutionContext context;
+  win::DWORD Open(QdPrtPrinter& printer, const char16_t* path, File& file) {
+    const auto host = kiv::machine::ToHostPath(path);
+    file.reset(host ? std::fopen(host->c_str(), "rb") : nullptr);
+    if (!file) return kErrDataFile;
+    printer.dataPath = kiv::codepage::Utf16ToAnsi(path);
+    context.dataFolder = printer.dataPath.substr(0, printer.dataPath.rfind('\\') + 1);
+    return 0;
+  }
+};
+
+PrintSetup Setup(const QdPrtField* fields, const char16_t* separator) {
+  PrintSetup setup;
+  setup.context.fields = fields;
+  setup.context.separator = separator == nullptr ? std::string() : kiv::codepage::Utf16ToAnsi(separator);
+  setup.context.formatSeparator = FormatSeparator();
+  setup.context.send = [](std::string_view bytes) { return Send(bytes); };
+  return setup;
+}
+
+// Sends one file of the alternate print and takes the printer's answer.
+win::DWORD PrintOneOfPair(QdPrtPrinter& printer, PrintSetup& setup, const char16_t* path) {
+  File file;
+  if (const win::DWORD code = setup.Open(printer, path, file)) return code;
+  if (const win::DWORD code = Transmit(printer, file.get(), setup.context)) return code;
+  std::string answer;
+  if (const win::DWORD code = Receive(answer, 1)) return code;
+  if (answer[0] == kACK) return 0;
+  const Status after = RequestStatus2();
+  return after.code ? after.code : after.status;
+}
+
+// Connects when needed, runs a sequence, and drops the connection after a failure (and after
+// every print over IrDA).
+template <typename Run>
+win::BOOL RunPrint(QdPrtPrinter& printer, Run run) {
+  printer.failed = false;
+  win::DWORD code = printer.connected ? 0 : Connect(printer);
+  if (code == 0) code = run();
+  if (code != 0 || printer.port == kPrnIrDA) {
+    printer.failed = code != 0;
+    PRNClose();
+    printer.connected = false;
+  }
+  printer.dataPath.clear();
+  if (code != 0) return Fail(code);
+  return 1;
+}
+
+}  // namespace
+}  // namespace qdprt
+
+using namespace qdprt;
+
 extern "C" win::BOOL QDPrt_Print(QdPrtPrinter* printer, const char16_t* path, const QdPrtField* fields,
                                  const char16_t* separator) {
   if (printer == nullptr) return Fail(kQdPrtErrNullPrinter);
   if (path == nullptr || path[0] == 0) return Fail(kQdPrtErrArgument);
   if (separator != nullptr && std::u16string_view(separator).size() > 2) return Fail(kQdPrtErrArgument);
   PowerOffSuspension suspension;
-  const auto host = kiv::machine::ToHostPath(path);
-  File file(host ? std::fopen(host->c_str(), "rb") : nullptr);
-  if (!file) return Fail(kErrDataFile);
-  const std::string ansiPath = kiv::codepage::Utf16ToAnsi(path);
-  printer->dataPath = ansiPath;
-  SubstitutionContext context;
-  context.fields = fields;
-  context.separator = separator == nullptr ? std::string() : kiv::codepage::Utf16ToAnsi(separator);
-  context.formatSeparator = FormatSeparator();
-  context.dataFolder = ansiPath.substr(0, ansiPath.rfind('\\') + 1);
-  context.send = [](std::string_view bytes) { return Send(bytes); };
+  PrintSetup setup = Setup(fields, separator);
+  File file;
+  if (const win::DWORD code = setup.Open(*printer, path, file)) return Fail(code);
+  return RunPrint(*printer, [&]() -> win::DWORD {
+    if (printer->family == 1) return Sequence1(*printer, file.get(), setup.context);
+    if (printer->family == 2) return Sequence2(*printer, file.get(), setup.context);
+    return kQdPrtErrArgument;
+  });
+}
 
-  printer->failed = false;
-  win::DWORD code = printer->connected ? 0 : Connect(*printer);
-  if (code == 0) {
-    if (printer->family == 1) code = Sequence1(*printer, file.get(), context);
-    else if (printer->family == 2) code = Sequence2(*printer, file.get(), context);
-    else code = kQdPrtErrArgument;
-  }
-  if (code != 0 || printer->port == kPrnIrDA) {
-    printer->failed = code != 0;
-    PRNClose();
-    printer->connected = false;
-  }
-  printer->dataPath.clear();
-  if (code != 0) return Fail(code);
-  return 1;
+extern "C" win::BOOL QDPrt_Print2(QdPrtPrinter* printer, const char16_t* path1, const char16_t* path2, int count,
+                                  const QdPrtField* fields, const char16_t* separator) {
+  if (printer == nullptr) return Fail(kQdPrtErrNullPrinter);
+  if (path1 == nullptr && path2 == nullptr) return Fail(kQdPrtErrArgument);
+  if (separator != nullptr && std::u16string_view(separator).size() > 2) return Fail(kQdPrtErrArgument);
+  if (printer->family == 1 || path2 == nullptr) return QDPrt_Print(printer, path1, fields, separator);
+  if (path1 == nullptr) return QDPrt_Print(printer, path2, fields, separator);
+  PowerOffSuspension suspension;
+  PrintSetup setup = Setup(fields, separator);
+  return RunPrint(*printer, [&]() -> win::DWORD {
+    if (const win::DWORD code = WaitInPhase(*printer, 0)) return code;
+    for (int copy = 0; copy < count; ++copy) {
+      if (const win::DWORD code = WaitInPhase(*printer, 1)) return code;
+      if (const win::DWORD code = PrintOneOfPair(*printer, setup, path1)) return code;
+      if (const win::DWORD code = WaitInPhase(*printer, 2)) return code;
+      if (const win::DWORD code = PrintOneOfPair(*printer, setup, path2)) return code;
+    }
+    win::Sleep(Tuning(Tune::AckSleep));
+    win::Sleep(300);
+    return EndStatusPolling(Tuning(Tune::EndStatusRetryCount2), Tuning(Tune::EndStatusRetrySleep2));
+  });
 }

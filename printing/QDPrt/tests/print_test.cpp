@@ -121,3 +121,73 @@ TEST_F(PrintTest, Family1InBothModes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrintTest, ADropMidJobFailsThePrintAndTheNextOneConnectsAgain) {
+  printer_sim::Printer sim(2, "{XS|}");
+  const int port = sim.ListenTcp();
+  sim.Edit([](printer_sim::Script& s) { s.dropAfterJobBytes = 3; });
+  MakeFile("device/Labels/a.txt", "{C|}\r\n{XS|}\r\n");
+  QdPrtPrinter* printer = OpenWlan(2, port);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(QDPrt_Print(printer, u"\\Labels\\a.txt", nullptr, nullptr), 0);
+  const win::DWORD error = QDError_GetError();
+  EXPECT_TRUE(error == 0x8084000Eu || error == 0x8084000Bu || error == 0x8084000Au) << std::hex << error;
+  EXPECT_EQ(QDPrt_Print(printer, u"\\Labels\\a.txt", nullptr, nullptr), 1);
+  ASSERT_TRUE(sim.WaitForJobs(2));
+  EXPECT_TRUE(sim.Jobs()[0].cancelled);
+  EXPECT_EQ(sim.Jobs()[1].bytes, "{C|}{XS|}");
+  EXPECT_EQ(sim.Connections(), 2);
+}
+
+struct PairCase {
+  const char* name;
+  const char* start;  // local time at the start
+  std::vector<std::string> statuses;
+  win::DWORD error;
+  std::size_t jobs;
+};
+
+TEST_F(PrintTest, AlternatePrintWaitsForTheLabelToBeTaken) {
+  std::vector<std::string> neverTaken{"A", "A"};
+  neverTaken.insert(neverTaken.end(), 3000, "M");
+  std::vector<std::string> takenLater{"A", "A", "M", "M", "A", "A", "M", "A"};
+  const PairCase cases[] = {
+      {"taken after two polls", "2024-05-01T12:00:00", takenLater, 0, 4},
+      {"never taken, across midnight", "2024-05-01T23:59:55", neverTaken, 0x80842F02, 1},
+  };
+  for (const PairCase& c : cases) {
+    ASSERT_TRUE(kiv::clock::SetLocalStart(c.start));
+    printer_sim::Printer sim(2, "{XS|}");
+    const int port = sim.ListenTcp();
+    sim.Edit([&](printer_sim::Script& s) { s.statuses.assign(c.statuses.begin(), c.statuses.end()); });
+    MakeFile("device/Labels/one.txt", "{1|}{XS|}\r\n");
+    MakeFile("device/Labels/two.txt", "{2|}{XS|}\r\n");
+    QdPrtPrinter* printer = OpenWlan(2, port);
+    ASSERT_NE(printer, nullptr);
+    QDError_SetError(0);
+    EXPECT_EQ(QDPrt_Print2(printer, u"\\Labels\\one.txt", u"\\Labels\\two.txt", 2, nullptr, nullptr),
+              c.error == 0 ? 1 : 0)
+        << c.name;
+    EXPECT_EQ(QDError_GetError(), c.error) << c.name;
+    ASSERT_TRUE(sim.WaitForJobs(c.jobs)) << c.name;
+    EXPECT_EQ(sim.Jobs().size(), c.jobs) << c.name;
+    EXPECT_EQ(sim.Jobs()[0].bytes, "{1|}{XS|}") << c.name;
+    QDPrt_Close(printer);
+    open_ = nullptr;
+  }
+}
+
+TEST_F(PrintTest, AlternatePrintOnFamily1PrintsTheFirstFileOnce) {
+  printer_sim::Printer sim(1, "\x1bZ");
+  const int port = sim.ListenTcp();
+  MakeFile("device/Labels/one.txt", "\x1b" "A1\x1bZ\r\n");
+  QdPrtPrinter* printer = OpenWlan(1, port);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(QDPrt_Print2(printer, u"\\Labels\\one.txt", u"\\Labels\\two.txt", 5, nullptr, nullptr), 1);
+  ASSERT_TRUE(sim.WaitForJobs(1));
+  EXPECT_EQ(sim.Jobs().size(), 1u);
+}
+
+}  // namespace

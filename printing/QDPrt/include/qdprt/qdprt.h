@@ -49,6 +49,11 @@ int QDPrt_SaveLog();
 // Sends the print data file with its field references substituted (separator: one or two
 // characters, null or empty for none).
 win::BOOL QDPrt_Print(QdPrtPrinter* printer, const char16_t* path, const QdPrtField* fields, const char16_t* separator);
+// Family 2: count copies of the pair path1, path2, each file once the printer is ready again
+// (waiting for the printed label to be taken at most PEELWAIT_TIMEOUT seconds). Family 1, or a
+// single path: that file once.
+win::BOOL QDPrt_Print2(QdPrtPrinter* printer, const char16_t* path1, const char16_t* path2, int count,
+                       const QdPrtField* fields, const char16_t* separator);
 // 0 or an error code (returned, not recorded); text holds at least 10 characters. An 'r' in
 // options reads the family 1 printer's answer without sending the request.
 win::DWORD QDPrt_GetStatusString(QdPrtPrinter* printer, char16_t* text, const char16_t* options);
