@@ -48,6 +48,14 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 bool IsReady2(char s) { return s == 'A' || s == 'B'; }
 bool IsBusy2(char s) { return (s >= 'G' && s <= 'J') || (s >= 'S' && s <= 'V'); }
 
+// One more reconnection round after a connection fault: 0 to try again, else the code that ends
+// the print. Rounds are bounded per print, so a printer that keeps dropping the line or falling
+// silent cannot hold the terminal for ever.
+win::DWORD ReconnectRound(QdPrtPrinter& printer, int& rounds, win::DWORD fault) {
+  if (++rounds > static_cast<int>(Tuning(Tune::OpenRetryCount))) return fault;
+  return Reconnect(printer);
+}
+
 // Ends a job that was partly sent, so the printer does not print half a label.
 void CancelJob(const QdPrtPrinter& printer) {
   if (printer.family == 1) {
@@ -107,10 +115,7 @@ win::DWORD Sequence2(QdPrtPrinter& printer, std::FILE* file, const SubstitutionC
   for (int rounds = 0;;) {
     Status s = RequestStatus2();
     if (IsConnectionFault(s.code)) {
-      // Reconnection rounds are bounded per print, so a printer that keeps dropping the line
-      // cannot hold the terminal for ever.
-      if (++rounds > static_cast<int>(Tuning(Tune::OpenRetryCount))) return s.code;
-      if (const win::DWORD code = Reconnect(printer)) return code;
+      if (const win::DWORD code = ReconnectRound(printer, rounds, s.code)) return code;
       continue;
     }
     if (s.code) return s.code;
@@ -151,8 +156,7 @@ win::DWORD Sequence1(QdPrtPrinter& printer, std::FILE* file, const SubstitutionC
     win::DWORD code = Send(ModeCommand(printer.mode, printer.port == kPrnIrDA));
     if (code == 0) code = ConfirmMode(printer);
     if (IsConnectionFault(code)) {
-      if (++rounds > static_cast<int>(Tuning(Tune::OpenRetryCount))) return code;
-      if (const win::DWORD again = Reconnect(printer)) return again;
+      if (const win::DWORD again = ReconnectRound(printer, rounds, code)) return again;
       continue;
     }
     if (code) return code;
@@ -198,8 +202,7 @@ win::DWORD WaitInPhase(QdPrtPrinter& printer, int phase) {
   for (int rounds = 0;;) {
     const Status s = RequestStatus2();
     if (IsConnectionFault(s.code)) {
-      if (++rounds > static_cast<int>(Tuning(Tune::OpenRetryCount))) return s.code;
-      if (const win::DWORD code = Reconnect(printer)) return code;
+      if (const win::DWORD code = ReconnectRound(printer, rounds, s.code)) return code;
       continue;
     }
     if (s.code) return s.code;
