@@ -191,3 +191,20 @@ TEST_F(PrintTest, AlternatePrintOnFamily1PrintsTheFirstFileOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrintTest, Family1PrinterThatNeverTakesTheModeFails) {
+  printer_sim::Printer sim(1, "\x1bZ");
+  const int port = sim.ListenTcp();
+  sim.Edit([](printer_sim::Script& s) { s.keepMode = true; });
+  MakeFile("device/Labels/f1.txt", "\x1b" "A1\x1bZ\r\n");
+  QdPrtPrinter* printer = OpenWlan(1, port);
+  ASSERT_NE(printer, nullptr);
+  ASSERT_EQ(QDPrt_SetMode(printer, 1), 1);
+  EXPECT_EQ(QDPrt_Print(printer, u"\\Labels\\f1.txt", nullptr, nullptr), 0);
+  EXPECT_EQ(QDError_GetError(), 0x80841F02u);
+  EXPECT_TRUE(sim.Jobs().empty());
+}
+
+}  // namespace

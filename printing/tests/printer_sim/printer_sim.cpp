@@ -242,7 +242,7 @@ bool Printer::Request(int fd, std::string_view bytes) {
   }
   if (bytes.size() == 6 && bytes.substr(0, 3) == kModePrefix && bytes.substr(4) == std::string_view("\n\0", 2)) {
     const char letter = static_cast<char>(bytes[3] & 0x7F);  // IrDA sets the top bit
-    for (std::size_t i = 0; i < kModes.size(); ++i)
+    for (std::size_t i = 0; i < kModes.size() && !script_.keepMode; ++i)
       if (kModes[i].letter == letter) mode_ = static_cast<int>(i);
     return true;
   }
