@@ -208,3 +208,22 @@ TEST_F(PrintTest, Family1PrinterThatNeverTakesTheModeFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// The printer stops reading in the middle of a large logo: the transport's would-block attempts
+// run out and the print fails as a failed send, instead of waiting for ever.
+TEST_F(PrintTest, APrinterThatStopsReadingFailsTheSend) {
+  printer_sim::Printer sim(2, "{XS|}");
+  const int port = sim.ListenTcp();
+  sim.Edit([](printer_sim::Script& s) { s.stopReadingAfterBytes = 1000; });
+  MakeFile("device/Labels/big.txt", "{C|}&:f:BIG&{XS|}\r\n");
+  MakeFile("device/Labels/BIG.BIN", std::string(32 << 20, 'b'));
+  const QdPrtField fields[] = {{u"BIG", u"BIG.BIN"}, {nullptr, nullptr}};
+  QdPrtPrinter* printer = OpenWlan(2, port);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(QDPrt_Print(printer, u"\\Labels\\big.txt", fields, u"&"), 0);
+  EXPECT_EQ(QDError_GetError(), 0x8084000Bu);
+}
+
+}  // namespace

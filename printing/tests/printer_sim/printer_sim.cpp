@@ -137,15 +137,16 @@ void Printer::Run(int fd) {
     char byte;
     if (::read(fd, &byte, 1) != 1) return;  // the terminal closed the connection
     ++total;
-    Script script;
+    bool stopReading = false;
     {
       std::lock_guard guard(lock_);
-      if (script_.stopReadingAfterBytes >= 0 && total >= script_.stopReadingAfterBytes) {
-        // A reader that stops: the connection stays open and nothing more is read.
-        pollfd stop{stopRead_.get(), POLLIN, 0};
-        ::poll(&stop, 1, -1);
-        return;
-      }
+      stopReading = script_.stopReadingAfterBytes >= 0 && total >= script_.stopReadingAfterBytes;
+    }
+    if (stopReading) {
+      // A reader that stops: the connection stays open and nothing more is read.
+      pollfd stop{stopRead_.get(), POLLIN, 0};
+      ::poll(&stop, 1, -1);
+      return;
     }
     if (inJob) {
       job += byte;
