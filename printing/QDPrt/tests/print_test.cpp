@@ -227,3 +227,23 @@ TEST_F(PrintTest, APrinterThatStopsReadingFailsTheSend) {
 }
 
 }  // namespace
+
+namespace {
+
+// A printer that drops every connection: the print ends after OPEN_RETRY_CNT reconnection
+// rounds instead of reconnecting for ever.
+TEST_F(PrintTest, ReconnectionRoundsAreBoundedPerPrint) {
+  printer_sim::Printer sim(2, "{XS|}");
+  const int port = sim.ListenTcp();
+  sim.Edit([](printer_sim::Script& s) { s.dropConnections = 100; });
+  MakeFile("device/Labels/a.txt", "{XS|}\r\n");
+  QdPrtPrinter* printer = OpenWlan(2, port);
+  ASSERT_NE(printer, nullptr);
+  ASSERT_EQ(QDPrt_SetProperty(printer, u"OPEN_RETRY_CNT", u"2"), 1);
+  EXPECT_EQ(QDPrt_Print(printer, u"\\Labels\\a.txt", nullptr, nullptr), 0);
+  EXPECT_EQ(QDError_GetError(), 0x8084000Eu);
+  EXPECT_EQ(sim.Connections(), 3) << "the first connection and two reconnections";
+  ASSERT_EQ(QDPrt_SetProperty(printer, u"OPEN_RETRY_CNT", u"5"), 1);
+}
+
+}  // namespace

@@ -118,6 +118,10 @@ void Printer::Run(int fd) {
   {
     std::lock_guard guard(lock_);
     ++connections_;
+    if (script_.dropConnections > 0) {
+      --script_.dropConnections;
+      return;
+    }
   }
   std::string pending;  // bytes outside a job that may still become a request
   std::string job;

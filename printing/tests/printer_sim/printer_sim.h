@@ -47,6 +47,7 @@ struct Script {
   int silentRequests = 0;        // status requests left unanswered
   int dropAfterJobBytes = -1;    // drops the connection once this many job bytes arrived
   int stopReadingAfterBytes = -1;  // stops reading once this many bytes arrived in all
+  int dropConnections = 0;         // the next connections are closed as soon as they come
   bool keepMode = false;           // family 1: takes mode commands without changing its mode
 };
 
