@@ -33,4 +33,8 @@ TEST(PrintingFuzzCorpus, StatusFilesRunThroughTheEntry) {
   Replay(KIV_PRINTING_FUZZ_CORPUS "/status", printing::fuzz::StatusAnswer);
 }
 
+TEST(PrintingFuzzCorpus, MessageFilesRunThroughTheEntry) {
+  Replay(KIV_PRINTING_FUZZ_CORPUS "/message_file", printing::fuzz::MessageFile);
+}
+
 }  // namespace

@@ -4,6 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/machine/machine.h"
+#include "qdcmn/qdcmn.h"
 #include "status.h"
 #include "substitute.h"
 
@@ -42,6 +48,46 @@ int StatusAnswer(const std::uint8_t* data, std::size_t size) {
   const win::DWORD two = qdprt::Family2Code(answer.empty() ? '\0' : answer[0]);
   if (two != qdprt::kErrFamily2Unknown && (two < 0x80842030 || two > 0x8084206B)) return 1;
   (void)qdprt::LabelCount(answer);
+  return 0;
+}
+
+int MessageFile(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  // One terminal machine for the process, holding the system message file; removed at exit.
+  struct Machine {
+    Machine() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "kiv-msgfuzz-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) return;
+      root = pattern;
+      std::ofstream(root / "machine.ini") << "[machine]\nkind=terminal\n";
+      kiv::machine::Use(root);
+      const auto folder = root / "device" / "Program Files" / "NELVO" / "QDSYS";
+      std::filesystem::create_directories(folder);
+      file = folder / "QDERRMSG.TXT";
+    }
+    ~Machine() {
+      std::error_code ignored;
+      if (!root.empty()) std::filesystem::remove_all(root, ignored);
+    }
+    std::filesystem::path root, file;
+  };
+  static const Machine machine;
+  if (machine.file.empty()) return 1;
+  const std::filesystem::path& file = machine.file;
+  const win::DWORD code = 0x80840000u | (static_cast<win::DWORD>(data[0]) | data[1] << 8);
+  std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data + 4),
+                                                                 static_cast<std::streamsize>(size - 4));
+  const int needed = QDError_GetMessage(code, nullptr, 0);
+  for (const int room : {1, 2, 8, 64}) {
+    std::array<char16_t, 65> buffer;
+    buffer.fill(u'#');
+    const int result = QDError_GetMessage(code, buffer.data(), room);
+    if (std::char_traits<char16_t>::find(buffer.data(), static_cast<std::size_t>(room), u'\0') == nullptr) return 1;
+    if (buffer[static_cast<std::size_t>(room)] != u'#') return 1;  // nothing written past the room
+    if (result == 22) continue;  // not found
+    if (result != 0 && result != needed) return 1;
+    if (result == 0 && needed > room) return 1;
+  }
   return 0;
 }
 

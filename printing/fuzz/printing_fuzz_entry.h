@@ -14,4 +14,8 @@ int SubstituteLine(const std::uint8_t* data, std::size_t size);
 // skipping rule. 0 when every invariant holds.
 int StatusAnswer(const std::uint8_t* data, std::size_t size);
 
+// A message file: the first 4 bytes (little-endian) are the code looked up, the rest is the
+// file's content; looked up with buffers of several sizes. 0 when every invariant holds.
+int MessageFile(const std::uint8_t* data, std::size_t size);
+
 }  // namespace printing::fuzz
