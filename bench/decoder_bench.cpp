@@ -4,7 +4,10 @@
 // learning and every code on against the 4 ms budget of the learning walk. A row meets its
 // targets with a read rate at least zbar's, no misread of a symbol whose check character is
 // tested, and decodes/s at least zbar's; for the codes zbar does not read, 100 % of the clean
-// streams and decodes/s at least zbar's on interleaved 2 of 5.
+// streams and decodes/s at least zbar's on interleaved 2 of 5 (DataBar Limited: on DataBar-14).
+// A decode is one scan: a stacked DataBar symbol's stream counts each of its scans. Last, the
+// risk of the stacked memory: rows of two different stacked symbols interleaved, and how often
+// that gives a misread.
 //
 //   decoder_bench [corpus folder]   (default: the build's corpus)
 #include <algorithm>
@@ -84,6 +87,53 @@ Figures Measure(const Group& g, ReadFn read, double minSeconds) {
   return f;
 }
 
+// The streams whose zbar figures stand in for a symbology zbar does not read: DataBar-14 for
+// Limited, interleaved 2 of 5 for the other codes.
+std::string FloorOf(const std::string& symbology) {
+  if (differential::ZbarReads(symbology)) return symbology;
+  return symbology == "dbarltd" ? "dbar14" : "itf";
+}
+
+// Rows of two different stacked symbols interleaved: the first row of one (seen twice) and the
+// other rows of another. The memory of partial symbols joins them, and only the checksum stands
+// between them and a misread. Over every pair of forward streams in each file of the symbology.
+void InterleavedRowsRisk(const std::vector<corpus::CorpusFile>& files, const std::string& symbology) {
+  std::size_t combinations = 0;
+  std::size_t reads = 0;
+  std::size_t misreads = 0;
+  differential::OurReader reader(symbology, false);
+  std::vector<std::uint8_t> data(100);
+  std::uint16_t length = 0;
+  for (const auto& file : files) {
+    if (file.symbology != symbology) continue;
+    for (const auto& a : file.streams) {
+      if (a.reversed || a.before.size() < 2) continue;
+      for (const auto& b : file.streams) {
+        if (b.reversed || &a == &b || b.text == a.text || b.before.size() < 2) continue;
+        ++combinations;
+        Decoder& d = reader.decoder();
+        d.ClearBuff();
+        std::vector<const std::vector<std::uint32_t>*> scans{&a.before[0], &a.before[1]};
+        for (std::size_t k = 2; k < b.before.size(); ++k) scans.push_back(&b.before[k]);
+        scans.push_back(&b.widths);
+        for (const auto* scan : scans) {
+          length = 0;
+          const auto r = static_cast<std::uint32_t>(
+              d.Request(scan->data(), scan->data() + scan->size(), {data.data(), data.size(), &length}, 0, 50, 80));
+          if (!IsRead(r)) continue;
+          ++reads;
+          const std::string text(reinterpret_cast<const char*>(data.data()), length);
+          misreads += text != a.text && text != b.text;
+          break;
+        }
+      }
+    }
+  }
+  std::printf("interleaved rows of two %s symbols: %zu combinations, %zu reads, %zu misreads (%.2f %%)\n",
+              symbology.c_str(), combinations, reads, misreads,
+              combinations ? 100.0 * static_cast<double>(misreads) / static_cast<double>(combinations) : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,22 +162,28 @@ int main(int argc, char** argv) {
     const Group& g = groups[key];
     differential::OurReader ours(g.symbology, false);
     differential::OurReader learning(g.symbology, true);
-    differential::ZbarReader zbar(g.symbology);
+    const std::string floor = FloorOf(g.symbology);
+    const auto floorGroup = groups.find(floor + " " + g.noise + " " + g.level);
+    const Group& zg = floorGroup != groups.end() ? floorGroup->second : g;
+    differential::ZbarReader zbar(floor);
     const auto oursRead = [&](const corpus::Stream& s) { return ours.Read(s); };
     const auto learnRead = [&](const corpus::Stream& s) { return learning.Read(s); };
     const auto zbarRead = [&](const corpus::Stream& s) { return zbar.Read(s); };
     const Figures o = Measure(g, oursRead, 0.05);
     const Figures l = Measure(g, learnRead, 0.05);
-    const Figures z = Measure(g, zbarRead, 0.05);
+    const Figures z = Measure(zg, zbarRead, 0.05);
     // Misreads of symbols without a tested check character are a known risk, not a target.
     const bool checked = differential::Checked(g.symbology);
-    const bool ok = o.readRate >= z.readRate && (!checked || (o.misreads == 0 && l.misreads == 0)) &&
+    const bool peer = floor == g.symbology;
+    const bool rateMet = peer ? o.readRate >= z.readRate : (g.noise != "clean" || o.readRate == 100.0);
+    const bool ok = rateMet && (!checked || (o.misreads == 0 && l.misreads == 0)) &&
                     o.decodesPerSecond >= z.decodesPerSecond;
     failed += !ok;
-    std::printf("%-11s %-7s %5s %5zu | %10.0f %5.1f%% %5zu | %10.0f %5.1f%% %5zu | %10.0f %5.1f%% | %5.2fx %+5.1f | %s\n",
+    std::printf("%-11s %-7s %5s %5zu | %10.0f %5.1f%% %5zu | %10.0f %5.1f%% %5zu | %10.0f %5.1f%% | %5.2fx %+5.1f | %s%s\n",
                 g.symbology.c_str(), g.noise.c_str(), g.level.c_str(), g.streams.size(), o.decodesPerSecond, o.readRate,
                 o.misreads, l.decodesPerSecond, l.readRate, l.misreads, z.decodesPerSecond, z.readRate,
-                o.decodesPerSecond / z.decodesPerSecond, o.readRate - z.readRate, ok ? "met" : "NOT MET");
+                o.decodesPerSecond / z.decodesPerSecond, o.readRate - z.readRate, ok ? "met" : "NOT MET",
+                peer ? "" : " *");
   }
 
   // Allocations per request, over every stream, learning off and on.
@@ -153,7 +209,7 @@ int main(int argc, char** argv) {
   const double perRequest = static_cast<double>(allocations) / static_cast<double>(requests);
   std::printf("\nallocations per request: %.3f over %zu requests (target 0)\n", perRequest, requests);
 
-  // A scan of 1024 noise elements with learning and every code on: the whole request against
+  // A scan of 1024 noise elements with learning and every code on (every DataBar form too): the whole request against
   // the 4 ms the learning walk may take.
   differential::OurReader learning("every code", true);
   std::mt19937 rng(1024);
@@ -167,11 +223,13 @@ int main(int argc, char** argv) {
   }
   std::sort(ms.begin(), ms.end());
   const double p99 = ms[ms.size() * 99 / 100];
-  std::printf("1024-element noise scan, learning and every code on: median %.3f ms, 99th percentile %.3f ms, max %.3f ms; "
+  std::printf("1024-element noise scan, learning and every code (DataBar included) on: median %.3f ms, 99th percentile %.3f ms, max %.3f ms; "
               "budget 4 ms (99th percentile / budget %.3f)\n",
               ms[ms.size() / 2], p99, ms.back(), p99 / 4.0);
-  std::printf("* zbar reads no such symbology: its figures are those of the interleaved 2 of 5 streams of the same "
-              "noise (speed floor); the read-rate target is 100 %% of the clean streams\n");
+  std::printf("* zbar reads no such symbology: its figures are those of the DataBar-14 streams (for Limited) or the "
+              "interleaved 2 of 5 streams (the other codes) of the same noise (speed floor); the read-rate target is "
+              "100 %% of the clean streams\n");
+  for (const char* stacked : {"dbar14stk", "dbar14ostk", "dbarexpstk"}) InterleavedRowsRisk(files, stacked);
   std::printf("%zu of %zu rows below a target\n", failed, order.size());
   return 0;
 }

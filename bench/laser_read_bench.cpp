@@ -1,7 +1,8 @@
 // laser_read_bench: how long a read takes through the laser driver, from the first scan of the
 // read to message 0x930 at the application's window (read mode 3, CMPCNT 3: four identical
 // scans make a read; the hardware unpaced), beside Decode_Req alone on the same four scans, in
-// one run. Prints p50 and p99 of both and the ratio of the p50s; the target is 2 or less.
+// one run. Prints p50 and p99 of both and the ratio of the p50s; the target is 2 or less. The
+// driver is measured with its default good-read signals and again without them.
 //
 //   laser_read_bench [reads]   (default 400)
 #include <stdlib.h>
@@ -117,14 +118,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < corpus.streams.size(); i += 2) symbols.push_back(corpus.streams[i].widths);
 
   const std::filesystem::path root = MakeTerminal();
-  std::vector<double> driverUs, decodeUs;
+  std::vector<double> signalledUs, quietUs, decodeUs;
   {
     Driver driver;
-    kiv::lzr::LzrOptions options = kiv::lzr::DefaultLzrOptions();
-    options.readMode = 3;
-    options.cmpCnt = 3;
-    driver.Request(Code::SetOptions, &options, sizeof options, nullptr, 0);
-
     std::size_t notified = 0;
     kiv::windows::WindowOptions window;
     window.className = u"KivLaserBench";
@@ -133,29 +129,40 @@ int main(int argc, char** argv) {
       return win::DefWindowProc(hwnd, message, wParam, lParam);
     };
     const win::HWND hwnd = kiv::windows::Create(window);
-    const win::DWORD session[3] = {hwnd, 0, hwnd};
-    if (driver.Request(Code::OpenSession, session, sizeof session, nullptr, 0) != 0) Fail("no session");
 
-    // A press starts the scan; it goes on (read mode 3) until the next press.
-    kiv::lzrhw::Scene start;
-    start.triggers = {{0, kTrigger, true}, {1, kTrigger, false}};
-    start.scans = {kiv::lzrhw::Blank(), kiv::lzrhw::Blank()};
-    kiv::lzrhw::Play(start);
-    while (kiv::lzrhw::ScansDelivered() < 2) std::this_thread::yield();
-
-    std::uint8_t record[112];
-    for (std::size_t i = 0; i < reads; ++i) {
-      kiv::lzrhw::Scene scene;
-      scene.scans = kiv::lzrhw::Sweeps(symbols[i % symbols.size()], kScansPerRead);
-      const std::size_t before = notified;
-      const auto t0 = Clock::now();
-      kiv::lzrhw::Play(scene);  // the next scan the driver takes is the read's first
-      win::MSG msg;
-      while (notified == before && win::GetMessage(&msg, 0, 0, 0) > 0) win::DispatchMessage(&msg);
-      driverUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-      driver.Request(Code::TakeRecord, nullptr, 0, record, sizeof record);
-    }
-    driver.Request(Code::CloseSession, nullptr, 0, nullptr, 0);  // stops the scan
+    // One session of `reads` reads; the good-read signals (buzzer and LED through "SLD1:") on
+    // or off.
+    const auto session = [&](bool signals, std::vector<double>& us) {
+      kiv::lzr::LzrOptions options = kiv::lzr::DefaultLzrOptions();
+      options.readMode = 3;
+      options.cmpCnt = 3;
+      options.buzzer = signals ? 1 : 0;
+      options.ledCtrl = signals ? 2 : 0;
+      driver.Request(Code::SetOptions, &options, sizeof options, nullptr, 0);
+      const win::DWORD windows[3] = {hwnd, 0, hwnd};
+      if (driver.Request(Code::OpenSession, windows, sizeof windows, nullptr, 0) != 0) Fail("no session");
+      // A press starts the scan; it goes on (read mode 3) until the session closes.
+      kiv::lzrhw::Scene start;
+      start.triggers = {{0, kTrigger, true}, {1, kTrigger, false}};
+      start.scans = {kiv::lzrhw::Blank(), kiv::lzrhw::Blank()};
+      kiv::lzrhw::Play(start);
+      while (kiv::lzrhw::ScansDelivered() < 2) std::this_thread::yield();
+      std::uint8_t record[112];
+      for (std::size_t i = 0; i < reads; ++i) {
+        kiv::lzrhw::Scene scene;
+        scene.scans = kiv::lzrhw::Sweeps(symbols[i % symbols.size()], kScansPerRead);
+        const std::size_t before = notified;
+        const auto t0 = Clock::now();
+        kiv::lzrhw::Play(scene);  // the next scan the driver takes is the read's first
+        win::MSG msg;
+        while (notified == before && win::GetMessage(&msg, 0, 0, 0) > 0) win::DispatchMessage(&msg);
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        driver.Request(Code::TakeRecord, nullptr, 0, record, sizeof record);
+      }
+      driver.Request(Code::CloseSession, nullptr, 0, nullptr, 0);  // stops the scan
+    };
+    session(true, signalledUs);
+    session(false, quietUs);
     win::DestroyWindow(hwnd);
 
     // The floor: the decoder alone on the same scans, with the driver's options, while the
@@ -174,10 +181,13 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
 
-  const Percentiles driver = Of(driverUs), decode = Of(decodeUs);
-  std::printf("laser read, first scan to 0x930 (read mode 3, CMPCNT 3, unpaced), %zu reads\n", reads);
-  std::printf("  driver        p50 %9.1f us   p99 %9.1f us\n", driver.p50, driver.p99);
-  std::printf("  Decode_Req x4 p50 %9.1f us   p99 %9.1f us\n", decode.p50, decode.p99);
-  std::printf("  ratio of p50s %.2f (target <= 2)\n", driver.p50 / decode.p50);
+  const Percentiles signalled = Of(signalledUs), quiet = Of(quietUs), decode = Of(decodeUs);
+  std::printf("laser read, first scan to 0x930 (read mode 3, CMPCNT 3, unpaced), %zu reads each\n", reads);
+  std::printf("  driver, buzzer and LED    p50 %9.1f us   p99 %9.1f us   ratio %.2f\n", signalled.p50, signalled.p99,
+              signalled.p50 / decode.p50);
+  std::printf("  driver, no good-read sign p50 %9.1f us   p99 %9.1f us   ratio %.2f\n", quiet.p50, quiet.p99,
+              quiet.p50 / decode.p50);
+  std::printf("  Decode_Req x4 (floor)     p50 %9.1f us   p99 %9.1f us\n", decode.p50, decode.p99);
+  std::printf("  target: ratio of p50s <= 2 (the defaults: buzzer and LED on)\n");
   return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The terminal part of the main job: a terminal machine takes the INI set the generator staged
-# for its type (copied, as the link's transfer would put it on the terminal) and the example
-# bitmaps, and the application screen runs headless from a script: a check error box answered,
+# The terminal part of the main job: a terminal machine takes the INI set the link program sent
+# to the test terminal (or, without it, the set the generator staged for its type) and the
+# example bitmaps, and the application screen runs headless from a script: a check error box answered,
 # entries typed and scanned, each committed entry sent to the data server at once. A PNG shot of
 # each step lands in <build>/main-job/shots.
 #   main-job-terminal.sh <build dir> <PC machine folder>
@@ -15,9 +15,12 @@ SHOTS="$BUILD_DIR/main-job/shots"
 rm -rf "$TERMINAL" "$SHOTS"
 mkdir -p "$TERMINAL/device/KIV/BIN" "$TERMINAL/device/KIV/INI" "$TERMINAL/device/KIV/BMP" "$SHOTS"
 printf '[machine]\nkind=terminal\ncodepage=932\n' > "$TERMINAL/machine.ini"
-cp "$PC/C/Data/WORK/HTSEND/9/INI/"*.ini "$TERMINAL/device/KIV/INI/"
+# The set the link program sent (main-job-link.sh), else the staged set itself.
+RECEIVED="$PC/../terminal-files/WORK/INI"
+if ls "$RECEIVED"/*.ini > /dev/null 2>&1; then SET="$RECEIVED"; else SET="$PC/C/Data/WORK/HTSEND/9/INI"; fi
+cp "$SET/"*.ini "$TERMINAL/device/KIV/INI/"
 cp "$SOURCE_DIR/examples/system/GENEMAN/9/en/BMP/"*.bmp "$TERMINAL/device/KIV/BMP/"
-echo "Terminal machine: $TERMINAL (INI set of type 9: $(ls "$TERMINAL/device/KIV/INI" | tr '\n' ' '))"
+echo "Terminal machine: $TERMINAL (INI set from $SET: $(ls "$TERMINAL/device/KIV/INI" | tr '\n' ' '))"
 
 cat > "$TERMINAL/entries.txt" <<'STEPS'
 shot 01-start.png

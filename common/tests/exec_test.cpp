@@ -24,6 +24,9 @@ class ExecTest : public kiv::testing::TempMachine {
  protected:
   void SetUp() override {
     TempMachine::SetUp();
+#if KIV_TERMINAL_BUILD
+    UseWithIni("[machine]\nkind=terminal\n");
+#endif
     child_ = kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "kiv_exec_child").string());
     out_ = root_ / "child.out";
     ::setenv("KIV_EXEC_CHILD_OUT", out_.c_str(), 1);
@@ -44,11 +47,8 @@ TEST_F(ExecTest, WaitGivesTheExitCode) {
   std::uint32_t code = 0xDEAD;
   EXPECT_EQ(Kiv_ExecWait(child_.c_str(), u"one \"two words\"", &code), 1);
   EXPECT_EQ(code, 3u);
-#if KIV_TERMINAL_BUILD
-  EXPECT_EQ(ReadBytes(out_), "one\ntwo words\n");  // the arguments alone make the command line
-#else
+  // The terminal's command line holds the arguments alone; the program still comes first.
   EXPECT_EQ(ReadBytes(out_), ChildPath() + "\none\ntwo words\n");
-#endif
   EXPECT_EQ(Kiv_ExecWait(child_.c_str(), nullptr), 1);  // the exit code is optional
 }
 

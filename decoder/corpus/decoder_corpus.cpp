@@ -42,6 +42,10 @@ Stream Reverse(const Stream& s) {
   return r;
 }
 
+// A position clamped to the scan, as the decoder reports it (a stacked symbol's last row can
+// begin or end with a finder, so that its formula points beyond the row).
+std::int32_t Within(std::int32_t position, std::int32_t size) { return std::clamp(position, 0, size); }
+
 // One sample of the row, encoded, with the read it must give; false when none serves.
 bool Draw(const CorpusSymbology& row, std::optional<Encoded> (*encode)(const Sample&), Rng& rng, std::size_t index,
           Encoded* encoded, Expected* expected) {
@@ -102,8 +106,9 @@ int main(int argc, char** argv) {
             Stream s;
             s.text = expected.text;
             s.code = expected.code;
-            s.start = static_cast<std::int32_t>(scan.symbolFirst) + expected.forward.start;
-            s.end = static_cast<std::int32_t>(scan.symbolFirst) + expected.forward.end;
+            const auto size = static_cast<std::int32_t>(scan.widths.size());
+            s.start = Within(static_cast<std::int32_t>(scan.symbolFirst) + expected.forward.start, size);
+            s.end = Within(static_cast<std::int32_t>(scan.symbolFirst) + expected.forward.end, size);
             s.widths = scan.widths;
             for (const auto& earlier : encoded.earlierScans)
               s.before.push_back(MakeScan({earlier.begin(), earlier.end()}, noise.name, level, symbology.shape, rng, scan.moduleSize).widths);
@@ -111,8 +116,8 @@ int main(int argc, char** argv) {
             // From the other side the symbol's first element is its last bar.
             Stream r = Reverse(s);
             const auto first = static_cast<std::int32_t>(scan.widths.size() - scan.symbolFirst - modules.size());
-            r.start = first + expected.reversed.start;
-            r.end = first + expected.reversed.end;
+            r.start = Within(first + expected.reversed.start, size);
+            r.end = Within(first + expected.reversed.end, size);
             file.streams.push_back(r);
           }
           if (!Write(out, file)) {

@@ -24,6 +24,7 @@
 
 namespace {
 
+using kiv::text::Utf16ToUtf8;
 using kiv::text::Utf8ToUtf16;
 
 constexpr win::DWORD kBoundMs = 30'000;  // no test waits longer for a child
@@ -33,19 +34,21 @@ class Process : public kiv::testing::TempMachine {
  protected:
   std::u16string File(const char* name) const { return Utf8ToUtf16((root_ / name).string()); }
 
-  // Starts the test child with a command line; fails the test when it cannot.
-  win::PROCESS_INFORMATION Start(std::u16string commandLine, const char16_t* folder = nullptr) {
+  // Starts the test child with a command line (and the program's name, if given); fails the
+  // test when it cannot.
+  win::PROCESS_INFORMATION Start(std::u16string commandLine, const char16_t* folder = nullptr,
+                                 const char16_t* program = nullptr) {
     win::STARTUPINFO startup;
     win::PROCESS_INFORMATION info;
-    EXPECT_TRUE(win::CreateProcess(nullptr, commandLine.data(), nullptr, nullptr, win::FALSE, 0, nullptr, folder,
+    EXPECT_TRUE(win::CreateProcess(program, commandLine.data(), nullptr, nullptr, win::FALSE, 0, nullptr, folder,
                                    &startup, &info))
         << win::GetLastError();
     return info;
   }
 
   // Runs the child to its end and gives its exit code.
-  win::DWORD Run(std::u16string commandLine, const char16_t* folder = nullptr) {
-    const win::PROCESS_INFORMATION info = Start(std::move(commandLine), folder);
+  win::DWORD Run(std::u16string commandLine, const char16_t* folder = nullptr, const char16_t* program = nullptr) {
+    const win::PROCESS_INFORMATION info = Start(std::move(commandLine), folder, program);
     EXPECT_EQ(win::WaitForSingleObject(info.hProcess, kBoundMs), win::WAIT_OBJECT_0);
     win::DWORD code = 0xDEADBEEF;
     EXPECT_TRUE(win::GetExitCodeProcess(info.hProcess, &code));
@@ -102,6 +105,27 @@ TEST_F(Process, ArgumentsAndTheExactCommandLineReachTheChild) {
   const std::string expected = "PLATFORM_Test_Child.exe\nargs\n" + (root_ / "argv").string() +
                                "\ntwo  words\nback\\\"slash\n\n\u65e5\u672c\n" + kiv::text::Utf16ToUtf8(line) + "\n";
   EXPECT_EQ(Content("argv"), expected);
+}
+
+// A terminal names the program apart and passes the arguments alone; the child still finds the
+// program in argv[0] and its first argument in argv[1]. A desktop command line named apart
+// still starts with the program.
+TEST_F(Process, ATerminalsArgumentsArriveAfterTheProgram) {
+  const std::u16string tail = File("argv") + u" \"two  words\"";
+  const std::string expectedArguments = (root_ / "argv").string() + "\ntwo  words\n";
+  {
+    SCOPED_TRACE("desktop");
+    EXPECT_EQ(Run(u"child args " + tail, nullptr, u"platform_test_child"), 0u);
+    EXPECT_EQ(Content("argv"), "child\nargs\n" + expectedArguments + "child args " + Utf16ToUtf8(tail) + "\n");
+  }
+  UseWithIni("[machine]\nkind=terminal\n");
+  ::setenv("KIV_ROOT", root_.c_str(), 1);  // the child's machine
+  {
+    SCOPED_TRACE("terminal");
+    EXPECT_EQ(Run(u"args " + tail, nullptr, u"platform_test_child"), 0u);
+    EXPECT_EQ(Content("argv"), "platform_test_child\nargs\n" + expectedArguments + "args " + Utf16ToUtf8(tail) + "\n");
+  }
+  ::unsetenv("KIV_ROOT");
 }
 
 TEST_F(Process, NoDescriptorLeaksIntoTheChild) {

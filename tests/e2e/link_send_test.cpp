@@ -27,7 +27,7 @@ class LinkSend : public KivSubTest {
     fs::copy_file(BinaryDir() / "bin/KivGene", root_ / "C/Kiv/APPMAN/KivGene");
     fs::copy_file(BinaryDir() / "bin/KivLink", root_ / "C/Kiv/VUVUDUZ/KivLink");
     port_ = kiv::testing::FreeLoopbackPort();
-    ::setenv("KIV_CLOCK", "scaled:10", 1);  // the programs' pauses (the link program's close waits 3 s)
+    ::setenv("KIV_CLOCK", "scaled:4", 1);  // the programs' pauses (the link program's close waits 3 s)
     MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "[COMMON]\r\nIF=NEW_ETHERNET\r\nZLYWAITTIME=10\r\n[ETHERNET]\r\nPORTNO=" +
                                               std::to_string(port_) + "\r\nMAX_IO=1\r\n");
   }

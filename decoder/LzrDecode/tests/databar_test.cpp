@@ -4,6 +4,7 @@
 // sequences, fixed-length methods and length limits, and the data bit strings of Expanded.
 #include <gtest/gtest.h>
 
+#include "databar/databar_common.h"
 #include "databar/expanded_data.h"
 #include "databar_symbols.h"
 #include "decoder_fixture.h"
@@ -181,6 +182,41 @@ TEST_F(DataBarTest, StackCmpSetsHowOftenACharacterIsSeenBeforeItIsKept) {
     for (std::size_t k = 0; k < c.rows.size(); ++k) {
       const Read r = Decode(Row(c.rows[k] == 0 ? s.top : s.bottom));
       EXPECT_EQ(r.code, k == c.readAt ? 24 : 0) << "scan " << k;
+    }
+  }
+}
+
+// A character is kept for a stacked symbol only after decodes of that very character in a row:
+// another character decoded into the slot between (junk beside a row, even in the same scan)
+// starts the count again and never confirms what the slot took first.
+TEST_F(DataBarTest, OnlyRepeatedDecodesOfOneCharacterConfirmIt) {
+  using databar::Character;
+  const Character real{193, 8, 40, 30};
+  const Character junk{21, 8, 12, 2};
+  const Character otherFinder{193, 6, 40, 30};
+  struct Case {
+    const char* name;
+    std::vector<Character> decodes;
+    std::int32_t confirmed;  // value kept, -1 for none
+  };
+  const Case cases[] = {
+      {"twice", {real, real}, 193},
+      {"junk first, then the character once", {junk, real}, -1},
+      {"junk between", {real, junk, real}, -1},
+      {"junk, then the character twice", {junk, real, real}, 193},
+      {"same value, another finder", {real, otherFinder}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    databar::StackedSlot memory;
+    databar::Slot slot;
+    for (const Character& decoded : c.decodes) {
+      databar::SlotUpdate(slot, decoded, 0, 0, 300);
+      databar::Confirm(memory, slot, decoded, 1, d().log, 28, 1);
+    }
+    EXPECT_EQ(memory.value, c.confirmed);
+    if (c.confirmed != -1) {
+      EXPECT_GE(memory.confidence, 1);
     }
   }
 }
@@ -394,6 +430,9 @@ TEST(ExpandedDataTest, BitStringsBecomeElementStrings) {
       {"alphanumeric", EncodationMethod::General(), "0000" + binary(32, 6) + binary(57, 6) + binary(58, 6), true, "AZ*"},
       {"alphanumeric 63", EncodationMethod::General(), "0000" + binary(63, 6) + kPair12, true, "^12"},
       {"ISO 646 letters", EncodationMethod::General(), "0000" "00100" + binary(64, 7) + binary(99, 7), true, "Aj"},
+      // A five-bit digit with two bits of padding ends the ISO/IEC 646 state with seven bits left.
+      {"ISO 646 digit before padding", EncodationMethod::General(), "0000" "00100" + binary(64, 7) + binary(12, 5) + "00",
+       true, "A7"},
       {"ISO 646 253", EncodationMethod::General(), "0000" "00100" + binary(253, 8) + kPair12, true, "^12"},
       {"ISO 646 254", EncodationMethod::General(), "0000" "00100" + binary(254, 8) + kPair12, false, ""},
   };

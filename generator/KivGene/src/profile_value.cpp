@@ -43,6 +43,9 @@ std::u16string ReadInputValue(const std::u16string& file, std::u16string_view se
   return ReadProfileValue(it->second, section, key, defaultText);
 }
 
-void ForgetInputFiles() { CurrentRun().inputFiles.clear(); }
+void ForgetInputFiles() {
+  CurrentRun().inputFiles.clear();
+  CurrentRun().hostAddress.reset();
+}
 
 }  // namespace kiv::gene

@@ -59,6 +59,34 @@ std::int32_t Fill(const char* key, std::initializer_list<win::DWORD*> outputs) {
   return 0;
 }
 
+// The plain entries, each after journaling its call (and answering an overridden result):
+// one that does nothing, a getter of a kept setting, a setter that keeps it, and a symbology's
+// setter, which also switches the symbology by its first value.
+template <class... A>
+std::int32_t Nothing(const char* library, const char* name, A... args) {
+  if (const auto r = Enter(library, name, args...)) return *r;
+  return 0;
+}
+
+template <bool Wide = true, class... P>
+std::int32_t Get(const char* library, const char* name, const char* key, P... outputs) {
+  if (const auto r = Enter(library, name, outputs...)) return *r;
+  return Fill<Wide>(key, {outputs...});
+}
+
+template <class... V>
+std::int32_t Set(const char* library, const char* name, const char* key, V... values) {
+  if (const auto r = Enter(library, name, values...)) return *r;
+  return Store(key, {values...});
+}
+
+template <class... V>
+std::int32_t SetSymbology(const char* library, const char* name, const char* key, win::DWORD enable, V... values) {
+  if (const auto r = Enter(library, name, enable, values...)) return *r;
+  Enable(key, enable != 0);
+  return Store(key, {enable, values...});
+}
+
 // A decode wait as the engines answer it: the reads joined by the decode mode's separator into
 // the caller's text (1024 characters), one identifier per item.
 std::int32_t Wait(win::DWORD timeoutMs, char16_t* text, win::BYTE* identifiers, Callback callback, std::int32_t read,

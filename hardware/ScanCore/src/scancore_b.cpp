@@ -38,15 +38,9 @@ ImgResult SwitchSymbologies(const char* entryName, const std::int32_t* symbologi
 
 extern "C" {
 
-ImgResult TDConnect() {
-  if (const auto r = entry::Enter("ScanCoreB", "TDConnect")) return *r;
-  return 0;
-}
+ImgResult TDConnect() { return entry::Nothing("ScanCoreB", "TDConnect"); }
 
-ImgResult TDDisconnect() {
-  if (const auto r = entry::Enter("ScanCoreB", "TDDisconnect")) return *r;
-  return 0;
-}
+ImgResult TDDisconnect() { return entry::Nothing("ScanCoreB", "TDDisconnect"); }
 
 ImgResult TDDisableSymbologyAll() {
   if (const auto r = entry::Enter("ScanCoreB", "TDDisableSymbologyAll")) return *r;
@@ -67,8 +61,7 @@ ImgResult TDGetDecodeMode(DWORD* p1, DWORD* p2, DWORD* p3) {
 }
 
 ImgResult TDSetDecodeMode(DWORD p1, DWORD p2, DWORD p3) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetDecodeMode", p1, p2, p3)) return *r;
-  return entry::Store("DecodeMode", {p1, p2, p3});
+  return entry::Set("ScanCoreB", "TDSetDecodeMode", "DecodeMode", p1, p2, p3);
 }
 
 ImgResult TDWaitForDecode(DWORD timeoutMs, WCHAR* text, BYTE* identifiers, void* out4, void* out5, DWORD* out6, ImgWaitCallback callback) {
@@ -82,8 +75,7 @@ ImgResult TDWaitForDecodeRaw(DWORD timeoutMs, WCHAR* text, BYTE* identifiers, vo
 }
 
 ImgResult TDGetImage(BYTE* image, DWORD* size, DWORD p3, DWORD p4, DWORD p5, DWORD p6, DWORD p7, DWORD p8, DWORD p9, DWORD p10, DWORD p11, DWORD p12, DWORD p13, DWORD p14) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDGetImage", image, size, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14)) return *r;
-  return 0;
+  return entry::Nothing("ScanCoreB", "TDGetImage", image, size, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14);
 }
 
 ImgResult TDImageStreamInit(DWORD p1, const DWORD* window, DWORD p3) {
@@ -91,20 +83,13 @@ ImgResult TDImageStreamInit(DWORD p1, const DWORD* window, DWORD p3) {
   return 0;
 }
 
-ImgResult TDImageStreamStart() {
-  if (const auto r = entry::Enter("ScanCoreB", "TDImageStreamStart")) return *r;
-  return 0;
-}
+ImgResult TDImageStreamStart() { return entry::Nothing("ScanCoreB", "TDImageStreamStart"); }
 
 ImgResult TDImageStreamRead(BYTE* buffer, DWORD* size) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDImageStreamRead", buffer, size)) return *r;
-  return 0;
+  return entry::Nothing("ScanCoreB", "TDImageStreamRead", buffer, size);
 }
 
-ImgResult TDImageStreamStop() {
-  if (const auto r = entry::Enter("ScanCoreB", "TDImageStreamStop")) return *r;
-  return 0;
-}
+ImgResult TDImageStreamStop() { return entry::Nothing("ScanCoreB", "TDImageStreamStop"); }
 
 ImgResult TDStartIntellImgXfer(const DWORD* request) {
   if (const auto r = entry::Enter("ScanCoreB", "TDStartIntellImgXfer", request[0], request[1], request[2], request[3], request[4], request[5], request[6], request[7])) return *r;
@@ -112,74 +97,45 @@ ImgResult TDStartIntellImgXfer(const DWORD* request) {
 }
 
 ImgResult TDGetImageData(DWORD size, BYTE* image, DWORD* p3) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDGetImageData", size, image, p3)) return *r;
-  return 0;
+  return entry::Nothing("ScanCoreB", "TDGetImageData", size, image, p3);
 }
 
 ImgResult TDMakeImageFile(LPCWSTR file, const BYTE* image, DWORD p3, DWORD p4, DWORD p5, DWORD p6) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDMakeImageFile", file, image, p3, p4, p5, p6)) return *r;
-  return 0;
+  return entry::Nothing("ScanCoreB", "TDMakeImageFile", file, image, p3, p4, p5, p6);
 }
 
-ImgResult TDAimerOn(DWORD p1) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDAimerOn", p1)) return *r;
-  return 0;
-}
+ImgResult TDAimerOn(DWORD p1) { return entry::Nothing("ScanCoreB", "TDAimerOn", p1); }
 
-ImgResult TDLightsOn(DWORD p1) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDLightsOn", p1)) return *r;
-  return 0;
-}
+ImgResult TDLightsOn(DWORD p1) { return entry::Nothing("ScanCoreB", "TDLightsOn", p1); }
 
 ImgResult TDGetLEDIntensity(DWORD* p1, DWORD* p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDGetLEDIntensity", p1, p2)) return *r;
-  return entry::Fill<false>("LEDIntensity", {p1, p2});
+  return entry::Get<false>("ScanCoreB", "TDGetLEDIntensity", "LEDIntensity", p1, p2);
 }
 
 ImgResult TDSetLEDIntensity(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetLEDIntensity", p1, p2)) return *r;
-  return entry::Store("LEDIntensity", {p1, p2});
+  return entry::Set("ScanCoreB", "TDSetLEDIntensity", "LEDIntensity", p1, p2);
 }
 
 ImgResult TDGetIndicator(DWORD* p1, DWORD* p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDGetIndicator", p1, p2)) return *r;
-  return entry::Fill<false>("Indicator", {p1, p2});
+  return entry::Get<false>("ScanCoreB", "TDGetIndicator", "Indicator", p1, p2);
 }
 
-ImgResult TDSetIndicator(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetIndicator", p1, p2)) return *r;
-  return entry::Store("Indicator", {p1, p2});
-}
+ImgResult TDSetIndicator(DWORD p1, DWORD p2) { return entry::Set("ScanCoreB", "TDSetIndicator", "Indicator", p1, p2); }
 
-ImgResult TDGetScanMode(DWORD* p1) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDGetScanMode", p1)) return *r;
-  return entry::Fill<true>("ScanMode", {p1});
-}
+ImgResult TDGetScanMode(DWORD* p1) { return entry::Get("ScanCoreB", "TDGetScanMode", "ScanMode", p1); }
 
-ImgResult TDSetScanMode(DWORD p1) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetScanMode", p1)) return *r;
-  return entry::Store("ScanMode", {p1});
-}
+ImgResult TDSetScanMode(DWORD p1) { return entry::Set("ScanCoreB", "TDSetScanMode", "ScanMode", p1); }
 
 ImgResult TDGetPrintWeight(DWORD p1, DWORD* p2) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetPrintWeight", p1, p2)) return *r;
   return entry::Fill<false>("PrintWeight", {p2});
 }
 
-ImgResult TDSetPrintWeight(DWORD p1) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetPrintWeight", p1)) return *r;
-  return entry::Store("PrintWeight", {p1});
-}
+ImgResult TDSetPrintWeight(DWORD p1) { return entry::Set("ScanCoreB", "TDSetPrintWeight", "PrintWeight", p1); }
 
-ImgResult TDLoadConfigFile(LPCWSTR path) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDLoadConfigFile", path)) return *r;
-  return 0;
-}
+ImgResult TDLoadConfigFile(LPCWSTR path) { return entry::Nothing("ScanCoreB", "TDLoadConfigFile", path); }
 
-ImgResult TDSaveConfigFile(LPCWSTR path) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSaveConfigFile", path)) return *r;
-  return 0;
-}
+ImgResult TDSaveConfigFile(LPCWSTR path) { return entry::Nothing("ScanCoreB", "TDSaveConfigFile", path); }
 
 ImgResult TDGetDecodeCenteringWindow(DWORD p1, DWORD* p2, DWORD* p3) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetDecodeCenteringWindow", p1, p2, p3)) return *r;
@@ -187,8 +143,7 @@ ImgResult TDGetDecodeCenteringWindow(DWORD p1, DWORD* p2, DWORD* p3) {
 }
 
 ImgResult TDSetDecodeCenteringWindow(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetDecodeCenteringWindow", p1, p2)) return *r;
-  return entry::Store("DecodeCenteringWindow", {p1, p2});
+  return entry::Set("ScanCoreB", "TDSetDecodeCenteringWindow", "DecodeCenteringWindow", p1, p2);
 }
 
 ImgResult TDGetSetupAusPost(DWORD one, DWORD* p1) {
@@ -226,10 +181,7 @@ ImgResult TDGetSetupAztec(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
   return entry::Fill<false>("Aztec", {p1, p2, p3});
 }
 
-ImgResult TDSetupAztec(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupAztec", p1, p2)) return *r;
-  return entry::Store("Aztec", {p1, p2});
-}
+ImgResult TDSetupAztec(DWORD p1, DWORD p2) { return entry::Set("ScanCoreB", "TDSetupAztec", "Aztec", p1, p2); }
 
 ImgResult TDGetSetupCodablock(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetSetupCodablock", one, p1, p2, p3)) return *r;
@@ -237,8 +189,7 @@ ImgResult TDGetSetupCodablock(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
 }
 
 ImgResult TDSetupCodablock(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupCodablock", p1, p2)) return *r;
-  return entry::Store("Codablock", {p1, p2});
+  return entry::Set("ScanCoreB", "TDSetupCodablock", "Codablock", p1, p2);
 }
 
 ImgResult TDGetSetupCode128(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
@@ -246,30 +197,21 @@ ImgResult TDGetSetupCode128(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
   return entry::Fill<false>("Code128", {p1, p2, p3});
 }
 
-ImgResult TDSetupCode128(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupCode128", p1, p2)) return *r;
-  return entry::Store("Code128", {p1, p2});
-}
+ImgResult TDSetupCode128(DWORD p1, DWORD p2) { return entry::Set("ScanCoreB", "TDSetupCode128", "Code128", p1, p2); }
 
 ImgResult TDGetSetupCode49(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetSetupCode49", one, p1, p2, p3)) return *r;
   return entry::Fill<false>("Code49", {p1, p2, p3});
 }
 
-ImgResult TDSetupCode49(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupCode49", p1, p2)) return *r;
-  return entry::Store("Code49", {p1, p2});
-}
+ImgResult TDSetupCode49(DWORD p1, DWORD p2) { return entry::Set("ScanCoreB", "TDSetupCode49", "Code49", p1, p2); }
 
 ImgResult TDGetSetupCode93(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetSetupCode93", one, p1, p2, p3)) return *r;
   return entry::Fill<false>("Code93", {p1, p2, p3});
 }
 
-ImgResult TDSetupCode93(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupCode93", p1, p2)) return *r;
-  return entry::Store("Code93", {p1, p2});
-}
+ImgResult TDSetupCode93(DWORD p1, DWORD p2) { return entry::Set("ScanCoreB", "TDSetupCode93", "Code93", p1, p2); }
 
 ImgResult TDGetSetupDataMatrix(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetSetupDataMatrix", one, p1, p2, p3)) return *r;
@@ -277,8 +219,7 @@ ImgResult TDGetSetupDataMatrix(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
 }
 
 ImgResult TDSetupDataMatrix(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupDataMatrix", p1, p2)) return *r;
-  return entry::Store("DataMatrix", {p1, p2});
+  return entry::Set("ScanCoreB", "TDSetupDataMatrix", "DataMatrix", p1, p2);
 }
 
 ImgResult TDGetSetupMicroPDF(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
@@ -286,50 +227,35 @@ ImgResult TDGetSetupMicroPDF(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
   return entry::Fill<false>("MicroPDF", {p1, p2, p3});
 }
 
-ImgResult TDSetupMicroPDF(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupMicroPDF", p1, p2)) return *r;
-  return entry::Store("MicroPDF", {p1, p2});
-}
+ImgResult TDSetupMicroPDF(DWORD p1, DWORD p2) { return entry::Set("ScanCoreB", "TDSetupMicroPDF", "MicroPDF", p1, p2); }
 
 ImgResult TDGetSetupPDF417(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetSetupPDF417", one, p1, p2, p3)) return *r;
   return entry::Fill<false>("PDF417", {p1, p2, p3});
 }
 
-ImgResult TDSetupPDF417(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupPDF417", p1, p2)) return *r;
-  return entry::Store("PDF417", {p1, p2});
-}
+ImgResult TDSetupPDF417(DWORD p1, DWORD p2) { return entry::Set("ScanCoreB", "TDSetupPDF417", "PDF417", p1, p2); }
 
 ImgResult TDGetSetupQR(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetSetupQR", one, p1, p2, p3)) return *r;
   return entry::Fill<false>("QR", {p1, p2, p3});
 }
 
-ImgResult TDSetupQR(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupQR", p1, p2)) return *r;
-  return entry::Store("QR", {p1, p2});
-}
+ImgResult TDSetupQR(DWORD p1, DWORD p2) { return entry::Set("ScanCoreB", "TDSetupQR", "QR", p1, p2); }
 
 ImgResult TDGetSetupRSS(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetSetupRSS", one, p1, p2, p3)) return *r;
   return entry::Fill<false>("RSS", {p1, p2, p3});
 }
 
-ImgResult TDSetupRSS(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupRSS", p1, p2)) return *r;
-  return entry::Store("RSS", {p1, p2});
-}
+ImgResult TDSetupRSS(DWORD p1, DWORD p2) { return entry::Set("ScanCoreB", "TDSetupRSS", "RSS", p1, p2); }
 
 ImgResult TDGetSetupIATA25(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetSetupIATA25", one, p1, p2, p3)) return *r;
   return entry::Fill<false>("IATA25", {p1, p2, p3});
 }
 
-ImgResult TDSetupIATA25(DWORD p1, DWORD p2) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupIATA25", p1, p2)) return *r;
-  return entry::Store("IATA25", {p1, p2});
-}
+ImgResult TDSetupIATA25(DWORD p1, DWORD p2) { return entry::Set("ScanCoreB", "TDSetupIATA25", "IATA25", p1, p2); }
 
 ImgResult TDGetSetupCodabar(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, DWORD* p5, DWORD* p6) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetSetupCodabar", one, p1, p2, p3, p4, p5, p6)) return *r;
@@ -337,8 +263,7 @@ ImgResult TDGetSetupCodabar(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p
 }
 
 ImgResult TDSetupCodabar(DWORD p1, DWORD p2, DWORD p3, DWORD p4, DWORD p5) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupCodabar", p1, p2, p3, p4, p5)) return *r;
-  return entry::Store("Codabar", {p1, p2, p3, p4, p5});
+  return entry::Set("ScanCoreB", "TDSetupCodabar", "Codabar", p1, p2, p3, p4, p5);
 }
 
 ImgResult TDGetSetupCode11(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4) {
@@ -347,8 +272,7 @@ ImgResult TDGetSetupCode11(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4
 }
 
 ImgResult TDSetupCode11(DWORD p1, DWORD p2, DWORD p3) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupCode11", p1, p2, p3)) return *r;
-  return entry::Store("Code11", {p1, p2, p3});
+  return entry::Set("ScanCoreB", "TDSetupCode11", "Code11", p1, p2, p3);
 }
 
 ImgResult TDGetSetupCode39(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, DWORD* p5, DWORD* p6, DWORD* p7, DWORD* p8) {
@@ -357,8 +281,7 @@ ImgResult TDGetSetupCode39(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4
 }
 
 ImgResult TDSetupCode39(DWORD p1, DWORD p2, DWORD p3, DWORD p4, DWORD p5, DWORD p6, DWORD p7) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupCode39", p1, p2, p3, p4, p5, p6, p7)) return *r;
-  return entry::Store("Code39", {p1, p2, p3, p4, p5, p6, p7});
+  return entry::Set("ScanCoreB", "TDSetupCode39", "Code39", p1, p2, p3, p4, p5, p6, p7);
 }
 
 ImgResult TDGetSetupCompositeEx(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4) {
@@ -367,8 +290,7 @@ ImgResult TDGetSetupCompositeEx(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWOR
 }
 
 ImgResult TDSetupCompositeEx(DWORD p1, DWORD p2, DWORD p3) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupCompositeEx", p1, p2, p3)) return *r;
-  return entry::Store("CompositeEx", {p1, p2, p3});
+  return entry::Set("ScanCoreB", "TDSetupCompositeEx", "CompositeEx", p1, p2, p3);
 }
 
 ImgResult TDGetSetupMaxicode(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4) {
@@ -377,8 +299,7 @@ ImgResult TDGetSetupMaxicode(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* 
 }
 
 ImgResult TDSetupMaxicode(DWORD p1, DWORD p2, DWORD p3) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupMaxicode", p1, p2, p3)) return *r;
-  return entry::Store("Maxicode", {p1, p2, p3});
+  return entry::Set("ScanCoreB", "TDSetupMaxicode", "Maxicode", p1, p2, p3);
 }
 
 ImgResult TDGetSetupMSI(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4) {
@@ -386,10 +307,7 @@ ImgResult TDGetSetupMSI(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4) {
   return entry::Fill<false>("MSI", {p1, p2, p3, p4});
 }
 
-ImgResult TDSetupMSI(DWORD p1, DWORD p2, DWORD p3) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupMSI", p1, p2, p3)) return *r;
-  return entry::Store("MSI", {p1, p2, p3});
-}
+ImgResult TDSetupMSI(DWORD p1, DWORD p2, DWORD p3) { return entry::Set("ScanCoreB", "TDSetupMSI", "MSI", p1, p2, p3); }
 
 ImgResult TDGetSetupInt25(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, DWORD* p5) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetSetupInt25", one, p1, p2, p3, p4, p5)) return *r;
@@ -397,8 +315,7 @@ ImgResult TDGetSetupInt25(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4,
 }
 
 ImgResult TDSetupInt25(DWORD p1, DWORD p2, DWORD p3, DWORD p4) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupInt25", p1, p2, p3, p4)) return *r;
-  return entry::Store("Int25", {p1, p2, p3, p4});
+  return entry::Set("ScanCoreB", "TDSetupInt25", "Int25", p1, p2, p3, p4);
 }
 
 ImgResult TDGetSetupEAN13(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, DWORD* p5, DWORD* p6) {
@@ -407,8 +324,7 @@ ImgResult TDGetSetupEAN13(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4,
 }
 
 ImgResult TDSetupEAN13(DWORD p1, DWORD p2, DWORD p3, DWORD p4, DWORD p5) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupEAN13", p1, p2, p3, p4, p5)) return *r;
-  return entry::Store("EAN13", {p1, p2, p3, p4, p5});
+  return entry::Set("ScanCoreB", "TDSetupEAN13", "EAN13", p1, p2, p3, p4, p5);
 }
 
 ImgResult TDGetSetupEAN8(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, DWORD* p5, DWORD* p6) {
@@ -417,8 +333,7 @@ ImgResult TDGetSetupEAN8(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, 
 }
 
 ImgResult TDSetupEAN8(DWORD p1, DWORD p2, DWORD p3, DWORD p4, DWORD p5) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupEAN8", p1, p2, p3, p4, p5)) return *r;
-  return entry::Store("EAN8", {p1, p2, p3, p4, p5});
+  return entry::Set("ScanCoreB", "TDSetupEAN8", "EAN8", p1, p2, p3, p4, p5);
 }
 
 ImgResult TDGetSetupUPCA(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, DWORD* p5, DWORD* p6, DWORD* p7) {
@@ -427,8 +342,7 @@ ImgResult TDGetSetupUPCA(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, 
 }
 
 ImgResult TDSetupUPCA(DWORD p1, DWORD p2, DWORD p3, DWORD p4, DWORD p5, DWORD p6) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupUPCA", p1, p2, p3, p4, p5, p6)) return *r;
-  return entry::Store("UPCA", {p1, p2, p3, p4, p5, p6});
+  return entry::Set("ScanCoreB", "TDSetupUPCA", "UPCA", p1, p2, p3, p4, p5, p6);
 }
 
 ImgResult TDGetSetupUPCE(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, DWORD* p5, DWORD* p6, DWORD* p7, DWORD* p8, DWORD* p9) {
@@ -437,8 +351,7 @@ ImgResult TDGetSetupUPCE(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, 
 }
 
 ImgResult TDSetupUPCE(DWORD p1, DWORD p2, DWORD p3, DWORD p4, DWORD p5, DWORD p6, DWORD p7) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupUPCE", p1, p2, p3, p4, p5, p6, p7)) return *r;
-  return entry::Store("UPCE", {p1, p2, p3, p4, p5, p6, p7});
+  return entry::Set("ScanCoreB", "TDSetupUPCE", "UPCE", p1, p2, p3, p4, p5, p6, p7);
 }
 
 ImgResult TDGetSetupPlanet(DWORD one, DWORD* p1, DWORD* p2) {
@@ -446,20 +359,14 @@ ImgResult TDGetSetupPlanet(DWORD one, DWORD* p1, DWORD* p2) {
   return entry::Fill<false>("Planet", {p1, p2});
 }
 
-ImgResult TDSetupPlanet(DWORD p1) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupPlanet", p1)) return *r;
-  return entry::Store("Planet", {p1});
-}
+ImgResult TDSetupPlanet(DWORD p1) { return entry::Set("ScanCoreB", "TDSetupPlanet", "Planet", p1); }
 
 ImgResult TDGetSetupPostnet(DWORD one, DWORD* p1, DWORD* p2) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetSetupPostnet", one, p1, p2)) return *r;
   return entry::Fill<false>("Postnet", {p1, p2});
 }
 
-ImgResult TDSetupPostnet(DWORD p1) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupPostnet", p1)) return *r;
-  return entry::Store("Postnet", {p1});
-}
+ImgResult TDSetupPostnet(DWORD p1) { return entry::Set("ScanCoreB", "TDSetupPostnet", "Postnet", p1); }
 
 ImgResult TDGetSetupOCR(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, DWORD* p5, DWORD* p6) {
   if (const auto r = entry::Enter("ScanCoreB", "TDGetSetupOCR", one, p1, p2, p3, p4, p5, p6)) return *r;
@@ -467,8 +374,7 @@ ImgResult TDGetSetupOCR(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, D
 }
 
 ImgResult TDSetupOCR(DWORD p1, DWORD p2, DWORD p3, DWORD p4, DWORD p5, DWORD p6) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupOCR", p1, p2, p3, p4, p5, p6)) return *r;
-  return entry::Store("OCR", {p1, p2, p3, p4, p5, p6});
+  return entry::Set("ScanCoreB", "TDSetupOCR", "OCR", p1, p2, p3, p4, p5, p6);
 }
 
 ImgResult TDGetSetupMesa(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, DWORD* p5, DWORD* p6) {
@@ -477,8 +383,7 @@ ImgResult TDGetSetupMesa(DWORD one, DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, 
 }
 
 ImgResult TDSetupMesa(DWORD p1, DWORD p2, DWORD p3, DWORD p4, DWORD p5, DWORD p6) {
-  if (const auto r = entry::Enter("ScanCoreB", "TDSetupMesa", p1, p2, p3, p4, p5, p6)) return *r;
-  return entry::Store("Mesa", {p1, p2, p3, p4, p5, p6});
+  return entry::Set("ScanCoreB", "TDSetupMesa", "Mesa", p1, p2, p3, p4, p5, p6);
 }
 
 }  // extern "C"

@@ -18,15 +18,9 @@ constexpr ImgResult kCancelled = 6;
 
 extern "C" {
 
-ImgResult IMGInit() {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGInit")) return *r;
-  return 0;
-}
+ImgResult IMGInit() { return entry::Nothing("ScanCoreC", "IMGInit"); }
 
-ImgResult IMGDeinit() {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGDeinit")) return *r;
-  return 0;
-}
+ImgResult IMGDeinit() { return entry::Nothing("ScanCoreC", "IMGDeinit"); }
 
 ImgResult IMGWaitForDecode(DWORD timeoutMs, WCHAR* text, BYTE* identifiers, void* out4, void* out5, DWORD* out6, ImgWaitCallback callback) {
   if (const auto r = entry::Enter("ScanCoreC", "IMGWaitForDecode", timeoutMs, text, identifiers, out4, out5, out6, callback)) return *r;
@@ -45,106 +39,59 @@ ImgResult IMGStopDecode() {
 }
 
 ImgResult IMGGetDataMatrix(DWORD* p1, DWORD* p2, DWORD* p3) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGGetDataMatrix", p1, p2, p3)) return *r;
-  return entry::Fill<true>("DataMatrix", {p1, p2, p3});
+  return entry::Get("ScanCoreC", "IMGGetDataMatrix", "DataMatrix", p1, p2, p3);
 }
 
 ImgResult IMGSetDataMatrix(DWORD p1, DWORD p2, DWORD p3) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGSetDataMatrix", p1, p2, p3)) return *r;
-  Enable("DataMatrix", p1 != 0);
-  return entry::Store("DataMatrix", {p1, p2, p3});
+  return entry::SetSymbology("ScanCoreC", "IMGSetDataMatrix", "DataMatrix", p1, p2, p3);
 }
 
 ImgResult IMGGetPDF417(DWORD* p1, DWORD* p2, DWORD* p3) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGGetPDF417", p1, p2, p3)) return *r;
-  return entry::Fill<true>("PDF417", {p1, p2, p3});
+  return entry::Get("ScanCoreC", "IMGGetPDF417", "PDF417", p1, p2, p3);
 }
 
 ImgResult IMGSetPDF417(DWORD p1, DWORD p2, DWORD p3) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGSetPDF417", p1, p2, p3)) return *r;
-  Enable("PDF417", p1 != 0);
-  return entry::Store("PDF417", {p1, p2, p3});
+  return entry::SetSymbology("ScanCoreC", "IMGSetPDF417", "PDF417", p1, p2, p3);
 }
 
-ImgResult IMGGetQR(DWORD* p1, DWORD* p2, DWORD* p3) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGGetQR", p1, p2, p3)) return *r;
-  return entry::Fill<true>("QR", {p1, p2, p3});
-}
+ImgResult IMGGetQR(DWORD* p1, DWORD* p2, DWORD* p3) { return entry::Get("ScanCoreC", "IMGGetQR", "QR", p1, p2, p3); }
 
 ImgResult IMGSetQR(DWORD p1, DWORD p2, DWORD p3) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGSetQR", p1, p2, p3)) return *r;
-  Enable("QR", p1 != 0);
-  return entry::Store("QR", {p1, p2, p3});
+  return entry::SetSymbology("ScanCoreC", "IMGSetQR", "QR", p1, p2, p3);
 }
 
-ImgResult IMGGetBuzzer(DWORD* p1) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGGetBuzzer", p1)) return *r;
-  return entry::Fill<true>("Buzzer", {p1});
-}
+ImgResult IMGGetBuzzer(DWORD* p1) { return entry::Get("ScanCoreC", "IMGGetBuzzer", "Buzzer", p1); }
 
-ImgResult IMGSetBuzzer(DWORD p1) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGSetBuzzer", p1)) return *r;
-  return entry::Store("Buzzer", {p1});
-}
+ImgResult IMGSetBuzzer(DWORD p1) { return entry::Set("ScanCoreC", "IMGSetBuzzer", "Buzzer", p1); }
 
-ImgResult IMGGetVibrator(DWORD* p1) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGGetVibrator", p1)) return *r;
-  return entry::Fill<true>("Vibrator", {p1});
-}
+ImgResult IMGGetVibrator(DWORD* p1) { return entry::Get("ScanCoreC", "IMGGetVibrator", "Vibrator", p1); }
 
-ImgResult IMGSetVibrator(DWORD p1) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGSetVibrator", p1)) return *r;
-  return entry::Store("Vibrator", {p1});
-}
+ImgResult IMGSetVibrator(DWORD p1) { return entry::Set("ScanCoreC", "IMGSetVibrator", "Vibrator", p1); }
 
-ImgResult IMGLoadConfigFile(LPCWSTR path) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGLoadConfigFile", path)) return *r;
-  return 0;
-}
+ImgResult IMGLoadConfigFile(LPCWSTR path) { return entry::Nothing("ScanCoreC", "IMGLoadConfigFile", path); }
 
-ImgResult IMGSaveConfigFile(LPCWSTR path) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGSaveConfigFile", path)) return *r;
-  return 0;
-}
+ImgResult IMGSaveConfigFile(LPCWSTR path) { return entry::Nothing("ScanCoreC", "IMGSaveConfigFile", path); }
 
 ImgResult IMGGetDecodePreview(DWORD* p1, DWORD* p2, DWORD* p3, DWORD* p4, DWORD* p5) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGGetDecodePreview", p1, p2, p3, p4, p5)) return *r;
-  return entry::Fill<true>("DecodePreview", {p1, p2, p3, p4, p5});
+  return entry::Get("ScanCoreC", "IMGGetDecodePreview", "DecodePreview", p1, p2, p3, p4, p5);
 }
 
 ImgResult IMGSetDecodePreview(DWORD p1, DWORD p2, DWORD p3, DWORD p4, DWORD p5) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGSetDecodePreview", p1, p2, p3, p4, p5)) return *r;
-  return entry::Store("DecodePreview", {p1, p2, p3, p4, p5});
+  return entry::Set("ScanCoreC", "IMGSetDecodePreview", "DecodePreview", p1, p2, p3, p4, p5);
 }
 
 ImgResult IMGStartPreview(DWORD p1, DWORD p2, DWORD p3, DWORD p4, DWORD p5) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGStartPreview", p1, p2, p3, p4, p5)) return *r;
-  return 0;
+  return entry::Nothing("ScanCoreC", "IMGStartPreview", p1, p2, p3, p4, p5);
 }
 
-ImgResult IMGStopPreview() {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGStopPreview")) return *r;
-  return 0;
-}
+ImgResult IMGStopPreview() { return entry::Nothing("ScanCoreC", "IMGStopPreview"); }
 
-ImgResult IMGGetLED(DWORD* p1) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGGetLED", p1)) return *r;
-  return entry::Fill<true>("LED", {p1});
-}
+ImgResult IMGGetLED(DWORD* p1) { return entry::Get("ScanCoreC", "IMGGetLED", "LED", p1); }
 
-ImgResult IMGSetLED(DWORD p1) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGSetLED", p1)) return *r;
-  return entry::Store("LED", {p1});
-}
+ImgResult IMGSetLED(DWORD p1) { return entry::Set("ScanCoreC", "IMGSetLED", "LED", p1); }
 
-ImgResult IMGGetDeliberation(DWORD* p1) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGGetDeliberation", p1)) return *r;
-  return entry::Fill<true>("Deliberation", {p1});
-}
+ImgResult IMGGetDeliberation(DWORD* p1) { return entry::Get("ScanCoreC", "IMGGetDeliberation", "Deliberation", p1); }
 
-ImgResult IMGSetDeliberation(DWORD p1) {
-  if (const auto r = entry::Enter("ScanCoreC", "IMGSetDeliberation", p1)) return *r;
-  return entry::Store("Deliberation", {p1});
-}
+ImgResult IMGSetDeliberation(DWORD p1) { return entry::Set("ScanCoreC", "IMGSetDeliberation", "Deliberation", p1); }
 
 }  // extern "C"

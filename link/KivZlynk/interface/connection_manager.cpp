@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -91,28 +92,7 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
   } else {
     link = std::make_unique<StreamTransport>(std::move(socket));
   }
-  state.cmdRunWaitTout = slot.defaultRunWait;
-  state.cmdReqWaitTout = slot.defaultReqWait;
-  state.retryCount = slot.defaultRetry;
-  state.timeoutsChanged = false;
-  state.connected = true;
-  slot.kind = kKindTcp;
-  state.ResetStatus();
-  if (lib.hwnd != 0) {
-    char line[80];
-    std::snprintf(line, sizeof line, "Connected ! (%s)\r\n", peer.c_str());
-    lib.Log(p, line);
-    if (state.openRequested.load()) lib.Notify(ZLY_OPEN_END, p, Delivery::Send);
-  }
-  // A terminal may come before the application opened its port: it waits a little.
-  for (int i = 0; i < 600 && !state.openRequested.load() && !lib.stopping.load(); ++i) win::Sleep(5);
-
-  auto session = std::make_shared<Session>(lib.settings, state);
-  {
-    std::lock_guard lock(slot.mutex);
-    slot.session = session;
-    slot.socketFd = fd;
-  }
+  auto session = BindConnection(lib, p, kKindTcp, "Connected ! (" + peer + ")\r\n", fd);
   int result = kBreakKeyInterrupt;
   if (!lib.stopping.load()) result = session->Run(*link);
 
@@ -130,9 +110,41 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
     ::shutdown(fd, SHUT_RDWR);
   }
   link.reset();
-  state.command.Clear();  // a queued line never survives its session
   --lib.tcpConnections;
+  TearDownConnection(lib, p, std::move(session));
+}
 
+}  // namespace
+
+std::shared_ptr<Session> BindConnection(Library& lib, int p, int kind, const std::string& logLine, int fd) {
+  PortSlot& slot = lib.Port(p);
+  PortState& state = slot.state;
+  state.cmdRunWaitTout = slot.defaultRunWait;
+  state.cmdReqWaitTout = slot.defaultReqWait;
+  state.retryCount = slot.defaultRetry;
+  state.timeoutsChanged = false;
+  state.connected = true;
+  slot.kind = kind;
+  state.ResetStatus();
+  if (lib.hwnd != 0) {
+    lib.Log(p, logLine);
+    if (state.openRequested.load()) lib.Notify(ZLY_OPEN_END, p, Delivery::Send);
+  }
+  // A terminal may come before the application opened its port: it waits a little.
+  for (int i = 0; i < 600 && !state.openRequested.load() && !lib.stopping.load(); ++i) win::Sleep(5);
+
+  auto session = std::make_shared<Session>(lib.settings, state);
+  std::lock_guard lock(slot.mutex);
+  slot.session = session;
+  slot.socketFd = fd;
+  return session;
+}
+
+void TearDownConnection(Library& lib, int p, std::shared_ptr<Session> session) {
+  PortSlot& slot = lib.Port(p);
+  PortState& state = slot.state;
+  state.abort = true;
+  state.command.Clear();  // a queued line never survives its session
   const std::uint64_t grace = (static_cast<std::uint64_t>(state.cmdReqWaitTout.load()) + 5) * 1000;
   std::uint64_t start = kiv::clock::NowMs();
   while (session->Occupied() && kiv::clock::NowMs() - start < grace) {
@@ -154,6 +166,7 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
     state.diskTarget = nullptr;
     state.fileTargets = nullptr;
   }
+  if (slot.kind.load() != kKindTcp) slot.kind = kKindNone;  // a serial port's kind goes at once
   if (!state.openRequested.load()) {
     slot.taken = false;
     slot.kind = kKindNone;
@@ -161,6 +174,8 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
     lib.Notify(ZLY_CLOSE_END, p);
   }
 }
+
+namespace {
 
 // Old mode tells a peer beyond the connection limit why it is dropped; on a worker of its own,
 // so that the accept thread never waits for a refused peer.
@@ -276,8 +291,31 @@ bool StartTcp(Library& lib) {
 
 }  // namespace
 
+void PauseUnlessStopped(const Library& lib, std::uint32_t ms) {
+  const std::uint64_t deadline = kiv::clock::DeadlineAfter(ms);
+  while (!lib.serialStop.load()) {
+    const std::uint64_t now = kiv::clock::NowMs();
+    if (now >= deadline) return;
+    win::Sleep(static_cast<win::DWORD>(std::min<std::uint64_t>(deadline - now, 10)));
+  }
+}
+
 bool StartTransports(Library& lib) {
   switch (lib.interfaceType) {
+    case ZLY_IF_RS232C:
+    case ZLY_IF_USB:
+      lib.serialStop = false;
+      lib.serialLoopDone = false;
+      lib.serialThread = std::thread([&lib, reservation = kiv::clock::Participant::Reserve()]() mutable {
+        kiv::clock::Participant participant(std::move(reservation));
+        if (lib.interfaceType == ZLY_IF_RS232C) {
+          SerialLoop(lib);
+        } else {
+          UsbLoop(lib);
+        }
+        lib.serialLoopDone = true;
+      });
+      return true;
     case ZLY_IF_TCPIP:
     case ZLY_IF_TCPIP_NEW: return StartTcp(lib);
     default: return false;  // the other transports are not offered by this build yet
@@ -297,6 +335,12 @@ void StopTransports(Library& lib) {
     [[maybe_unused]] const ssize_t n = ::write(lib.stopWrite.get(), &b, 1);
   }
   if (lib.acceptThread.joinable()) lib.acceptThread.join();
+  lib.serialStop = true;
+  if (lib.serialThread.joinable()) {
+    // Joined on the clock, so that virtual time goes on for its last waits.
+    while (lib.serialThread.joinable() && !lib.serialLoopDone.load()) win::Sleep(1);
+    lib.serialThread.join();
+  }
   std::vector<Worker> workers;
   {
     std::lock_guard lock(lib.workersMutex);

@@ -148,6 +148,8 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
   lib.settings.childThrough = params->child_through == 1;
   lib.settings.maxSendSize = params->max_send_size;
   lib.settings.workPath.assign(params->path, pathLength);
+  if (rs232c != nullptr) lib.rs232c = *rs232c;
+  lib.usbConnectTimeout = ConnectTimeout;
   lib.tcpMaxIo = TcpipMaxIo;
   lib.tcpPort = TcpipPortNo;
   lib.bindAddress = "0.0.0.0";

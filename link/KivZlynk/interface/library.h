@@ -68,6 +68,13 @@ class Library {
   std::unique_ptr<DelayedTasks> notifications;
   std::atomic<bool> openAllPending{false};
 
+  // The RS-232C or USB loop.
+  ZlyRs232cParams rs232c;
+  std::uint32_t usbConnectTimeout = 0;
+  std::thread serialThread;
+  std::atomic<bool> serialStop{false};
+  std::atomic<bool> serialLoopDone{false};
+
   // The TCP listener.
   UniqueFd listener;
   UniqueFd stopRead;
@@ -92,6 +99,17 @@ class Library {
 // Connection manager (connection_manager.cpp).
 bool StartTransports(Library& lib);
 void StopTransports(Library& lib);
+// Binding of a connection to port p (kind, log line, the descriptor a stop shuts down; -1 for
+// none): the port's state, ZLY_OPEN_END, a new session. The teardown after the session and the
+// transport's close: ZLY_CLOSE_END when the port is no longer open requested.
+std::shared_ptr<Session> BindConnection(Library& lib, int p, int kind, const std::string& logLine, int fd);
+void TearDownConnection(Library& lib, int p, std::shared_ptr<Session> session);
+// The RS-232C connection loop (serial_loop.cpp) and the USB loop (usb_loop.cpp), each on the
+// serial thread until serialStop.
+void SerialLoop(Library& lib);
+void UsbLoop(Library& lib);
+// Waits ms on the clock in steps of at most 10 ms that the serial thread's stop ends at once.
+void PauseUnlessStopped(const Library& lib, std::uint32_t ms);
 
 // Settings, debug level and log (debug_log.cpp).
 void ReadLinkSettings(Library& lib);

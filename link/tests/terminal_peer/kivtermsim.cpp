@@ -4,10 +4,16 @@
 // folder (a terminal path \A\b.txt becomes <folder>/A/b.txt).
 //
 //   kivtermsim --port N [--host 127.0.0.1] [--packets] [--sessions K] [--tree FOLDER] [--wait-ms MS]
+//   kivtermsim --serial PTY --line COM1 [--sessions K] [--tree FOLDER]
 //
 // --packets speaks the old TCP mode's packets. Each session dials again until the PC listens,
-// for at most --wait-ms (default 30000). Exit code 0 when every session was ended by the PC.
+// for at most --wait-ms (default 30000). With --serial the terminal sits on the far end of a
+// pty pair whose near end is the PC's port --line of $KIV_ROOT's device map: it raises DSR for
+// each session and drops it when the session has ended. Exit code 0 when every session was
+// ended by the PC.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <termios.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -21,6 +27,8 @@
 #include <thread>
 
 #include "platform/base/unique_fd.h"
+#include "platform/devices/serial_ports.h"
+#include "platform/text/text.h"
 #include "terminal_link.h"
 
 namespace {
@@ -32,6 +40,8 @@ struct Options {
   int sessions = 1;
   std::string tree;
   int waitMs = 30000;
+  std::string serial;
+  std::string line;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -50,10 +60,15 @@ bool Parse(int argc, char** argv, Options& o) {
       o.tree = argv[++i];
     } else if (a == "--wait-ms" && hasValue) {
       o.waitMs = std::atoi(argv[++i]);
+    } else if (a == "--serial" && hasValue) {
+      o.serial = argv[++i];
+    } else if (a == "--line" && hasValue) {
+      o.line = argv[++i];
     } else {
       return false;
     }
   }
+  if (!o.serial.empty()) return !o.line.empty() && o.sessions > 0;
   return o.port > 0 && o.port < 65536 && o.sessions > 0;
 }
 
@@ -93,6 +108,43 @@ bool WriteTree(const termpeer::TerminalFiles& files, const std::filesystem::path
 
 }  // namespace
 
+// The far end of the serial line, raw.
+kiv::UniqueFd OpenSerial(const Options& o) {
+  kiv::UniqueFd fd(::open(o.serial.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  termios t{};
+  if (fd && ::tcgetattr(fd.get(), &t) == 0) {
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd.get(), TCSANOW, &t);
+  }
+  return fd;
+}
+
+// One session on the serial line: DSR up, serve until the PC ends it, DSR down.
+bool ServeSerial(const Options& o, termpeer::TerminalSimulator& simulator) {
+  kiv::UniqueFd fd = OpenSerial(o);
+  if (!fd) return false;
+  const std::u16string line = kiv::text::Utf8ToUtf16(o.line);
+  kiv::serial::SetPeerLine(line, kiv::serial::PeerLine::Dsr, true);
+  // The terminal speaks once the PC has its port open (DTR up): bytes sent before it would be
+  // purged by the open.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.waitMs);
+  while (!kiv::serial::ReadLines(line).dtr) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  {
+    termpeer::TerminalLink link(simulator, std::move(fd));
+    while (!link.Finished() && !link.PcEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The PC's end frame has come: the terminal hangs up.
+    kiv::serial::SetPeerLine(line, kiv::serial::PeerLine::Dsr, false);
+    link.Stop();
+    link.Join();
+  }
+  // The line stays down a moment, long enough for the PC to see the terminal go.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return true;
+}
+
 int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) {
@@ -105,8 +157,15 @@ int main(int argc, char** argv) {
   for (int session = 1; session <= options.sessions; ++session) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.waitMs);
     std::optional<termpeer::TerminalSimulator> simulator;
+    if (!options.serial.empty()) {
+      simulator.emplace();
+      simulator->files = files;
+      simulator->PlanLast(termpeer::Idle());
+      if (!ServeSerial(options, *simulator)) simulator.reset();
+    }
     // A PC whose port is not open yet hangs up at once, saying nothing: dial again.
-    while (!simulator || (simulator->received.empty() && std::chrono::steady_clock::now() < deadline)) {
+    while (options.serial.empty() &&
+           (!simulator || (simulator->received.empty() && std::chrono::steady_clock::now() < deadline))) {
       if (simulator) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       kiv::UniqueFd fd = Dial(options);
       if (!fd) break;

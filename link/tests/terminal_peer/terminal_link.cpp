@@ -60,7 +60,8 @@ bool TerminalLink::Flush() {
 bool TerminalLink::WriteAll(const Bytes& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    ssize_t n = ::send(fd_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd_.get(), bytes.data() + sent, bytes.size() - sent);  // a pty
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     sent += static_cast<std::size_t>(n);
@@ -77,10 +78,11 @@ void TerminalLink::Serve() {
     const int ready = kiv::clock::Poll(fds, 2, kiv::clock::kNever);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (fds[1].revents & POLLIN) != 0) return;
-    const ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
+    const ssize_t n = ::read(fd_.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     simulator_.Feed(std::span(buffer, static_cast<std::size_t>(n)));
+    pcEnded_ = simulator_.endedByPc.has_value();
     if (!Flush()) return;
   }
 }
@@ -105,7 +107,7 @@ bool TerminalLink::ReadAll(std::uint8_t* dst, std::size_t n) {
     const int ready = kiv::clock::Poll(fds, 2, kiv::clock::kNever);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (fds[1].revents & POLLIN) != 0) return false;
-    const ssize_t r = ::recv(fd_.get(), dst + got, n - got, 0);
+    const ssize_t r = ::read(fd_.get(), dst + got, n - got);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
     got += static_cast<std::size_t>(r);
@@ -139,6 +141,7 @@ void TerminalLink::ServePackets() {
       case 0x31: SendPacket(0x32); break;
       case 0x10:
         simulator_.Feed(data);
+        pcEnded_ = simulator_.endedByPc.has_value();
         collect();
         // The answer to the PC's data carries the terminal's own, if it has some.
         if (!pending.empty()) {

@@ -29,6 +29,8 @@ class TerminalLink {
   // virtual clock waits on the clock for Finished() first: blocked in Join it would hold time.
   void Join();
   bool Finished() const { return finished_.load(); }
+  // The PC has sent its end frame (readable from any thread while the link serves).
+  bool PcEnded() const { return pcEnded_.load(); }
 
  private:
   void Serve();
@@ -44,6 +46,7 @@ class TerminalLink {
   kiv::UniqueFd wakeRead_;
   kiv::UniqueFd wakeWrite_;
   std::atomic<bool> finished_{false};
+  std::atomic<bool> pcEnded_{false};
   std::thread thread_;
 };
 

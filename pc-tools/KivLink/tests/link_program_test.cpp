@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../../platform/tests/free_port.h"
+#include "../../../platform/tests/pty_pair.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "kivlink/link_ports.h"
 #include "kivzlynk/zly_records.h"
@@ -196,6 +197,24 @@ TEST_F(LinkProgram, CommandLineModeRunsTheScriptOnceAndEnds) {
   }
 }
 
+TEST_F(LinkProgram, OverASerialLineTheScriptRunsAsOverTcp) {
+  kiv::testing::PtyPair line(root_, "COM1");
+  ASSERT_TRUE(line.ok());
+  MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "[COMMON]\r\nIF=rs232c\r\nZLYWAITTIME=10\r\n[RS232C]\r\nPort=COM1\r\n");
+  const std::string a = RandomBytes(20000, 5);
+  MakeFile("C/Data/INI/a.ini", a);
+  MakeFile("C/Kiv/VUVUDUZ/t.scr", "/SO \"C:\\Data\\INI\\a.ini\" \"\\App\"\r\n");
+  const std::string args = "--serial " + (root_ / "peer-COM1").string() + " --line COM1 --tree " +
+                           (root_ / "terminal").string();
+  const win::HANDLE terminal =
+      Start(kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "kivtermsim").string()), kiv::text::Utf8ToUtf16(args));
+  const win::HANDLE link = StartLink(u"t.scr");
+  EXPECT_EQ(ExitCode(link), 0u);
+  EXPECT_EQ(ExitCode(terminal), 0u);
+  EXPECT_TRUE(Content("terminal/App/a.ini") == a);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"ended"});
+}
+
 TEST_F(LinkProgram, AFailingCommandEndsWithItsBoxAndNoWorkingScript) {
   WriteLinkIni("NEW_ETHERNET");
   MakeFile("C/Kiv/VUVUDUZ/t.scr", "/SO \"C:\\Data\\missing.txt\" \"\\App\"\r\n");
@@ -228,7 +247,8 @@ class ResidentLink : public LinkProgram {
   void SetUp() override {
     LinkProgram::SetUp();
     WriteLinkIni("NEW_ETHERNET");
-    ::setenv("KIV_CLOCK", "scaled:10", 1);  // the close's 3 s pause, the 15 s wait for a terminal
+    // The close's 3 s pause and the 15 s wait for a terminal pass four times faster.
+    ::setenv("KIV_CLOCK", "scaled:4", 1);
     StartLink(u"");
     for (win::DWORD waited = 0; (window_ = win::FindWindow(nullptr, u"NELVO_KIVLINK")) == 0 && waited < kBoundMs;
          waited += 10)

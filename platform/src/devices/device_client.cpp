@@ -99,7 +99,9 @@ class RemoteDevice : public Device {
     std::vector<std::uint8_t> frame;
     if (!wire::EncodeIoControl(code, in, inSize, out, outSize, regions, frame)) return Fail(win::ERROR_INVALID_PARAMETER);
     wire::Reply reply;
-    if (!Call(frame, reply)) return win::FALSE;
+    const bool called = Call(frame, reply);
+    wire::Wipe(frame);
+    if (!called) return win::FALSE;
     std::size_t returning = 0;
     for (const auto& region : regions) returning += Returns(region.direction) ? 1 : 0;
     if (reply.data.size() != outSize || reply.regions.size() != returning) return Fail(win::ERROR_DEV_NOT_EXIST);

@@ -135,7 +135,10 @@ void ServeConnection(UniqueFd fd) {
       Reply(fd.get(), done);
       Stop();
     }
-    if (!Reply(fd.get(), Serve(*open, *request))) return;
+    const bool replied = Reply(fd.get(), Serve(*open, *request));
+    wire::Wipe(*request);
+    wire::Wipe(body);
+    if (!replied) return;
   }
 }
 

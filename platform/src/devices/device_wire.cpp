@@ -1,6 +1,7 @@
 #include "devices/device_wire.h"
 
 #include <poll.h>
+#include <string.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -89,6 +90,7 @@ bool EncodeIoControl(win::DWORD code, const void* in, win::DWORD inSize, const v
     w.Raw(region.address, region.size);
   }
   frame = Framed(kIoControl, body);
+  Wipe(body);
   return true;
 }
 
@@ -104,6 +106,15 @@ std::vector<std::uint8_t> EncodeWrite(const void* data, win::DWORD size) {
   w.U32(size);
   w.Raw(data, size);
   return Framed(kWrite, body);
+}
+
+void Wipe(std::vector<std::uint8_t>& bytes) {
+  if (!bytes.empty()) ::explicit_bzero(bytes.data(), bytes.size());
+}
+
+void Wipe(Request& request) {
+  Wipe(request.data);
+  for (auto& region : request.regions) Wipe(region.bytes);
 }
 
 std::vector<std::uint8_t> EncodeStop() { return Framed(kStop, {}); }

@@ -59,6 +59,11 @@ std::vector<std::uint8_t> EncodeWrite(const void* data, win::DWORD size);
 std::vector<std::uint8_t> EncodeStop();
 std::vector<std::uint8_t> EncodeReply(const Reply& reply);
 
+// Clears bytes that may have carried a caller's secret (a pass key in a request's region) before
+// their memory is reused or freed.
+void Wipe(std::vector<std::uint8_t>& bytes);
+void Wipe(Request& request);
+
 // Bodies of frames of the given type.
 std::optional<Request> DecodeRequest(std::uint32_t type, std::span<const std::uint8_t> body);
 std::optional<Reply> DecodeReply(std::span<const std::uint8_t> body);

@@ -336,6 +336,9 @@ class SpawnSetup {
   posix_spawnattr_t attributes;
 };
 
+// On a terminal a command line holds the arguments alone, never the program's name.
+bool ArgumentsOnly() { return machine::Current().kind == machine::Kind::Terminal; }
+
 // Starts the program; the child's end of the result pipe becomes its fd 3 and every other
 // descriptor above 2 is closed, whatever flags the parent's descriptors carry.
 std::shared_ptr<ProcessState> Spawn(const std::filesystem::path& program, const std::vector<std::u16string>& argv,
@@ -479,14 +482,20 @@ BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, const void*, con
     return FALSE;
   }
   std::u16string line = commandLine != nullptr ? commandLine : u"";
+  const bool named = applicationName != nullptr && *applicationName != u'\0';
   std::vector<std::u16string> argv;
-  if (!line.empty()) argv = SplitCommandLine(line);
-  const std::u16string programName =
-      applicationName != nullptr && *applicationName != u'\0' ? applicationName : (argv.empty() ? u"" : argv[0]);
-  if (argv.empty()) {
-    argv = {programName};
-    line = JoinCommandLine(argv);
+  if (named && ArgumentsOnly()) {
+    // A terminal's command line holds the arguments alone; the program still comes first in argv.
+    argv = SplitArguments(line);
+    argv.insert(argv.begin(), applicationName);
+  } else {
+    if (!line.empty()) argv = SplitCommandLine(line);
+    if (argv.empty()) {
+      argv = {named ? applicationName : u""};
+      line = JoinCommandLine(argv);
+    }
   }
+  const std::u16string programName = named ? applicationName : argv[0];
 
   DWORD error = ERROR_FILE_NOT_FOUND;
   const std::filesystem::path program = FindProgram(programName, &error);
@@ -581,12 +590,15 @@ void ExitProcess(UINT exitCode) { kiv::process::ExitProcess(exitCode); }
 
 LPWSTR GetCommandLine() {
   static std::u16string line = [] {
-    const std::vector<std::u16string> argv = kiv::process::OwnArgv();
-    if (const auto& given = kiv::process::g_inherited.commandLine) {
+    using namespace kiv::process;
+    std::vector<std::u16string> argv = OwnArgv();
+    const bool argumentsOnly = ArgumentsOnly() && !argv.empty();
+    if (argumentsOnly) argv.erase(argv.begin());
+    if (const auto& given = g_inherited.commandLine) {
       std::u16string text = kiv::text::Utf8ToUtf16(*given);
-      if (kiv::process::SplitCommandLine(text) == argv) return text;
+      if ((argumentsOnly ? SplitArguments(text) : SplitCommandLine(text)) == argv) return text;
     }
-    return kiv::process::JoinCommandLine(argv);
+    return argumentsOnly ? JoinArguments(argv) : JoinCommandLine(argv);
   }();
   return line.data();
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/clock/clock.h"
+#include "platform/drawing/canvas.h"
 #include "platform/process/process.h"
 #include "platform/clock/systemtime.h"
 #include "platform/text/text.h"
@@ -28,6 +29,14 @@ std::string OpenDescriptors() {
   }
   ::closedir(dir);
   return list;
+}
+
+// Whether Cairo is mapped into this process.
+bool CairoLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("/libcairo.so") != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace
@@ -54,6 +63,11 @@ int main(int argc, char** argv) {
   } else if (mode == "args") {
     for (int i = 0; i < argc; ++i) out << argv[i] << '\n';
     out << kiv::text::Utf16ToUtf8(win::GetCommandLine()) << '\n';
+  } else if (mode == "draw") {
+    out << "start: " << (CairoLoaded() ? "cairo" : "no cairo") << '\n';
+    const kiv::canvas::Canvas canvas(2, 2);
+    const win::COLORREF pixel = canvas.GetPixel(0, 0);
+    out << "canvas: " << (CairoLoaded() ? "cairo " : "no cairo ") << pixel << '\n';
   } else if (mode == "cwd") {
     char buffer[4096];
     out << (::getcwd(buffer, sizeof buffer) ? buffer : "?") << '\n';

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(RuntimeFuzzTargets, RuntimeCorpusReplay,
                          testing::Values(Target{"ini_reader", kiv::app::fuzz::IniReader},
                                          Target{"master_file", kiv::app::fuzz::MasterFile},
                                          Target{"record_store", kiv::app::fuzz::RecordStore},
-                                         Target{"dialog_builder", kiv::app::fuzz::DialogBuilder}),
+                                         Target{"dialog_builder", kiv::app::fuzz::DialogBuilder},
+                                         Target{"scan_definitions", kiv::app::fuzz::ScanDefinitions}),
                          [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.corpus); });
 
 }  // namespace

@@ -24,6 +24,11 @@ int RecordStore(const std::uint8_t* data, std::size_t size);
 // it, painted on the recording canvas and destroyed; nothing may crash or leak.
 int DialogBuilder(const std::uint8_t* data, std::size_t size);
 
+// Bytes as SCAN definitions and a read (split at the first four zero bytes): the definitions
+// are read, the read converted whole by every type and cut into every SPLIT piece; a piece is
+// one line without white space at its ends, and a format never reaches the formatter unchecked.
+int ScanDefinitions(const std::uint8_t* data, std::size_t size);
+
 // Writes the bytes as the file \F\input of the fuzz run's terminal machine; its Windows path.
 const char16_t* PutInput(const std::uint8_t* data, std::size_t size);
 

@@ -102,6 +102,11 @@ struct Driver {
   std::atomic<bool> japanese{false};
   std::array<std::atomic<bool>, kTriggerKeys> released{};
 
+  // "SLD1:", opened at the first good-read signal and kept until the driver goes: a device
+  // lookup per signal would sit in the path of every read.
+  std::once_flag systemDeviceOpened;
+  win::HANDLE systemDevice = win::INVALID_HANDLE_VALUE;
+
   // Scan state.
   std::atomic<std::uint32_t> active{0};
   std::atomic<std::uint32_t> programScan{0};

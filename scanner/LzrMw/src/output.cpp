@@ -22,17 +22,19 @@ constexpr win::DWORD kVibratorRequest = 0x1B01;
 constexpr win::DWORD kAimMs = 250;
 constexpr std::uint32_t kAimMargin = 1000;
 
-// One request to "SLD1:", opened and closed around it; a missing device makes it a no-op.
+// One request to "SLD1:"; a device that does not open makes it a no-op. The terminal's drivers
+// are all there from start-up, so the device is opened once and kept (see the Driver).
 void SystemRequest(win::DWORD code, std::initializer_list<win::DWORD> words) {
-  const win::HANDLE device =
-      win::CreateFile(u"SLD1:", 0, 0, nullptr, win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, 0);
-  if (device == win::INVALID_HANDLE_VALUE) return;
+  Driver& d = D();
+  std::call_once(d.systemDeviceOpened, [&d] {
+    d.systemDevice = win::CreateFile(u"SLD1:", 0, 0, nullptr, win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, 0);
+  });
+  if (d.systemDevice == win::INVALID_HANDLE_VALUE) return;
   std::array<win::DWORD, 5> in{};
   std::copy(words.begin(), words.end(), in.begin());
   win::DWORD returned = 0;
-  win::DeviceIoControl(device, code, in.data(), static_cast<win::DWORD>(4 * words.size()), nullptr, 0, &returned,
-                       nullptr);
-  win::CloseHandle(device);
+  win::DeviceIoControl(d.systemDevice, code, in.data(), static_cast<win::DWORD>(4 * words.size()), nullptr, 0,
+                       &returned, nullptr);
 }
 
 void Led(win::DWORD pattern) { SystemRequest(kLedRequest, {pattern, 4, 1, 3}); }

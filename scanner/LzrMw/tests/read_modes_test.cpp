@@ -92,6 +92,7 @@ struct ModeCase {
   std::vector<std::uint32_t> statuses;
   std::function<std::vector<std::string>()> ring;
   std::function<std::vector<JournalEntry>()> system;  // nothing: not checked
+  std::function<void()> inSession = {};               // further checks before the session closes
 };
 
 class ReadModes : public LaserDriver {
@@ -117,6 +118,7 @@ class ReadModes : public LaserDriver {
     if (c.system) {
       EXPECT_EQ(kiv::termsys::Journal(), c.system());
     }
+    if (c.inSession) c.inSession();
     Result(static_cast<std::uint32_t>(Code::CloseSession));
     Close();
     kiv::devices::UnloadDrivers();
@@ -197,6 +199,35 @@ TEST_F(ReadModes, EachModeStartsEndsAndNotifiesAsItShould) {
          return SceneBuilder().Press().Widths(wrongCheck, 25).Press().Blank(20).Build();
        },
        {}, [] { return std::vector<std::string>{}; }, [] { return std::vector<JournalEntry>{Led(128), Led(128)}; }},
+  };
+  for (const ModeCase& c : cases) Run(c);
+}
+
+// NOTIFICATION chooses the message (bit 0) and the event with the status code 9 reads (bit 1).
+TEST_F(ReadModes, NotificationFlagsChooseTheMessageAndTheEvent) {
+  const auto lastStatus = [this](std::uint32_t expected) {
+    return [this, expected] {
+      EXPECT_EQ(WordAt(Request(static_cast<std::uint32_t>(Code::LastStatus), {}, 8), 0), expected) << "code 9";
+    };
+  };
+  const ModeCase cases[] = {
+      {"NOTIFICATION 2: the event only, its status kept for code 9",
+       [](LzrOptions& o) {
+         o.readMode = 0;
+         o.notification = 2;
+       },
+       [] { return SceneBuilder().Press().Sweep(0, 2).Blank(5).Build(); }, {}, [] { return Texts({0}); }, nullptr,
+       lastStatus(1)},
+      {"NOTIFICATION 3: both", [](LzrOptions& o) { o.readMode = 0; o.notification = 3; },
+       [] { return SceneBuilder().Press().Sweep(0, 2).Blank(5).Build(); }, {1}, [] { return Texts({0}); }, nullptr,
+       lastStatus(1)},
+      {"NOTIFICATION 0: no message, no event, code 9 as it was",
+       [](LzrOptions& o) {
+         o.readMode = 0;
+         o.notification = 0;
+       },
+       [] { return SceneBuilder().Press().Sweep(0, 2).Blank(5).Build(); }, {}, [] { return Texts({0}); }, nullptr,
+       lastStatus(0)},
   };
   for (const ModeCase& c : cases) Run(c);
 }

@@ -174,14 +174,41 @@ TEST_F(KivScreen, EveryFailureEndsTheRunWithItsCodeAndTheWindowStack) {
       {"a screen that ends before the script", "press 1011\nkey Down\n", {}, "virtual", 5,
        "the screen ended before line 2"},
       {"a host-time limit", "wait 5000\n", {"--timeout", "1"}, "real", 4, "timed out after 1 s"},
+      {"a stored value that differs", "value 2001 \"x\"\n", {}, "virtual", 2, "line 1: 2001 stores \"\", not \"x\""},
+      {"a reader that does not exist", "scan \"1\" radio\n", {}, "virtual", 2, "laser, imager or nfc"},
+      {"stored values of the preview", "value 2001 \"\"\n", {"--preview"}, "virtual", 2, "on the application screen"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome run = Screen(c.options, c.script, c.clock);
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    if (c.code != 5) EXPECT_NE(run.err.find("window stack"), std::string::npos) << run.err;
+    if (c.code != 5) {
+      EXPECT_NE(run.err.find("window stack"), std::string::npos) << run.err;
+    }
   }
+}
+
+TEST_F(KivScreen, ScansAndEnterGoThroughTheFieldRules) {
+  // The code field takes scans with RETURN on; the quantity must not be empty (its error box);
+  // the screen's output is a real-time one.
+  const Outcome run = Screen({}, "scan \"A12\"\n"
+                             "expect focus 2002\n"
+                             "value 2001 \"A12\"\n"
+                             "key Enter\n"
+                             "expect title NELVO_KIVMSGBOX\n"
+                             "key F1\n"
+                             "expect focus 2002\n"
+                             "scan \"7\" imager\n"
+                             "value 2002 \"7\"\n"
+                             // The last field's read commits: the real-time output finds no
+                             // server, its box is answered, the entry stays for the next try.
+                             "expect title NELVO_KIVMSGBOX\n"
+                             "key Enter\n"
+                             "expect focus 2001\n"
+                             "value 2001 \"A12\"\n"
+                             "value 2002 \"7\"\n");
+  EXPECT_EQ(run.code, 0) << run.err;
 }
 
 TEST_F(KivScreen, ABoxLeftWithoutAnAnswerFailsTheRun) {

@@ -6,7 +6,6 @@
 // assembled from there.
 #include "databar14_reader.h"
 
-#include <cstdio>
 
 #include "decoder.h"
 
@@ -84,7 +83,7 @@ class Scan14 {
       return;
     if (!DecodeCharacter(slot, e, outside ? finder_.firstModules : 1, index)) return;
     DataBar14Memory& memory = d_.dataBar.fourteen;
-    if (Confirm(memory.slots[static_cast<std::size_t>(slot)], slots[static_cast<std::size_t>(slot)],
+    if (Confirm(memory.slots[static_cast<std::size_t>(slot)], slots[static_cast<std::size_t>(slot)], decoded_,
                 static_cast<std::int32_t>(d_.stackCmp), d_.log, kLogStep, static_cast<std::uint32_t>(slot)))
       memory.startIndex = index - 8;
   }
@@ -144,7 +143,8 @@ class Scan14 {
     }
     std::int64_t checksum = 0;
     for (int j = 0; j < 8; ++j) checksum += m[j] * kDataBar14Weights[static_cast<std::size_t>(slot)][j];
-    const Character c{value, finder_.value, static_cast<std::int32_t>(checksum % 79), index};
+    decoded_ = Character{value, finder_.value, static_cast<std::int32_t>(checksum % 79), index};
+    const Character& c = decoded_;
     Slot& s = slots[static_cast<std::size_t>(slot)];
     if (SlotUpdate(s, c, finder_.growth, CharacterGrowth(m, e, size), kGrowthLimit)) {
       complete = true;
@@ -158,6 +158,7 @@ class Scan14 {
   const Element* w_;
   std::size_t count_;
   Finder finder_{};
+  Character decoded_{};  // the last character decoded
 };
 
 // The text of four slots: 0 no read, 1 read, 2 read with the linkage flag.
@@ -177,14 +178,15 @@ int Assemble(Decoder& d, const Slots& slots, char (&text)[kTextBytes]) {
     d.log.Append(kLogStep, static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(checksum), 3);
     return 0;
   }
-  double value = (1597.0 * slots[0].value + slots[1].value) * 4537077.0 + 1597.0 * slots[2].value + slots[3].value;
-  const bool linkage = value > 9999999999999.0;
-  if (linkage) value -= 10000000000000.0;
+  // Exact in 64 bits: the largest value, 2840 x 1597 + 1596 times 4537077 and more, is below 2^45.
+  std::int64_t value = (std::int64_t{1597} * slots[0].value + slots[1].value) * 4537077 +
+                       std::int64_t{1597} * slots[2].value + slots[3].value;
+  constexpr std::int64_t kLinkage = 10000000000000;
+  const bool linkage = value >= kLinkage;
+  if (linkage) value -= kLinkage;
   // Beyond 13 digits even without the linkage flag: no symbol holds it.
-  if (value > 9999999999999.0) return 0;
-  std::snprintf(text, sizeof text, "01%013.0f", value);
-  GtinCheckDigit(text + 2);
-  text[16] = 0;
+  if (value >= kLinkage) return 0;
+  GtinText(value, text);
   return linkage ? 2 : 1;
 }
 

@@ -83,18 +83,7 @@ bool CharacterModules(const std::uint64_t (&e)[9], const ModuleScale& scale, std
 std::int64_t CharacterGrowth(const Modules8& m, const std::uint64_t (&e)[9], std::uint64_t moduleSize) {
   const std::int64_t modules = m[0] + m[2] + m[4] + m[6];
   const std::uint64_t counts = e[0] + e[2] + e[4] + e[6];
-  return DivideRounded(modules * 1000 - static_cast<std::int64_t>(counts * 1000000 / moduleSize), 4);
-}
-
-PairSums::PairSums(const Element* w) {
-  for (int j = 0; j < 4; ++j) e[j] = std::uint64_t{w[j]} + w[j + 1];
-}
-
-std::optional<Orientation> FinderOrientation(const PairSums& p) {
-  const std::uint64_t* e = p.e;
-  if (19 * (e[1] + e[3]) <= 24 * e[1] && 25 * (e[1] + e[3]) >= 28 * e[1]) return Orientation::kWideFirst;
-  if (19 * (e[0] + e[2]) <= 24 * e[2] && 25 * (e[0] + e[2]) >= 28 * e[2]) return Orientation::kWideLast;
-  return std::nullopt;
+  return DivideRounded(modules * 1000 - static_cast<std::int64_t>(Divide(counts * 1000000, moduleSize)), 4);
 }
 
 std::optional<Finder> FinderValue(const Element* f, Orientation o, std::span<const FinderPattern> table) {
@@ -105,8 +94,13 @@ std::optional<Finder> FinderValue(const Element* f, Orientation o, std::span<con
   for (int j = 0; j < 4; ++j) e[j] = wideFirst ? p.e[j] : p.e[3 - j];
   const std::uint64_t moduleSize = ((e[0] + e[2]) * 1000 + 7) / 14;
   if (moduleSize == 0) return std::nullopt;
+  // The last pair must round to two modules; tested without dividing, since most candidates
+  // fail here.
+  const std::uint64_t last = moduleSize / 2 + e[3] * 1000;
+  if (last < 2 * moduleSize || last >= 3 * moduleSize) return std::nullopt;
   std::int64_t modules[4];
-  for (int j = 0; j < 4; ++j) modules[j] = static_cast<std::int64_t>((moduleSize / 2 + e[j] * 1000) / moduleSize);
+  for (int j = 0; j < 3; ++j) modules[j] = static_cast<std::int64_t>(Divide(moduleSize / 2 + e[j] * 1000, moduleSize));
+  modules[3] = 2;
   if (modules[3] != 2 || modules[0] + modules[2] != 14) return std::nullopt;
   const std::int64_t a = modules[1] - modules[2] + 1;
   const std::int64_t b = modules[0] - a;
@@ -116,7 +110,7 @@ std::optional<Finder> FinderValue(const Element* f, Orientation o, std::span<con
     if (table[value][1] != a || table[value][0] != b) continue;
     const std::uint64_t odd = wideFirst ? std::uint64_t{f[0]} + f[2] : std::uint64_t{f[2]} + f[4];
     const std::int64_t growth =
-        DivideRounded((b + modules[2] - 1) * 1000 - static_cast<std::int64_t>(odd * 1000000 / moduleSize), 2);
+        DivideRounded((b + modules[2] - 1) * 1000 - static_cast<std::int64_t>(Divide(odd * 1000000, moduleSize)), 2);
     return Finder{static_cast<int>(value), static_cast<int>(b), growth};
   }
   return std::nullopt;
@@ -126,6 +120,14 @@ void GtinCheckDigit(char* text) {
   int sum = 0;
   for (int i = 0; i < 13; ++i) sum += (text[i] - '0') * (i % 2 == 0 ? 3 : 1);
   text[13] = static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
+void GtinText(std::int64_t value, char* text) {
+  text[0] = '0';
+  text[1] = '1';
+  for (int i = 14; i >= 2; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
+  GtinCheckDigit(text + 2);
+  text[16] = 0;
 }
 
 bool SlotUpdate(Slot& slot, const Character& c, std::int64_t finderGrowth, std::int64_t charGrowth, std::int64_t limit) {
@@ -160,25 +162,23 @@ bool SlotUpdate(Slot& slot, const Character& c, std::int64_t finderGrowth, std::
   return true;
 }
 
-bool Confirm(StackedSlot& memory, const Slot& slot, std::int32_t stackCmp, EventLog& log, std::uint32_t logCode,
-             std::uint32_t slotNumber) {
-  // A slot that holds nothing (its character was ignored) confirms nothing.
-  if (slot.value == -1) return false;
+bool Confirm(StackedSlot& memory, const Slot& slot, const Character& c, std::int32_t stackCmp, EventLog& log,
+             std::uint32_t logCode, std::uint32_t slotNumber) {
   if (stackCmp >= 1) {
-    if (slot.value != memory.lastValue || slot.finder != memory.lastFinder) {
+    if (c.value != memory.lastValue || c.finder != memory.lastFinder) {
       memory.count = 0;
-      memory.lastValue = slot.value;
-      memory.lastFinder = slot.finder;
+      memory.lastValue = c.value;
+      memory.lastFinder = c.finder;
       return false;
     }
     ++memory.count;
     log.Append(logCode, slotNumber, static_cast<std::uint32_t>(memory.count), 266);
     if (memory.count < stackCmp) return false;
   }
-  memory.value = slot.value;
-  memory.finder = slot.finder;
-  memory.checksum = slot.checksum;
-  memory.confidence = slot.confidence;
+  memory.value = c.value;
+  memory.finder = c.finder;
+  memory.checksum = c.checksum;
+  memory.confidence = slot.value == c.value && slot.finder == c.finder ? std::max(slot.confidence, 1) : 1;
   return true;
 }
 

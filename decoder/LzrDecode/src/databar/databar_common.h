@@ -60,11 +60,17 @@ constexpr bool GroupsChain(const std::array<CharacterGroup, N>& groups, int coun
 // noNarrow, sets without any one-module element do not count.
 std::int32_t WidthValue(const std::int32_t* widths, int elements, int maxWidth, bool noNarrow);
 
+// a / b, in 32 bits when both fit: the widths of real scans do, and the narrow division is
+// several times faster on the terminals' and our processors.
+inline std::uint64_t Divide(std::uint64_t a, std::uint64_t b) {
+  return ((a | b) >> 32) == 0 ? std::uint64_t{static_cast<std::uint32_t>(a) / static_cast<std::uint32_t>(b)} : a / b;
+}
+
 // Module widths from pair sums: x counts (a pair sum) is Round(x) modules.
 struct ModuleScale {
   std::uint64_t size;  // thousandths of a count per module
   std::uint64_t half;  // added before dividing
-  std::int64_t Round(std::uint64_t x) const { return static_cast<std::int64_t>((x * 1000 + half) / size); }
+  std::int64_t Round(std::uint64_t x) const { return static_cast<std::int64_t>(Divide(x * 1000 + half, size)); }
 };
 
 // The eight module widths of a character given as its elements e[0..7] from its outer end
@@ -94,11 +100,20 @@ enum class Orientation { kWideFirst, kWideLast };
 // Pair sums e[j] = w[i+j] + w[i+j+1] of five elements.
 struct PairSums {
   std::uint64_t e[4];
-  explicit PairSums(const Element* w);
+  explicit PairSums(const Element* w) {
+    for (int j = 0; j < 4; ++j) e[j] = std::uint64_t{w[j]} + w[j + 1];
+  }
 };
 
-// The orientation a finder candidate's proportions allow, if any.
-std::optional<Orientation> FinderOrientation(const PairSums& p);
+// The orientation a finder candidate's proportions allow, if any: its wide pair (the wide
+// element and the one after it) spans 19/24 to 25/28 of the wide pair and the last pair
+// together. Inline: every element of a scan is a candidate.
+inline std::optional<Orientation> FinderOrientation(const PairSums& p) {
+  const std::uint64_t* e = p.e;
+  if (19 * (e[1] + e[3]) <= 24 * e[1] && 25 * (e[1] + e[3]) >= 28 * e[1]) return Orientation::kWideFirst;
+  if (19 * (e[0] + e[2]) <= 24 * e[2] && 25 * (e[0] + e[2]) >= 28 * e[2]) return Orientation::kWideLast;
+  return std::nullopt;
+}
 
 struct Finder {
   int value;
@@ -112,6 +127,9 @@ std::optional<Finder> FinderValue(const Element* f, Orientation o, std::span<con
 
 // Writes the GS1 modulo-10 check digit of the 13 digits at text[0..12] as text[13].
 void GtinCheckDigit(char* text);
+
+// "01", value (below 10^13) as 13 digits with leading zeros, its check digit and a NUL: 17 bytes.
+void GtinText(std::int64_t value, char* text);
 
 // A character slot of one scan: the stored character with its confidence and an alternate.
 struct Slot {
@@ -148,11 +166,14 @@ struct StackedSlot {
   std::int32_t count = 0;
 };
 
-// Confirms the slot's character for the stacked memory: copied once it has been seen stackCmp
-// times after its first sighting (at once when stackCmp < 1). Logs each repeat under logCode.
-// True when copied.
-bool Confirm(StackedSlot& memory, const Slot& slot, std::int32_t stackCmp, EventLog& log, std::uint32_t logCode,
-             std::uint32_t slotNumber);
+// Confirms a decoded character for the stacked memory: copied once it has been decoded
+// stackCmp more times in a row with the same value and finder (at once when stackCmp < 1). The
+// character is the one just decoded, not the slot's stored one: otherwise any second decode in
+// the slot, even of another character in the same scan, would confirm what the slot first
+// took (junk beside a row). Its confidence is the slot's when the slot holds it, else 1. Logs
+// each repeat under logCode. True when copied.
+bool Confirm(StackedSlot& memory, const Slot& slot, const Character& c, std::int32_t stackCmp, EventLog& log,
+             std::uint32_t logCode, std::uint32_t slotNumber);
 
 // Copies a read into the caller's buffer, dropping a leading "01" when asked; false (nothing
 // copied) when it does not fit.

@@ -193,9 +193,8 @@ class ScanExpanded {
     if (!(27 * t <= 35 * finderSpan && 29 * t >= 33 * finderSpan)) return;
     if (!DecodeCharacter(slot, e, anchor, index)) return;
     ExpandedMemory& memory = d_.dataBar.expanded;
-    if (Confirm(memory.slots[static_cast<std::size_t>(slot)], slots[static_cast<std::size_t>(slot)],
+    if (Confirm(memory.slots[static_cast<std::size_t>(slot)], slots[static_cast<std::size_t>(slot)], decoded_,
                 static_cast<std::int32_t>(d_.stackCmp), d_.log, kLogStep, static_cast<std::uint32_t>(slot))) {
-      memory.slots[static_cast<std::size_t>(slot)].finder = finder_.value;
       memory.scanStart = std::min(memory.scanStart, index - 8);
       memory.scanEnd = std::max(memory.scanEnd, index + 13);
     }
@@ -231,7 +230,8 @@ class ScanExpanded {
     std::int64_t checksum = 0;
     std::int64_t weight = kExpandedSlotWeights[static_cast<std::size_t>(slot)];
     for (int j = 0; j < 8; ++j, weight = weight * 3 % 211) checksum += m[j] * weight;
-    const Character c{value, finder_.value, static_cast<std::int32_t>(checksum % 211), index};
+    decoded_ = Character{value, finder_.value, static_cast<std::int32_t>(checksum % 211), index};
+    const Character& c = decoded_;
     SlotUpdate(slots[static_cast<std::size_t>(slot)], c, finder_.growth, CharacterGrowth(m, e, scale.size), kGrowthLimit);
     return true;
   }
@@ -240,6 +240,7 @@ class ScanExpanded {
   const Element* w_;
   std::size_t count_;
   Finder finder_{};
+  Character decoded_{};  // the last character decoded
 };
 
 // The length limits of a form's options: single-row MIN and MAX are signed bytes.

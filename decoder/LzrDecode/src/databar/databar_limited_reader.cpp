@@ -6,7 +6,6 @@
 #include "databar_limited_reader.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "decoder.h"
 
@@ -18,7 +17,7 @@ constexpr std::uint32_t kLogStep = 30;
 constexpr std::uint32_t kRead = 18;
 constexpr std::size_t kMaxLimitedAnalysed = 1000;
 constexpr std::size_t kElements = 42;
-constexpr double kLinkage = 2015133531096.0;
+constexpr std::int64_t kLinkage = 2015133531096;
 
 constexpr bool CellsIncrease() {
   for (std::size_t i = 1; i < kLimitedCheckCells.size(); ++i)
@@ -42,7 +41,7 @@ static_assert(WeightsArePowersOfThree());
 using Modules14 = std::array<std::int64_t, 14>;
 
 std::int64_t Rounded(std::uint64_t x, std::uint64_t moduleSize) {
-  return static_cast<std::int64_t>((x * 1000 + moduleSize / 2) / moduleSize);
+  return static_cast<std::int64_t>(Divide(x * 1000 + moduleSize / 2, moduleSize));
 }
 
 // The check value 0-88 of the check character's module widths, or -1.
@@ -94,7 +93,7 @@ std::int32_t DataCharacter(const Modules14& m, int which, std::int64_t& checksum
 
 // One candidate: widths x 100 in decode order and the three spans; the symbol value or a
 // negative failure.
-double Candidate(Decoder& d, const std::uint64_t (&w)[kElements], std::uint64_t firstSpan, std::uint64_t checkSpan,
+std::int64_t Candidate(Decoder& d, const std::uint64_t (&w)[kElements], std::uint64_t firstSpan, std::uint64_t checkSpan,
                  std::uint64_t lastSpan) {
   const std::uint64_t mc = checkSpan * 1000 / 18;
   if (mc == 0) return -1;
@@ -147,33 +146,37 @@ double Candidate(Decoder& d, const std::uint64_t (&w)[kElements], std::uint64_t 
     d.log.Append(kLogStep, static_cast<std::uint32_t>(checkValue), static_cast<std::uint32_t>(checksum), 5);
     return -8;
   }
-  return firstValue * 2013571.0 + lastValue;
+  return std::int64_t{firstValue} * 2013571 + lastValue;
 }
 
 // The first candidate that reads: its text and start index.
 int Scan(Decoder& d, const Element* w, std::size_t count, char (&text)[32], std::size_t& at) {
-  for (std::size_t i = 1; i + kElements <= count; ++i) {
-    std::uint64_t spans[3] = {0, 0, 0};
-    for (std::size_t k = 0; k < kElements; ++k) spans[k / 14] += w[i + k];
+  if (count < kElements + 1) return 0;
+  // The three spans of 14 elements from index i, moved along one element at a time.
+  std::uint64_t spans[3] = {0, 0, 0};
+  for (std::size_t k = 0; k < kElements; ++k) spans[k / 14] += w[1 + k];
+  for (std::size_t i = 1;; ++i) {
     const std::uint64_t m = spans[1] * 100 / 18;
     const auto fits = [&](std::uint64_t span) { return 254 * m <= span * 1000 && span * 1000 <= 271 * m; };
-    if (!fits(spans[0]) || !fits(spans[2])) continue;
-    const bool reversed = i % 2 == 1;
-    std::uint64_t widths[kElements];
-    for (std::size_t k = 0; k < kElements; ++k) widths[k] = std::uint64_t{w[reversed ? i + kElements - 1 - k : i + k]} * 100;
-    const std::uint64_t first = (reversed ? spans[2] : spans[0]) * 100;
-    const std::uint64_t last = (reversed ? spans[0] : spans[2]) * 100;
-    double value = Candidate(d, widths, first, spans[1] * 100, last);
-    if (value < 0) continue;
-    const bool linkage = value >= kLinkage;
-    if (linkage) value -= kLinkage;
-    std::snprintf(text, sizeof text, "01%013.0f", value);
-    GtinCheckDigit(text + 2);
-    text[16] = 0;
-    at = i;
-    return linkage ? 2 : 1;
+    if (fits(spans[0]) && fits(spans[2])) {
+      const bool reversed = i % 2 == 1;
+      std::uint64_t widths[kElements];
+      for (std::size_t k = 0; k < kElements; ++k)
+        widths[k] = std::uint64_t{w[reversed ? i + kElements - 1 - k : i + k]} * 100;
+      const std::uint64_t first = (reversed ? spans[2] : spans[0]) * 100;
+      const std::uint64_t last = (reversed ? spans[0] : spans[2]) * 100;
+      std::int64_t value = Candidate(d, widths, first, spans[1] * 100, last);
+      if (value >= 0) {
+        const bool linkage = value >= kLinkage;
+        if (linkage) value -= kLinkage;
+        GtinText(value, text);
+        at = i;
+        return linkage ? 2 : 1;
+      }
+    }
+    if (i + kElements >= count) return 0;
+    for (std::size_t k = 0; k < 3; ++k) spans[k] += std::uint64_t{w[i + 14 * (k + 1)]} - w[i + 14 * k];
   }
-  return 0;
 }
 
 }  // namespace

@@ -188,6 +188,9 @@ bool ExpandedDecodeData(const BitString& bits, std::size_t bitCount, EncodationM
       }
       if (r == 7) {
         const std::uint32_t v = bits.Read(pos, 7);
+        // A leading 0 starts a five-bit character (a digit or FNC1) followed by two bits of
+        // padding; read as a seven-bit value it would be lost.
+        if (v < 64 && !AppendLastFive(v >> 2, text)) return false;
         if (v >= 64 && v <= 89 && !text.Append(static_cast<char>(v + 1))) return false;
         if (v >= 90 && v <= 115 && !text.Append(static_cast<char>(v + 7))) return false;
         break;

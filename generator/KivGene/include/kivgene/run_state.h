@@ -35,6 +35,8 @@ struct RunState {
   bool traceHeadingsWritten = false;
   // Input settings files read once (ReadInputValue), by Windows path.
   std::map<std::u16string, kiv::profile::Snapshot> inputFiles;
+  // The address `=$IP` stands for, found once (KivGene_GetHostAddress); forgotten with the inputs.
+  std::optional<std::u16string> hostAddress;
 };
 
 RunState& CurrentRun();

@@ -67,12 +67,15 @@ class Session {
   // For tests of the state machine's guard: the next run starts in this state.
   void StartInState(int state) { forcedState_ = state; }
 
+  // Reports a link error on the port (records, ZLY_COMMAND_ERROR), as a session does; the
+  // connection loops report their start, open, listen and accept failures so.
+  void ReportError(int code);
+
  private:
   // ---- session.cpp: the run, reporting, the data exchange
   void Reset();
   void Notify(LinkEvent event, Delivery delivery = Delivery::Post);
   void Log(std::string_view text);
-  void ReportError(int code);
   int MapPeerError(std::uint8_t category, std::uint8_t detail);
   int ReportPeerEnd();  // the E frame in the buffer: mapped, reported, 72
   int SendErrorFrame(int code);

@@ -88,7 +88,8 @@ struct PROCESS_INFORMATION {
 
 // The program is applicationName if given, else the program name of commandLine (split by the
 // C runtime's rule), found by kiv::process::FindProgram; the child's argv is commandLine split
-// (argv[0] as written). The child's working directory is currentDirectory (Windows path text,
+// (argv[0] as written). On a terminal machine a command line given with applicationName holds
+// the arguments alone: the child's argv is applicationName, then the arguments. The child's working directory is currentDirectory (Windows path text,
 // or a host path), else our Windows current directory (win::GetCurrentDirectory) when it
 // lies on the machine, else our host working directory. Accepted and ignored: attributes, inheritHandles (nothing is
 // inherited), creation flags, environment (the child gets ours), the start-up information
@@ -119,7 +120,7 @@ DWORD GetProcessId(HANDLE process);
 [[noreturn]] void ExitProcess(UINT exitCode);
 
 // The command line this process was started with: the exact text when a program of ours
-// started it, else argv quoted and joined.
+// started it, else argv quoted and joined; on a terminal machine without the program's name.
 LPWSTR GetCommandLine();
 
 }  // namespace win

@@ -14,6 +14,9 @@ namespace kiv::process {
 // closes quoting; 2n+1 give n backslashes and a literal quote; "" inside quotes gives a literal
 // quote; other backslashes are literal.
 std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
+// The arguments of a terminal's command line, which holds no program name: every element is
+// split as a later argument above.
+std::vector<std::u16string> SplitArguments(std::u16string_view arguments);
 
 // One argument quoted so that SplitCommandLine gives it back unchanged (not for the program
 // name, which QuoteProgramName quotes).
@@ -22,5 +25,7 @@ std::u16string QuoteProgramName(std::u16string_view program);
 
 // The command line of argv: each element quoted and joined by blanks.
 std::u16string JoinCommandLine(const std::vector<std::u16string>& argv);
+// The command line of arguments alone, as a terminal passes them.
+std::u16string JoinArguments(const std::vector<std::u16string>& arguments);
 
 }  // namespace kiv::process

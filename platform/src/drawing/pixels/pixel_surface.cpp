@@ -1,5 +1,6 @@
 // The pixel surface: a Cairo image surface (24-bit, no alpha, as a screen), text laid out by
 // Pango with the project's own fontconfig set-up, so that only the pinned face is ever used.
+// Built as a module of its own, which the first pixel canvas loads (drawing/pixel_module.cpp).
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -243,8 +244,9 @@ class PixelSurface : public Surface {
 
 }  // namespace
 
-std::unique_ptr<Surface> MakePixelSurface(int width, int height) {
-  return std::make_unique<PixelSurface>(width, height);
-}
-
 }  // namespace kiv::canvas
+
+// What the platform's MakePixelSurface calls once it has loaded this module.
+extern "C" kiv::canvas::Surface* KivMakePixelSurface(int width, int height) {
+  return new kiv::canvas::PixelSurface(width, height);
+}

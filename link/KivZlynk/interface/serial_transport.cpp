@@ -1,0 +1,241 @@
+#include "serial_transport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/base/handles.h"
+#include "platform/clock/clock.h"
+#include "platform/devices/comm.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace kiv::zly {
+namespace {
+
+struct Rate {
+  std::uint32_t bitsPerSecond;
+  std::uint32_t timeFactor;
+};
+constexpr std::array<Rate, 10> kRates{{{110, 512},
+                                       {300, 256},
+                                       {1200, 64},
+                                       {2400, 32},
+                                       {4800, 16},
+                                       {9600, 8},
+                                       {19200, 4},
+                                       {38400, 2},
+                                       {57600, 1},
+                                       {115200, 1}}};
+constexpr std::array<std::uint8_t, 3> kParities{win::NOPARITY, win::EVENPARITY, win::ODDPARITY};
+constexpr std::array<std::uint8_t, 3> kStopBits{win::ONESTOPBIT, win::ONE5STOPBITS, win::TWOSTOPBITS};
+constexpr std::array<std::uint8_t, 4> kDataBits{5, 6, 7, 8};
+
+constexpr std::size_t kReadChunk = 40960;
+constexpr std::size_t kWriteChunk = 4096;
+// Longest single wait inside a transfer: DSR and the stop are looked at between waits.
+constexpr std::uint32_t kSliceMs = 200;
+constexpr std::uint32_t kAcceptWaitMs = 29999;
+
+}  // namespace
+
+std::uint64_t SerialTimeLimitMs(std::size_t length, std::uint32_t baudCode, std::uint64_t extraMs) {
+  const std::uint32_t factor = baudCode < kRates.size() ? kRates[baudCode].timeFactor : 1;
+  return static_cast<std::uint64_t>(length / 8) * factor + extraMs;
+}
+
+ComPort::~ComPort() { Cleanup(); }
+
+int ComPort::Init(const ZlyRs232cParams& params) {
+  if (params.baud >= kRates.size()) return kSerialBadBaud;
+  if (params.data >= kDataBits.size()) return kSerialBadData;
+  if (params.parity >= kParities.size()) return kSerialBadParity;
+  if (params.stop >= kStopBits.size()) return kSerialBadStop;
+  portNumber_ = params.port;
+  baudCode_ = params.baud;
+  baud_ = kRates[params.baud].bitsPerSecond;
+  dataBits_ = kDataBits[params.data];
+  parity_ = kParities[params.parity];
+  stopBits_ = kStopBits[params.stop];
+  lookAheadCount_ = 0;
+  return 0;
+}
+
+bool ComPort::Open() {
+  // Names resolve through the machine's device map only.
+  const std::u16string name = u"\\\\.\\COM" + kiv::text::Utf8ToUtf16(std::to_string(portNumber_));
+  handle_ = win::CreateFile(name.c_str(), win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr, win::OPEN_EXISTING, 0, 0);
+  if (handle_ == win::INVALID_HANDLE_VALUE || handle_ == 0) {
+    handle_ = 0;
+    return false;
+  }
+  win::SetupComm(handle_, 40960, 4096);
+  // The only transmit purge: one before each send would drop the last frame's unsent tail.
+  win::PurgeComm(handle_, win::PURGE_TXABORT | win::PURGE_RXABORT | win::PURGE_TXCLEAR | win::PURGE_RXCLEAR);
+  const win::COMMTIMEOUTS timeouts{0, 0, 1000, 0, 1000};
+  win::SetCommTimeouts(handle_, &timeouts);
+  win::DCB dcb;
+  win::GetCommState(handle_, &dcb);
+  dcb.BaudRate = baud_;
+  dcb.ByteSize = dataBits_;
+  dcb.Parity = parity_;
+  dcb.StopBits = stopBits_;
+  dcb.fBinary = 1;
+  dcb.fParity = 1;
+  dcb.fOutxCtsFlow = 1;
+  dcb.fRtsControl = win::RTS_CONTROL_HANDSHAKE;
+  dcb.fOutxDsrFlow = 0;
+  dcb.fDtrControl = win::DTR_CONTROL_DISABLE;
+  dcb.fOutX = 0;
+  dcb.fInX = 0;
+  if (!win::SetCommState(handle_, &dcb)) {
+    win::CloseHandle(handle_);
+    handle_ = 0;
+    return false;
+  }
+  ReadLines();
+  connected_ = true;
+  watcher_ = std::thread([this, reservation = kiv::clock::Participant::Reserve()]() mutable {
+    kiv::clock::Participant participant(std::move(reservation));
+    Watch();
+  });
+  win::EscapeCommFunction(handle_, win::SETDTR);
+  win::EscapeCommFunction(handle_, win::SETRTS);
+  return true;
+}
+
+void ComPort::ReadLines() {
+  win::DWORD status = 0;
+  if (!win::GetCommModemStatus(handle_, &status)) return;
+  cts_ = (status & win::MS_CTS_ON) != 0;
+  dsr_ = (status & win::MS_DSR_ON) != 0;
+}
+
+void ComPort::Watch() {
+  win::SetCommMask(handle_, win::EV_CTS | win::EV_DSR);
+  while (connected_.load()) {
+    win::DWORD events = 0;
+    win::WaitCommEvent(handle_, &events, nullptr);  // a mask change from Cleanup ends it
+    if (!connected_.load()) break;
+    ReadLines();
+  }
+}
+
+int ComPort::Listen() {
+  if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
+  win::EscapeCommFunction(handle_, win::SETDTR);
+  win::EscapeCommFunction(handle_, win::SETRTS);
+  ReadLines();
+  return Dsr() ? 1 : 0;
+}
+
+int ComPort::Accept() {
+  if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
+  const std::uint64_t deadline = kiv::clock::DeadlineAfter(kAcceptWaitMs);
+  while (!Dsr()) {
+    if (kiv::clock::NowMs() >= deadline || Stopped()) return kSerialTimeout;
+    win::Sleep(5);
+  }
+  return 0;
+}
+
+bool ComPort::PortErrors() {
+  win::DWORD errors = 0;
+  win::COMSTAT status;
+  return win::ClearCommError(handle_, &errors, &status) && errors != 0;
+}
+
+bool ComPort::SetReadTimeout(std::uint32_t ms) {
+  const win::COMMTIMEOUTS timeouts{0, 0, ms, 0, ms};
+  return win::SetCommTimeouts(handle_, &timeouts) != 0;
+}
+
+template <typename Step>
+int ComPort::Transfer(std::size_t length, std::size_t done, std::uint64_t deadline, Step step) {
+  while (done < length) {
+    const std::uint64_t now = kiv::clock::NowMs();
+    if (now >= deadline) return kSerialTimeout;
+    if (!Dsr()) return kSerialDsrLost;
+    if (Stopped()) return kSerialNotConnected;
+    SetReadTimeout(static_cast<std::uint32_t>(std::min<std::uint64_t>(deadline - now, kSliceMs)));
+    win::DWORD moved = 0;
+    if (!step(done, &moved) || PortErrors()) return kSerialPortError;
+    done += moved;
+  }
+  return static_cast<int>(done);
+}
+
+int ComPort::Send(std::span<const std::uint8_t> bytes) {
+  if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
+  if (bytes.empty()) return kSerialBadArgument;
+  if (!Dsr()) return kSerialDsrLost;
+  PortErrors();  // a pending error of an earlier transfer is not this one's
+  const std::uint64_t deadline = kiv::clock::NowMs() + SerialTimeLimitMs(bytes.size(), baudCode_, 60000);
+  // Each write waits for CTS (output flow control) within its slice.
+  return Transfer(bytes.size(), 0, deadline, [&](std::size_t sent, win::DWORD* moved) {
+    const auto chunk = static_cast<win::DWORD>(std::min(bytes.size() - sent, kWriteChunk));
+    return win::WriteFile(handle_, bytes.data() + sent, chunk, moved, nullptr) != 0;
+  });
+}
+
+int ComPort::Receive(std::span<std::uint8_t> dst, bool shortWait) {
+  if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
+  if (dst.empty()) return kSerialBadArgument;
+  if (!Dsr()) return kSerialDsrLost;
+  const std::uint64_t deadline =
+      kiv::clock::NowMs() + SerialTimeLimitMs(dst.size(), baudCode_, shortWait ? 1000 : 60000);
+  // Bytes a poll showed come first, in order.
+  const std::size_t kept = std::min(dst.size(), lookAheadCount_);
+  std::memcpy(dst.data(), lookAhead_.data(), kept);
+  std::memmove(lookAhead_.data(), lookAhead_.data() + kept, lookAheadCount_ - kept);
+  lookAheadCount_ -= kept;
+  return Transfer(dst.size(), kept, deadline, [&](std::size_t got, win::DWORD* moved) {
+    const auto chunk = static_cast<win::DWORD>(std::min(dst.size() - got, kReadChunk));
+    return win::ReadFile(handle_, dst.data() + got, chunk, moved, nullptr) != 0;
+  });
+}
+
+int ComPort::Poll(std::span<std::uint8_t> dst) {
+  if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
+  if (dst.empty() || dst.size() > kLookAheadSize) return kSerialBadArgument;
+  if (!Dsr()) return kSerialDsrLost;
+  if (lookAheadCount_ < dst.size()) {
+    // A read that returns at once with what the driver holds.
+    const win::COMMTIMEOUTS immediate{win::MAXDWORD, 0, 0, 0, 0};
+    win::SetCommTimeouts(handle_, &immediate);
+    win::DWORD done = 0;
+    const bool read = win::ReadFile(handle_, lookAhead_.data() + lookAheadCount_,
+                                    static_cast<win::DWORD>(dst.size() - lookAheadCount_), &done, nullptr);
+    SetReadTimeout(1000);
+    if (!read) return kSerialPortError;
+    lookAheadCount_ += done;
+  }
+  const std::size_t n = std::min(dst.size(), lookAheadCount_);
+  std::memcpy(dst.data(), lookAhead_.data(), n);
+  return static_cast<int>(n);
+}
+
+int ComPort::Disconnect(int closeMode) {
+  if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
+  if (closeMode == 1) {
+    // The terminal may drop the line first.
+    const std::uint64_t deadline = kiv::clock::DeadlineAfter(11000);
+    while (Dsr() && kiv::clock::NowMs() < deadline && !Stopped()) win::Sleep(5);
+  }
+  win::EscapeCommFunction(handle_, win::CLRRTS);
+  win::EscapeCommFunction(handle_, win::CLRDTR);
+  lookAheadCount_ = 0;
+  return 1;
+}
+
+void ComPort::Cleanup() {
+  if (handle_ == 0) return;
+  win::PurgeComm(handle_, win::PURGE_TXABORT | win::PURGE_RXABORT | win::PURGE_TXCLEAR | win::PURGE_RXCLEAR);
+  connected_ = false;
+  win::SetCommMask(handle_, 0);  // wakes the watcher's event wait
+  if (watcher_.joinable()) watcher_.join();
+  win::CloseHandle(handle_);
+  handle_ = 0;
+}
+
+}  // namespace kiv::zly
