@@ -66,7 +66,9 @@ bool RunPython(const std::vector<std::string>& args) {
 }
 
 std::vector<Reference> PythonTable(const char* codec) {
-  const fs::path script = fs::path(__FILE__).parent_path() / "codepage_reference.py";
+  const char* source = std::getenv("KIV_SOURCE_DIR");
+  if (source == nullptr) return {};
+  const fs::path script = fs::path(source) / "platform/tests/codepage_reference.py";
   std::string dir = (fs::temp_directory_path() / "kiv-codepage-XXXXXX").string();
   if (!mkdtemp(dir.data())) return {};
   const fs::path table = fs::path(dir) / "table.bin";

@@ -147,7 +147,7 @@ TEST_F(HostPath, LinkSwappedInAfterTheCheckCannotLeadTheOpenOut) {
   MakeFile("elsewhere/Sub/Report.TXT", "outside");
   const auto resolved = kiv::machine::Resolve(u"C:\\Data\\Sub\\Report.TXT");
   ASSERT_TRUE(resolved);
-  for (const fs::path target : {fs::path("../../elsewhere/Sub"), root_ / "elsewhere/Sub"}) {
+  for (const fs::path& target : {fs::path("../../elsewhere/Sub"), root_ / "elsewhere/Sub"}) {
     fs::remove_all(root_ / "C/Data/Sub");
     fs::create_directory_symlink(target, root_ / "C/Data/Sub");
     ASSERT_TRUE(fs::exists(resolved->path)) << "a plain open would read the file outside";

@@ -74,7 +74,7 @@ TEST_F(LinkSend, TheGeneratedApplicationAndAMasterFileReachTheTerminal) {
                                          {"Close", "$h"}, {"MakeIni", "C:\\Data\\Orders.ini"}});
   EXPECT_TRUE(authored.starts_with("SetLibPath: 0\nOpen: 1\nPutsLines: ")) << authored;
   EXPECT_TRUE(authored.ends_with("\nClose: 0\nMakeIni: 0\n")) << authored;
-  ExpectTreeEquals(root_ / "C/Data/SPEC", SourceDir() / "addin/KivSub/tests/golden/orders_spec");
+  ExpectTreeEquals(root_ / "C/Data/SPEC", SourceDir() / "addin/KivSub/tests/golden/orders_generated");
 
   // The application's link command file (the add-in's part): every staged file into the
   // terminal's INI folder.

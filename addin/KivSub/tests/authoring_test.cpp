@@ -51,7 +51,7 @@ TEST_F(KivSubTest, MakeIniRunsTheGeneratorOnTheWrittenDesign) {
 
   EXPECT_EQ(KivSub_MakeIni(u"C:\\Data\\My Design.ini"), 0);  // the blank travels inside one argument
   EXPECT_TRUE(std::filesystem::exists(root_ / "C/Data/SPEC/Shop/9/_MenuFrm.ini"));
-  ExpectTreeEquals(root_ / "C/Data/SPEC", SourceDir() / "addin/KivSub/tests/golden/orders_spec");
+  ExpectTreeEquals(root_ / "C/Data/SPEC", SourceDir() / "addin/KivSub/tests/golden/orders_generated");
 
   // The generator's own codes come back unchanged: a column that looks up a sheet the design
   // does not have, and a design that is not there.
