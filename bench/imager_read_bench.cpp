@@ -4,7 +4,10 @@
 // PNGs (the PNG loaded and read with the same hints), in one run. Prints ms per image for both
 // (median) and their ratio; the target is 1.2 or less.
 //
-//   imager_read_bench [reads]   (default 300)
+//   LD_LIBRARY_PATH=build/bin build/bin/imager_read_bench [reads]   (default 300)
+//
+// The terminal's engine library is a copy in the terminal's \Windows folder; it finds the
+// build's libraries through LD_LIBRARY_PATH, as every program run from a build does.
 #include <cairo.h>
 #include <stdlib.h>
 
@@ -29,6 +32,7 @@
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
 #include "scancore/imager.h"
+#include "termsys/termsys.h"
 
 namespace {
 
@@ -106,7 +110,10 @@ int main(int argc, char** argv) {
     };
     const win::HWND window = kiv::windows::Create(options);
     kiv::app::KivImagerReader reader;
-    if (reader.Connect() != 0) Fail("the imager does not connect");
+    if (const std::int32_t connected = reader.Connect(); connected != 0) {
+      std::fprintf(stderr, "IMGConnect: %d\n", connected);
+      Fail("the imager does not connect");
+    }
     reader.SetWindow(window);
     reader.Open(0x20C, 0x80);
     const win::BYTE trigger = kiv::app::KivImagerReader::TriggerKeys()[0];
@@ -130,11 +137,31 @@ int main(int argc, char** argv) {
     if (!BareRead(pictures[i % pictures.size()])) Fail("ZXing-cpp read nothing");
     bareMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
+  // The beep of a good read alone: the system library's part of the reader's time.
+  std::vector<double> beepMs;
+  for (std::size_t i = 0; i < std::min<std::size_t>(reads, 50); ++i) {
+    const auto start = Clock::now();
+    SysPlayBuzzer(3, 0, 0);
+    beepMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  // Where the reader's time goes: the imager stand-in's own decode wait on the same PNGs (a
+  // frame composed from the PNG, then ZXing-cpp), without PictorLib and the reader.
+  std::vector<double> coreMs;
+  for (std::size_t i = 0; i < reads; ++i) {
+    const auto start = Clock::now();
+    kiv::scancore::Show({pictures[i % pictures.size()]});
+    std::vector<kiv::scancore::Read> got;
+    kiv::scancore::WaitForDecode(5000, 1, {}, &got);
+    coreMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
   const double reader = Median(readerMs);
   const double bare = Median(bareMs);
   std::printf("imager read, trigger to 0x930 (0, 2): %.3f ms per image (median of %zu)\n", reader, reads);
   std::printf("ZXing-cpp alone, PNG loaded and read:  %.3f ms per image\n", bare);
   std::printf("ratio %.2f (target 1.2 or less)\n", reader / bare);
+  std::printf("of the reader's time: the imager stand-in's decode wait alone %.3f ms, the good-read beep "
+              "(SysPlayBuzzer) alone %.3f ms\n",
+              Median(coreMs), Median(beepMs));
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   return 0;
