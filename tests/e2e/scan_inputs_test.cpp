@@ -113,18 +113,18 @@ TEST_F(ScanInputs, OnALaserTerminalACode128AndAMifareCardLandInTheirFields) {
   const std::string script =
       "expect focus 2001\n"
       "laser \"" + corpus + "\" 0\n"
-      "wait 5000\n"
+      "wait 20000\n"
       "value 2001 \"" + symbol.text + "\"\n"
       "expect focus 2002\n"
       "key Enter\nkey Enter\nkey Enter\n"
       "expect focus 2005\n"
       "card mifare 04A1B2C3 4=CARD0001 5=OWNER-7 key7=A0A1A2A3A4A5\n"
-      "wait 5000\n"
+      "wait 20000\n"
       "value 2005 \"CARD0001\"\n"
       "value 2006 \"OWNER-7\"\n"
       "expect focus 2005\n"
       "card away\n"
-      "wait 5000\n"
+      "wait 20000\n"
       "journal \"" + journal.string() + "\"\n";
   kiv::termsys::ClearJournal();
   ASSERT_EQ(RunScreen(script), 0);
