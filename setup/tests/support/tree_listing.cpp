@@ -13,6 +13,9 @@
 #include <regex>
 #include <set>
 
+#include "platform/text/text.h"
+#include "platform/text/utf16le.h"
+
 namespace kiv::setup::testing {
 
 namespace fs = std::filesystem;
@@ -66,7 +69,10 @@ std::string DeviceListing(const fs::path& root) {
 
 std::string MaskTimes(std::string_view text) {
   static const std::regex kTime("\\b\\d\\d:\\d\\d:\\d\\d\\b");
-  return std::regex_replace(std::string(text), kTime, "hh:mm:ss");
+  std::string plain(text);
+  // A UTF-16LE log is compared as its UTF-8 text (its byte-order mark is for the caller to check).
+  if (plain.starts_with("\xFF\xFE")) plain = kiv::text::Utf16ToUtf8(kiv::utf16le::FromBytes(plain.substr(2)));
+  return std::regex_replace(plain, kTime, "hh:mm:ss");
 }
 
 void ExpectGolden(const std::string& made, const std::string& name) {

@@ -15,7 +15,8 @@ namespace kiv::setup::testing {
 //   a link:   "path<TAB>-> target" (never followed)
 std::string DeviceListing(const std::filesystem::path& root);
 
-// Times of day "hh:mm:ss" become "hh:mm:ss" letters, so logs of different runs compare.
+// Times of day "12:34:56" become the letters "hh:mm:ss", so logs of different runs compare. A
+// UTF-16LE text with its byte-order mark comes back as UTF-8 without the mark.
 std::string MaskTimes(std::string_view text);
 
 // Compares made with setup/tests/golden/<name> (found through KIV_SOURCE_DIR).
