@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../../../platform/tests/temp_machine.h"
 #include "platform/base/lasterror.h"
@@ -144,6 +145,22 @@ TEST_F(TermSysTest, EachMachineHasItsOwnDeviceKeptWholeBetweenCalls) {
   kiv::machine::Use(root_);
   EXPECT_EQ(kiv::termsys::State(), kept);
   std::filesystem::remove_all(other);
+}
+
+TEST_F(TermSysTest, ALongJournalIsKeptWholeAndInOrder) {
+  // More lines than the shared mapping holds: the older ones move to the journal file.
+  constexpr win::DWORD kCalls = 30000;
+  std::vector<JournalEntry> expected;
+  for (win::DWORD i = 0; i < kCalls; ++i) {
+    SysSetLED(i, 1, 2, 3);
+    expected.push_back({"SysSetLED", {i, 1, 2, 3}});
+  }
+  EXPECT_EQ(kiv::termsys::Journal(), expected);
+  EXPECT_EQ(kiv::termsys::State().ledColour, kCalls - 1);
+
+  kiv::termsys::ClearJournal();
+  SysStopBuzzer();
+  EXPECT_EQ(kiv::termsys::Journal(), (std::vector<JournalEntry>{{"SysStopBuzzer", {}}}));
 }
 
 TEST_F(TermSysTest, DefaultKeysAnswerOnlyForTheTriggerIndexes) {
