@@ -1,0 +1,130 @@
+// Whole labels: records through the plug-in's events to the printer simulator, compared byte
+// for byte with golden files (renew with KIV_WRITE_GOLDEN=<folder> and review the difference).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kivprt_fixture.h"
+
+namespace {
+
+// The second family's label: CP932 text, length markers, a guarded and an unguarded Code 39,
+// the logo's size and content from the file the LOGO field names.
+constexpr char kTemplate2[] =
+    "/* Orders label: item, quantity, price, date and time, code, logo\r\n"
+    "{C|}\r\n"
+    "{PC000;0010,0020,1,1,A,00,B=品名 &NAME&|}\r\n"
+    "{PC001;0010,0060,1,1,A,00,B=数量&QTY& 単価&PRICE&|}\r\n"
+    "{PC002;0010,0100,1,1,A,00,B=&DAY& &TIME&|}\r\n"
+    "{RC003;#NAME#&NAME&|}\r\n"
+    "^B102100&CODE&\r\n"
+    "^BD103050&STAR&\r\n"
+    "{SG;0010,0200,#LOGO#,&:s:LOGO&|}\r\n"
+    "{SG;&:f:LOGO&|}\r\n"
+    " /={XS;I,0001,0002C3000|}\r\n";
+
+// The first family's label.
+constexpr char kTemplate1[] =
+    "/* Orders label for the first family\r\n"
+    "^A\r\n"
+    "^L0202^H0010^V0020^$A,20,20,0品名&NAME&\r\n"
+    "^H0010^V0060^B102100&CODE&\r\n"
+    "^Q1^Z\r\n";
+
+constexpr char kFieldDefs[] =
+    "[prt]\r\n01=F_NAME\r\n02=F_QTY\r\n03=F_PRICE\r\n04=F_DAY\r\n05=F_TIME\r\n06=F_CODE\r\n"
+    "[F_NAME]\r\n_name=NAME\r\nlenb=12\r\nalign=L\r\n"
+    "[F_QTY]\r\n_name=QTY\r\nformat=COMMA\r\nlenb=6\r\nalign=R\r\n"
+    "[F_PRICE]\r\n_name=PRICE\r\nformat=COMMA,2\r\nstart_text=@\r\nend_text=円\r\n"
+    "[F_DAY]\r\n_name=DAY\r\nformat=DATE,%Y/%M/%D\r\n"
+    "[F_TIME]\r\n_name=TIME\r\nformat=TIME\r\n"
+    "[F_CODE]\r\n_name=CODE\r\naddlen=1\r\n";
+
+class LabelTest : public KivprtTest {
+ protected:
+  void SetUp() override {
+    KivprtTest::SetUp();
+    kiv::clock::UseScaled(100);
+    WriteAnsi("INI/Orders.ini", kFieldDefs);
+    MakeFile("device/KIV/PRT/LOGO.BMP", std::string("BM\x00\x01\x02\x03\r\n\xff", 10));
+  }
+  // One record through the runtime's order of events.
+  int PrintRecord(const std::string& templateName, const std::string& values) {
+    EXPECT_EQ(Event(u"SetFieldDef", "Orders"), 0);
+    EXPECT_EQ(Event(u"Open", templateName), 0);
+    EXPECT_EQ(Event(u"SetField", "NAME,QTY,PRICE,DAY,TIME,CODE,STAR,LOGO"), 0);
+    return Event(u"Output", values);
+  }
+  static constexpr char kRecord[] = "ボールペン\t1234\t98.5\t20240131\t0930\tA1234\t*X1*\tLOGO.BMP";
+};
+
+TEST_F(LabelTest, Family2OverWlan) {
+  printer_sim::Printer sim(2, "\x02XS;I,0001,0002C3000|\x03");
+  UseWlanPrinter(sim.ListenTcp());
+  // The code's width (5) picks the template variant.
+  WriteAnsi("PRT/LABEL_5.itf", kTemplate2);
+  EXPECT_EQ(PrintRecord("LABEL.itf", kRecord), 0);
+  ASSERT_TRUE(sim.WaitForJobs(1));
+  ExpectGolden("family2.bin", sim.Jobs()[0].bytes);
+  EXPECT_EQ(Content("device/KIV/PRT/LABEL_5.tmp").substr(0, 5), "\x02" "C|\x03\r") << "the print data stays";
+  EXPECT_EQ(Event(u"Close", ""), 0);
+}
+
+TEST_F(LabelTest, Family1InBothModes) {
+  for (const int mode : {0, 1}) {
+    printer_sim::Printer sim(1, "\x1bZ");
+    UseWlanPrinter(sim.ListenTcp(), 1);
+    WriteAnsi("PRT/LABEL_5.itf", kTemplate1);
+    ASSERT_EQ(Event(u"SetFieldDef", "Orders"), 0);
+    ASSERT_EQ(Event(u"Open", "LABEL.itf"), 0);
+    ASSERT_EQ(QDPrt_SetMode(plugin_->printer(), mode), 1);
+    ASSERT_EQ(Event(u"SetField", "NAME,QTY,PRICE,DAY,TIME,CODE,STAR,LOGO"), 0);
+    EXPECT_EQ(Event(u"Output", kRecord), 0) << mode;
+    ASSERT_TRUE(sim.WaitForJobs(1));
+    ExpectGolden("family1.bin", sim.Jobs()[0].bytes);
+    EXPECT_EQ(sim.Mode(), mode == 0 ? 0 : 4);
+    EXPECT_EQ(Event(u"Close", ""), 0);
+  }
+}
+
+TEST_F(LabelTest, TheVariantIsForOneRecordOnly) {
+  printer_sim::Printer sim(2, "\x02XS|\x03");
+  UseWlanPrinter(sim.ListenTcp());
+  WriteAnsi("PRT/LABEL_5.itf", "{V5|}\r\n{XS|}\r\n");
+  WriteAnsi("PRT/LABEL.itf", "{V0 &CODE&|}\r\n{XS|}\r\n");
+  EXPECT_EQ(PrintRecord("LABEL.itf", "\t\t\t\t\tA1234"), 0);
+  EXPECT_EQ(Event(u"Output", "\t\t\t\t\t"), 0x80840010) << "an empty code has the width 0: LABEL_0.itf is missing";
+  WriteAnsi("PRT/LABEL_0.itf", "{V0 empty|}\r\n{XS|}\r\n");
+  EXPECT_EQ(Event(u"Output", "\t\t\t\t\t"), 0);
+  ASSERT_TRUE(sim.WaitForJobs(2));
+  const auto jobs = sim.Jobs();
+  EXPECT_EQ(jobs[0].bytes, "\x02V5|\x03\x02XS|\x03");
+  EXPECT_EQ(jobs[1].bytes, "\x02V0 empty|\x03\x02XS|\x03");
+  EXPECT_EQ(kiv::text::Utf16ToUtf8(plugin_->templatePath()), "\\KIV\\BIN\\..\\PRT\\LABEL.itf");
+}
+
+TEST_F(LabelTest, AFailedExpansionPrintsNoStaleLabel) {
+  printer_sim::Printer sim(2, "\x02XS|\x03");
+  UseWlanPrinter(sim.ListenTcp());
+  MakeFile("device/KIV/PRT/GONE.tmp", "\x02OLD LABEL|\x03\x02XS|\x03\r\n");
+  EXPECT_EQ(PrintRecord("GONE.itf", "x"), 0x80840010);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "device/KIV/PRT/GONE.tmp")) << "the old print data is gone";
+  EXPECT_EQ(QDError_GetError(), 0x80840010u);
+  EXPECT_TRUE(sim.Jobs().empty());
+}
+
+TEST_F(LabelTest, PlainDataFilesAndCapitalExtensions) {
+  printer_sim::Printer sim(2, "\x02XS|\x03");
+  UseWlanPrinter(sim.ListenTcp());
+  WriteAnsi("PRT/UPPER.ITF", "{U &NAME&|}\r\n{XS|}\r\n");
+  WriteAnsi("PRT/plain.txt", "{P}&NAME&\r\n\x02XS|\x03\r\n");
+  EXPECT_EQ(PrintRecord("UPPER.ITF", "a"), 0);
+  EXPECT_EQ(Event(u"SetFileName", "\\KIV\\PRT\\plain.txt"), 0);
+  EXPECT_EQ(Event(u"Output", "b"), 0);
+  ASSERT_TRUE(sim.WaitForJobs(2));
+  const auto jobs = sim.Jobs();
+  EXPECT_EQ(jobs[0].bytes, "\x02U a           |\x03\x02XS|\x03") << "expanded, the name padded to 12";
+  EXPECT_EQ(jobs[1].bytes, "{P}b           \x02XS|\x03") << "printed as it stands";
+}
+
+}  // namespace
