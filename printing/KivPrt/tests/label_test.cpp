@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kivprt_fixture.h"
+#include "pty_line.h"
 
 namespace {
 
@@ -67,6 +68,22 @@ TEST_F(LabelTest, Family2OverWlan) {
   ASSERT_TRUE(sim.WaitForJobs(1));
   ExpectGolden("family2.bin", sim.Jobs()[0].bytes);
   EXPECT_EQ(Content("device/KIV/PRT/LABEL_5.tmp").substr(0, 5), "\x02" "C|\x03\r") << "the print data stays";
+  EXPECT_EQ(Event(u"Close", ""), 0);
+}
+
+TEST_F(LabelTest, Family2OverBluetooth) {
+  printer_sim::PtyLine line;
+  ASSERT_TRUE(line.ok());
+  MakeFile("rt_api/world.ini", printer_sim::WorldWithPrinter("00:80:C8:12:34:56", "5678", line));
+  printer_sim::Printer sim(2, "\x02XS;I,0001,0002C3000|\x03");
+  sim.Serve(line.TakeFarEnd());
+  WriteAnsi("SYSINI/_System.ini", "[PRINTER]\r\nPORT=2\r\nPRINTER=2\r\n[BT]\r\nADDR=0080c8123456\r\n"
+                                  "INQUIRYTIMEOUT=60\r\nRECVTIMEOUT=30\r\nENABLEPASSKEY=1\r\nPASSKEY=5678\r\n"
+                                  "AUTHENTICATION=1\r\n");
+  WriteAnsi("PRT/LABEL_5.itf", kTemplate2);
+  EXPECT_EQ(PrintRecord("LABEL.itf", kRecord), 0);
+  ASSERT_TRUE(sim.WaitForJobs(1));
+  ExpectGolden("family2.bin", sim.Jobs()[0].bytes);
   EXPECT_EQ(Event(u"Close", ""), 0);
 }
 

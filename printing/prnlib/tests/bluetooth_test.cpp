@@ -1,16 +1,16 @@
 // The Bluetooth transport over the base library stand-in: the printer is a device of the
 // stack's radio world whose serial port is a pty that the printer simulator serves.
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <string>
+#include <memory>
 #include <thread>
 
 #include "platform/devices/comm.h"
 #include "platform/devices/serial_ports.h"
 #include "prnlib_fixture.h"
 #include "printer_sim.h"
+#include "pty_line.h"
 #include "rtapi/world.h"
 
 namespace {
@@ -22,19 +22,17 @@ class PrnlibBluetoothTest : public PrnlibTest {
   void SetUp() override {
     PrnlibTest::SetUp();
     kiv::clock::UseScaled(100);
-    char name[256];
-    ASSERT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-    termios t{};
-    ::tcgetattr(slave_, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave_, TCSANOW, &t);
-    MakeFile("rt_api/world.ini", std::string("[device printer]\naddress=00:80:C8:12:34:56\nname=Printer\n") +
-                                     "passkey=1234\nservices=1101:1\nserialpeer=" + name + "\n");
+    UseNewLine();
   }
   void TearDown() override {
     PRNDeinit(1);
-    if (slave_ >= 0) ::close(slave_);
     PrnlibTest::TearDown();
+  }
+  // A fresh serial line to the printer, bound in the radio world.
+  void UseNewLine() {
+    line_ = std::make_unique<printer_sim::PtyLine>();
+    ASSERT_TRUE(line_->ok());
+    MakeFile("rt_api/world.ini", printer_sim::WorldWithPrinter("00:80:C8:12:34:56", "1234", *line_));
   }
   static PrnBluetoothSettings Settings(const char16_t* passKey, int authentication, int inquiryTimeout = 60) {
     PrnBluetoothSettings s{inquiryTimeout, 30, {}, 1, {}, authentication, 0};
@@ -43,7 +41,7 @@ class PrnlibBluetoothTest : public PrnlibTest {
     return s;
   }
   // Serves the pty's far end with a printer of the second family.
-  void ServePrinter(printer_sim::Printer& printer) { printer.Serve(kiv::UniqueFd(std::exchange(master_, -1))); }
+  void ServePrinter(printer_sim::Printer& printer) { printer.Serve(line_->TakeFarEnd()); }
 
   static std::string Status() {
     const win::BYTE enq = 0x05;
@@ -54,7 +52,7 @@ class PrnlibBluetoothTest : public PrnlibTest {
     return std::string(reinterpret_cast<char*>(answer), static_cast<std::size_t>(received));
   }
 
-  int master_ = -1, slave_ = -1;
+  std::unique_ptr<printer_sim::PtyLine> line_;
 };
 
 TEST_F(PrnlibBluetoothTest, OpensThePrinterSelectedThroughTheStackByModel) {
@@ -65,14 +63,7 @@ TEST_F(PrnlibBluetoothTest, OpensThePrinterSelectedThroughTheStackByModel) {
   for (const ModelCase c : {ModelCase{7, u"COM6"}, ModelCase{3, u"COM5"}}) {
     kiv::termsys::Configure([&](kiv::termsys::DeviceState& s) { s.model = {c.model, 0, 0}; });
     printer_sim::Printer printer(2, "\x03");
-    if (master_ < 0) {
-      // A fresh pty for the second model.
-      char name[256];
-      ::close(slave_);
-      ASSERT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-      MakeFile("rt_api/world.ini", std::string("[device printer]\naddress=00:80:C8:12:34:56\npasskey=1234\n") +
-                                       "services=1101:1\nserialpeer=" + name + "\n");
-    }
+    if (line_->farEnd() < 0) UseNewLine();  // the first model's printer took the line
     ServePrinter(printer);
     const PrnBluetoothSettings settings = Settings(u"1234", 1);
     ASSERT_EQ(PRNSetBluetooth(&settings), 0);
@@ -140,7 +131,7 @@ TEST_F(PrnlibBluetoothTest, TheWholeReceiveIsBoundedEvenWhileDataTrickles) {
   std::atomic<bool> stop{false};
   std::thread trickle([&] {
     while (!stop) {
-      ::write(master_, "x", 1);
+      (void)!::write(line_->farEnd(), "x", 1);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
