@@ -2,8 +2,11 @@
 // for byte with golden files (renew with KIV_WRITE_GOLDEN=<folder> and review the difference).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "job_picture.h"
 #include "kivprt_fixture.h"
 #include "pty_line.h"
 
@@ -41,6 +44,18 @@ constexpr char kFieldDefs[] =
     "[F_TIME]\r\n_name=TIME\r\nformat=TIME\r\n"
     "[F_CODE]\r\n_name=CODE\r\naddlen=1\r\n";
 
+// The job's picture: its bar codes, as zbarimg reads them, are the data of its Code 39 commands.
+void ExpectBarsReadBack(const std::string& job, const std::filesystem::path& png,
+                        const std::vector<std::string>& codes) {
+  ASSERT_TRUE(printer_sim::RenderJob(job, png));
+  const auto read = printer_sim::ReadBackWithZbarimg(png);
+  ASSERT_TRUE(read.has_value()) << png;
+  std::vector<std::string> sorted = *read, expected = codes;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted, expected);
+}
+
 class LabelTest : public KivprtTest {
  protected:
   void SetUp() override {
@@ -67,6 +82,8 @@ TEST_F(LabelTest, Family2OverWlan) {
   EXPECT_EQ(PrintRecord("LABEL.itf", kRecord), 0);
   ASSERT_TRUE(sim.WaitForJobs(1));
   ExpectGolden("family2.bin", sim.Jobs()[0].bytes);
+  EXPECT_EQ(printer_sim::Code39Commands(sim.Jobs()[0].bytes), (std::vector<std::string>{"*A1234*", "*X1*"}));
+  ExpectBarsReadBack(sim.Jobs()[0].bytes, root_ / "family2.png", {"A1234", "X1"});
   EXPECT_EQ(Content("device/KIV/PRT/LABEL_5.tmp").substr(0, 5), "\x02" "C|\x03\r") << "the print data stays";
   EXPECT_EQ(Event(u"Close", ""), 0);
 }
@@ -84,6 +101,7 @@ TEST_F(LabelTest, Family2OverBluetooth) {
   EXPECT_EQ(PrintRecord("LABEL.itf", kRecord), 0);
   ASSERT_TRUE(sim.WaitForJobs(1));
   ExpectGolden("family2.bin", sim.Jobs()[0].bytes);
+  ExpectBarsReadBack(sim.Jobs()[0].bytes, root_ / "family2bt.png", {"A1234", "X1"});
   EXPECT_EQ(Event(u"Close", ""), 0);
 }
 
@@ -99,6 +117,7 @@ TEST_F(LabelTest, Family1InBothModes) {
     EXPECT_EQ(Event(u"Output", kRecord), 0) << mode;
     ASSERT_TRUE(sim.WaitForJobs(1));
     ExpectGolden("family1.bin", sim.Jobs()[0].bytes);
+    ExpectBarsReadBack(sim.Jobs()[0].bytes, root_ / "family1.png", {"A1234"});
     EXPECT_EQ(sim.Mode(), mode == 0 ? 0 : 4);
     EXPECT_EQ(Event(u"Close", ""), 0);
   }
