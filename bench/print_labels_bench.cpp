@@ -1,13 +1,16 @@
 // Labels per second through QDPrt_Print over WLAN to the printer simulator, beside the same
-// conversation replayed on a plain socket to the same simulator (the same bytes each way, each
-// answer awaited before the next send), in one run.
+// conversation replayed on a plain socket to the same simulator (the same bytes each way, sent in
+// the library's own pieces as its trace records them, each answer awaited before the next send),
+// in one run.
 //
 //   print_labels_bench [labels per round, default 500]
 //
-// The clock runs 100 times fast and the printer library's tuning sleeps are 0, so what is
-// measured is the library's own work per label: the transport, the status conversation and the
-// line substitution. Both run in turns, five rounds each; the best round of each counts. Prints
-// both rates and their ratio; the target is at least half of the plain socket.
+// The printer library's tuning sleeps are 0 and the clock runs 1000 times fast, so its two fixed
+// 30 ms waits of each status request take 30 us; faster still, the transport's 30 s receive
+// time-out would be 3 ms, which a loaded machine overruns. What is measured is the library's own
+// work per label: the transport, the status conversation, the line substitution and the
+// terminal's power-off suspension. Both run in turns, five rounds each; the best round of each
+// counts. Prints both rates and their ratio; the target is at least half of the plain socket.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +33,8 @@
 #include "platform/base/unique_fd.h"
 #include "platform/clock/clock.h"
 #include "platform/machine/machine.h"
+#include "platform/registry/registry_key.h"
+#include "prnlib/prnlib.h"
 #include "printer_sim.h"
 #include "qdcmn/qdcmn.h"
 #include "qdprt/qdprt.h"
@@ -39,10 +45,28 @@ constexpr char kLabel[] = "\x02{C|}\r\n{PV00;0100,0100,0050,0050,A,00,B=&QTY&|}\
                           "{XS;I,0001,0002C3000|}\r\n";
 const QdPrtField kFields[] = {{u"QTY", u"12"}, {u"NAME", u"Ballpoint pen"}, {nullptr, nullptr}};
 
+// The sizes of the library's sends, in order, from its saved trace (send operation, step 1: the
+// count), so that the replay sends the same pieces.
+std::vector<std::size_t> SendSizes(const std::filesystem::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  auto word = [&](std::size_t record, int index) {
+    std::uint32_t v = 0;
+    for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(bytes[record * 32 + index * 4 + b]);
+    return v;
+  };
+  std::vector<std::size_t> sizes;
+  if (bytes.size() != 4096 * 32) return sizes;
+  for (std::size_t r = 1; r <= word(0, 0) && r < 4096; ++r)
+    if (word(r, 0) == 20 && word(r, 1) == 1 && word(r, 4) > 0) sizes.push_back(word(r, 4));
+  return sizes;
+}
+
 // One direction's bytes between two turns of the other.
 struct Turn {
   bool fromTerminal;
   std::string bytes;
+  std::vector<std::size_t> pieces;  // the terminal's sends that made it
 };
 
 // Sits between the terminal and the printer for one connection and records the conversation.
@@ -121,8 +145,11 @@ double Replayed(int fd, const std::vector<Turn>& conversation, int labels) {
   for (int i = 0; i < labels; ++i) {
     for (const Turn& turn : conversation) {
       if (turn.fromTerminal) {
-        if (::send(fd, turn.bytes.data(), turn.bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(turn.bytes.size()))
-          return 0;
+        std::size_t done = 0;
+        for (const std::size_t piece : turn.pieces) {
+          if (::send(fd, turn.bytes.data() + done, piece, MSG_NOSIGNAL) != static_cast<ssize_t>(piece)) return 0;
+          done += piece;
+        }
         continue;
       }
       answer.resize(turn.bytes.size());
@@ -155,14 +182,34 @@ int main(int argc, char** argv) {
   printer_sim::Printer printer(2, "{XS;I,0001,0002C3000|}");
   const int printerPort = printer.ListenTcp();
 
-  // One label through a recording proxy gives the conversation to replay.
+  // One label through a recording proxy gives the conversation to replay, and the library's
+  // trace the pieces it was sent in.
+  const auto tuning = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\NELVO\\PRNLIB");
+  tuning.SetDword(u"dwSaveLog", 1);
+  std::filesystem::create_directories(root / "device" / "Temp");
   std::vector<Turn> conversation;
   {
     RecordingProxy proxy(printerPort);
     QdPrtPrinter* recorded = OpenPrinter(proxy.port());
-    const bool printed = recorded != nullptr && QDPrt_Print(recorded, u"\\Labels\\label.txt", kFields, u"&") == 1;
+    bool printed = recorded != nullptr && QDPrt_Print(recorded, u"\\Labels\\label.txt", kFields, u"&") == 1;
     QDPrt_Close(recorded);
     conversation = proxy.Conversation();
+    const bool saved = PRNSaveLogData(u"\\Temp\\send.log") == 0;
+    const std::vector<std::size_t> sizes = saved ? SendSizes(root / "device" / "Temp" / "send.log") : std::vector<std::size_t>{};
+    std::size_t next = 0;
+    for (Turn& turn : conversation) {
+      if (!turn.fromTerminal) continue;
+      for (std::size_t covered = 0; covered < turn.bytes.size() && next < sizes.size(); covered += sizes[next++])
+        turn.pieces.push_back(sizes[next]);
+    }
+    std::size_t pieces = 0;
+    for (const Turn& turn : conversation) {
+      std::size_t total = 0;
+      for (const std::size_t piece : turn.pieces) total += piece;
+      if (turn.fromTerminal && total != turn.bytes.size()) printed = false;
+      pieces += turn.pieces.size();
+    }
+    std::printf("conversation: %zu turns, %zu sends by the terminal per label\n", conversation.size(), pieces);
     if (!printed || conversation.empty()) {
       std::fprintf(stderr, "print_labels_bench: the recorded print failed (0x%08X)\n", QDError_GetError());
       return 1;
@@ -185,7 +232,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "print_labels_bench: a round failed\n");
     return 1;
   }
-  std::printf("conversation: %zu turns per label\n", conversation.size());
   std::printf("QDPrt_Print to the simulator   %10.0f labels/s\n", best);
   std::printf("same bytes on a plain socket   %10.0f labels/s\n", bestPlain);
   std::printf("ratio %.2f (target at least 0.50)\n", best / bestPlain);
