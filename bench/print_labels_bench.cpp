@@ -84,7 +84,7 @@ class RecordingProxy {
         const ssize_t n = ::read(p[from].fd, buffer, sizeof buffer);
         if (n <= 0) break;
         ::send(p[1 - from].fd, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL);
-        if (turns_.empty() || turns_.back().fromTerminal != (from == 0)) turns_.push_back({from == 0, {}});
+        if (turns_.empty() || turns_.back().fromTerminal != (from == 0)) turns_.push_back({from == 0, {}, {}});
         turns_.back().bytes.append(buffer, static_cast<std::size_t>(n));
       }
     });
