@@ -48,8 +48,9 @@ class KivprtTest : public QdprtTest {
       std::ofstream(std::filesystem::path(folder) / name, std::ios::binary) << bytes;
       return;
     }
+    // ctest names the source folder; a binary run on its own finds the one it was built from.
     const char* source = std::getenv("KIV_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
+    if (source == nullptr) source = KIV_SOURCE_DIR_DEFAULT;
     std::ifstream in(std::filesystem::path(source) / "printing/KivPrt/tests/golden" / name, std::ios::binary);
     ASSERT_TRUE(in) << name;
     EXPECT_EQ(bytes, std::string(std::istreambuf_iterator<char>(in), {})) << name;

@@ -91,11 +91,11 @@ TEST_F(LabelTest, Family2OverWlan) {
 TEST_F(LabelTest, Family2OverBluetooth) {
   printer_sim::PtyLine line;
   ASSERT_TRUE(line.ok());
-  MakeFile("rt_api/world.ini", printer_sim::WorldWithPrinter("00:80:C8:12:34:56", "5678", line));
+  MakeFile("rt_api/world.ini", printer_sim::WorldWithPrinter("00:80:C8:12:34:56", "Key-7391", line));
   printer_sim::Printer sim(2, "\x02XS;I,0001,0002C3000|\x03");
   sim.Serve(line.TakeFarEnd());
   WriteAnsi("SYSINI/_System.ini", "[PRINTER]\r\nPORT=2\r\nPRINTER=2\r\n[BT]\r\nADDR=0080c8123456\r\n"
-                                  "INQUIRYTIMEOUT=60\r\nRECVTIMEOUT=30\r\nENABLEPASSKEY=1\r\nPASSKEY=5678\r\n"
+                                  "INQUIRYTIMEOUT=60\r\nRECVTIMEOUT=30\r\nENABLEPASSKEY=1\r\nPASSKEY=Key-7391\r\n"
                                   "AUTHENTICATION=1\r\n");
   WriteAnsi("PRT/LABEL_5.itf", kTemplate2);
   EXPECT_EQ(PrintRecord("LABEL.itf", kRecord), 0);
@@ -103,6 +103,15 @@ TEST_F(LabelTest, Family2OverBluetooth) {
   ExpectGolden("family2.bin", sim.Jobs()[0].bytes);
   ExpectBarsReadBack(sim.Jobs()[0].bytes, root_ / "family2bt.png", {"A1234", "X1"});
   EXPECT_EQ(Event(u"Close", ""), 0);
+  // The pass key stays in the settings file (and the printer's side of the radio world).
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+    if (!entry.is_regular_file() || entry.path().filename() == "world.ini" || entry.path().filename() == "_System.ini")
+      continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes.find("Key-7391"), std::string::npos) << entry.path();
+    EXPECT_EQ(bytes.find(std::string("K\0e\0y\0-\0", 8)), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(LabelTest, Family1InBothModes) {
@@ -161,6 +170,41 @@ TEST_F(LabelTest, PlainDataFilesAndCapitalExtensions) {
   const auto jobs = sim.Jobs();
   EXPECT_EQ(jobs[0].bytes, "\x02U a           |\x03\x02XS|\x03") << "expanded, the name padded to 12";
   EXPECT_EQ(jobs[1].bytes, "{P}b           \x02XS|\x03") << "printed as it stands";
+}
+
+struct HostileCase {
+  const char* name;
+  std::string line;      // the template's second line, after a first one that is sent
+  std::string noise;     // what the printer sends before each status frame
+  win::DWORD code;
+  bool cancelled;        // the job was begun and is cancelled with ETX CAN
+};
+
+TEST_F(LabelTest, HostileInputsAreRefusedWithTheirCodes) {
+  const HostileCase cases[] = {
+      {"%n in a field format", "{A &NAME:%n&|}", "", 0x80840002, true},
+      {"two strings in a field format", "{A &NAME:%s%s&|}", "", 0x80840002, true},
+      {"a field file outside the print folder", "{A &:f:FILE&|}", "", 0x80840012, true},
+      {"a line longer than the printer library takes", std::string(1023, 'x'), "", 0x80840016, true},
+      {"a printer chatting before its status", "{A &NAME&|}", std::string(5000, '?'), 0x8084000F, false},
+  };
+  for (const HostileCase& c : cases) {
+    printer_sim::Printer sim(2, "\x02XS|\x03");
+    UseWlanPrinter(sim.ListenTcp());
+    sim.Edit([&](printer_sim::Script& s) { s.noiseBeforeFrame = c.noise; });
+    WriteAnsi("PRT/HOSTILE.itf", "{C|}\r\n" + c.line + "\r\n{XS|}\r\n");
+    ASSERT_EQ(Event(u"Open", "HOSTILE.itf"), 0) << c.name;
+    ASSERT_EQ(Event(u"SetField", "NAME,FILE"), 0);
+    EXPECT_EQ(static_cast<win::DWORD>(Event(u"Output", "pen\t..\\SYSINI\\_System.ini")), c.code) << c.name;
+    if (c.cancelled) {
+      ASSERT_TRUE(sim.WaitForJobs(1)) << c.name;
+      EXPECT_EQ(sim.Jobs()[0].bytes, "\x02" "C|\x03\x03\x18") << c.name;
+      EXPECT_TRUE(sim.Jobs()[0].cancelled) << c.name;
+    } else {
+      EXPECT_TRUE(sim.Jobs().empty()) << c.name;
+    }
+    Event(u"Close", "");
+  }
 }
 
 }  // namespace
