@@ -340,7 +340,9 @@ bool StartTransports(Library& lib) {
   if (type == ZLY_IF_RS232C || (all && lib.rs232cGiven)) StartLoop(lib, [&lib] { SerialLoop(lib); });
   if (type == ZLY_IF_USB || all) StartLoop(lib, [&lib, all] { UsbLoop(lib, all ? 2 : 1); });
   if (type == ZLY_IF_BSBB_IOBOX || all) {
-    if (lib.maxDevice > 1) {
+    if (lib.osClass == 1) {
+      StartLoop(lib, [&lib, all] { IrlmpLoop(lib, all ? 3 : 1); });
+    } else if (lib.maxDevice > 1) {
       StartLoop(lib, [&lib] { IrdaMultiLoop(lib); });
     } else {
       StartLoop(lib, [&lib, all] { IrdaSingleLoop(lib, all ? 3 : 1); });

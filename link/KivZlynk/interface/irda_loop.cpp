@@ -2,12 +2,14 @@
 // the application has opened its port (1, or 3 when every interface runs), runs the session on
 // its own thread and pauses SessionWaitTime (or resets the USB infrared adapter between
 // sessions when ChainReset asks for it). The several-device loop gives each terminal it finds
-// the port of its name and a session thread of its own, up to MaxDevice at a time.
+// the port of its name and a session thread of its own, up to MaxDevice at a time. On Windows
+// NT 4.0 the IrLMP loop does what the single-device loop does through irda32.dll.
 #include <cstdio>
 
 #include "../src/pc_files.h"
 #include "irda_ports.h"
 #include "irda_transport.h"
+#include "irlmp_transport.h"
 #include "kivzlynk/link_errors.h"
 #include "library.h"
 #include "platform/clock/clock.h"
@@ -56,8 +58,9 @@ Discovery Judge(Library& lib, int found, int& attempts, std::uint32_t noDevicePa
   return Discovery::Found;
 }
 
-// One IrDA session on port p and its teardown.
-void ServeIrdaSession(Library& lib, int p, std::shared_ptr<Session> session, IrdaTransport& transport) {
+// One IrDA session on port p and its teardown; close ends the connection.
+template <typename Close>
+void ServeIrdaSession(Library& lib, int p, std::shared_ptr<Session> session, Transport& transport, Close close) {
   int result = kBreakKeyInterrupt;
   if (!lib.stopping.load()) result = session->Run(transport);
   (void)result;
@@ -69,7 +72,7 @@ void ServeIrdaSession(Library& lib, int p, std::shared_ptr<Session> session, Ird
     slot.socketFd = -1;
     slot.deviceName.clear();
   }
-  transport.Close();
+  close();
   --lib.irdaConnections;
   TearDownConnection(lib, p, std::move(session));
 }
@@ -124,7 +127,7 @@ void IrdaSingleLoop(Library& lib, int q) {
       const int fd = endpoint.stream.get();
       auto session = BindConnection(lib, q, kKindIrda, AnsiText("Connected ! (単体/連鎖モード)\r\n"), fd);
       IrdaTransport transport(std::move(endpoint.stream), endpoint.slow);
-      ServeIrdaSession(lib, q, std::move(session), transport);
+      ServeIrdaSession(lib, q, std::move(session), transport, [&transport] { transport.Close(); });
     }
     endpoint.stream.reset();
     SetDeviceName(lib, q, "");
@@ -191,10 +194,55 @@ void IrdaMultiLoop(Library& lib) {
     StartWorker(lib, [&lib, p, endpoint, irda, text = std::string(line)] {
       auto session = BindConnection(lib, p, kKindIrda, text, endpoint->stream.get());
       IrdaTransport transport(std::move(endpoint->stream), endpoint->slow);
-      ServeIrdaSession(lib, p, std::move(session), transport);
+      ServeIrdaSession(lib, p, std::move(session), transport, [&transport] { transport.Close(); });
       irda->Release(*endpoint, lib.stopping.load());
     });
   }
+}
+
+void IrlmpLoop(Library& lib, int q) {
+  IrlmpTransport irlmp;
+  irlmp.StopOn(&lib.irdaStop);
+  if (irlmp.Init() != 0) {
+    ReportOpenError(lib, kStartupError, "LoadLibrary", 0);
+    return;
+  }
+  PortState& state = lib.Port(q).state;
+  while (!lib.irdaStop.load()) {
+    if (irlmp.Open() != 0) {
+      ReportOpenError(lib, kOpenError, "LMP_Initialize", 0);
+    } else {
+      while (!lib.irdaStop.load()) {
+        const int found = irlmp.Discover();
+        if (lib.irdaStop.load()) break;
+        if (found == kIrdaNoDevice) continue;  // the discovery itself waited a second
+        if (found < 0) {
+          ReportOpenError(lib, kConnectError, "LM_Discover_Devices", 0);
+          break;
+        }
+        if (!state.openRequested.load()) {
+          Pause(lib, 1000);
+          continue;
+        }
+        const int connected = irlmp.Connect();
+        if (lib.irdaStop.load() || connected == kIrdaQueryFailed) break;
+        if (connected < 0) {
+          ReportOpenError(lib, kConnectError, "LM_Connect_Request", 0);
+          break;
+        }
+        SetDeviceName(lib, q, irlmp.DeviceName());
+        ++lib.irdaConnections;
+        auto session = BindConnection(lib, q, kKindIrda, AnsiText("Connected ! (WinNT 単体/連鎖モード)\r\n"), -1);
+        ServeIrdaSession(lib, q, std::move(session), irlmp, [&irlmp] { irlmp.Disconnect(); });
+        break;
+      }
+    }
+    irlmp.Disconnect();
+    SetDeviceName(lib, q, "");
+    Pause(lib, lib.sessionWaitTime);
+  }
+  lib.Port(q).state.abort = false;
+  irlmp.Cleanup();
 }
 
 }  // namespace kiv::zly

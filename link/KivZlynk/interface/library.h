@@ -137,6 +137,7 @@ void SerialLoop(Library& lib);
 void UsbLoop(Library& lib, int port);
 void IrdaSingleLoop(Library& lib, int port);
 void IrdaMultiLoop(Library& lib);
+void IrlmpLoop(Library& lib, int port);
 // 1 the adapter was disabled and enabled again, 0 none found or not on this system, -1 failure.
 int ResetIrdaAdapter(Library& lib);
 // Waits ms on the clock in steps of at most 10 ms that the stop flag ends at once.

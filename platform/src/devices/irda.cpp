@@ -159,7 +159,8 @@ UniqueFd Connect(const std::uint8_t (&id)[4], std::string_view service, bool nin
   int ignored = 0;
   if (error == nullptr) error = &ignored;
   sockaddr_un address;
-  const bool known = service == "IrDA:IrCOMM" || (service.starts_with("LSAP-SEL") && service.size() > 8);
+  const std::string_view selector = service.starts_with("IrLMP:") ? service.substr(6) : service;
+  const bool known = service == "IrDA:IrCOMM" || (selector.starts_with("LSAP-SEL") && selector.size() > 8);
   if (!known || service.size() > kMaxService ||
       !SocketAddress(RangeFolder() / IdText(IdOf(id)) / "service", &address)) {
     *error = WSAECONNREFUSED;

@@ -184,6 +184,7 @@ TEST_F(IrdaRange, TheSystemClassPicksTheServiceAndNineWireMode) {
 }
 
 TEST_F(IrdaRange, TheSecondDeviceIsChosenWhileTheFirstIsConnectedAndALeftOneIsHeld) {
+  kiv::clock::UseVirtual(true);  // the hold time exactly
   DeviceInRange first(1, "HT-1"), second(2, "HT-2");
   SeveralDeviceIrda irda(15000, [](const std::string&) { return std::optional<int>(1); });
   IrdaEndpoint a, b, c;
@@ -256,11 +257,13 @@ TEST_F(IrdaRange, SeveralTerminalsAreServedUpToMaxDevice) {
   ASSERT_EQ(ZLYGetDeviceInfo(1, &info), ZLY_RET_OK);
   EXPECT_EQ(info.if_status, kKindIrda);
   EXPECT_STREQ(info.device_name, "HT-1");
+  events.clear();
   ASSERT_TRUE(Pump([&] { return ZLYFileSend(1, 1, "C:\\KIV\\OUT\\b.bin", "\\T") == ZLY_RET_OK; }));
-  ASSERT_TRUE(Pump([&] { return ZLYEndSession(1, nullptr) == ZLY_RET_OK; }));
-  ASSERT_TRUE(Pump([&] { return terminals[0]->link->PcEnded(); }));
-  terminals[0]->link->Stop();
-  // One ended: the third is connected now, on the port left.
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_COMMAND_END, 1}); }));
+  // The application closes the first port: its session ends, and the third terminal is
+  // connected on the port left.
+  ASSERT_EQ(ZLYClose(1), ZLY_RET_OK);
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_CLOSE_END, 1}); }));
   ASSERT_TRUE(Pump([&] { return acceptAll() == 3; }));
   ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_END, 3}); }));
   ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);

@@ -46,6 +46,9 @@ class UsbLine : public LinkLibrary {
   // The machine (processor setting) and the USB device's name in the device map.
   void Plug(const std::string& processor, const std::string& name) {
     UseWithIni("[machine]\nkind=PC\ncodepage=932\nprocessor=" + processor + "\n");
+    // A line made again under the same name starts without the last line's links.
+    std::filesystem::remove(root_ / ("peer-" + name));
+    std::filesystem::remove(root_ / "dev" / name);
     line_ = std::make_unique<kiv::testing::PtyPair>(root_, name);
     ASSERT_TRUE(line_->ok());
     lineName_ = kiv::text::Utf8ToUtf16(name);

@@ -71,7 +71,8 @@ int EnumerateDevices(std::span<std::uint8_t> buffer, std::size_t* length);
 // IRLMP_IAS_QUERY: fills type and value of the device's entry (IAS_ATTRIB_NO_ATTRIB when it has
 // none). 0, or WSAEHOSTUNREACH when the device is not in range.
 int QueryIas(IAS_QUERY* query);
-// Connects to the service of a device in range: the stream, or nothing with *error set.
+// Connects to the service of a device in range: the stream, or nothing with *error set. An
+// IrLMP connection ("IrLMP:LSAP-SEL<n>") carries frames (irda32.dll), the others a stream.
 UniqueFd Connect(const std::uint8_t (&id)[4], std::string_view service, bool nineWire, int* error);
 
 // The IAS entry a device in range answers with.
