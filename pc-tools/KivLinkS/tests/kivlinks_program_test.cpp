@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../../platform/tests/free_port.h"
+#include "../../../platform/tests/program_runs.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "../../KivLink/tests/link_watcher.h"
 #include "kivzlynk/zly_records.h"
@@ -67,21 +68,11 @@ class ServerLink : public kiv::testing::TempMachine {
                                                    std::to_string(port_) + "\r\nMAX_IO=1\r\n" + more);
   }
   win::HANDLE Start(const std::u16string& arguments = u"") {
-    const std::u16string path = kiv::text::Utf8ToUtf16((root_ / "C/Kiv/VUVUDUZ/KivLinkS").string());
-    std::u16string line = u"\"" + path + u"\"" + (arguments.empty() ? u"" : u" " + arguments);
-    win::STARTUPINFO startup{};
-    win::PROCESS_INFORMATION process{};
-    if (!win::CreateProcess(path.c_str(), line.data(), nullptr, nullptr, 0, 0, nullptr, nullptr, &startup, &process))
-      return 0;
-    win::CloseHandle(process.hThread);
-    processes_.push_back(process.hProcess);
-    return process.hProcess;
+    const win::HANDLE process = kiv::testing::StartProgram(root_ / "C/Kiv/VUVUDUZ/KivLinkS", arguments);
+    if (process != 0) processes_.push_back(process);
+    return process;
   }
-  static std::uint32_t ExitCode(win::HANDLE process) {
-    win::DWORD code = 0xFFFFFFFF;
-    if (win::WaitForSingleObject(process, kBoundMs) == win::WAIT_OBJECT_0) win::GetExitCodeProcess(process, &code);
-    return code;
-  }
+  static std::uint32_t ExitCode(win::HANDLE process) { return kiv::testing::ExitCodeOf(process, kBoundMs); }
   static bool Ended(win::HANDLE process) { return win::WaitForSingleObject(process, 0) == win::WAIT_OBJECT_0; }
 
   // One terminal that sends a file and ends its session; it dials again while the PC's port is
@@ -114,15 +105,7 @@ class ServerLink : public kiv::testing::TempMachine {
     return false;
   }
 
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    std::ifstream in(root_ / "boxes.log");
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find("text=\"");
-      if (at != std::string::npos) texts.push_back(line.substr(at + 6, line.find('"', at + 6) - at - 6));
-    }
-    return texts;
-  }
+  std::vector<std::string> Boxes() { return kiv::testing::BoxTexts(root_ / "boxes.log"); }
 
   int port_ = 0;
   std::vector<win::HANDLE> processes_;
