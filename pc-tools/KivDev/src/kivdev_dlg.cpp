@@ -56,6 +56,11 @@ void DrawFrame(kiv::canvas::Canvas& canvas, std::uint32_t strip, int frameWidth,
 
 }  // namespace
 
+void ResetSimulatedValues() {
+  BatteryValues() = SimulatedValue(6);
+  WlanValues() = SimulatedValue(5);
+}
+
 int SimulatedValue::Next() {
   if (counter_ >= limit_) counter_ = 0;
   return counter_++;

@@ -41,6 +41,9 @@ class SimulatedValue {
   int counter_ = 0;
 };
 
+// The battery's and the wireless LAN's values of this process start again from 0 (tests).
+void ResetSimulatedValues();
+
 // KIVDEV_GET_DEVIE_STATUS: address present 1, signal 50, battery 50, else 0.
 win::LRESULT DeviceStatus(win::WPARAM which);
 
