@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../../../platform/tests/png_compare.h"
 #include "../../../platform/tests/temp_machine.h"
+#include "platform/drawing/canvas.h"
+#include "platform/paint/paint.h"
 #include "../../KivLink/tests/link_watcher.h"
 #include "kivnavi/kivnavi_dlg.h"
 #include "platform/clock/clock.h"
@@ -134,6 +137,7 @@ TEST_F(NaviWindows, AMessageWindowShowsForThreeSecondsOrUntilItsButtonAndThenIts
     bool deleted;
   };
   const Case cases[] = {
+      {"Kiv/VUVUDUZ/KivNavi_00000004.txt", false, true},
       {"Kiv/VUVUDUZ/KivNavi_00000001.txt", false, true},
       {"Kiv/VUVUDUZ/KivNavi_00000002.txt", true, true},
       {"Temp/KivNavi_00000003.txt", false, false},
@@ -144,8 +148,9 @@ TEST_F(NaviWindows, AMessageWindowShowsForThreeSecondsOrUntilItsButtonAndThenIts
   const int screenBottom = win::GetSystemMetrics(win::SM_CYSCREEN);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
+    const bool missingPicture = c.file.find("00000004") != std::string::npos;
     MakeFile("C/" + c.file, std::string("[DIALOG]\r\nTITLE=Upload\r\n") + (c.button ? "BTNBMP=close.bmp\r\n" : "") +
-                                "[MESSAGE]\r\n01=3 records\r\n");
+                                (missingPicture ? "BMP=missing.bmp\r\n" : "") + "[MESSAGE]\r\n01=3 records\r\n");
     int topWhileShown = 0;
     win::HWND shown = 0;
     Every50Ms([&](std::uint64_t elapsed) {
@@ -173,13 +178,57 @@ TEST_F(NaviWindows, AMessageWindowShowsForThreeSecondsOrUntilItsButtonAndThenIts
     win::DestroyWindow(helper_);
     helper_ = 0;
   }
-  // The missing background was named in a box; a missing file shows its own box and nothing else.
-  EXPECT_NE(Lines("boxes.log", "")[0].find("C:\\\\Kiv\\\\VUVUDUZ"), std::string::npos);
+  // Only the missing background was named in a box; a missing file shows its own box and
+  // nothing else.
+  const std::vector<std::string> pictureBoxes = Lines("boxes.log", "");
+  ASSERT_EQ(pictureBoxes.size(), 1u);
+  EXPECT_NE(pictureBoxes[0].find("C:\\\\Kiv\\\\VUVUDUZ\\\\missing.bmp"), std::string::npos) << pictureBoxes[0];
   fs::remove(root_ / "boxes.log");
   EXPECT_EQ(RunKivNavi({u"C:\\Kiv\\VUVUDUZ\\KivNavi_00000009.txt"}, kFolder, u"KivNavi"), 0);
   const std::vector<std::string> boxes = Lines("boxes.log", "");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("File Not Found\\r\\nC:\\\\Kiv\\\\VUVUDUZ\\\\KivNavi_00000009.txt"), std::string::npos) << boxes[0];
+}
+
+TEST_F(NaviWindows, TheMessageWindowsPicturesEqualTheGoldenOnes) {
+  MakeFile("C/Kiv/VUVUDUZ/close.bmp", "");
+  kiv::canvas::SetScreenKind(kiv::canvas::ScreenKind::Pixels);
+  struct Case {
+    const char* golden;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"message.png", "[DIALOG]\r\nTITLE=Upload\r\nTEXTCOLOR=255,255,0\r\n[MESSAGE]\r\n01=3 records\r\n02=to the book\r\n"},
+      {"button.png", "[DIALOG]\r\nTITLE=Error\r\nBTNBMP=close.bmp\r\n[MESSAGE]\r\n01=One line\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    MakeFile("C/Kiv/VUVUDUZ/KivNavi_00000005.txt", c.body);
+    const std::filesystem::path shot = root_ / c.golden;
+    Every50Ms([&](std::uint64_t elapsed) {
+      const win::HWND window = win::FindWindow(nullptr, kMessageTitle);
+      if (elapsed == 1500 && window != 0) {
+        // The picture of the window alone: painted at the screen's corner for the shot.
+        win::RECT r;
+        win::GetWindowRect(window, &r);
+        win::SetWindowPos(window, 0, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+        kiv::canvas::Canvas canvas(r.right - r.left, r.bottom - r.top);
+        kiv::paint::PaintWindow(window, canvas);
+        canvas.WritePng(shot);
+        win::SetWindowPos(window, 0, r.left, r.top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+      }
+      if (elapsed == 4000 && window != 0) win::PostMessage(window, win::WM_COMMAND, kCloseButton, 0);
+    });
+    EXPECT_EQ(RunKivNavi({u"C:\\Kiv\\VUVUDUZ\\KivNavi_00000005.txt"}, kFolder, u"KivNavi"), 0);
+    win::DestroyWindow(helper_);
+    helper_ = 0;
+    const fs::path golden = fs::path(std::getenv("KIV_SOURCE_DIR")) / "pc-tools/KivNavi/tests/golden" / c.golden;
+    if (const char* write = std::getenv("KIV_WRITE_GOLDEN"))
+      fs::copy_file(shot, fs::path(write) / c.golden, fs::copy_options::overwrite_existing);
+    const long differing = kiv::testing::DifferingPixels(shot, golden);
+    EXPECT_GE(differing, 0) << "not comparable";
+    EXPECT_LE(differing, 300 * 100 / 100);
+  }
 }
 
 }  // namespace
