@@ -175,5 +175,34 @@ TEST_F(ServerLink, ASecondStartWarnsOnlyWithoutDataServerAndArgument) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(ServerLink, TheNavigatorBlinksWhileTerminalsComeAndRestsAfterwards) {
+  WriteProfile();
+  fs::copy_file(kiv::process::ProgramFolder() / "KivNavi", root_ / "C/Kiv/VUVUDUZ/KivNavi");
+  MakeFile("C/Kiv/VUVUDUZ/en/KivNavi.ini", "[APP]\r\nTOOLTIP=Datrove\r\n");
+  ::setenv("KIV_TRAY_LOG", (root_ / "tray.log").c_str(), 1);
+  const win::HANDLE navi = kiv::testing::StartProgram(root_ / "C/Kiv/VUVUDUZ/KivNavi", u"");
+  ASSERT_NE(navi, 0u);
+  while (win::FindWindow(nullptr, u"NELVO_KIVNAVI") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const win::HANDLE link = Start();
+  ASSERT_TRUE(TerminalSends("n1.txt", "one"));
+  ASSERT_TRUE(TerminalSends("n2.txt", "two"));
+  win::PostMessage(win::FindWindow(nullptr, u"NELVO_KIVLINK_S"), win::WM_CLOSE, 0, 0);
+  EXPECT_EQ(ExitCode(link), 0u);
+  // A second of the scaled clock without events brings the idle icon back.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(kiv::testing::ExitCodeOf(kiv::testing::StartProgram(root_ / "C/Kiv/VUVUDUZ/KivNavi", u"/close")), 0u);
+  EXPECT_EQ(kiv::testing::ExitCodeOf(navi), 0u);
+  win::CloseHandle(navi);
+  ::unsetenv("KIV_TRAY_LOG");
+  std::vector<std::string> icons;
+  std::ifstream in(root_ / "tray.log");
+  for (std::string line; std::getline(in, line);) icons.push_back(line.substr(0, line.find(" tip=")));
+  ASSERT_GE(icons.size(), 4u);
+  EXPECT_EQ(icons.front(), "tray add id=0 icon=128");
+  EXPECT_EQ(icons[1], "tray modify id=0 icon=129");
+  EXPECT_EQ(icons[icons.size() - 2], "tray modify id=0 icon=128");
+  EXPECT_EQ(icons.back(), "tray delete id=0");
+}
+
 }  // namespace
 }  // namespace kiv::links
