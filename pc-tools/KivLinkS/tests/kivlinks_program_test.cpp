@@ -189,7 +189,13 @@ TEST_F(ServerLink, TheNavigatorBlinksWhileTerminalsComeAndRestsAfterwards) {
   win::PostMessage(win::FindWindow(nullptr, u"NELVO_KIVLINK_S"), win::WM_CLOSE, 0, 0);
   EXPECT_EQ(ExitCode(link), 0u);
   // A second of the scaled clock without events brings the idle icon back.
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const auto idleBack = [&] {
+    std::ifstream in(root_ / "tray.log");
+    std::string last;
+    for (std::string line; std::getline(in, line);) last = line;
+    return last.rfind("tray modify id=0 icon=128", 0) == 0;
+  };
+  for (int i = 0; i < 3000 && !idleBack(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(kiv::testing::ExitCodeOf(kiv::testing::StartProgram(root_ / "C/Kiv/VUVUDUZ/KivNavi", u"/close")), 0u);
   EXPECT_EQ(kiv::testing::ExitCodeOf(navi), 0u);
   win::CloseHandle(navi);
