@@ -33,9 +33,10 @@ DWORD Act(std::string_view function, std::initializer_list<DWORD> arguments, Cha
 }
 
 template <class Read>
-auto Query(Read read) {
-  const DeviceState state = detail::Read();
-  return read(state);
+DWORD Query(Read read) {
+  DWORD result = 0;
+  detail::Inspect([&](const DeviceState& state) { result = read(state); });
+  return result;
 }
 
 }  // namespace
