@@ -63,7 +63,8 @@ int main() {
   for (const char* folder : {"BIN", "INI", "HTOUT", "BMP"}) fs::create_directories(root / "device/KIV" / folder);
   kiv::machine::Use(root);
   kiv::app::SetProgramFolder(u"\\KIV\\BIN");
-  ::setenv("KIV_MSGBOX_ANSWERS", "IDYES", 1);  // the delete's question
+  // The question box has no layout here: the reader says so, then the question is answered.
+  ::setenv("KIV_MSGBOX_ANSWERS", "IDOK,IDYES", 1);
   kiv::canvas::SetScreenKind(kiv::canvas::ScreenKind::Recording);
   const fs::path source = KIV_SOURCE_DIR;
   fs::copy(source / "examples/system/GENEMAN/9/en/BMP", root / "device/KIV/BMP", fs::copy_options::recursive);

@@ -210,7 +210,10 @@ void CKivSeekDlg::Page(bool down, win::UINT id) {
   const int count = list_->GetItemCount();
   const int top = list_->GetTopIndex();
   const int newTop = down ? std::min(top + perPage, std::max(count - perPage, 0)) : std::max(top - perPage, 0);
-  list_->Scroll(newTop - top);
+  // The list scrolls by pixels, a row's height each.
+  win::RECT first{};
+  list_->GetItemRect(top, &first, win::LVIR_BOUNDS);
+  list_->Scroll((newTop - top) * std::max<int>(first.bottom - first.top, 1));
   const int row = list_->GetTopIndex();
   if (row < count) list_->SetItemState(row, win::LVIS_SELECTED | win::LVIS_FOCUSED, win::LVIS_SELECTED | win::LVIS_FOCUSED);
 }

@@ -232,6 +232,34 @@ TEST_F(KivSeekTest, CorrectsARecordInTheApplicationsScreenWithReadOnlyKeys) {
   EXPECT_EQ(Master(), master);
 }
 
+// F2 and F3 page by the rows the list shows, selecting the top row; a page never runs past the
+// first or the last row.
+TEST_F(KivSeekTest, PagesMoveByTheVisibleRows) {
+  kiv::app::CKivHTSQL store;
+  store.Connect(u"\\KIV\\INI\\_DBDef.ini");
+  for (int i = 0; i < 40; ++i) {
+    const std::u16string values = kiv::text::Utf8ToUtf16(std::to_string(1000 + i)) + u"\tItem\t1\tS";
+    ASSERT_EQ(store.Insert(u"Orders", u"\\KIV\\HTOUT\\Orders.txt", u"CODE,NAME,QTY,_STAMP", values.c_str()), 0);
+  }
+  std::vector<int> tops;
+  CKivSeekDlg* seen = nullptr;
+  auto noteTop = [&] {
+    const win::HWND browser = win::FindWindow(nullptr, kSeekTitle);
+    seen = static_cast<CKivSeekDlg*>(kiv::ui::CWnd::FromHandlePermanent(browser));
+    tops.push_back(seen->List()->GetTopIndex() * 1000 + seen->List()->GetNextItem(-1, win::LVNI_SELECTED));
+  };
+  Browse(u"App.ini", {noteTop, Key(win::VK_F2), noteTop, Key(win::VK_F2), noteTop, Key(win::VK_F2), noteTop,
+                      Key(win::VK_F3), noteTop});
+  ASSERT_EQ(tops.size(), 5u);
+  // Tops and selections as top * 1000 + selected row.
+  const int last = tops[0] / 1000;
+  const int page = last - tops[1] / 1000;
+  EXPECT_GT(page, 1);
+  EXPECT_GT(last, page);  // three pages or more: the second step up does not reach the top
+  EXPECT_LT(last, 2 * page);
+  EXPECT_EQ(tops, (std::vector<int>{last * 1000 + 39, (last - page) * 1001, 0, 0, page * 1001}));
+}
+
 TEST_F(KivSeekTest, WithoutRecordsDeleteAndCorrectSayNoRowIsSelected) {
   const Outcome out = Browse(u"App.ini", {Key(win::VK_DELETE), Key(win::VK_RETURN)});
   EXPECT_TRUE(out.opened);
