@@ -150,6 +150,22 @@ TEST_F(TermSysTest, EachMachineHasItsOwnDeviceKeptWholeBetweenCalls) {
   std::filesystem::remove_all(other);
 }
 
+TEST_F(TermSysTest, ALongJournalIsKeptWholeAndInOrder) {
+  // More lines than the shared mapping holds: the older ones move to the journal file.
+  constexpr win::DWORD kCalls = 30000;
+  std::vector<JournalEntry> expected;
+  for (win::DWORD i = 0; i < kCalls; ++i) {
+    SysSetLED(i, 1, 2, 3);
+    expected.push_back({"SysSetLED", {i, 1, 2, 3}});
+  }
+  EXPECT_EQ(kiv::termsys::Journal(), expected);
+  EXPECT_EQ(kiv::termsys::State().ledColour, kCalls - 1);
+
+  kiv::termsys::ClearJournal();
+  SysStopBuzzer();
+  EXPECT_EQ(kiv::termsys::Journal(), (std::vector<JournalEntry>{{"SysStopBuzzer", {}}}));
+}
+
 TEST_F(TermSysTest, DefaultKeysAnswerOnlyForTheTriggerIndexes) {
   win::BYTE key = 0xFF;
   EXPECT_EQ(SysGetDefaultKey(33, &key), 1u);

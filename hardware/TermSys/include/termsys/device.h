@@ -1,8 +1,9 @@
 // The simulated device behind TermSys: its configurable state and the journal of what the
 // programs asked it to do. One device per machine: every process of the machine (the menu, the
 // status bar, a test driving them) sees the same state, kept under the machine's run folder
-// ($KIV_ROOT/run/termsys: the state as "name=value" lines, replaced whole on every change, and
-// the journal, one line per action), so it can also be read and set from outside.
+// ($KIV_ROOT/run/termsys: a file every process maps, holding the state as "name=value" lines
+// and the newest journal lines, one per action; older lines go on in the file "journal"), so it
+// can also be read and set from outside (tools/kivtermsys).
 #pragma once
 
 #include <array>
