@@ -8,7 +8,6 @@
 #include "bezel/reset_time.h"
 #include "bezel/settings_file.h"
 #include "bezel/status_sources.h"
-#include "bezel/tray.h"
 #include "platform/base/lasterror.h"
 #include "common/kiv_taskbar.h"
 #include "picture_folder.h"
@@ -17,7 +16,9 @@
 #include "platform/controls/dialog.h"
 #include "platform/machine/machine.h"
 #include "platform/paint/paint.h"
+#include "platform/text/text.h"
 #include "platform/windows/registered_messages.h"
+#include "platform/windows/tray.h"
 #include "termsys/termsys.h"
 
 namespace bezel {
@@ -33,6 +34,8 @@ constexpr win::DWORD kToolWindow = 0x00000080;
 constexpr win::UINT kWlanFrames = 5;
 constexpr win::UINT kBatteryFrames = 6;
 constexpr win::UINT kKeyFrames = 6;
+constexpr win::UINT kTrayIconId = 1;
+constexpr win::UINT kProgramIcon = 128;
 // How long a daily reset waits for the listed programs to close (their flash copy) before it
 // restarts the terminal.
 constexpr std::uint64_t kCloseWaitMs = 10000;
@@ -81,7 +84,13 @@ win::BOOL CBezelDlg::OnInitDialog() {
     SetTimer(kClockTimer, kClockPeriodMs);
     SetTimer(kKeyTimer, kKeyPeriodMs);
   } else {
-    AddTrayIcon(m_hWnd, GetWindowText());
+    win::NOTIFYICONDATA tray;
+    tray.hWnd = m_hWnd;
+    tray.uID = kTrayIconId;
+    tray.uFlags = win::NIF_ICON | win::NIF_TIP;
+    tray.hIcon = win::LoadIcon(0, kProgramIcon);
+    kiv::text::CopyFitting(GetWindowText(), tray.szTip, static_cast<int>(std::size(tray.szTip)));
+    win::Shell_NotifyIcon(win::NIM_ADD, &tray);
     SetWindowPos(win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOACTIVATE);
     ShowWindow(win::SW_SHOW);
   }
@@ -268,7 +277,10 @@ void CBezelDlg::OnDestroy() {
   }
   kiv::cmn::Taskbar_Update();
   if (!settings_.barMode) {
-    RemoveTrayIcon(m_hWnd);
+    win::NOTIFYICONDATA tray;
+    tray.hWnd = m_hWnd;
+    tray.uID = kTrayIconId;
+    win::Shell_NotifyIcon(win::NIM_DELETE, &tray);
     kiv::cmn::Taskbar_Update();
   }
   CDialog::OnDestroy();

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "bezel/bezel_settings.h"
-#include "bezel/tray.h"
 #include "bezel_test_support.h"
 #include "platform/clock/clock.h"
 #include "platform/drawing/canvas.h"
@@ -24,6 +23,7 @@
 #include "platform/paint/paint.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/registered_messages.h"
+#include "platform/windows/tray.h"
 #include "termsys/termsys.h"
 
 namespace {
@@ -177,17 +177,17 @@ TEST_F(BezelBar, SetIconEnabledHidesAndShowsOneElement) {
   }
 }
 
-// In tray mode the bar keeps an icon in the tray (recorded: this platform has no task bar) and
-// runs no timers.
+// In tray mode the bar keeps an icon in the tray while it runs and no timers.
 TEST_F(BezelBar, TrayModeKeepsAnIconAndNoTimers) {
   MakeFile(kIniHost, Utf16File(u8"[GUARD]\r\nENABLE=0\r\n[RESET]\r\nENABLE=0\r\n[BEZELBAR]\r\nENABLE=0\r\n"));
-  bezel::ClearTrayCalls();
   win::HWND window = 0;
   std::array<int, 3> frames{};
+  std::vector<kiv::tray::Icon> icons;
   {
     CBezelDlg bar(kFolder);
     Run(bar, {[&] {
                 window = bar.m_hWnd;
+                icons = kiv::tray::Icons();
                 kiv::termsys::Configure([](DeviceState& s) { s.batteryPercent = 10; });
                 return true;
               },
@@ -202,8 +202,11 @@ TEST_F(BezelBar, TrayModeKeepsAnIconAndNoTimers) {
     EXPECT_TRUE(bar.DateText().empty());
   }
   EXPECT_EQ(frames[1], 3);  // not read again
-  const std::vector<bezel::TrayCall> expected{{true, window, 1, u""}, {false, window, 1, u""}};
-  EXPECT_EQ(bezel::TrayCalls(), expected);
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].owner, window);
+  EXPECT_EQ(icons[0].id, 1u);
+  EXPECT_EQ(icons[0].icon, 128u);
+  EXPECT_TRUE(kiv::tray::Icons().empty());
 }
 
 // The bar as the recording canvas sees it: background, the two transparent icons (cut to their
