@@ -99,60 +99,59 @@ int main(int argc, char** argv) {
       kiv::lzr::testing::BarcodePicture(Picture::Ean13, "490123456789", root),
       kiv::lzr::testing::BarcodePicture(Picture::Code128, "PALLET-000123", root)};
 
-  std::vector<double> readerMs, bareMs;
+  // Each round reads one picture three ways, one after the other, so that all three see the
+  // same load on the machine: through the reader (trigger to 0x930), through the imager
+  // stand-in's own decode wait alone (no PictorLib, no reader), and by ZXing-cpp alone.
+  std::vector<double> readerMs, coreMs, bareMs;
+  std::size_t notified = 0;
+  kiv::windows::WindowOptions options;
+  options.className = u"KivImagerBench";
+  options.proc = [&](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) -> win::LRESULT {
+    if (message == 0x930 && wParam == 0 && lParam == 2) ++notified;
+    return win::DefWindowProc(hwnd, message, wParam, lParam);
+  };
+  const win::HWND window = kiv::windows::Create(options);
   {
-    std::size_t notified = 0;
-    kiv::windows::WindowOptions options;
-    options.className = u"KivImagerBench";
-    options.proc = [&](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) -> win::LRESULT {
-      if (message == 0x930 && wParam == 0 && lParam == 2) ++notified;
-      return win::DefWindowProc(hwnd, message, wParam, lParam);
-    };
-    const win::HWND window = kiv::windows::Create(options);
     kiv::app::KivImagerReader reader;
-    if (const std::int32_t connected = reader.Connect(); connected != 0) {
-      std::fprintf(stderr, "IMGConnect: %d\n", connected);
-      Fail("the imager does not connect");
-    }
+    if (reader.Connect() != 0) Fail("the imager does not connect");
     reader.SetWindow(window);
     reader.Open(0x20C, 0x80);
     const win::BYTE trigger = kiv::app::KivImagerReader::TriggerKeys()[0];
     kiv::keyboard::DeviceKey(trigger, true);
+    const auto since = [](Clock::time_point start) {
+      return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
     for (std::size_t i = 0; i < reads; ++i) {
+      const std::filesystem::path& picture = pictures[i % pictures.size()];
       const std::size_t before = notified;
-      const auto start = Clock::now();
-      kiv::scancore::Show({pictures[i % pictures.size()]});
+      auto start = Clock::now();
+      kiv::scancore::Show({picture});
       reader.OnHotKey(1, 0);
       win::MSG msg;
       while (notified == before && win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
       if (notified == before) Fail("a read was not notified");
-      readerMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      readerMs.push_back(since(start));
+
+      start = Clock::now();
+      kiv::scancore::Show({picture});
+      std::vector<kiv::scancore::Read> got;
+      if (kiv::scancore::WaitForDecode(5000, 1, {}, &got) != kiv::scancore::Waited::Read) Fail("the engine read nothing");
+      coreMs.push_back(since(start));
+
+      start = Clock::now();
+      if (!BareRead(picture)) Fail("ZXing-cpp read nothing");
+      bareMs.push_back(since(start));
     }
     kiv::keyboard::DeviceKey(trigger, false);
     reader.Close();
-    win::DestroyWindow(window);
   }
-  for (std::size_t i = 0; i < reads; ++i) {
-    const auto start = Clock::now();
-    if (!BareRead(pictures[i % pictures.size()])) Fail("ZXing-cpp read nothing");
-    bareMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
+  win::DestroyWindow(window);
   // The beep of a good read alone: the system library's part of the reader's time.
   std::vector<double> beepMs;
   for (std::size_t i = 0; i < std::min<std::size_t>(reads, 50); ++i) {
     const auto start = Clock::now();
     SysPlayBuzzer(3, 0, 0);
     beepMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  // Where the reader's time goes: the imager stand-in's own decode wait on the same PNGs (a
-  // frame composed from the PNG, then ZXing-cpp), without PictorLib and the reader.
-  std::vector<double> coreMs;
-  for (std::size_t i = 0; i < reads; ++i) {
-    const auto start = Clock::now();
-    kiv::scancore::Show({pictures[i % pictures.size()]});
-    std::vector<kiv::scancore::Read> got;
-    kiv::scancore::WaitForDecode(5000, 1, {}, &got);
-    coreMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   const double reader = Median(readerMs);
   const double bare = Median(bareMs);

@@ -43,7 +43,10 @@ TEST_P(CorpusReplay, EveryFileRunsThroughItsEntry) {
 
 INSTANTIATE_TEST_SUITE_P(LinkFuzzTargets, CorpusReplay,
                          testing::Values(Target{"frame_parser", kiv::zly::fuzz::FrameParser},
-                                         Target{"script_compiler", kiv::zly::fuzz::ScriptCompiler}),
+                                         Target{"script_compiler", kiv::zly::fuzz::ScriptCompiler},
+                                         Target{"usb_answers", kiv::zly::fuzz::UsbAnswers},
+                                         Target{"irda_device_list", kiv::zly::fuzz::IrdaDeviceList},
+                                         Target{"ias_answer", kiv::zly::fuzz::IasAnswer}),
                          [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.corpus); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "fuzz_entries.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "kivzlynk/frame_builders.h"
 #include "kivzlynk/frame_parsers.h"
 #include "kivzlynk/frame_receive.h"
+#include "kivzlynk/link_answers.h"
 #include "kivzlynk/link_errors.h"
 #include "kivzlynk/script_compiler.h"
 
@@ -129,6 +131,53 @@ int ScriptCompiler(const std::uint8_t* data, std::size_t size) {
     }
     if (end == input.size()) break;
   }
+  return 0;
+}
+
+int UsbAnswers(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::size_t chunk = data[0] | (data[1] << 8);
+  std::size_t i = 2;
+  while (i < size) {
+    UsbChunkAnswer answer(chunk);
+    bool askedForGo = false;
+    for (; i < size; ++i) {
+      const UsbChunkAnswer::Step step = answer.Feed(data[i]);
+      if (step == UsbChunkAnswer::Step::SendGo) {
+        Require(!askedForGo);
+        askedForGo = true;
+      }
+      if (step == UsbChunkAnswer::Step::Taken) {
+        Require(answer.Taken() <= chunk);
+        Require(askedForGo || answer.Taken() == chunk);
+        ++i;
+        break;
+      }
+      if (step == UsbChunkAnswer::Step::ProtocolError) {
+        Require(askedForGo);
+        ++i;
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+int IrdaDeviceList(const std::uint8_t* data, std::size_t size) {
+  const auto devices = ParseDeviceList(std::span(data, size));
+  Require(devices.size() <= kMaxIrdaDevices);
+  Require(devices.size() * 29 + 4 <= std::max<std::size_t>(size, 4));
+  for (const IrdaDevice& d : devices) {
+    Require(d.name.size() <= kIrdaNameSize);
+    Require(d.name.find('\0') == std::string::npos);
+  }
+  return 0;
+}
+
+int IasAnswer(const std::uint8_t* data, std::size_t size) {
+  const auto value = ParseIasAnswer(std::span(data, size));
+  // Only an answer whose type field (after the id, class and attribute names) is 1 has a value.
+  Require(!value || (size >= 332 && data[324] == 1 && data[325] == 0 && data[326] == 0 && data[327] == 0));
   return 0;
 }
 

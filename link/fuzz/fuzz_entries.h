@@ -15,4 +15,14 @@ int FrameParser(const std::uint8_t* data, std::size_t size);
 // built into a frame where it is a frame step.
 int ScriptCompiler(const std::uint8_t* data, std::size_t size);
 
+// Bytes as a USB terminal answers written chunks: the first two bytes give a chunk size, the
+// rest are answers fed to one chunk's answer reader after the other.
+int UsbAnswers(const std::uint8_t* data, std::size_t size);
+
+// Bytes as an IrDA enumeration answer: the device list read from them.
+int IrdaDeviceList(const std::uint8_t* data, std::size_t size);
+
+// Bytes as an IAS answer record: its integer value read from them.
+int IasAnswer(const std::uint8_t* data, std::size_t size);
+
 }  // namespace kiv::zly::fuzz

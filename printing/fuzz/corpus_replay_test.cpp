@@ -37,4 +37,12 @@ TEST(PrintingFuzzCorpus, MessageFilesRunThroughTheEntry) {
   Replay(KIV_PRINTING_FUZZ_CORPUS "/message_file", printing::fuzz::MessageFile);
 }
 
+TEST(PrintingFuzzCorpus, TemplateLinesRunThroughTheEntry) {
+  Replay(KIV_PRINTING_FUZZ_CORPUS "/template_line", printing::fuzz::TemplateLine);
+}
+
+TEST(PrintingFuzzCorpus, FieldDefinitionFilesRunThroughTheEntry) {
+  Replay(KIV_PRINTING_FUZZ_CORPUS "/field_definitions", printing::fuzz::FieldDefinitions);
+}
+
 }  // namespace

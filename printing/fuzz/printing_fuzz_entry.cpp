@@ -1,6 +1,7 @@
 #include "printing_fuzz_entry.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,12 +9,40 @@
 #include <filesystem>
 #include <fstream>
 
+#include "field_defs.h"
+#include "platform/codepage/codepage.h"
 #include "platform/machine/machine.h"
 #include "qdcmn/qdcmn.h"
 #include "status.h"
 #include "substitute.h"
+#include "template_expansion.h"
 
 namespace printing::fuzz {
+
+namespace {
+
+// One terminal machine for the process, for the entries that read files; removed at exit.
+// Empty when it could not be made.
+const std::filesystem::path& FuzzMachine() {
+  struct Machine {
+    Machine() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "kiv-printfuzz-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) return;
+      root = pattern;
+      std::ofstream(root / "machine.ini") << "[machine]\nkind=terminal\n";
+      kiv::machine::Use(root);
+    }
+    ~Machine() {
+      std::error_code ignored;
+      if (!root.empty()) std::filesystem::remove_all(root, ignored);
+    }
+    std::filesystem::path root;
+  };
+  static const Machine machine;
+  return machine.root;
+}
+
+}  // namespace
 
 int SubstituteLine(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -53,27 +82,11 @@ int StatusAnswer(const std::uint8_t* data, std::size_t size) {
 
 int MessageFile(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
-  // One terminal machine for the process, holding the system message file; removed at exit.
-  struct Machine {
-    Machine() {
-      std::string pattern = (std::filesystem::temp_directory_path() / "kiv-msgfuzz-XXXXXX").string();
-      if (::mkdtemp(pattern.data()) == nullptr) return;
-      root = pattern;
-      std::ofstream(root / "machine.ini") << "[machine]\nkind=terminal\n";
-      kiv::machine::Use(root);
-      const auto folder = root / "device" / "Program Files" / "NELVO" / "QDSYS";
-      std::filesystem::create_directories(folder);
-      file = folder / "QDERRMSG.TXT";
-    }
-    ~Machine() {
-      std::error_code ignored;
-      if (!root.empty()) std::filesystem::remove_all(root, ignored);
-    }
-    std::filesystem::path root, file;
-  };
-  static const Machine machine;
-  if (machine.file.empty()) return 1;
-  const std::filesystem::path& file = machine.file;
+  const std::filesystem::path& root = FuzzMachine();
+  if (root.empty()) return 1;
+  const std::filesystem::path folder = root / "device" / "Program Files" / "NELVO" / "QDSYS";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "QDERRMSG.TXT";
   const win::DWORD code = 0x80840000u | (static_cast<win::DWORD>(data[0]) | data[1] << 8);
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data + 4),
                                                                  static_cast<std::streamsize>(size - 4));
@@ -87,6 +100,35 @@ int MessageFile(const std::uint8_t* data, std::size_t size) {
     if (result == 22) continue;  // not found
     if (result != 0 && result != needed) return 1;
     if (result == 0 && needed > room) return 1;
+  }
+  return 0;
+}
+
+int TemplateLine(const std::uint8_t* data, std::size_t size) {
+  static const QdPrtField fields[] = {
+      {u"QTY", u"12345"}, {u"CODE", u"*AB*"}, {u"NAME", u"品名"}, {u"NONE", nullptr}, {nullptr, nullptr}};
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::u16string line = kiv::codepage::AnsiToUtf16(input);
+  const std::optional<std::string> out = kivprt::ExpandLine(line, fields);
+  if (!out) return line.starts_with(u"/*") ? 0 : 1;
+  if (line.starts_with(u"/*") || !out->ends_with("\r\n")) return 1;
+  // Markers only shrink ("#QTY#" is four digits for any value here); guards add two characters;
+  // a character is at most two bytes.
+  return out->size() <= 2 * (line.size() + 2) + 2 ? 0 : 1;
+}
+
+int FieldDefinitions(const std::uint8_t* data, std::size_t size) {
+  const std::filesystem::path& root = FuzzMachine();
+  if (root.empty()) return 1;
+  std::filesystem::create_directories(root / "device" / "INI");
+  std::ofstream(root / "device" / "INI" / "Fields.ini", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  const kivprt::FieldDefs defs = kivprt::ReadFieldDefs(u"\\INI\\Fields.ini");
+  if (defs.size() > 99) return 1;
+  for (const auto& [name, def] : defs) {
+    if (name.empty() || name.size() > 1024) return 1;
+    for (const std::u16string* text : {&def.format, &def.startText, &def.endText})
+      if (text->size() > 1024) return 1;
   }
   return 0;
 }

@@ -18,4 +18,11 @@ int StatusAnswer(const std::uint8_t* data, std::size_t size);
 // file's content; looked up with buffers of several sizes. 0 when every invariant holds.
 int MessageFile(const std::uint8_t* data, std::size_t size);
 
+// One print template line (system code page) through the expansion, with fields QTY, CODE (a
+// value in Code 39 guards), NAME (double-byte) and NONE (no value). 0 when every invariant holds.
+int TemplateLine(const std::uint8_t* data, std::size_t size);
+
+// A field definition file read as the print plug-in reads it. 0 when every invariant holds.
+int FieldDefinitions(const std::uint8_t* data, std::size_t size);
+
 }  // namespace printing::fuzz

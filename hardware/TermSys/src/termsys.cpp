@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "device_store.h"
+#include "termsys/terminal_settings.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
 
@@ -230,7 +231,9 @@ DWORD SysEnableAPO() {
 }
 
 DWORD SysSoftReset() {
-  return Act("SysSoftReset", {}, [](DeviceState& s) { ++s.softResets; });
+  const DWORD done = Act("SysSoftReset", {}, [](DeviceState& s) { ++s.softResets; });
+  if (done) kiv::termsys::StartRestart();
+  return done;
 }
 
 }  // extern "C"

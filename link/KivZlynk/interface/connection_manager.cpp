@@ -24,29 +24,6 @@
 namespace kiv::zly {
 namespace {
 
-// Errors before any port is known go to error record 0 and ZLY_OPEN_ERROR 0.
-void ReportOpenError(Library& lib, int code, const char* call, int error) {
-  PortState& s = lib.Port(0).state;
-  ZlyErrStatRecord record;
-  {
-    std::lock_guard lock(s.recordsMutex);
-    const ErrorRow& row = ErrorTableRow(code);
-    s.error.category = row.category;
-    s.error.detail = row.detail;
-    s.error.command = ZLY_CMD_NON;
-    std::snprintf(s.error.fName, sizeof s.error.fName, "%s", call);
-    s.error.lastErr = static_cast<std::uint32_t>(error);
-    record = s.error;
-  }
-  if (lib.hwnd == 0) return;
-  char line[160];
-  std::snprintf(line, sizeof line,
-                "Error! (before open) : category=0x%x, deteail=0x%x, fName=%s, lastErr=0x%x\r\n", record.category,
-                record.detail, record.fName, record.lastErr);
-  lib.Log(0, line);
-  lib.Notify(ZLY_OPEN_ERROR, 0);
-}
-
 void ReapFinished(Library& lib) {
   std::lock_guard lock(lib.workersMutex);
   for (auto it = lib.workers.begin(); it != lib.workers.end();) {
@@ -57,19 +34,6 @@ void ReapFinished(Library& lib) {
       ++it;
     }
   }
-}
-
-template <class F>
-void StartWorker(Library& lib, F&& body) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard lock(lib.workersMutex);
-  lib.workers.push_back(Worker{std::thread([body = std::forward<F>(body), done,
-                                            reservation = kiv::clock::Participant::Reserve()]() mutable {
-                                 kiv::clock::Participant participant(std::move(reservation));
-                                 body();
-                                 *done = true;
-                               }),
-                               done});
 }
 
 // One TCP connection on port p: greeting (old mode), bind, session, teardown.
@@ -115,6 +79,40 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
 }
 
 }  // namespace
+
+void ReportOpenError(Library& lib, int code, const char* call, int error) {
+  PortState& s = lib.Port(0).state;
+  ZlyErrStatRecord record;
+  {
+    std::lock_guard lock(s.recordsMutex);
+    const ErrorRow& row = ErrorTableRow(code);
+    s.error.category = row.category;
+    s.error.detail = row.detail;
+    s.error.command = ZLY_CMD_NON;
+    std::snprintf(s.error.fName, sizeof s.error.fName, "%s", call);
+    s.error.lastErr = static_cast<std::uint32_t>(error);
+    record = s.error;
+  }
+  if (lib.hwnd == 0) return;
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "Error! (before open) : category=0x%x, deteail=0x%x, fName=%s, lastErr=0x%x\r\n", record.category,
+                record.detail, record.fName, record.lastErr);
+  lib.Log(0, line);
+  lib.Notify(ZLY_OPEN_ERROR, 0);
+}
+
+void StartWorker(Library& lib, std::function<void()> body) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::lock_guard lock(lib.workersMutex);
+  lib.workers.push_back(Worker{std::thread([body = std::move(body), done,
+                                            reservation = kiv::clock::Participant::Reserve()]() mutable {
+                                 kiv::clock::Participant participant(std::move(reservation));
+                                 body();
+                                 *done = true;
+                               }),
+                               done});
+}
 
 std::shared_ptr<Session> BindConnection(Library& lib, int p, int kind, const std::string& logLine, int fd) {
   PortSlot& slot = lib.Port(p);
@@ -226,6 +224,7 @@ void AcceptLoop(Library& lib) {
     TcpPortRules rules;
     rules.table = &lib.ipTable;
     rules.allInterfaces = lib.interfaceType == ZLY_IF_ALL;
+    rules.severalIrda = lib.maxDevice > 1;
     rules.taken = [&lib](int p) { return lib.Port(p).taken.load(); };
     rules.opened = [&lib](int p) { return lib.Port(p).state.openRequested.load(); };
     const auto port = ChooseTcpPort(peer, rules);
@@ -291,35 +290,65 @@ bool StartTcp(Library& lib) {
 
 }  // namespace
 
-void PauseUnlessStopped(const Library& lib, std::uint32_t ms) {
+void PauseUnless(const std::atomic<bool>& stop, std::uint32_t ms) {
   const std::uint64_t deadline = kiv::clock::DeadlineAfter(ms);
-  while (!lib.serialStop.load()) {
+  while (!stop.load()) {
     const std::uint64_t now = kiv::clock::NowMs();
     if (now >= deadline) return;
     win::Sleep(static_cast<win::DWORD>(std::min<std::uint64_t>(deadline - now, 10)));
   }
 }
 
-bool StartTransports(Library& lib) {
-  switch (lib.interfaceType) {
-    case ZLY_IF_RS232C:
-    case ZLY_IF_USB:
-      lib.serialStop = false;
-      lib.serialLoopDone = false;
-      lib.serialThread = std::thread([&lib, reservation = kiv::clock::Participant::Reserve()]() mutable {
-        kiv::clock::Participant participant(std::move(reservation));
-        if (lib.interfaceType == ZLY_IF_RS232C) {
-          SerialLoop(lib);
-        } else {
-          UsbLoop(lib);
-        }
-        lib.serialLoopDone = true;
-      });
-      return true;
-    case ZLY_IF_TCPIP:
-    case ZLY_IF_TCPIP_NEW: return StartTcp(lib);
-    default: return false;  // the other transports are not offered by this build yet
+void PauseUnlessStopped(const Library& lib, std::uint32_t ms) { PauseUnless(lib.serialStop, ms); }
+
+namespace {
+
+void StartLoop(Library& lib, std::function<void()> body) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  lib.loops.push_back(Worker{std::thread([body = std::move(body), done,
+                                          reservation = kiv::clock::Participant::Reserve()]() mutable {
+                               kiv::clock::Participant participant(std::move(reservation));
+                               body();
+                               *done = true;
+                             }),
+                             done});
+}
+
+// Joined on the clock, so that virtual time goes on for the threads' last waits.
+void JoinAll(std::vector<Worker>& threads) {
+  for (Worker& w : threads) {
+    while (!w.done->load()) win::Sleep(1);
+    w.thread.join();
   }
+  threads.clear();
+}
+
+}  // namespace
+
+// Each transport of the interface type on its own thread; every one of them for ZLY_IF_ALL
+// (RS-232C on port 1 when its settings were given, USB on port 2, IrDA on port 3 or the ports
+// its device table names, TCP in raw mode on the ports after those).
+bool StartTransports(Library& lib) {
+  const std::uint8_t type = lib.interfaceType;
+  const bool all = type == ZLY_IF_ALL;
+  lib.serialStop = false;
+  lib.irdaStop = false;
+  lib.irdaConnections = 0;
+  if (type == ZLY_IF_TCPIP || type == ZLY_IF_TCPIP_NEW || all) {
+    if (!StartTcp(lib)) return false;
+  }
+  if (type == ZLY_IF_RS232C || (all && lib.rs232cGiven)) StartLoop(lib, [&lib] { SerialLoop(lib); });
+  if (type == ZLY_IF_USB || all) StartLoop(lib, [&lib, all] { UsbLoop(lib, all ? 2 : 1); });
+  if (type == ZLY_IF_BSBB_IOBOX || all) {
+    if (lib.osClass == 1) {
+      StartLoop(lib, [&lib, all] { IrlmpLoop(lib, all ? 3 : 1); });
+    } else if (lib.maxDevice > 1) {
+      StartLoop(lib, [&lib] { IrdaMultiLoop(lib); });
+    } else {
+      StartLoop(lib, [&lib, all] { IrdaSingleLoop(lib, all ? 3 : 1); });
+    }
+  }
+  return !lib.loops.empty() || lib.acceptThread.joinable();
 }
 
 void StopTransports(Library& lib) {
@@ -336,21 +365,14 @@ void StopTransports(Library& lib) {
   }
   if (lib.acceptThread.joinable()) lib.acceptThread.join();
   lib.serialStop = true;
-  if (lib.serialThread.joinable()) {
-    // Joined on the clock, so that virtual time goes on for its last waits.
-    while (lib.serialThread.joinable() && !lib.serialLoopDone.load()) win::Sleep(1);
-    lib.serialThread.join();
-  }
+  lib.irdaStop = true;
+  JoinAll(lib.loops);
   std::vector<Worker> workers;
   {
     std::lock_guard lock(lib.workersMutex);
     workers.swap(lib.workers);
   }
-  // Joined on the clock, so that virtual time goes on for the threads that still end.
-  for (Worker& w : workers) {
-    while (!w.done->load()) win::Sleep(1);
-    w.thread.join();
-  }
+  JoinAll(workers);
   lib.listener.reset();
   lib.stopRead.reset();
   lib.stopWrite.reset();

@@ -1,5 +1,5 @@
 // The library's settings in the registry (debug level, terminal root, the terminal's delete and
-// move, the listening address) and its per-port debug logs in the calling program's folder.
+// move, the listening address, the terminal's USB drivers) and its per-port debug logs in the calling program's folder.
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -51,6 +51,12 @@ void ReadLinkSettings(Library& lib) {
   if (const auto on = RegistryText(u"ZLYTerminalDelete")) lib.settings.terminalMayDelete = *on != u"0";
   if (const auto on = RegistryText(u"ZLYTerminalMove")) lib.settings.terminalMayMove = *on != u"0";
   if (const auto address = RegistryText(u"ZLYBindAddress")) lib.bindAddress = pc::Narrow(*address);
+  // The terminal's USB drivers: their device-interface class and hardware id.
+  lib.usbSettings = DefaultUsbSettings();
+  if (const auto text = RegistryText(u"ZLYUsbInterface")) {
+    if (const auto guid = ParseGuid(pc::Narrow(*text))) lib.usbSettings.interfaceClass = *guid;
+  }
+  if (const auto id = RegistryText(u"ZLYUsbHardwareId")) lib.usbSettings.hardwareId = pc::Narrow(*id);
 }
 
 void WriteDebugLog(int port, std::string_view text, bool timeStamp) {

@@ -1,5 +1,6 @@
 // The library's exports other than the command setters: initialisation, ports, records, the
 // data exchange and the operation mode.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,6 +40,7 @@ bool Library::PortInRange(std::uint32_t port) const {
     case ZLY_IF_TCPIP:
     case ZLY_IF_TCPIP_NEW:
     case ZLY_IF_ALL: return port >= 1 && port <= 254;
+    case ZLY_IF_BSBB_IOBOX: return port >= 1 && port <= (maxDevice > 1 ? 128u : 1u);
     default: return port == 1;
   }
 }
@@ -140,7 +142,6 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
       return zly::ZLY_RET_PRM;
     }
   }
-  (void)UseDeviceTable;
 
   lib.interfaceType = type;
   lib.settings = zly::LinkSettings{};
@@ -148,8 +149,21 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
   lib.settings.childThrough = params->child_through == 1;
   lib.settings.maxSendSize = params->max_send_size;
   lib.settings.workPath.assign(params->path, pathLength);
+  lib.rs232cGiven = rs232c != nullptr;
   if (rs232c != nullptr) lib.rs232c = *rs232c;
+  lib.osClass = zly::OsClass();
+  // Several IrDA devices at a time need a system of the NT family from Windows 2000 on.
+  lib.maxDevice = lib.osClass <= 4 ? 1 : std::max<std::uint32_t>(MaxDevice, 1);
+  lib.sessionWaitTime = SessionWaitTime;
+  lib.multipleWaitTime = MultipleWaitTime;
+  lib.chainReset = ChainReset == 1;
+  lib.deviceTableGiven = UseDeviceTable != nullptr && lib.maxDevice > 1;
+  for (std::size_t i = 0; i < lib.deviceTable.size(); ++i) {
+    // Entries are 21 characters and a NUL; one without its NUL ends with the entry.
+    lib.deviceTable[i] = lib.deviceTableGiven ? std::string(UseDeviceTable[i], strnlen(UseDeviceTable[i], 22)) : "";
+  }
   lib.usbConnectTimeout = ConnectTimeout;
+  lib.usbClosed = false;
   lib.tcpMaxIo = TcpipMaxIo;
   lib.tcpPort = TcpipPortNo;
   lib.bindAddress = "0.0.0.0";
@@ -168,6 +182,7 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
     slot.session.reset();
     slot.peerAddress.clear();
     slot.peerPort = 0;
+    slot.deviceName.clear();
   }
   lib.hwnd = params->hwnd;
   lib.message = params->message;
@@ -257,6 +272,7 @@ std::int32_t ZLYClose(std::uint32_t port) {
   if (port == 0 || !lib.PortInRange(port)) return zly::ZLY_RET_PRM;
   PortSlot& slot = lib.Port(static_cast<int>(port));
   if (!slot.state.openRequested.load()) return zly::ZLY_RET_DUP;
+  if (lib.IsUsbPort(port)) lib.usbClosed = true;
   if (slot.state.running.load() || slot.state.waiting.load()) {
     slot.state.abort = true;
   } else {
@@ -284,7 +300,8 @@ std::int32_t ZLYReadErrStat(std::uint32_t port, kiv::zly::ZlyErrStatRecord* out)
   if (out == nullptr) return zly::ZLY_RET_PRM;
   const bool tcp = lib.interfaceType == ZLY_IF_TCPIP || lib.interfaceType == ZLY_IF_TCPIP_NEW ||
                    lib.interfaceType == ZLY_IF_ALL;
-  if (!(tcp ? port <= 254 : port == 1)) return zly::ZLY_RET_PRM;
+  const bool severalIrda = lib.interfaceType == ZLY_IF_BSBB_IOBOX && lib.maxDevice > 1;
+  if (!(tcp ? port <= 254 : severalIrda ? port <= 128 : port == 1)) return zly::ZLY_RET_PRM;
   zly::PortState& s = lib.Port(static_cast<int>(port)).state;
   std::lock_guard lock(s.recordsMutex);
   *out = s.error;
@@ -399,11 +416,12 @@ std::int32_t ZLYGetDeviceInfo(std::uint32_t port, ZlyDeviceInfo* out) {
   const int kind = slot.kind.load();
   if (kind == zly::kKindNone) return zly::ZLY_RET_NG;
   out->if_status = static_cast<std::uint8_t>(kind);
+  std::lock_guard lock(slot.mutex);
   if (kind == zly::kKindTcp) {
-    std::lock_guard lock(slot.mutex);
     std::snprintf(out->ipaddr, sizeof out->ipaddr, "%s", slot.peerAddress.c_str());
     out->port_no = slot.peerPort;
   }
+  if (kind == zly::kKindIrda) std::snprintf(out->device_name, sizeof out->device_name, "%s", slot.deviceName.c_str());
   return zly::ZLY_RET_OK;
 }
 

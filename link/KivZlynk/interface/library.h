@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "delayed_tasks.h"
+#include "usb_transport.h"
 #include "kivzlynk/port_state.h"
 #include "kivzlynk/session.h"
 #include "kivzlynk/zly_api.h"
@@ -22,7 +24,10 @@ namespace kiv::zly {
 
 inline constexpr int kPortCount = 256;
 inline constexpr int kKindNone = 255;
+inline constexpr int kKindSerial = 0;
 inline constexpr int kKindTcp = 2;
+inline constexpr int kKindIrda = 3;
+inline constexpr int kKindUsb = 4;
 
 // What a port shares beyond PortState with the connection threads.
 struct PortSlot {
@@ -34,6 +39,7 @@ struct PortSlot {
   std::shared_ptr<Session> session;  // kept alive by whoever uses it
   std::string peerAddress;
   std::uint32_t peerPort = 0;
+  std::string deviceName;  // of an IrDA terminal, at most 22 bytes
   int socketFd = -1;  // of the connection, shut down to end a blocked session at once
   std::uint32_t defaultRunWait = 0, defaultReqWait = 0, defaultRetry = 0;
 };
@@ -68,12 +74,25 @@ class Library {
   std::unique_ptr<DelayedTasks> notifications;
   std::atomic<bool> openAllPending{false};
 
-  // The RS-232C or USB loop.
+  // The RS-232C, USB and IrDA loops, each on a thread of its own (every one of them when every
+  // interface runs).
+  bool rs232cGiven = false;
   ZlyRs232cParams rs232c;
   std::uint32_t usbConnectTimeout = 0;
-  std::thread serialThread;
-  std::atomic<bool> serialStop{false};
-  std::atomic<bool> serialLoopDone{false};
+  UsbSettings usbSettings = DefaultUsbSettings();
+  std::atomic<bool> usbClosed{false};  // ZLYClose of the USB port, for the USB loop
+  int osClass = 5;                     // OsClass() at ZLYInit
+  std::atomic<bool> serialStop{false};  // ends the RS-232C and USB loops and their waits
+  std::atomic<bool> irdaStop{false};
+  std::vector<Worker> loops;
+  std::uint32_t maxDevice = 1;
+  std::uint32_t sessionWaitTime = 6000;
+  std::uint32_t multipleWaitTime = 15000;
+  bool chainReset = false;
+  bool deviceTableGiven = false;
+  std::array<std::string, 127> deviceTable;
+  std::string irdaAdapter = "NELVO IRQuill USB Infrared";  // the adapter the IrDA loop resets
+  std::atomic<int> irdaConnections{0};
 
   // The TCP listener.
   UniqueFd listener;
@@ -91,6 +110,10 @@ class Library {
   // The port check of the exports: 0, or the code to return.
   std::int32_t CheckPort(std::uint32_t port, bool connected, bool notRunning);
   bool PortInRange(std::uint32_t port) const;
+  // Port 1 of the USB type, port 2 when every interface runs.
+  bool IsUsbPort(std::uint32_t port) const {
+    return (interfaceType == ZLY_IF_USB && port == 1) || (interfaceType == ZLY_IF_ALL && port == 2);
+  }
 
  private:
   Library();
@@ -99,17 +122,27 @@ class Library {
 // Connection manager (connection_manager.cpp).
 bool StartTransports(Library& lib);
 void StopTransports(Library& lib);
+// Errors before any port is known: error record 0 and ZLY_OPEN_ERROR 0.
+void ReportOpenError(Library& lib, int code, const char* call, int error);
+// Runs body on a connection thread that the stop worker joins.
+void StartWorker(Library& lib, std::function<void()> body);
 // Binding of a connection to port p (kind, log line, the descriptor a stop shuts down; -1 for
 // none): the port's state, ZLY_OPEN_END, a new session. The teardown after the session and the
 // transport's close: ZLY_CLOSE_END when the port is no longer open requested.
 std::shared_ptr<Session> BindConnection(Library& lib, int p, int kind, const std::string& logLine, int fd);
 void TearDownConnection(Library& lib, int p, std::shared_ptr<Session> session);
-// The RS-232C connection loop (serial_loop.cpp) and the USB loop (usb_loop.cpp), each on the
-// serial thread until serialStop.
+// The RS-232C connection loop (serial_loop.cpp) and the USB loop (usb_loop.cpp) until
+// serialStop; the IrDA loops (irda_loop.cpp) until irdaStop.
 void SerialLoop(Library& lib);
-void UsbLoop(Library& lib);
-// Waits ms on the clock in steps of at most 10 ms that the serial thread's stop ends at once.
+void UsbLoop(Library& lib, int port);
+void IrdaSingleLoop(Library& lib, int port);
+void IrdaMultiLoop(Library& lib);
+void IrlmpLoop(Library& lib, int port);
+// 1 the adapter was disabled and enabled again, 0 none found or not on this system, -1 failure.
+int ResetIrdaAdapter(Library& lib);
+// Waits ms on the clock in steps of at most 10 ms that the stop flag ends at once.
 void PauseUnlessStopped(const Library& lib, std::uint32_t ms);
+void PauseUnless(const std::atomic<bool>& stop, std::uint32_t ms);
 
 // Settings, debug level and log (debug_log.cpp).
 void ReadLinkSettings(Library& lib);

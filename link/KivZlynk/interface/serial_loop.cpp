@@ -12,7 +12,6 @@ namespace kiv::zly {
 namespace {
 
 constexpr int kSerialPort = 1;
-constexpr int kKindSerial = 0;
 
 
 void Report(Library& lib, int code) {

@@ -44,6 +44,15 @@ std::uint64_t SerialTimeLimitMs(std::size_t length, std::uint32_t baudCode, std:
   return static_cast<std::uint64_t>(length / 8) * factor + extraMs;
 }
 
+void HangUp(win::HANDLE port, int closeMode, const std::function<bool()>& dsrOn, const std::function<bool()>& stopped) {
+  if (closeMode == 1) {
+    const std::uint64_t deadline = kiv::clock::DeadlineAfter(11000);
+    while (dsrOn() && kiv::clock::NowMs() < deadline && !stopped()) win::Sleep(5);
+  }
+  win::EscapeCommFunction(port, win::CLRRTS);
+  win::EscapeCommFunction(port, win::CLRDTR);
+}
+
 ComPort::~ComPort() { Cleanup(); }
 
 int ComPort::Init(const ZlyRs232cParams& params) {
@@ -217,13 +226,7 @@ int ComPort::Poll(std::span<std::uint8_t> dst) {
 
 int ComPort::Disconnect(int closeMode) {
   if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
-  if (closeMode == 1) {
-    // The terminal may drop the line first.
-    const std::uint64_t deadline = kiv::clock::DeadlineAfter(11000);
-    while (Dsr() && kiv::clock::NowMs() < deadline && !Stopped()) win::Sleep(5);
-  }
-  win::EscapeCommFunction(handle_, win::CLRRTS);
-  win::EscapeCommFunction(handle_, win::CLRDTR);
+  HangUp(handle_, closeMode, [this] { return Dsr(); }, [this] { return Stopped(); });
   lookAheadCount_ = 0;
   return 1;
 }

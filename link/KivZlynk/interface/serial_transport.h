@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <thread>
 
@@ -30,6 +31,10 @@ inline constexpr int kSerialPortError = -26;
 
 // Bytes a poll keeps for the next receive.
 inline constexpr std::size_t kLookAheadSize = 10;
+
+// Close mode 1 lets the terminal drop DSR first (up to about 10 s, or the stop); then RTS and DTR
+// go down.
+void HangUp(win::HANDLE port, int closeMode, const std::function<bool()>& dsrOn, const std::function<bool()>& stopped);
 
 // The time limit of a transfer of `length` bytes at a baud code: (length / 8) x the code's
 // factor + extraMs (60000 for sends and receives, 1000 for the short receive).

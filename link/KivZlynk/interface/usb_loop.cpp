@@ -1,50 +1,125 @@
-// The USB connection loop as far as this build offers USB: the device-setup stand-ins that name
-// a terminal's USB serial device are not there yet, so the device path is never found and the
-// loop waits as for a PC whose cradle holds no terminal: a pass a second, open failures
-// reported after about ConnectTimeout seconds (never with 0), until the stop worker ends it.
+// The USB connection loop: the terminal's USB serial device, one terminal at a time on library
+// port 1 (2 when every interface runs). A pass opens the device, waits for the application's
+// open and for a terminal's request (its opening bytes in the input queue), runs the session and
+// waits again on the same port after a normal end of a script run; a one-line command or any
+// failure ends the pass, so the next pass opens the device again. Open failures are reported
+// about ConnectTimeout seconds after the device first failed to open (never with 0).
 #include "kivzlynk/link_errors.h"
 #include "kivzlynk/zly_constants.h"
 #include "library.h"
 #include "platform/clock/clock.h"
+#include "usb_transport.h"
 
 namespace kiv::zly {
 namespace {
 
-constexpr int kUsbPort = 1;
 
-// The terminal's USB device: the path the device-setup interface gives for the interface class
-// (not offered by this build).
-bool OpenUsbDevice() { return false; }
-
-}  // namespace
-
-void UsbLoop(Library& lib) {
-  PortState& state = lib.Port(kUsbPort).state;
-  // ConnectTimeout / 5, rounded up: the failure count at which the open error is reported.
-  const std::uint32_t limit = (lib.usbConnectTimeout + 4) / 5;
+struct UsbLoopState {
   std::uint32_t failures = 0;
   std::uint32_t passes = 0;
   bool reported = false;
+};
+
+void Report(Library& lib, int port, int code) {
+  PortState& state = lib.Port(port).state;
+  {
+    std::lock_guard lock(state.recordsMutex);
+    state.error.command = ZLY_CMD_NON;
+  }
+  Session(lib.settings, state).ReportError(code);
+}
+
+// A ZLYClose of the USB port drops what was queued for it.
+void ClearAfterClose(Library& lib, PortState& state) {
+  if (state.abort.load() && lib.usbClosed.load()) {
+    state.command.Clear();
+    lib.usbClosed = false;
+  }
+}
+
+enum class Wait { Terminal, EndPass };
+
+// Waits on the opened port for the application's open and a terminal's request.
+Wait AwaitTerminal(Library& lib, int p, UsbPort& port) {
+  PortState& state = lib.Port(p).state;
   while (!lib.serialStop.load()) {
-    if (!OpenUsbDevice()) {
-      if (limit != 0 && failures == limit) {
-        failures = 0;
-        if (!reported) {
-          {
-            std::lock_guard lock(state.recordsMutex);
-            state.error.command = ZLY_CMD_NON;
-          }
-          Session(lib.settings, state).ReportError(kOpenError);
-          reported = true;
-        }
-      }
-      // A ZLYClose of the port drops what was queued for it.
-      if (state.abort.load()) state.command.Clear();
+    if (!state.openRequested.load()) {
+      if (state.abort.load()) return Wait::EndPass;
+      PauseUnlessStopped(lib, 1000);
+      continue;
+    }
+    const int listened = port.Listen();
+    if (listened < 0) {
+      PauseUnlessStopped(lib, 1000);
+      if (listened != kUsbNotOffered) Report(lib, p, kListenError);
+      ClearAfterClose(lib, state);
       state.abort = false;
       PauseUnlessStopped(lib, 1000);
-      if (limit != 0 && ++passes % 5 == 0) ++failures;
+      return Wait::EndPass;
     }
+    if (state.abort.load()) {
+      if (lib.usbClosed.exchange(false)) {
+        // ZLYClose: the queued line goes, the port keeps waiting.
+        state.command.Clear();
+        state.abort = false;
+        continue;
+      }
+      PauseUnlessStopped(lib, 1000);  // ZLYDeInit
+      return Wait::EndPass;
+    }
+    if (listened == 1) return Wait::Terminal;
+    PauseUnlessStopped(lib, 100);
   }
+  return Wait::EndPass;
+}
+
+void UsbPass(Library& lib, int p, UsbLoopState& loop) {
+  PortState& state = lib.Port(p).state;
+  UsbPort port(lib.usbSettings);
+  port.StopOn(&lib.serialStop);
+  if (port.Open() <= 0) {
+    port.Cleanup();
+    const std::uint32_t limit = (lib.usbConnectTimeout + 4) / 5;  // ConnectTimeout / 5, rounded up
+    if (limit != 0 && loop.failures == limit) {
+      loop.failures = 0;
+      if (!loop.reported) {
+        Report(lib, p, kOpenError);
+        loop.reported = true;
+      }
+    }
+    ClearAfterClose(lib, state);
+    state.abort = false;
+    PauseUnlessStopped(lib, 1000);
+    if (limit != 0 && ++loop.passes % 5 == 0) ++loop.failures;
+    return;
+  }
+  loop.failures = 0;
+  while (!lib.serialStop.load()) {
+    if (AwaitTerminal(lib, p, port) != Wait::Terminal) break;
+    port.Accept();
+    auto session = BindConnection(lib, p, kKindUsb, "Connected ! (USB I/F)\r\n", -1);
+    UsbTransport transport(port);
+    int result = kBreakKeyInterrupt;
+    if (!lib.stopping.load()) result = session->Run(transport);
+    if (lib.osClass > 4) PauseUnlessStopped(lib, 1000);
+    port.Disconnect(0);
+    const bool scriptRun = session->ScriptFlag();
+    TearDownConnection(lib, p, std::move(session));
+    state.command.Clear();
+    // Only a script run that ended normally keeps the device open for the next terminal.
+    if (result == kBreakKeyInterrupt || result == kCommandTimeoutError || !scriptRun || result != kNormalEnding) break;
+  }
+  port.Disconnect(0);
+  port.Cleanup();
+  lib.usbClosed = false;
+  state.abort = false;
+}
+
+}  // namespace
+
+void UsbLoop(Library& lib, int port) {
+  UsbLoopState loop;
+  while (!lib.serialStop.load()) UsbPass(lib, port, loop);
 }
 
 }  // namespace kiv::zly

@@ -5,12 +5,16 @@
 //
 //   kivtermsim --port N [--host 127.0.0.1] [--packets] [--sessions K] [--tree FOLDER] [--wait-ms MS]
 //   kivtermsim --serial PTY --line COM1 [--sessions K] [--tree FOLDER]
+//   kivtermsim --usb PTY --line WCEUSBSH001 [--sessions K] [--tree FOLDER]
+//   kivtermsim --irda NAME [--sessions K] [--tree FOLDER]
 //
 // --packets speaks the old TCP mode's packets. Each session dials again until the PC listens,
 // for at most --wait-ms (default 30000). With --serial the terminal sits on the far end of a
 // pty pair whose near end is the PC's port --line of $KIV_ROOT's device map: it raises DSR for
-// each session and drops it when the session has ended. Exit code 0 when every session was
-// ended by the PC.
+// each session and drops it when the session has ended. --usb is the same line as a USB link:
+// the terminal opens each session with its 30-byte identification and answers the PC's
+// chunks. --irda puts the terminal in range of the machine's infrared link under NAME and serves
+// each connection the PC makes. Exit code 0 when every session was ended by the PC.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <termios.h>
@@ -27,9 +31,12 @@
 #include <thread>
 
 #include "platform/base/unique_fd.h"
+#include "platform/clock/clock.h"
+#include "platform/devices/irda.h"
 #include "platform/devices/serial_ports.h"
 #include "platform/text/text.h"
 #include "terminal_link.h"
+#include "terminal_usb.h"
 
 namespace {
 
@@ -42,6 +49,8 @@ struct Options {
   int waitMs = 30000;
   std::string serial;
   std::string line;
+  bool usb = false;
+  std::string irda;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -62,6 +71,11 @@ bool Parse(int argc, char** argv, Options& o) {
       o.waitMs = std::atoi(argv[++i]);
     } else if (a == "--serial" && hasValue) {
       o.serial = argv[++i];
+    } else if (a == "--irda" && hasValue) {
+      o.irda = argv[++i];
+    } else if (a == "--usb" && hasValue) {
+      o.serial = argv[++i];
+      o.usb = true;
     } else if (a == "--line" && hasValue) {
       o.line = argv[++i];
     } else {
@@ -69,6 +83,7 @@ bool Parse(int argc, char** argv, Options& o) {
     }
   }
   if (!o.serial.empty()) return !o.line.empty() && o.sessions > 0;
+  if (!o.irda.empty()) return o.sessions > 0;
   return o.port > 0 && o.port < 65536 && o.sessions > 0;
 }
 
@@ -132,6 +147,11 @@ bool ServeSerial(const Options& o, termpeer::TerminalSimulator& simulator) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  std::optional<termpeer::UsbTerminalEnd> usb;
+  if (o.usb) {
+    usb.emplace(std::move(fd));
+    fd = usb->TakeSimulatorEnd();
+  }
   {
     termpeer::TerminalLink link(simulator, std::move(fd));
     while (!link.Finished() && !link.PcEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -140,8 +160,18 @@ bool ServeSerial(const Options& o, termpeer::TerminalSimulator& simulator) {
     link.Stop();
     link.Join();
   }
+  usb.reset();
   // The line stays down a moment, long enough for the PC to see the terminal go.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return true;
+}
+
+// One session with a PC that connects over the infrared link.
+bool ServeIrda(const Options& o, kiv::irda::DeviceInRange& device, termpeer::TerminalSimulator& simulator) {
+  auto accepted = device.Accept(kiv::clock::DeadlineAfter(static_cast<std::uint32_t>(o.waitMs)));
+  if (!accepted) return false;
+  termpeer::TerminalLink link(simulator, std::move(accepted->stream));
+  link.Join();
   return true;
 }
 
@@ -154,17 +184,26 @@ int main(int argc, char** argv) {
   }
   termpeer::TerminalFiles files;
   bool allEndedByPc = true;
+  std::optional<kiv::irda::DeviceInRange> inRange;
+  if (!options.irda.empty()) inRange.emplace(0x4B495601, options.irda);
   for (int session = 1; session <= options.sessions; ++session) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.waitMs);
     std::optional<termpeer::TerminalSimulator> simulator;
     if (!options.serial.empty()) {
       simulator.emplace();
       simulator->files = files;
+      if (options.usb) simulator->PlanFrame(termpeer::UsbOpening());
       simulator->PlanLast(termpeer::Idle());
       if (!ServeSerial(options, *simulator)) simulator.reset();
     }
+    if (inRange) {
+      simulator.emplace();
+      simulator->files = files;
+      simulator->PlanLast(termpeer::Idle());
+      if (!ServeIrda(options, *inRange, *simulator)) simulator.reset();
+    }
     // A PC whose port is not open yet hangs up at once, saying nothing: dial again.
-    while (options.serial.empty() &&
+    while (options.serial.empty() && !inRange &&
            (!simulator || (simulator->received.empty() && std::chrono::steady_clock::now() < deadline))) {
       if (simulator) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       kiv::UniqueFd fd = Dial(options);

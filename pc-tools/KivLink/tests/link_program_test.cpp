@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/base/handles.h"
 #include "platform/clock/wait.h"
 #include "platform/process/process.h"
+#include "platform/registry/registry_key.h"
 #include "platform/text/text.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/registered_messages.h"
@@ -156,22 +158,45 @@ TEST_F(LinkProgram, CommandLineModeRunsTheScriptOnceAndEnds) {
   }
 }
 
-TEST_F(LinkProgram, OverASerialLineTheScriptRunsAsOverTcp) {
-  kiv::testing::PtyPair line(root_, "COM1");
-  ASSERT_TRUE(line.ok());
-  MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "[COMMON]\r\nIF=rs232c\r\nZLYWAITTIME=10\r\n[RS232C]\r\nPort=COM1\r\n");
-  const std::string a = RandomBytes(20000, 5);
-  MakeFile("C/Data/INI/a.ini", a);
-  MakeFile("C/Kiv/VUVUDUZ/t.scr", "/SO \"C:\\Data\\INI\\a.ini\" \"\\App\"\r\n");
-  const std::string args = "--serial " + (root_ / "peer-COM1").string() + " --line COM1 --tree " +
-                           (root_ / "terminal").string();
-  const win::HANDLE terminal =
-      Start(kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "kivtermsim").string()), kiv::text::Utf8ToUtf16(args));
-  const win::HANDLE link = StartLink(u"t.scr");
-  EXPECT_EQ(ExitCode(link), 0u);
-  EXPECT_EQ(ExitCode(terminal), 0u);
-  EXPECT_TRUE(Content("terminal/App/a.ini") == a);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"ended"});
+// KivLink over a serial line, a USB cradle and the infrared link, each with its terminal.
+TEST_F(LinkProgram, OverEachLineTheScriptRunsAsOverTcp) {
+  struct Line {
+    const char* interfaceName;
+    const char* device;  // the device-map name of the PC's end; none for the infrared link
+    const char* terminalOptions;
+  };
+  const Line lines[] = {
+      {"rs232c\r\n[RS232C]\r\nPort=COM1", "COM1", "--serial {peer} --line COM1"},
+      {"usb", "WCEUSBSH001", "--usb {peer} --line WCEUSBSH001"},
+      {"B.S/B.B", nullptr, "--irda HT-LINK"},
+  };
+  // The sync manager's USB serial driver is installed; its first port is the terminal's cradle.
+  ASSERT_TRUE(kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\WCEUSBSH"));
+  int seed = 5;
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.interfaceName);
+    fs::remove_all(root_ / "terminal");
+    fs::remove(root_ / "boxes.log");
+    std::unique_ptr<kiv::testing::PtyPair> line;
+    std::string options = l.terminalOptions;
+    if (l.device != nullptr) {
+      line = std::make_unique<kiv::testing::PtyPair>(root_, l.device);
+      ASSERT_TRUE(line->ok());
+      options.replace(options.find("{peer}"), 6, (root_ / ("peer-" + std::string(l.device))).string());
+    }
+    MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", std::string("[COMMON]\r\nZLYWAITTIME=10\r\nIF=") + l.interfaceName + "\r\n");
+    const std::string a = RandomBytes(20000, seed++);
+    MakeFile("C/Data/INI/a.ini", a);
+    MakeFile("C/Kiv/VUVUDUZ/t.scr", "/SO \"C:\\Data\\INI\\a.ini\" \"\\App\"\r\n");
+    const std::string args = options + " --tree " + (root_ / "terminal").string();
+    const win::HANDLE terminal = Start(kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "kivtermsim").string()),
+                                       kiv::text::Utf8ToUtf16(args));
+    const win::HANDLE link = StartLink(u"t.scr");
+    EXPECT_EQ(ExitCode(link), 0u);
+    EXPECT_EQ(ExitCode(terminal), 0u);
+    EXPECT_TRUE(Content("terminal/App/a.ini") == a);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"ended"});
+  }
 }
 
 TEST_F(LinkProgram, AFailingCommandEndsWithItsBoxAndNoWorkingScript) {

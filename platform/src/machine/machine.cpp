@@ -39,6 +39,13 @@ bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string ToLowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 // "0x0411", "1041" or "0411" (hex when prefixed, else decimal).
 template <class T>
 std::optional<T> ParseNumber(std::string_view s) {
@@ -81,6 +88,10 @@ void ApplyIni(std::string_view text, Settings& settings) {
         if (auto id = ParseNumber<win::WORD>(value)) settings.langId = *id;
       } else if (EqualsAsciiNoCase(key, "printer")) {
         settings.defaultPrinter = kiv::text::Utf8ToUtf16(value);
+      } else if (EqualsAsciiNoCase(key, "processor")) {
+        settings.processor = ToLowerAscii(value);
+      } else if (EqualsAsciiNoCase(key, "system")) {
+        settings.system = ToLowerAscii(value);
       }
     } else if (EqualsAsciiNoCase(section, "drives")) {
       if (key.size() != 1 || value.empty()) continue;

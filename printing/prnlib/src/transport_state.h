@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/base/unique_fd.h"
+#include "power_watch.h"
 #include "prnlib/prnlib.h"
 
 namespace prnlib {
@@ -25,8 +26,12 @@ struct State {
   PrnWlanSettings wlan{10, u"0.0.0.0", 1024};
   Tuning tuning;
   kiv::UniqueFd wlanSocket;
+  win::HANDLE bluetoothPort = win::INVALID_HANDLE_VALUE;
+  win::DWORD bluetoothModel = 0;  // the terminal model at the Bluetooth start
   // Set by the power watch on a resume from suspend; cleared by every open.
   std::atomic<bool> resumed{false};
+  // Runs while the library is initialised: its window belongs to the machine of that time.
+  PowerWatch powerWatch;
 };
 
 State& Current();

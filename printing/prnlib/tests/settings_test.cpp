@@ -1,10 +1,18 @@
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "prnlib_fixture.h"
+#include "platform/machine/machine.h"
 #include "platform/text/text.h"
 #include "prnlib/prnlib.h"
 #include "termsys/device.h"
+
+extern char** environ;
 
 namespace {
 
@@ -138,6 +146,41 @@ TEST(PrnCrc16, ArcCheckValues) {
   const std::string text = "123456789";
   const auto* bytes = reinterpret_cast<const win::BYTE*>(text.data());
   EXPECT_EQ(PRNCalcCRC16(PRNCalcCRC16(0, bytes, 4), bytes + 4, 5), 0xBB3D);
+}
+
+}  // namespace
+
+namespace {
+
+// The other process of the single-instance test: initialises the library on the machine it is
+// given and exits with the result (as a byte). Run only when that test starts it.
+TEST_F(PrnlibTest, DISABLED_InitInAnotherProcess) {
+  const char* root = std::getenv("KIV_PRNLIB_OTHER_ROOT");
+  if (root == nullptr) GTEST_SKIP();
+  kiv::machine::Use(root);
+  std::_Exit(static_cast<unsigned char>(PRNInit(1, 2)));
+}
+
+// The other process's PRNInit result while this one holds the library, and after it let go.
+int InitInAnotherProcess(const std::filesystem::path& root) {
+  ::setenv("KIV_PRNLIB_OTHER_ROOT", root.c_str(), 1);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=PrnlibTest.DISABLED_InitInAnotherProcess";
+  std::string disabled = "--gtest_also_run_disabled_tests";
+  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
+  ::unsetenv("KIV_PRNLIB_OTHER_ROOT");
+  int status = 0;
+  if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 999;
+  return static_cast<signed char>(WEXITSTATUS(status));
+}
+
+TEST_F(PrnlibTest, OneProcessAtATimeHoldsTheLibrary) {
+  ASSERT_EQ(PRNInit(1, 2), 0);
+  EXPECT_EQ(InitInAnotherProcess(root_), -1);
+  ASSERT_EQ(PRNDeinit(0), 0);
+  EXPECT_EQ(InitInAnotherProcess(root_), 0) << "the mutex went with the deinit";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "prnlib_fixture.h"
 #include "platform/base/unique_fd.h"
 #include "platform/codepage/format.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 #include "prnlib/prnlib.h"
 #include "termsys/device.h"
 
@@ -117,6 +119,40 @@ TEST_F(PrnlibWlanTest, NoPrinterListening) {
   int sent = -1;
   const win::BYTE byte = 1;
   EXPECT_EQ(PRNSend(&byte, 1, &sent), -4) << "a failed open leaves no connection";
+}
+
+// What the terminal sends its top-level windows when it comes back from suspend; sent rather
+// than posted so the flag is set when the call returns.
+void BroadcastPowerEvent(win::WPARAM event) {
+  const win::HWND watch = win::FindWindow(u"WatchThePowerEventWindow", u"WatchThePowerEventThread");
+  ASSERT_NE(watch, 0u) << "the power watch runs while the library is initialised";
+  win::SendMessage(watch, win::WM_POWERBROADCAST, event, 0);
+}
+
+TEST_F(PrnlibWlanTest, AResumeBreaksTransfersUntilTheNextOpen) {
+  LoopbackPrinter printer;
+  std::string seen;
+  printer.Serve([&](int fd) {
+    seen = ReadSome(fd, 2);  // up to the close of the first connection
+  });
+  UsePrinterAt(printer.port());
+  ASSERT_EQ(PRNOpen(), 0);
+  const win::BYTE byte = 'a';
+  int sent = -1, received = -1;
+  BroadcastPowerEvent(4);  // suspend: nothing breaks yet
+  EXPECT_EQ(PRNSend(&byte, 1, &sent), 0);
+  BroadcastPowerEvent(7);  // resume from suspend
+  EXPECT_EQ(PRNSend(&byte, 1, &sent), -5);
+  EXPECT_EQ(sent, 0);
+  win::BYTE answer = 0;
+  EXPECT_EQ(PRNReceive(&answer, 1, &received), -5);
+  EXPECT_EQ(received, 0);
+  EXPECT_EQ(PRNClose(), 0);
+  ASSERT_EQ(PRNOpen(), 0) << "a second connection waits in the listener's backlog";
+  EXPECT_EQ(PRNSend(&byte, 1, &sent), 0) << "the open cleared the flag";
+  PRNDeinit(0);
+  EXPECT_EQ(win::FindWindow(u"WatchThePowerEventWindow", nullptr), 0u) << "the watch ends with the library";
+  EXPECT_EQ(seen, "a");
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ struct Settings {
   win::WORD langId = 0x0411;                         // [machine] langid=
   std::map<char16_t, std::filesystem::path> drives;  // [drives] C=..., upper-case letters, absolute
   std::u16string defaultPrinter;                     // [machine] printer=; empty: no default printer
+  std::string processor = "x86";  // [machine] processor=x86|amd64|ia64|wow64 (a 32-bit process on x64)
+  std::string system = "xp";      // [machine] system=95|98|me|nt4|2000|xp|vista|7|10 (GetVersionEx)
 };
 
 // The machine of this process, read once from $KIV_ROOT/machine.ini (defaults when absent or

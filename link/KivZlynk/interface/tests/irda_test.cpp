@@ -1,0 +1,309 @@
+// The IrDA socket transports and loops over the machine's infrared family (devices in range as
+// Unix sockets in its run folder): enumeration, IAS, the service a system connects to, the
+// several-device table and hold time, and sessions with terminals in range.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "irda_ports.h"
+#include "irda_transport.h"
+#include "kivzlynk/link_answers.h"
+#include "library_fixture.h"
+#include "platform/devices/device_setup.h"
+#include "platform/devices/irda.h"
+
+namespace kiv::zly {
+namespace {
+
+using kiv::irda::DeviceInRange;
+
+std::vector<std::uint8_t> DeviceListBytes(std::uint32_t count, const std::vector<std::string>& names) {
+  std::vector<std::uint8_t> bytes(4);
+  std::memcpy(bytes.data(), &count, 4);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    kiv::irda::IRDA_DEVICE_INFO info{};
+    info.irdaDeviceID[3] = static_cast<std::uint8_t>(i + 1);
+    std::memcpy(info.irdaDeviceName, names[i].data(), std::min<std::size_t>(names[i].size(), 22));
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&info);
+    bytes.insert(bytes.end(), p, p + sizeof info);
+  }
+  return bytes;
+}
+
+TEST(IrdaAnswers, DeviceListsAreReadWithinTheirBytesAndNames) {
+  struct Case {
+    const char* what;
+    std::uint32_t count;
+    std::vector<std::string> names;
+    std::size_t cut;  // bytes taken off the end
+    std::vector<std::string> expected;
+  };
+  const std::vector<std::string> ten{"T0", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9"};
+  const Case cases[] = {
+      {"more than 8: the first 8", 10, ten, 0, {"T0", "T1", "T2", "T3", "T4", "T5", "T6", "T7"}},
+      {"a name without its NUL", 1, {std::string(22, 'N')}, 0, {std::string(22, 'N')}},
+      {"a count past the entries", 5, {"A", "B"}, 0, {"A", "B"}},
+      {"a cut entry", 2, {"A", "B"}, 1, {"A"}},
+      {"no entries", 0, {"A"}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    auto bytes = DeviceListBytes(c.count, c.names);
+    bytes.resize(bytes.size() - c.cut);
+    std::vector<std::string> names;
+    for (const auto& d : ParseDeviceList(bytes)) names.push_back(d.name);
+    EXPECT_EQ(names, c.expected) << c.what;
+  }
+  EXPECT_TRUE(ParseDeviceList(std::vector<std::uint8_t>{1, 0}).empty());
+}
+
+TEST(IrdaAnswers, OnlyAnIntegerIasAnswerGivesASelector) {
+  kiv::irda::IAS_QUERY q{};
+  q.irdaAttribType = kiv::irda::IAS_ATTRIB_INT;
+  q.irdaAttribute.irdaAttribInt = 3;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(&q);
+  EXPECT_EQ(ParseIasAnswer(std::span(p, sizeof q)), 3);
+  EXPECT_EQ(ParseIasAnswer(std::span(p, 331)), std::nullopt);  // cut inside the value
+  q.irdaAttribType = kiv::irda::IAS_ATTRIB_STR;
+  EXPECT_EQ(ParseIasAnswer(std::span(p, sizeof q)), std::nullopt);
+}
+
+TEST(UsbAnswers, ChunkAnswersGiveWhatWasTaken) {
+  struct Case {
+    std::size_t chunk;
+    std::string bytes;
+    UsbChunkAnswer::Step last;
+    std::size_t taken;
+  };
+  const Case cases[] = {
+      {4096, "R", UsbChunkAnswer::Step::Taken, 4096},
+      {4096, "x\x01R", UsbChunkAnswer::Step::Taken, 4096},
+      {4096, std::string("M\x64\x00", 3), UsbChunkAnswer::Step::Taken, 3996},
+      {1000, std::string("M\x90\x01", 3), UsbChunkAnswer::Step::Taken, 600},
+      {904, std::string("M\x89\x03", 3), UsbChunkAnswer::Step::ProtocolError, 0},
+  };
+  for (const Case& c : cases) {
+    UsbChunkAnswer answer(c.chunk);
+    UsbChunkAnswer::Step step = UsbChunkAnswer::Step::More;
+    for (char b : c.bytes) step = answer.Feed(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(step, c.last) << c.bytes;
+    if (step == UsbChunkAnswer::Step::Taken) {
+      EXPECT_EQ(answer.Taken(), c.taken) << c.bytes;
+    }
+  }
+  UsbChunkAnswer more(10);
+  EXPECT_EQ(more.Feed('M'), UsbChunkAnswer::Step::SendGo);
+}
+
+TEST(IrdaPorts, ADeviceGetsItsNamedPortOrNone) {
+  std::array<std::string, kDeviceTableSize> table{};
+  table[1] = "HT-B";  // port 2
+  table[4] = "ht-e";  // port 5
+  std::set<int> taken{5};
+  std::set<int> opened{1, 2, 3, 4, 5, 6};
+  IrdaPortRules rules;
+  rules.table = &table;
+  rules.tableGiven = true;
+  rules.taken = [&](int p) { return taken.count(p) != 0; };
+  rules.opened = [&](int p) { return opened.count(p) != 0; };
+  EXPECT_EQ(ChooseIrdaPort("HT-B", rules), 2);
+  EXPECT_EQ(ChooseIrdaPort("HT-E", rules), std::nullopt);  // its port is taken: no other
+  EXPECT_EQ(ChooseIrdaPort("HT-X", rules), 1);             // the first empty entry
+  rules.allInterfaces = true;
+  EXPECT_EQ(ChooseIrdaPort("HT-X", rules), 3);
+  rules.tableGiven = false;
+  table = {};
+  opened = {1, 2, 9, 10, 11};
+  EXPECT_EQ(ChooseIrdaPort("HT-X", rules), 9);
+  taken = {9, 10};
+  EXPECT_EQ(ChooseIrdaPort("HT-X", rules), std::nullopt);  // 3..10 only
+}
+
+class IrdaRange : public LinkLibrary {
+ protected:
+  void SetUp() override {
+    LinkLibrary::SetUp();
+    kiv::clock::UseScaled(100);
+  }
+  void UseSystem(const std::string& system) { UseWithIni("[machine]\nkind=PC\ncodepage=932\nsystem=" + system + "\n"); }
+};
+
+TEST_F(IrdaRange, EnumerationSeesTheFirstEightDevicesInRange) {
+  std::vector<std::unique_ptr<DeviceInRange>> devices;
+  for (std::uint32_t id = 10; id >= 1; --id) devices.push_back(std::make_unique<DeviceInRange>(id, "HT" + std::to_string(id)));
+  std::vector<IrdaDevice> seen;
+  ASSERT_EQ(EnumerateIrda(&seen), 0);
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen.front().name, "HT1");
+  EXPECT_EQ(seen.back().name, "HT8");
+  devices.clear();
+  EXPECT_EQ(EnumerateIrda(&seen), kIrdaNoDevice);
+}
+
+TEST_F(IrdaRange, TheSystemClassPicksTheServiceAndNineWireMode) {
+  struct Case {
+    std::string system;
+    std::uint8_t hints1;
+    std::string service;
+    bool nineWire;
+    bool slow;
+  };
+  const Case cases[] = {
+      {"xp", 0x80, "LSAP-SEL3", true, false},
+      {"2000", 0x84, "LSAP-SEL3", true, true},
+      {"98", 0x80, "IrDA:IrCOMM", false, false},
+      {"me", 0x80, "IrDA:IrCOMM", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.system);
+    UseSystem(c.system);
+    DeviceInRange device(0x01020304, "HT-1", c.hints1, 0x04);
+    SingleDeviceIrda irda(OsClass());
+    IrdaEndpoint endpoint;
+    ASSERT_EQ(irda.Discover(endpoint), 1);
+    EXPECT_EQ(endpoint.slow, c.slow);
+    ASSERT_EQ(ConnectIrda(endpoint), 0);
+    const auto accepted = device.Accept(kiv::clock::DeadlineAfter(5000));
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->service, c.service);
+    EXPECT_EQ(accepted->nineWire, c.nineWire);
+  }
+  // A device whose IAS answer is not an integer has no IrCOMM selector.
+  DeviceInRange odd(0x0A, "HT-2", 0x80, 0x04, {"IrDA:IrCOMM", "IrDA:TinyTP:LsapSel", kiv::irda::IAS_ATTRIB_STR, "3"});
+  kiv::irda::IasEntry none;
+  none.className = "Other";
+  DeviceInRange missing(0x0B, "HT-3", 0x80, 0x04, none);
+  IrdaEndpoint endpoint;
+  std::int32_t lsap = 0;
+  EXPECT_EQ(QueryIrcommLsap({0, 0, 0, 0x0A}, &lsap), kIrdaNoDevice);
+  EXPECT_EQ(QueryIrcommLsap({0, 0, 0, 0x0B}, &lsap), kIrdaNoDevice);
+  EXPECT_EQ(QueryIrcommLsap({0, 0, 0, 0x0C}, &lsap), kIrdaQueryFailed);
+}
+
+TEST_F(IrdaRange, TheSecondDeviceIsChosenWhileTheFirstIsConnectedAndALeftOneIsHeld) {
+  kiv::clock::UseVirtual(true);  // the hold time exactly
+  DeviceInRange first(1, "HT-1"), second(2, "HT-2");
+  SeveralDeviceIrda irda(15000, [](const std::string&) { return std::optional<int>(1); });
+  IrdaEndpoint a, b, c;
+  ASSERT_EQ(irda.Discover(a), 1);
+  ASSERT_EQ(irda.Connect(a), 0);
+  EXPECT_EQ(a.deviceName, "HT-1");
+  ASSERT_EQ(irda.Discover(b), 1);
+  ASSERT_EQ(irda.Connect(b), 0);
+  EXPECT_EQ(b.deviceName, "HT-2");
+  EXPECT_EQ(irda.Discover(c), kIrdaNoDevice);
+  EXPECT_EQ(irda.Discover(c), kIrdaNoDevice);  // enumerates again: both still connected
+  irda.Release(a, false);
+  EXPECT_EQ(irda.Discover(c), kIrdaNoDevice);  // held for 15000 + 1000 ms
+  win::Sleep(15500);
+  EXPECT_EQ(irda.Discover(c), kIrdaNoDevice);
+  win::Sleep(600);
+  ASSERT_EQ(irda.Discover(c), 1);
+  EXPECT_EQ(c.deviceName, "HT-1");
+}
+
+TEST_F(IrdaRange, NamesThatTheTableGivesATakenPortAreNotConnected) {
+  DeviceInRange named(1, "HT-1"), other(2, "HT-2");
+  std::array<std::string, kDeviceTableSize> table{};
+  table[0] = "HT-1";
+  IrdaPortRules rules;
+  rules.table = &table;
+  rules.tableGiven = true;
+  rules.taken = [](int p) { return p == 1; };
+  rules.opened = [](int) { return true; };
+  SeveralDeviceIrda irda(15000, [rules](const std::string& name) { return ChooseIrdaPort(name, rules); });
+  IrdaEndpoint e;
+  ASSERT_EQ(irda.Discover(e), 1);
+  EXPECT_EQ(e.deviceName, "HT-2");
+  EXPECT_EQ(e.port, 2);
+}
+
+// The library with terminals in range: each is served on its port, and no more than MaxDevice
+// at a time.
+TEST_F(IrdaRange, SeveralTerminalsAreServedUpToMaxDevice) {
+  params.inter_face = ZLY_IF_BSBB_IOBOX;
+  kiv::clock::UseScaled(20);
+  MakeFile("C/KIV/OUT/b.bin", "the same file for every terminal");
+  struct Terminal {
+    std::unique_ptr<DeviceInRange> device;
+    termpeer::TerminalSimulator sim;
+    std::unique_ptr<termpeer::TerminalLink> link;
+  };
+  std::vector<std::unique_ptr<Terminal>> terminals;
+  for (std::uint32_t id = 1; id <= 3; ++id) {
+    auto t = std::make_unique<Terminal>();
+    t->device = std::make_unique<DeviceInRange>(id, "HT-" + std::to_string(id));
+    t->sim.PlanLast(termpeer::Idle());
+    terminals.push_back(std::move(t));
+  }
+  ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 2, 6000, 15000, 0, nullptr, 0), ZLY_RET_OK);
+  for (std::uint32_t p = 1; p <= 3; ++p) ASSERT_EQ(ZLYOpen(p), ZLY_RET_OK);
+  auto acceptAll = [&] {
+    for (auto& t : terminals) {
+      if (t->link) continue;
+      if (auto a = t->device->Accept(kiv::clock::NowMs())) t->link = std::make_unique<termpeer::TerminalLink>(t->sim, std::move(a->stream));
+    }
+    return std::count_if(terminals.begin(), terminals.end(), [](auto& t) { return t->link != nullptr; });
+  };
+  ASSERT_TRUE(Pump([&] { return acceptAll() == 2; }));
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_END, 1}) && Seen({ZLY_OPEN_END, 2}); }));
+  // The third waits while two are connected.
+  Pump([&] { return acceptAll() == 3; }, 8000);
+  EXPECT_EQ(acceptAll(), 2);
+  ZlyDeviceInfo info{};
+  ASSERT_EQ(ZLYGetDeviceInfo(1, &info), ZLY_RET_OK);
+  EXPECT_EQ(info.if_status, kKindIrda);
+  EXPECT_STREQ(info.device_name, "HT-1");
+  events.clear();
+  ASSERT_TRUE(Pump([&] { return ZLYFileSend(1, 1, "C:\\KIV\\OUT\\b.bin", "\\T") == ZLY_RET_OK; }));
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_COMMAND_END, 1}); }));
+  // The application closes the first port: its session ends, and the third terminal is
+  // connected on the port left.
+  ASSERT_EQ(ZLYClose(1), ZLY_RET_OK);
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_CLOSE_END, 1}); }));
+  ASSERT_TRUE(Pump([&] { return acceptAll() == 3; }));
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_END, 3}); }));
+  ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
+  ASSERT_TRUE(Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
+  for (auto& t : terminals) {
+    t->link->Stop();
+    t->link->Join();
+  }
+  const termpeer::TerminalFile* sent = terminals[0]->sim.files.Find("\\T\\b.bin");
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(std::string(sent->content.begin(), sent->content.end()), "the same file for every terminal");
+}
+
+// Between sessions of the single-device loop the USB infrared adapter is disabled and enabled
+// again when ChainReset asks for it; the journal shows it.
+TEST_F(IrdaRange, TheAdapterIsResetBetweenSessions) {
+  kiv::clock::UseScaled(20);
+  kiv::devsetup::DeviceEntry adapter;
+  adapter.instance = u"USB\\VID_0001&PID_0002\\5";
+  adapter.classGuid = u"{6BDD1FC5-810F-11D0-BEC7-08002BE2092F}";
+  adapter.description = u"NELVO IRQuill USB Infrared";
+  ASSERT_TRUE(kiv::devsetup::AddDevice(adapter));
+  params.inter_face = ZLY_IF_BSBB_IOBOX;
+  DeviceInRange device(7, "HT-7");
+  termpeer::TerminalSimulator sim;
+  sim.PlanLast(termpeer::EndFrame(0, 0));  // the terminal ends its session at once
+  ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 1, 6000, 15000, 1, nullptr, 0), ZLY_RET_OK);
+  ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
+  std::unique_ptr<termpeer::TerminalLink> link;
+  ASSERT_TRUE(Pump([&] {
+    if (auto a = device.Accept(kiv::clock::NowMs())) link = std::make_unique<termpeer::TerminalLink>(sim, std::move(a->stream));
+    return link != nullptr;
+  }));
+  ASSERT_TRUE(Pump([&] { return Content("dev/setup.log").find("enabled") != std::string::npos; }));
+  EXPECT_EQ(Content("dev/setup.log"), "USB\\VID_0001&PID_0002\\5 disabled\nUSB\\VID_0001&PID_0002\\5 enabled\n");
+  ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
+  ASSERT_TRUE(Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
+  link->Stop();
+  link->Join();
+}
+
+}  // namespace
+}  // namespace kiv::zly
