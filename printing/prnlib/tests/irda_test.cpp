@@ -42,14 +42,6 @@ class PrnlibIrdaTest : public PrnlibTest {
     ASSERT_EQ(PRNSetIrDA(&settings), 0);
     ASSERT_EQ(PRNInit(1, 2), 0);
   }
-  static std::string Status() {
-    const win::BYTE enq = 0x05;
-    int sent = 0, received = 0;
-    EXPECT_EQ(PRNSend(&enq, 1, &sent), 0);
-    win::BYTE answer[11] = {};
-    EXPECT_EQ(PRNReceive(answer, 11, &received), 0);
-    return std::string(reinterpret_cast<char*>(answer), static_cast<std::size_t>(received));
-  }
 
   std::thread accepting_;
   std::string service_;
