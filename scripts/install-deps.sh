@@ -12,6 +12,7 @@ PACKAGES=(
   libssl-dev openssl
   barcode zint libzint-dev libzbar-dev libzxing-dev
   libemf-dev zbar-tools librsvg2-bin emf2svg
+  libgcab-dev gcab cabextract
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "common/protected_text.h"
 
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 #include <openssl/provider.h>
@@ -47,17 +48,25 @@ const Algorithms* LoadAlgorithms() {
   return loaded;
 }
 
+// Secrets (the pass phrase's bytes, the key, clear text) are wiped before their memory is let go.
+void Wipe(void* data, std::size_t size) { OPENSSL_cleanse(data, size); }
+void Wipe(std::string& bytes) { Wipe(bytes.data(), bytes.size()); }
+
 struct CipherContextFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 std::optional<std::array<unsigned char, kKeyBytes>> KeyOf(const Algorithms& a, std::u16string_view passPhrase) {
-  const std::string bytes = kiv::utf16le::ToBytes(passPhrase);
   std::array<unsigned char, kKeyBytes> key{};
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), key.data(), &length, a.md5, nullptr) != 1 || length != kKeyBytes)
+  std::string bytes = kiv::utf16le::ToBytes(passPhrase);
+  const bool hashed = EVP_Digest(bytes.data(), bytes.size(), key.data(), &length, a.md5, nullptr) == 1;
+  Wipe(bytes);
+  if (!hashed || length != kKeyBytes) {
+    Wipe(key.data(), key.size());
     return std::nullopt;
+  }
   return key;
 }
 
@@ -74,11 +83,11 @@ CipherContext Prepared(const ProtectSettings& settings, bool encrypt) {
   const OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_KEYLEN, &keyLength),
                                OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_RC2_KEYBITS, &effectiveBits),
                                OSSL_PARAM_construct_end()};
-  if (EVP_CipherInit_ex2(c.get(), a->rc2, nullptr, nullptr, encrypt ? 1 : 0, nullptr) != 1 ||
-      EVP_CIPHER_CTX_set_params(c.get(), params) != 1 ||
-      EVP_CipherInit_ex2(c.get(), nullptr, key->data(), iv.data(), encrypt ? 1 : 0, nullptr) != 1)
-    return nullptr;
-  return c;
+  const bool ready = EVP_CipherInit_ex2(c.get(), a->rc2, nullptr, nullptr, encrypt ? 1 : 0, nullptr) == 1 &&
+                     EVP_CIPHER_CTX_set_params(c.get(), params) == 1 &&
+                     EVP_CipherInit_ex2(c.get(), nullptr, key->data(), iv.data(), encrypt ? 1 : 0, nullptr) == 1;
+  Wipe(key->data(), key->size());
+  return ready ? std::move(c) : nullptr;
 }
 
 std::optional<std::string> Run(EVP_CIPHER_CTX* c, std::string_view input) {
@@ -190,8 +199,8 @@ std::u16string Kiv_ProtectText(std::u16string_view clear, std::uint16_t millis, 
   block += static_cast<char>(millis & 0xFF);
   block += static_cast<char>(millis >> 8);
   CipherContext c = Prepared(settings, true);
-  if (!c) return {};
-  auto cipher = Run(c.get(), block);
+  auto cipher = c ? Run(c.get(), block) : std::nullopt;
+  Wipe(block);
   if (!cipher) return {};
   return u"1" + Base64(*cipher);
 }
@@ -203,9 +212,11 @@ std::optional<std::u16string> Kiv_UnprotectText(std::u16string_view protectedTex
   CipherContext c = Prepared(settings, false);
   if (!c) return std::nullopt;
   auto block = Run(c.get(), *cipher);
-  if (!block || block->size() < 2) return std::nullopt;
-  block->resize(block->size() - 2);
-  return kiv::codepage::AnsiToUtf16(*block);
+  if (!block) return std::nullopt;
+  std::optional<std::u16string> clear;
+  if (block->size() >= 2) clear = kiv::codepage::AnsiToUtf16(std::string_view(*block).substr(0, block->size() - 2));
+  Wipe(*block);
+  return clear;
 }
 
 }  // namespace kiv::cmn

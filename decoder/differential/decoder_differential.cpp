@@ -2,8 +2,8 @@
 // and ZXing-cpp and prints one row per file; exits 1 when a clean stream is not read exactly, a
 // peer disagrees without an allowance, or we misread at any noise level.
 //
-//   decoder_differential <corpus folder> [--no-zxing] [--allowed]   (--allowed: list the misreads
-//   of the allowed kinds too)
+//   decoder_differential <corpus folder> [--no-zxing] [--list]   (--list: also the misreads of
+//   the allowed kinds, and the streams zbar reads exactly and we do not)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,14 +13,14 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: decoder_differential <corpus folder> [--no-zxing] [--allowed]\n");
+    std::fprintf(stderr, "usage: decoder_differential <corpus folder> [--no-zxing] [--list]\n");
     return 2;
   }
   bool zxing = true;
-  bool listAllowed = false;
+  bool list = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-zxing") == 0) zxing = false;
-    if (std::strcmp(argv[i], "--allowed") == 0) listAllowed = true;
+    if (std::strcmp(argv[i], "--list") == 0) list = true;
   }
   using namespace kiv::lzr;
   const auto files = corpus::ReadFolder(argv[1]);
@@ -46,9 +46,10 @@ int main(int argc, char** argv) {
                 t.zbarMisreads, pct(t.zxingReads), t.zxingMisreads, pct(l.exact + l.wrongPosition));
     for (const auto& p : t.problems) std::printf("  ! %s\n", p.c_str());
     for (const auto& p : l.problems) std::printf("  ! learning: %s\n", p.c_str());
-    if (listAllowed) {
+    if (list) {
       for (const auto& a : t.allowed) std::printf("  ~ %s\n", a.c_str());
       for (const auto& a : l.allowed) std::printf("  ~ learning: %s\n", a.c_str());
+      for (const auto& m : t.missed) std::printf("  - zbar only: %s\n", m.c_str());
     }
     problems += t.problems.size() + l.problems.size();
     allowed += t.allowedMisreads + l.allowedMisreads;

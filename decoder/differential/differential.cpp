@@ -144,7 +144,11 @@ Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
       if (options.requireExact && o != Outcome::kExact && AllowedDisagreement(name, file, s) == nullptr)
         t.problems.push_back(where + name + " disagrees " + Describe(s, p));
     };
-    if (options.zbar && ZbarReads(file.symbology)) peer("zbar", zbar.Read(s), t.zbarReads, t.zbarMisreads);
+    if (options.zbar && ZbarReads(file.symbology)) {
+      const Reading z = zbar.Read(s);
+      peer("zbar", z, t.zbarReads, t.zbarMisreads);
+      if (outcome != Outcome::kExact && Judge(s, z) == Outcome::kExact) t.missed.push_back(where + Describe(s, r));
+    }
     if (options.zxing && ZxingReads(file.symbology)) peer("zxing", ReadZxing(file.symbology, s), t.zxingReads, t.zxingMisreads);
   }
   return t;

@@ -24,6 +24,7 @@ struct Tally {
   std::size_t zxingMisreads = 0;
   std::vector<std::string> problems;  // disagreements that no allowance explains
   std::vector<std::string> allowed;   // the misreads of the allowed kinds, each with its reason
+  std::vector<std::string> missed;    // streams zbar reads exactly and we do not
 };
 
 struct CompareOptions {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "driver.h"
+#include "reader_steps.h"
 #include "kivapp/kiv_scan.h"
 #include "kivapp/screens/kiv_app_dlg.h"
 #include "kivapp/terminal_folders.h"
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
     failure = "no page " + (step.words.empty() ? std::string() : step.words[0]);
     return false;
   });
+  kiv::screendriver::AddReaderSteps(driver);
   // scan "<data>" [laser|imager|nfc]: the reader reads the data (text of the machine's code
   // page) and notifies the screen.
   driver.AddStep("scan", [&screen](const kiv::screendriver::Step& step, std::string& failure) {

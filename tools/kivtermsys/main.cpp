@@ -3,6 +3,9 @@
 //
 //   kivtermsys [--root DIR] show                      the state, one "name=value" line each
 //   kivtermsys [--root DIR] set NAME=VALUE...         e.g. inIoBox=1 model=9,0,0 inputMode=3
+//                                                     externalPower=1 batteryPercent=none
+//                                                     wlanDriver=0 wlanAddress=10.0.0.5 wlanRssi=-80
+//                                                     systemName.4=\SD Card
 //   kivtermsys [--root DIR] journal [--clear]         the actions the programs asked for
 //   kivtermsys [--root DIR] reset                     a fresh device, empty journal
 //

@@ -51,7 +51,8 @@ TEST_F(KivtermsysTest, SettingsFromOutsideReachTheProgramsAndTheJournalComesBack
 }
 
 TEST_F(KivtermsysTest, ABadSettingSetsNothing) {
-  for (const char* bad : {"nosuch=1", "inIoBox=yes", "model=9,1", "defaultKey.33=300", "userKey.3=112", "inputMode"}) {
+  for (const char* bad : {"nosuch=1", "inIoBox=yes", "model=9,1", "defaultKey.33=300", "userKey.3=112", "inputMode",
+                          "batteryPercent=256", "batteryPercent=-1", "wlanRssi=-", "wlanDriver=2"}) {
     SCOPED_TRACE(bad);
     Run({"set", "inIoBox=1", bad});
     EXPECT_FALSE(kiv::termsys::State().inIoBox);

@@ -19,12 +19,17 @@ bool IsMargin(Decoder& d, const Element* w, std::size_t m, std::uint32_t k) {
   return merged > k * a && b < 20 * a && b > (a >> 2);
 }
 
+// A symbol another code's reader took for its own and failed on (a start pattern found inside
+// it, a check that does not hold) does not hide it from the readers after: the first read wins,
+// else the first failure.
 std::uint32_t CallMainDecoders(Decoder& d, const Element* start, const Element* end, const ReadBuffer& out) {
+  std::uint32_t failed = 0;
   for (std::size_t i = 0; i < d.listCount; ++i) {
     const std::uint32_t r = d.mainList[i](d, start, end, out);
-    if (Low16(r) != 0) return r;
+    if (IsRead(r)) return r;
+    if (failed == 0 && Low16(r) != 0) failed = r;
   }
-  return 0;
+  return failed;
 }
 
 // One sweep of margin candidates. The decoders start at m + offset (1 in sweep 1, 2 in sweep 2);

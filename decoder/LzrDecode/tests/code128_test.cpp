@@ -44,6 +44,22 @@ TEST_F(Code128Test, ReadsInBothDirectionsEndingOnTheTerminationBarOrAfterTheStar
   EXPECT_EQ(r.end, 1 + n);
 }
 
+TEST_F(Code128Test, InkSpreadAtADozenCountsAModuleReadsInBothDirections) {
+  // Bars a third of a module wider, spaces as much narrower, twelve counts a module: the
+  // start's five measured elements (three spaces, two bars) come to 8.7 modules, and a module
+  // rounded down before the decision points read its five-module distance as six; backwards,
+  // eighths of the stop's three one-module elements and of its two-module bar came out equal.
+  SymbolOptions o;
+  o.x = 12;
+  o.quietModules = 40;
+  const Widths w = InkSpread(Scan(Code128Modules({kStartB, 78, 61}), o), 4);  // "n]"
+  for (bool reversed : {false, true}) {
+    const Read r = Decode(reversed ? Reversed(w) : w);
+    EXPECT_EQ(r.code, 13) << (reversed ? "reversed" : "forward");
+    EXPECT_EQ(r.text, "n]") << (reversed ? "reversed" : "forward");
+  }
+}
+
 TEST_F(Code128Test, AWrongCheckCharacterFailsOnlyWhenTestedAndNeverReachesTheText) {
   const Widths w = LinearScan(Code128Modules({kStartB, 33, 34, 35}, 1));
   EXPECT_EQ(Decode(w).code, 20);
@@ -58,10 +74,12 @@ TEST_F(Code128Test, AStartBeforeTheStopOrAStopBeforeTheStartIsNotRead) {
 }
 
 TEST_F(Code128Test, TheModuleReaderOfLevelOneReadsWhatTheEdgeReaderMisses) {
-  // Spaces printed at 80 % of their width move the edge distances across their decision points;
-  // the module reader measures bars and spaces apart.
+  // In the last data character a bar printed half a module wider and the space after it half a
+  // module narrower: the distances on either side of the pair move by half a module each, across
+  // the edge reader's decision points; the module reader rounds each element apart.
   Widths w = LinearScan(Code128Modules({kStartB, 33, 34, 35, 36, 37, 38}));
-  for (std::size_t i = 2; i + 1 < w.size(); i += 2) w[i] = w[i] * 8 / 10;
+  w[39] += 5;
+  w[40] -= 5;
   for (std::uint32_t level : {0u, 1u, 2u, 3u}) {
     options_.level = level;
     EXPECT_EQ(Decode(w).code, level == 1 || level == 2 ? 13 : 0) << "level " << level;

@@ -154,6 +154,26 @@ TEST_F(EanUpcTest, AnAddOnDigitWhoseEdgeDistancesDisagreeWithItsElementsIsNotRea
   EXPECT_EQ(Decode(w).text, main + "52");
 }
 
+TEST_F(EanUpcTest, LearningReadsNoUpcEWhoseGuardElementIsWiderThanTwoModules) {
+  // Learning may switch the guards' ratio tests off. A reading that began inside a damaged
+  // symbol's end guard then took the quiet zone for a guard bar, and one in ten such readings
+  // had a parity that fits. Every guard element is at most two modules of the characters'.
+  options_.readCode = 0x20;
+  d().SetOption(&options_);
+  SecondSetOnly();
+  d().requiredRank = 'Z';
+  Widths w = Scan(UpcEModules("01234565"));
+  d().learning = Learning();
+  EXPECT_EQ(Decode(w).text, "01234565");
+  for (std::size_t guard : {std::size_t{1}, std::size_t{31}}) {
+    SCOPED_TRACE(guard == 1 ? "start guard" : "end guard");
+    Widths wide = w;
+    wide[guard] = 30;  // three modules
+    d().learning = Learning();
+    EXPECT_EQ(Decode(wide).code, 0);
+  }
+}
+
 TEST_F(EanUpcTest, AddOnWithWrongParityGivesTwentyWhenRequired) {
   SymbolOptions o;
   o.addon = "12";

@@ -42,6 +42,30 @@ TEST_F(FrameTest, MarginNeedsMoreThanSixTimesTheNextNarrowElement) {
   }
 }
 
+TEST_F(FrameTest, AFailedCheckOfAnEarlierCodeDoesNotHideALaterCodesRead) {
+  // One margin at 0; the first reader takes the symbol for its own and fails its check.
+  const Widths w{61, 5, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+  d().mainList[0] = [](Decoder&, const Element*, const Element*, const ReadBuffer&) { return result::kCheckFailed; };
+  d().mainList[1] = SpyDecode;
+  d().listCount = 2;
+  struct Case {
+    std::uint32_t later;  // what the later reader answers
+    std::int32_t code;
+    std::string text;
+  };
+  for (const Case& c : {Case{5, 5, "SPY"}, Case{0, 20, ""}, Case{21, 20, ""}}) {
+    SCOPED_TRACE(c.later);
+    CurrentSpy() = {};
+    CurrentSpy().answer = [later = c.later](const Decoder&, const SpyCall&) { return later; };
+    const Read r = Decode(w);
+    EXPECT_EQ(r.code, c.code);
+    if (c.code == 5) {
+      EXPECT_EQ(r.text, c.text);
+    }
+    EXPECT_EQ(Starts(), std::vector<std::ptrdiff_t>{1}) << "a failure still ends the pass";
+  }
+}
+
 TEST_F(FrameTest, NoiseMergeAddsNarrowPredecessorsWithTheirPartners) {
   struct Case {
     std::uint16_t filterSwitch;

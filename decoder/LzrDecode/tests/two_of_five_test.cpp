@@ -96,6 +96,25 @@ TEST_F(TwoOfFiveTest, AnInterleavedReadingDoesNotBeginOnTheQuietZone) {
   }
 }
 
+TEST_F(TwoOfFiveTest, LearningTakesNoQuietZoneForASpaceInsideAnIndustrialCharacter) {
+  // Industrial symbols carry their data in the bars, and learning may switch the space test
+  // off. A spot in the quiet zone before a symbol then made, with the junk before it, a start
+  // and a character whose spaces were the quiet zone's pieces: a leading 0 that the check
+  // digit cannot see. Spaces inside a character stay below twice the bars' wide threshold.
+  UseCodes(kIndustrial);
+  Widths w = LinearScan(IndustrialModules("1234565"));
+  std::array<std::uint8_t, 100> data{};
+  std::uint16_t length = 0;
+  d().scanStart = w.data();
+  d().learning = Learning();
+  d().learning.params[param::kGapTests] = 0;
+  const ReadBuffer out{data.data(), data.size(), &length};
+  EXPECT_EQ(linear::DecodeTwoOfFiveSecond(d(), w.data() + 1, w.data() + w.size(), out), 10u);
+  // The first character (elements 7 to 15) with a quiet zone as its second space.
+  w[10] = w[0];
+  EXPECT_EQ(linear::DecodeTwoOfFiveSecond(d(), w.data() + 1, w.data() + w.size(), out), 0u);
+}
+
 TEST_F(TwoOfFiveTest, APairBeyondTheMaximumGivesTwentyOne) {
   Interleaved().chkd = 0;
   Interleaved().max = 4;

@@ -224,8 +224,10 @@ extern "C" {
 Result LZROpen(HWND window, DWORD codes) {
   Journal("LZROpen", window, codes);
   if (codes != 0) ChangeOptions([&](LzrOptions& o) { o.readCode = codes; });
-  B().window = window;
-  const Result r = OpenSession(window);
+  // Window 0 keeps the window LZRSetScanningNotification gave, which callers that open with
+  // (0, 0) rely on.
+  if (window != 0) B().window = window;
+  const Result r = OpenSession(B().window);
   if (r == 0) B().session = true;
   return r;
 }

@@ -1,6 +1,7 @@
 #include "lzrhw/lzrhw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
@@ -8,6 +9,7 @@
 
 #include "lzrhw/scene.h"
 #include "platform/clock/clock.h"
+#include "platform/clock/spin.h"
 #include "platform/windows/keyboard.h"
 
 using win::DWORD;
@@ -18,11 +20,15 @@ namespace {
 constexpr std::size_t kMaxWidths = 1024;
 constexpr std::size_t kLogEntries = 256;
 constexpr DWORD kHardwareError = 5;
+// Host time a scan waits awake for the next scene before it sleeps.
+constexpr std::uint64_t kSceneSpinNs = 200'000;
 
 struct Hardware {
   std::mutex lock;
   std::condition_variable changed;
-  std::uint64_t generation = 0;  // bumped by Play and Reset: a waiting scan starts over
+  // Bumped by Play and Reset (under the lock): a waiting scan starts over. Atomic so that a
+  // scan about to wait can watch it for a moment without the lock.
+  std::atomic<std::uint64_t> generation{0};
 
   Scene scene;
   std::size_t cursor = 0;     // scans delivered while the scene plays
@@ -240,6 +246,12 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
       const bool scripted = h.state.beamOn && h.cursor < h.scene.scans.size();
       const bool paced = !scripted || h.scene.periodMs != 0;
       if (paced && kiv::clock::NowMs() < h.nextDueMs) {
+        // A scene played from another thread usually comes right after the last one ended.
+        lock.unlock();
+        kiv::clock::SpinBriefly([&] { return h.generation.load(std::memory_order_acquire) != generation; },
+                                kiv::lzrhw::kSceneSpinNs);
+        lock.lock();
+        if (h.generation != generation) continue;
         kiv::clock::WaitUntil(lock, h.changed, h.nextDueMs, [&] { return h.generation != generation; });
         if (h.generation != generation || kiv::clock::NowMs() < h.nextDueMs) continue;
       }

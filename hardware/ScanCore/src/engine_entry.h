@@ -91,5 +91,9 @@ std::int32_t SetSymbology(const char* library, const char* name, const char* key
 // the caller's text (1024 characters), one identifier per item.
 std::int32_t Wait(win::DWORD timeoutMs, char16_t* text, win::BYTE* identifiers, Callback callback, std::int32_t read,
                   std::int32_t timedOut, std::int32_t cancelled);
+// The raw form: the read's bytes (its text in the machine's code page, at most 4096) into
+// data and their number into *length.
+std::int32_t WaitRaw(win::DWORD timeoutMs, win::BYTE* data, win::BYTE* identifiers, win::DWORD* length,
+                     Callback callback, std::int32_t read, std::int32_t timedOut, std::int32_t cancelled);
 
 }  // namespace kiv::scancore::entry

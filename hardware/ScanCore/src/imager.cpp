@@ -65,6 +65,17 @@ std::vector<ZXing::Result> Look(const std::filesystem::path& picture) {
   if (cairo_surface_status(png.get()) != CAIRO_STATUS_SUCCESS) return {};
   const int width = cairo_image_surface_get_width(png.get());
   const int height = cairo_image_surface_get_height(png.get());
+  ZXing::DecodeHints hints;
+  hints.setTryHarder(true);
+  // An opaque picture is the frame as it stands; one with transparency is seen against white.
+  if (cairo_image_surface_get_format(png.get()) == CAIRO_FORMAT_RGB24) {
+    cairo_surface_flush(png.get());
+    const unsigned char* pixels = cairo_image_surface_get_data(png.get());
+    if (pixels == nullptr) return {};
+    return ZXing::ReadBarcodes(
+        ZXing::ImageView(pixels, width, height, ZXing::ImageFormat::BGRX, cairo_image_surface_get_stride(png.get())),
+        hints);
+  }
   const Surface frame(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), &cairo_surface_destroy);
   std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(frame.get()), &cairo_destroy);
   cairo_set_source_rgb(cr.get(), 1, 1, 1);
@@ -75,8 +86,6 @@ std::vector<ZXing::Result> Look(const std::filesystem::path& picture) {
   const unsigned char* data = cairo_image_surface_get_data(frame.get());
   if (data == nullptr) return {};
   const ZXing::ImageView view(data, width, height, ZXing::ImageFormat::BGRX, cairo_image_surface_get_stride(frame.get()));
-  ZXing::DecodeHints hints;
-  hints.setTryHarder(true);
   return ZXing::ReadBarcodes(view, hints);
 }
 

@@ -27,7 +27,7 @@ ImgResult IMGWaitForDecode(DWORD timeoutMs, WCHAR* text, BYTE* identifiers, void
 
 ImgResult IMGWaitForDecodeRaw(DWORD timeoutMs, WCHAR* text, BYTE* identifiers, void* out4, void* out5, DWORD* out6, ImgWaitCallback callback) {
   if (const auto r = entry::Enter("ScanCoreA", "IMGWaitForDecodeRaw", timeoutMs, text, identifiers, out4, out5, out6, callback)) return *r;
-  return entry::Wait(timeoutMs, text, identifiers, callback, 0, 10, 20);
+  return entry::WaitRaw(timeoutMs, reinterpret_cast<BYTE*>(text), identifiers, out6, callback, 0, 10, 20);
 }
 
 ImgResult IMGStopDecode() {

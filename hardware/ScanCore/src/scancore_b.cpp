@@ -71,7 +71,7 @@ ImgResult TDWaitForDecode(DWORD timeoutMs, WCHAR* text, BYTE* identifiers, void*
 
 ImgResult TDWaitForDecodeRaw(DWORD timeoutMs, WCHAR* text, BYTE* identifiers, void* out4, void* out5, DWORD* out6, ImgWaitCallback callback) {
   if (const auto r = entry::Enter("ScanCoreB", "TDWaitForDecodeRaw", timeoutMs, text, identifiers, out4, out5, out6, callback)) return *r;
-  return entry::Wait(timeoutMs, text, identifiers, callback, 0, 10, 20);
+  return entry::WaitRaw(timeoutMs, reinterpret_cast<BYTE*>(text), identifiers, out6, callback, 0, 10, 20);
 }
 
 ImgResult TDGetImage(BYTE* image, DWORD* size, DWORD p3, DWORD p4, DWORD p5, DWORD p6, DWORD p7, DWORD p8, DWORD p9, DWORD p10, DWORD p11, DWORD p12, DWORD p13, DWORD p14) {

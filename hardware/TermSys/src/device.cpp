@@ -1,21 +1,19 @@
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "device_store.h"
-#include "platform/base/unique_fd.h"
-#include "platform/files/locked_update.h"
 #include "platform/machine/machine.h"
+#include "shared_device.h"
 
 namespace kiv::termsys {
 namespace {
 
-constexpr std::string_view kStateFile = "state";
-constexpr std::string_view kJournalFile = "journal";
+using detail::SharedDevice;
 
 // $KIV_ROOT/run/termsys, closed to other users as the run folder is; empty when it cannot be.
 std::filesystem::path Folder() {
@@ -42,25 +40,56 @@ DeviceState Parse(std::string_view text) {
   return state;
 }
 
-void AppendLine(const std::filesystem::path& file, const std::string& line) {
-  const kiv::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-  if (!fd) return;
-  const std::string text = line + "\n";
-  // One write of a short line: appends of several processes never interleave inside a line.
-  [[maybe_unused]] const ssize_t written = ::write(fd.get(), text.data(), text.size());
+// This process's view of its machine's device: the mapping and the state parsed at a stamp.
+// The device is found again when the process moves to another machine.
+struct View {
+  std::mutex mutex;
+  const kiv::machine::Settings* machine = nullptr;
+  std::unique_ptr<SharedDevice> device;
+  std::uint64_t stamp = 0;  // 0: nothing parsed yet (a device's stamps start at 1)
+  DeviceState state;
+};
+
+View& view() {
+  static View* v = new View;  // never destroyed: drivers' threads may call during static teardown
+  return *v;
 }
 
-// Runs edit on the kept state under the folder's lock; the journal may be touched in edit.
-bool Update(const std::function<void(const std::filesystem::path& folder, DeviceState&)>& edit) {
-  const std::filesystem::path folder = Folder();
-  if (folder.empty()) return false;
-  return kiv::lockedupdate::Update(folder / kStateFile, [&](const std::string* current, std::string& next) {
-    DeviceState state = current != nullptr ? Parse(*current) : DeviceState{};
-    edit(folder, state);
-    next = StateText(state);
-    // A call that changes nothing (the same input mode again) leaves the file as it is.
-    return current == nullptr || next != *current;
-  }) == 0;
+// The device of the current machine, or null; under the view's mutex.
+SharedDevice* DeviceOf(View& v) {
+  const kiv::machine::Settings* machine = &kiv::machine::Current();
+  if (machine != v.machine) {
+    v.device.reset();
+    const std::filesystem::path folder = Folder();
+    if (!folder.empty()) v.device = SharedDevice::Open(folder);
+    v.machine = machine;
+    v.stamp = 0;
+  }
+  return v.device.get();
+}
+
+// Brings the parsed state up to the device's; under both locks.
+void Refresh(View& v, SharedDevice& device) {
+  const std::uint64_t stamp = device.Stamp();
+  if (stamp == v.stamp) return;
+  const auto text = device.StateText();
+  v.state = text ? Parse(*text) : DeviceState{};
+  v.stamp = stamp;
+}
+
+// Runs use with the view brought up to date; false (use not called) without a device.
+template <class Use>
+bool WithDevice(Use use) {
+  View& v = view();
+  std::lock_guard guard(v.mutex);
+  SharedDevice* device = DeviceOf(v);
+  if (device == nullptr) return false;
+  if (device->Stamp() != v.stamp) {
+    SharedDevice::Lock lock(*device);
+    Refresh(v, *device);
+  }
+  use(v, *device);
+  return true;
 }
 
 }  // namespace
@@ -68,34 +97,51 @@ bool Update(const std::function<void(const std::filesystem::path& folder, Device
 namespace detail {
 
 DeviceState Read() {
-  const std::filesystem::path folder = Folder();
-  std::string text;
-  if (folder.empty() || kiv::lockedupdate::ReadWhole(folder / kStateFile, text) != 0) return DeviceState{};
-  return Parse(text);
+  DeviceState state;
+  Inspect([&](const DeviceState& kept) { state = kept; });
+  return state;
+}
+
+void Inspect(const std::function<void(const DeviceState&)>& read) {
+  if (!WithDevice([&](View& v, SharedDevice&) { read(v.state); })) read(DeviceState{});
 }
 
 bool Change(std::string_view function, std::initializer_list<std::uint32_t> arguments,
             const std::function<void(DeviceState&)>& change) {
-  return Update([&](const std::filesystem::path& folder, DeviceState& state) {
-    if (!function.empty()) AppendLine(folder / kJournalFile, JournalLine({std::string(function), arguments}));
-    change(state);
+  bool done = false;
+  WithDevice([&](View& v, SharedDevice& device) {
+    SharedDevice::Lock lock(device);
+    Refresh(v, device);
+    DeviceState next = v.state;
+    change(next);
+    // A call that changes nothing (the same input mode again) leaves the kept state as it is.
+    if (next != v.state) {
+      if (!device.KeepState(StateText(next))) return;
+      v.state = std::move(next);
+      v.stamp = device.Stamp();
+    }
+    done = function.empty() || device.AppendJournal(JournalLine({std::string(function), arguments}));
   });
+  return done;
 }
 
 bool Note(std::string_view function, const std::vector<std::uint32_t>& arguments) {
-  const std::filesystem::path folder = Folder();
-  if (folder.empty()) return false;
-  AppendLine(folder / kJournalFile, JournalLine({std::string(function), arguments}));
-  return true;
+  bool done = false;
+  WithDevice([&](View&, SharedDevice& device) {
+    SharedDevice::Lock lock(device);
+    done = device.AppendJournal(JournalLine({std::string(function), arguments}));
+  });
+  return done;
 }
 
 }  // namespace detail
 
 void Reset() {
-  Update([](const std::filesystem::path& folder, DeviceState& state) {
-    std::error_code ignored;
-    std::filesystem::remove(folder / kJournalFile, ignored);
-    state = DeviceState{};
+  WithDevice([](View& v, SharedDevice& device) {
+    SharedDevice::Lock lock(device);
+    device.ClearJournal();
+    device.Forget();
+    Refresh(v, device);
   });
 }
 
@@ -104,9 +150,11 @@ void Configure(const std::function<void(DeviceState&)>& change) { detail::Change
 DeviceState State() { return detail::Read(); }
 
 std::vector<JournalEntry> Journal() {
-  const std::filesystem::path folder = Folder();
   std::string text;
-  if (folder.empty() || kiv::lockedupdate::ReadWhole(folder / kJournalFile, text) != 0) return {};
+  WithDevice([&](View&, SharedDevice& device) {
+    SharedDevice::Lock lock(device);
+    text = device.JournalText();
+  });
   std::vector<JournalEntry> entries;
   std::string_view rest = text;
   while (!rest.empty()) {
@@ -118,9 +166,9 @@ std::vector<JournalEntry> Journal() {
 }
 
 void ClearJournal() {
-  Update([](const std::filesystem::path& folder, DeviceState&) {
-    std::error_code ignored;
-    std::filesystem::remove(folder / kJournalFile, ignored);
+  WithDevice([](View&, SharedDevice& device) {
+    SharedDevice::Lock lock(device);
+    device.ClearJournal();
   });
 }
 

@@ -1,6 +1,7 @@
-// Where the device's state lives: the machine's run folder, shared by every process of the
-// machine. Readers take the state file whole without a lock (it is only ever replaced by a
-// rename); changes and journal lines are made under the lock of the device's folder.
+// Where the device's state lives: a mapping shared by every process of the machine (see
+// shared_device.h). Each process keeps the state parsed and parses it again only when the
+// mapping's stamp says another process changed it, so queries and unchanged settings cost no
+// system call.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +16,14 @@ namespace kiv::termsys::detail {
 
 // The state as kept; a fresh device while none is kept yet.
 DeviceState Read();
+// Calls read with the state as kept, without copying it; read must not call back into the device.
+void Inspect(const std::function<void(const DeviceState&)>& read);
 
-// Under the device's lock: appends the action to the journal (none when function is empty),
-// applies change to the kept state and keeps the result. False when the device's folder cannot
-// be used.
+// Under the device's lock: applies change to the kept state, keeps the result and appends the
+// action to the journal (none when function is empty). False when the device cannot be used.
 bool Change(std::string_view function, std::initializer_list<std::uint32_t> arguments,
             const std::function<void(DeviceState&)>& change);
-// Appends a request that changes no kept state to the journal, without taking the device's
-// lock: one short append never interleaves with another.
+// Appends a request that changes no kept state to the journal.
 bool Note(std::string_view function, const std::vector<std::uint32_t>& arguments);
 
 }  // namespace kiv::termsys::detail

@@ -34,7 +34,7 @@ static constexpr std::array<NumberSetting, 8> kNumbers{{
     {"softResets", &DeviceState::softResets},
 }};
 
-static constexpr std::array<FlagSetting, 9> kFlags{{
+static constexpr std::array<FlagSetting, 11> kFlags{{
     {"inIoBox", &DeviceState::inIoBox},
     {"modelKnown", &DeviceState::modelKnown},
     {"userDefineKeyState", &DeviceState::userDefineKeyState},
@@ -44,6 +44,8 @@ static constexpr std::array<FlagSetting, 9> kFlags{{
     {"apoActive", &DeviceState::apoActive},
     {"buzzerOn", &DeviceState::buzzerOn},
     {"vibratorOn", &DeviceState::vibratorOn},
+    {"externalPower", &DeviceState::externalPower},
+    {"wlanDriver", &DeviceState::wlanDriver},
 }};
 
 std::optional<std::uint32_t> Number(std::string_view text) {
@@ -51,6 +53,27 @@ std::optional<std::uint32_t> Number(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
   return value;
+}
+
+std::optional<std::int32_t> SignedNumber(std::string_view text) {
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+// A reading that may be missing: "none", else the number; nothing when the text is neither.
+template <class T, class Parse>
+std::optional<std::optional<T>> Reading(std::string_view text, Parse parse) {
+  if (text == "none") return std::optional<T>();
+  const auto number = parse(text);
+  if (!number) return std::nullopt;
+  return std::optional<T>(*number);
+}
+
+template <class T>
+std::string ReadingText(const std::optional<T>& reading) {
+  return reading ? std::to_string(*reading) : std::string("none");
 }
 
 std::optional<bool> Flag(std::string_view text) {
@@ -89,6 +112,9 @@ std::string StateText(const DeviceState& state) {
   Line(text, "model",
        std::to_string(state.model[0]) + "," + std::to_string(state.model[1]) + "," + std::to_string(state.model[2]));
   Line(text, "deviceId", kiv::text::Utf16ToUtf8(state.deviceId));
+  Line(text, "batteryPercent", ReadingText(state.batteryPercent));
+  Line(text, "wlanAddress", kiv::text::Utf16ToUtf8(state.wlanAddress));
+  Line(text, "wlanRssi", ReadingText(state.wlanRssi));
   for (const auto& [selector, folder] : state.systemNames) {
     Line(text, "systemName." + std::to_string(selector), kiv::text::Utf16ToUtf8(folder));
   }
@@ -130,6 +156,22 @@ bool ApplySetting(DeviceState& state, std::string_view name, std::string_view va
   }
   if (name == "deviceId") {
     state.deviceId = kiv::text::Utf8ToUtf16(value);
+    return true;
+  }
+  if (name == "batteryPercent") {
+    const auto reading = Reading<std::uint32_t>(value, Number);
+    if (!reading || (*reading && **reading > 255)) return false;
+    state.batteryPercent = *reading;
+    return true;
+  }
+  if (name == "wlanRssi") {
+    const auto reading = Reading<std::int32_t>(value, SignedNumber);
+    if (!reading) return false;
+    state.wlanRssi = *reading;
+    return true;
+  }
+  if (name == "wlanAddress") {
+    state.wlanAddress = kiv::text::Utf8ToUtf16(value);
     return true;
   }
   if (const auto selector = Indexes<1>(name, "systemName")) {

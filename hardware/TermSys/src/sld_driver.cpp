@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device_store.h"
+#include "termsys/terminal_settings.h"
 #include "platform/base/types.h"
 #include "platform/devices/stream_driver.h"
 
@@ -38,9 +39,11 @@ BOOL SLD_IOControl(DriverContext, DWORD code, BYTE* in, DWORD inSize, BYTE*, DWO
     words.push_back(word);
   }
   if (code == kSoftReset) {
-    return kiv::termsys::detail::Change("SLD_IOControl", {code}, [](kiv::termsys::DeviceState& s) { ++s.softResets; })
-               ? win::TRUE
-               : win::FALSE;
+    if (!kiv::termsys::detail::Change("SLD_IOControl", {code}, [](kiv::termsys::DeviceState& s) { ++s.softResets; })) {
+      return win::FALSE;
+    }
+    kiv::termsys::StartRestart();
+    return win::TRUE;
   }
   return kiv::termsys::detail::Note("SLD_IOControl", words) ? win::TRUE : win::FALSE;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "device_store.h"
+#include "termsys/terminal_settings.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
 
@@ -33,9 +34,10 @@ DWORD Act(std::string_view function, std::initializer_list<DWORD> arguments, Cha
 }
 
 template <class Read>
-auto Query(Read read) {
-  const DeviceState state = detail::Read();
-  return read(state);
+DWORD Query(Read read) {
+  DWORD result = 0;
+  detail::Inspect([&](const DeviceState& state) { result = read(state); });
+  return result;
 }
 
 }  // namespace
@@ -229,7 +231,9 @@ DWORD SysEnableAPO() {
 }
 
 DWORD SysSoftReset() {
-  return Act("SysSoftReset", {}, [](DeviceState& s) { ++s.softResets; });
+  const DWORD done = Act("SysSoftReset", {}, [](DeviceState& s) { ++s.softResets; });
+  if (done) kiv::termsys::StartRestart();
+  return done;
 }
 
 }  // extern "C"

@@ -7,6 +7,9 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "../../../platform/tests/temp_machine.h"
 #include "platform/base/lasterror.h"
@@ -17,6 +20,7 @@
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
 #include "termsys/device.h"
+#include "termsys/status.h"
 
 namespace {
 
@@ -146,6 +150,22 @@ TEST_F(TermSysTest, EachMachineHasItsOwnDeviceKeptWholeBetweenCalls) {
   std::filesystem::remove_all(other);
 }
 
+TEST_F(TermSysTest, ALongJournalIsKeptWholeAndInOrder) {
+  // More lines than the shared mapping holds: the older ones move to the journal file.
+  constexpr win::DWORD kCalls = 30000;
+  std::vector<JournalEntry> expected;
+  for (win::DWORD i = 0; i < kCalls; ++i) {
+    SysSetLED(i, 1, 2, 3);
+    expected.push_back({"SysSetLED", {i, 1, 2, 3}});
+  }
+  EXPECT_EQ(kiv::termsys::Journal(), expected);
+  EXPECT_EQ(kiv::termsys::State().ledColour, kCalls - 1);
+
+  kiv::termsys::ClearJournal();
+  SysStopBuzzer();
+  EXPECT_EQ(kiv::termsys::Journal(), (std::vector<JournalEntry>{{"SysStopBuzzer", {}}}));
+}
+
 TEST_F(TermSysTest, DefaultKeysAnswerOnlyForTheTriggerIndexes) {
   win::BYTE key = 0xFF;
   EXPECT_EQ(SysGetDefaultKey(33, &key), 1u);
@@ -182,6 +202,49 @@ TEST_F(TermSysTest, SystemDriverRequestsJoinTheJournal) {
                                            {"SLD_IOControl", {257}}};
   EXPECT_EQ(kiv::termsys::Journal(), expected);
   EXPECT_EQ(kiv::termsys::State().softResets, 1u);
+}
+
+// The status bar's sources are settings of the device: set as text (the form kivtermsys and the run
+// folder use), read back through the status calls, missing readings included.
+TEST_F(TermSysTest, StatusSourcesComeFromTheDevicesSettings) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> settings;
+    kiv::termsys::PowerStatus power;
+    kiv::termsys::WlanStatus wlan;
+  };
+  const Case cases[] = {
+      {{}, {false, 100}, {true, u"192.168.0.20", -60}},
+      {{{"externalPower", "1"}, {"batteryPercent", "none"}}, {true, std::nullopt}, {true, u"192.168.0.20", -60}},
+      {{{"batteryPercent", "24"}, {"wlanRssi", "-100"}, {"wlanAddress", "10.1.2.3"}},
+       {false, 24},
+       {true, u"10.1.2.3", -100}},
+      {{{"wlanDriver", "0"}, {"wlanRssi", "none"}, {"wlanAddress", ""}}, {false, 100}, {false, u"", std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    kiv::termsys::Reset();
+    kiv::termsys::Configure([&](kiv::termsys::DeviceState& s) {
+      for (const auto& [name, value] : c.settings) ASSERT_TRUE(kiv::termsys::ApplySetting(s, name, value)) << name;
+    });
+    const kiv::termsys::PowerStatus power = kiv::termsys::GetPowerStatus();
+    EXPECT_EQ(power.externalPower, c.power.externalPower);
+    EXPECT_EQ(power.batteryPercent, c.power.batteryPercent);
+    const kiv::termsys::WlanStatus wlan = kiv::termsys::GetWlanStatus();
+    EXPECT_EQ(wlan.driverOpens, c.wlan.driverOpens);
+    EXPECT_EQ(wlan.address, c.wlan.address);
+    EXPECT_EQ(wlan.rssiDbm, c.wlan.rssiDbm);
+    // The kept text gives the same state back (a missing reading stays missing).
+    kiv::termsys::DeviceState reread;
+    const std::string text = kiv::termsys::StateText(kiv::termsys::State());
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      const std::string_view line = rest.substr(0, end);
+      const std::size_t equals = line.find('=');
+      kiv::termsys::ApplySetting(reread, line.substr(0, equals), line.substr(equals + 1));
+      rest = rest.substr(end + 1);
+    }
+    EXPECT_EQ(reread, kiv::termsys::State()) << text;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "kivdb/sql_template.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,7 @@ std::vector<std::u16string> TemplateValues(std::u16string_view templateSource, s
   const std::u16string_view indexList = Trim(list);
 
   std::vector<std::u16string> values;
+  values.reserve(8);
   for (int n = 0; n < kMaxTemplateValues; ++n) {
     std::int64_t field = static_cast<std::int64_t>(firstField) + n;
     if (!indexList.empty()) {
@@ -88,8 +90,15 @@ class Filler {
   explicit Filler(const std::vector<std::u16string>& values) : values_(values) {}
 
   std::int32_t Fill(std::u16string_view sql, SqlStatement& out) {
+    out.text.reserve(sql.size());
+    out.params.reserve(values_.size());
     std::size_t i = 0;
     while (i < sql.size()) {
+      // Plain text up to the next character that may start something, in one append.
+      const std::size_t special = std::min(sql.find_first_of(u"'\"[-/?%", i), sql.size());
+      out.text.append(sql.substr(i, special - i));
+      i = special;
+      if (i == sql.size()) break;
       const char16_t c = sql[i];
       const char16_t next = i + 1 < sql.size() ? sql[i + 1] : u'\0';
       std::int32_t rc = kFillOk;
@@ -198,7 +207,9 @@ class Filler {
       out.text += u'?';
       out.params.push_back(std::move(stored));
     } else {
-      out.text += u'\'' + raw + u'\'';
+      out.text += u'\'';
+      out.text += raw;
+      out.text += u'\'';
     }
     return kFillOk;
   }

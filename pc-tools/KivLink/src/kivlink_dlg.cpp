@@ -43,7 +43,10 @@ void MakeFolder(const std::u16string& folder) {
 }  // namespace
 
 KivLinkSettings ReadKivLinkSettings(const std::u16string& programFolder) {
-  const std::u16string ini = kiv::path::Combine(programFolder, u"KivLink.ini");
+  return ReadKivLinkSettingsFrom(kiv::path::Combine(programFolder, u"KivLink.ini"), programFolder);
+}
+
+KivLinkSettings ReadKivLinkSettingsFrom(const std::u16string& ini, const std::u16string& programFolder) {
   KivLinkSettings s;
   s.logPath = InProgramFolder(programFolder, ReadText(ini, u"LOG", u"PATH", u""));
   s.backupDays = static_cast<std::int32_t>(win::GetPrivateProfileInt(u"LOG", u"BACKUPDAYS", 7, ini.c_str()));

@@ -76,7 +76,13 @@ std::uint32_t BaudCode(std::int32_t baud) {
 
 LinkLibrarySettings ReadLinkLibrarySettings(const std::u16string& programFolder, bool commandLineMode, win::HWND hwnd,
                                             std::uint32_t message) {
-  const LinkIni ini(kiv::path::Combine(programFolder, u"KivLink.ini"));
+  return ReadLinkLibrarySettingsFrom(kiv::path::Combine(programFolder, u"KivLink.ini"), programFolder, commandLineMode,
+                                     hwnd, message);
+}
+
+LinkLibrarySettings ReadLinkLibrarySettingsFrom(const std::u16string& profile, const std::u16string& programFolder,
+                                                bool commandLineMode, win::HWND hwnd, std::uint32_t message) {
+  const LinkIni ini(profile);
   LinkLibrarySettings s;
   ZlyInitParams& p = s.init;
   p.inter_face = InterfaceType(ini.Text(u"COMMON", u"IF"));

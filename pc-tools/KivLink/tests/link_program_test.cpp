@@ -20,6 +20,7 @@
 #include "../../../platform/tests/pty_pair.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "kivlink/link_ports.h"
+#include "link_watcher.h"
 #include "kivzlynk/zly_records.h"
 #include "platform/base/handles.h"
 #include "platform/clock/wait.h"
@@ -36,50 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 constexpr win::DWORD kBoundMs = 30000;
 
-struct Event {
-  std::uint32_t event;
-  std::int32_t port;
-  bool operator==(const Event&) const = default;
-};
-
-// The watcher window (the tray navigator's title) on a thread of its own: every link event
-// KivLink forwards with KIVLINK_ZLYMSG.
-class Watcher {
- public:
-  Watcher() {
-    thread_ = std::thread([this] {
-      const win::UINT forwarded = win::RegisterWindowMessage(u"KIVLINK_ZLYMSG");
-      kiv::windows::WindowOptions options;
-      options.title = u"NELVO_KIVNAVI";
-      options.proc = [this, forwarded](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
-        if (m == forwarded) {
-          std::lock_guard lock(mutex_);
-          events_.push_back({static_cast<std::uint32_t>(w), static_cast<std::int32_t>(l)});
-        }
-        if (m == win::WM_DESTROY) win::PostQuitMessage(0);
-        return win::DefWindowProc(h, m, w, l);
-      };
-      window_ = kiv::windows::Create(options);
-      win::MSG msg;
-      while (win::GetMessage(&msg, 0, 0, 0) > 0) win::DispatchMessage(&msg);
-    });
-    while (window_.load() == 0) std::this_thread::yield();
-  }
-  ~Watcher() {
-    win::PostMessage(window_, win::WM_CLOSE, 0, 0);
-    thread_.join();
-  }
-  std::vector<Event> Events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-
- private:
-  std::thread thread_;
-  std::atomic<win::HWND> window_{0};
-  std::mutex mutex_;
-  std::vector<Event> events_;
-};
+using testing::Event;
+using testing::Watcher;
 
 class LinkProgram : public kiv::testing::TempMachine {
  protected:

@@ -99,7 +99,7 @@ DialogTemplate FindTemplate(win::UINT id) {
 win::HWND CreateDialogFromTemplate(const DialogTemplate& dialog, win::HWND owner,
                                    const std::function<void(win::HWND)>& attach, win::LPARAM initParam) {
   const win::RECT& r = dialog.rect;
-  const win::HWND hwnd = win::CreateWindowEx(dialog.exStyle, u"#32770", dialog.title.c_str(),
+  const win::HWND hwnd = win::CreateWindowEx(dialog.exStyle, dialog.className.c_str(), dialog.title.c_str(),
                                              dialog.style & ~win::WS_VISIBLE, r.left, r.top, r.right - r.left,
                                              r.bottom - r.top, owner, 0, 0, nullptr);
   if (hwnd == 0) return 0;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/clock/clock.h"
+#include "platform/clock/spin.h"
 #include "platform/base/lasterror.h"
 #include "platform/windows/windows.h"
 #include "windows/window_table.h"
@@ -87,6 +88,7 @@ bool ThreadQueue::Send(std::shared_ptr<SentMessage> message) {
 }
 
 void ThreadQueue::WakeLocked() {
+  arrivals_.fetch_add(1, std::memory_order_release);
   if (!waiting_) return;
   waiting_ = false;
   std::uint64_t one = 1;
@@ -94,6 +96,16 @@ void ThreadQueue::WakeLocked() {
 }
 
 bool ThreadQueue::Wait(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, int fd) {
+  // What another thread of the process hands over usually comes within microseconds; waiting
+  // for it awake spares the poster the wake-up write and this thread the poll and the read.
+  if (fd < 0) {
+    const std::uint64_t seen = arrivals_.load(std::memory_order_relaxed);
+    lock.unlock();
+    kiv::clock::SpinBriefly([&] { return arrivals_.load(std::memory_order_acquire) != seen; }, kHandOverSpinNs);
+    lock.lock();
+    // Also what came between the end of the spin and taking the lock: it found nobody waiting.
+    if (arrivals_.load(std::memory_order_relaxed) != seen) return false;
+  }
   std::erase_if(links_, [](const auto& link) { return link->closed(); });
   std::vector<std::shared_ptr<IncomingLink>> links = links_;
   waiting_ = true;

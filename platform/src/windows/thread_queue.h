@@ -2,6 +2,7 @@
 // threads and processes, quit, timers, focus; and the one blocking wait of the message layer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -125,8 +126,13 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   win::UINT nextTimerId = 1;
 
  private:
+  // Host time a waiting thread stays awake for a hand-over before it sleeps.
+  static constexpr std::uint64_t kHandOverSpinNs = 30'000;
+
   const win::DWORD tid_;
   UniqueFd wake_;
+  // Moves with every wake-up (under mutex); a spinning waiter watches it without the lock.
+  std::atomic<std::uint64_t> arrivals_{0};
   bool waiting_ = false;
   std::vector<std::shared_ptr<IncomingLink>> links_;
   bool linkLeftToUs_ = false;

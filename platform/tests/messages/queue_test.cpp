@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
+#include <random>
+#include <thread>
 
 #include "msg_test_support.h"
 #include "platform/clock/clock.h"
@@ -258,6 +261,42 @@ TEST_F(Queue, CopyDataReachesAnotherThreadAsACopy) {
   EXPECT_EQ(seen, "abc");
   EXPECT_FALSE(PostMessage(worker.hwnd(), WM_COPYDATA, 0, param.value()));
   EXPECT_EQ(GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
+}
+
+TEST_F(Queue, APostAsTheWaiterStopsStayingAwakeStillWakesIt) {
+  // A thread that finds its queue empty stays awake for a few tens of microseconds before it
+  // sleeps. Each post here comes alone, at a random moment around that turn, and is waited for:
+  // a post that finds the thread neither awake nor asleep must not be left for the next one.
+  using std::chrono::steady_clock;
+  std::atomic<int> taken{0};
+  HWND hwnd = MakeWindow([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) taken.fetch_add(1);
+    return DefWindowProc(h, m, w, l);
+  });
+  const DWORD receiver = GetCurrentThreadId();
+  constexpr int kPosts = 2000;
+  int lost = 0;
+  std::thread poster([&] {
+    std::minstd_rand random(7);
+    for (int i = 0; i < kPosts; ++i) {
+      const auto at = steady_clock::now() + std::chrono::microseconds(15 + random() % 35);
+      while (steady_clock::now() < at) {
+      }
+      PostMessage(hwnd, WM_USER, 0, 0);
+      const auto giveUp = steady_clock::now() + std::chrono::seconds(5);
+      while (taken.load() <= i && steady_clock::now() < giveUp) std::this_thread::yield();
+      if (taken.load() > i) continue;
+      ++lost;  // asleep with the message in its queue: a second post wakes it
+      PostMessage(hwnd, WM_USER + 1, 0, 0);
+      while (taken.load() <= i) std::this_thread::yield();
+    }
+    PostThreadMessage(receiver, WM_QUIT, 0, 0);
+  });
+  MSG msg;
+  while (GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
+  poster.join();
+  EXPECT_EQ(taken.load(), kPosts);
+  EXPECT_EQ(lost, 0);
 }
 
 }  // namespace

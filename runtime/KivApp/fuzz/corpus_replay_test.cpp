@@ -36,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(RuntimeFuzzTargets, RuntimeCorpusReplay,
                                          Target{"master_file", kiv::app::fuzz::MasterFile},
                                          Target{"record_store", kiv::app::fuzz::RecordStore},
                                          Target{"dialog_builder", kiv::app::fuzz::DialogBuilder},
-                                         Target{"scan_definitions", kiv::app::fuzz::ScanDefinitions}),
+                                         Target{"scan_definitions", kiv::app::fuzz::ScanDefinitions},
+                                         Target{"protected_text", kiv::app::fuzz::ProtectedText},
+                                         Target{"card_replies", kiv::app::fuzz::CardReplies}),
                          [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.corpus); });
 
 }  // namespace

@@ -29,6 +29,15 @@ int DialogBuilder(const std::uint8_t* data, std::size_t size);
 // one line without white space at its ends, and a format never reaches the formatter unchecked.
 int ScanDefinitions(const std::uint8_t* data, std::size_t size);
 
+// Bytes as a protected setting text (one character per byte): decrypted with both key sizes,
+// and parsed as MIFARE, FELICA and TAG settings; every key stays under a sector trailer.
+int ProtectedText(const std::uint8_t* data, std::size_t size);
+
+// Bytes as a card type (first byte), NFC settings (to the first line feed) and the card's
+// answers to the reader (the rest, consumed call by call, lengths included): one card read;
+// the data never exceeds the reader's buffer.
+int CardReplies(const std::uint8_t* data, std::size_t size);
+
 // Writes the bytes as the file \F\input of the fuzz run's terminal machine; its Windows path.
 const char16_t* PutInput(const std::uint8_t* data, std::size_t size);
 

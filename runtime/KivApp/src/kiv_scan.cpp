@@ -7,9 +7,14 @@
 #include <mutex>
 #include <regex>
 
+#include "kivapp/kiv_setting_crypt.h"
+#include "kivapp/reader_library.h"
+#include "kivapp/terminal_folders.h"
 #include "platform/codepage/codepage.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "rule_sections.h"
+#include "termsys/termsys.h"
 #include "text_items.h"
 
 namespace kiv::app {
@@ -92,17 +97,6 @@ T ReadLittleEndian(const std::string& bytes) {
   return value;
 }
 
-class PresentedReads final : public ScanSource {
- public:
-  void Open(const CKivScan&) override {}
-  void Close() override {}
-  int OnScan(win::UINT, long lParam) override;
-  const std::string& Data() const override { return data_; }
-
- private:
-  std::string data_;
-};
-
 struct Presented {
   std::mutex lock;
   std::deque<std::pair<long, std::string>> reads;
@@ -113,16 +107,36 @@ Presented& presented() {
   return p;
 }
 
-int PresentedReads::OnScan(win::UINT, long lParam) {
+// The presented read waiting for that source, taken.
+bool TakePresented(long source, std::string& bytes) {
   Presented& p = presented();
   std::lock_guard guard(p.lock);
   for (auto it = p.reads.begin(); it != p.reads.end(); ++it) {
-    if (it->first != lParam) continue;
-    data_ = std::move(it->second);
+    if (it->first != source) continue;
+    bytes = std::move(it->second);
     p.reads.erase(it);
-    return 1;
+    return true;
   }
-  return 0;
+  return false;
+}
+
+using ImgResult = std::int32_t;
+constexpr std::uint16_t kImgInit = 1;
+constexpr std::uint16_t kImgDeinit = 2;
+constexpr std::uint16_t kImgLoadConfigFile = 16;
+// The laser terminal's model number in the system library.
+constexpr win::DWORD kLaserModel = 7;
+
+// The imager library, held from the process start of the readers to their release.
+std::unique_ptr<ReaderLibrary>& ImagerEngine() {
+  static std::unique_ptr<ReaderLibrary> engine;
+  return engine;
+}
+
+std::u16string FlashFolder() {
+  std::array<char16_t, 261> name{};
+  SysGetSystemName(1, name.data());
+  return name[0] != u'\0' ? std::u16string(name.data()) : std::u16string(u"\\FlashDisk");
 }
 
 }  // namespace
@@ -166,15 +180,72 @@ int CKivScan::ReadSpec(CKivIni& ini, const char16_t* section) {
   ini.GetValue(u"2D", u"", text);
   codes2D = MaskOf(text, kCodes2D, kAll2D, &tlc39);
   if (tlc39) codes1D |= 0x1;
+  // MIFARE and FELICA hold keys and come protected; one that does not decrypt leaves its card
+  // kind off without a word.
+  using Take = int (KivNfcSettings::*)(std::u16string_view);
+  constexpr std::array<std::pair<const char16_t*, Take>, 3> kCards{{{u"MIFARE", &KivNfcSettings::TakeMifare},
+                                                                      {u"FELICA", &KivNfcSettings::TakeFelica},
+                                                                      {u"TAG", &KivNfcSettings::TakeTag}}};
+  for (const auto& [key, take] : kCards) {
+    ini.GetValue(key, u"", text);
+    if (text.empty()) continue;
+    if (!nfc) nfc = std::make_unique<KivNfcSettings>();
+    ((*nfc).*take)(text);
+    WipeText(text);
+  }
   return 1;
 }
 
-CKivScanMan::CKivScanMan() : source_(std::make_unique<PresentedReads>()) {}
+long KivScanMan_Init() {
+  auto engine = std::make_unique<ReaderLibrary>(u"PictorLib.dll");
+  auto init = engine->ByOrdinal<ImgResult (*)()>(kImgInit);
+  if (init == nullptr || init() != 0) {
+    ReaderLibrary laser(u"LzrReadLib.dll");
+    const LzrFunctions f = BindLzrFunctions(laser);
+    if (f.LoadConfigFile != nullptr) f.LoadConfigFile();
+    if (f.SetDefaultSymbology != nullptr) f.SetDefaultSymbology();
+    return device_type::kLaser;
+  }
+  const std::u16string flash = FlashFolder() + u"\\System Settings\\IMGSet.ini";
+  const std::u16string copy = ImagerSettingsCopy();
+  if (!FileExists(flash)) {
+    win::DeleteFile(copy.c_str());
+  } else {
+    const win::DWORD attributes = win::GetFileAttributes(copy.c_str());
+    if (attributes != win::INVALID_FILE_ATTRIBUTES)
+      win::SetFileAttributes(copy.c_str(), attributes & ~win::FILE_ATTRIBUTE_READONLY);
+    win::CopyFile(flash.c_str(), copy.c_str(), win::FALSE);
+    if (auto load = engine->ByOrdinal<ImgResult (*)(const char16_t*)>(kImgLoadConfigFile)) load(copy.c_str());
+  }
+  ImagerEngine() = std::move(engine);
+  return device_type::kImager;
+}
 
-CKivScanMan::~CKivScanMan() { Close(); }
+long KivScanMan_Deinit(long deviceType) {
+  if (deviceType == device_type::kImager) {
+    std::unique_ptr<ReaderLibrary>& engine = ImagerEngine();
+    if (!engine) engine = std::make_unique<ReaderLibrary>(u"PictorLib.dll");
+    if (auto deinit = engine->ByOrdinal<ImgResult (*)()>(kImgDeinit)) deinit();
+    engine.reset();
+  }
+  return 0;
+}
+
+CKivScanMan::CKivScanMan() = default;
+
+CKivScanMan::~CKivScanMan() {
+  nfc_.StopPolling();
+  if (deviceType_ == device_type::kImager) imager_.Disconnect();
+  if (nfcOn_ != 0) nfc_.CloseLibrary();
+  if (laser_.IsOpen()) laser_.Close();
+}
 
 int CKivScanMan::ReadSpec(CKivIni& ini, const char16_t* section) {
   ReadRuleSections(ini, section, scans_);
+  nfcOn_ = 0;
+  for (const auto& [id, scan] : scans_.GetItems())
+    if (scan->nfc) nfcOn_ = 1;
+  if (!nfc_.Available()) nfcOn_ = 0;
   return 1;
 }
 
@@ -186,41 +257,89 @@ std::uint32_t CKivScanMan::GetType(std::uint32_t controlId, std::uint16_t& targe
   return scan->entryScan != 0 ? 2 : 0;
 }
 
+long CKivScanMan::Init() {
+  deviceType_ = static_cast<std::uint8_t>(KivScanMan_Init());
+  return deviceType_;
+}
+
+void CKivScanMan::Deinit() {
+  if (deviceType_ == device_type::kImager) KivScanMan_Deinit(deviceType_);
+}
+
 std::uint32_t CKivScanMan::Setting(win::HWND window) {
   if (Empty()) return 0;
-  window_ = window;
-  return 1;
+  win::DWORD model = 0, second = 0, third = 0;
+  SysGetModelName(&model, &second, &third, 0);
+  if (model == kLaserModel)
+    deviceType_ = device_type::kLaser;
+  else if (imager_.Connect() == 0)
+    deviceType_ = device_type::kImager;
+  std::uint32_t result =
+      deviceType_ == device_type::kLaser ? laser_.Setting(window) : static_cast<std::uint32_t>(imager_.SetWindow(window));
+  if (nfcOn_ != 0) {
+    nfc_.SetWindow(window);
+    result = static_cast<std::uint32_t>(nfc_.OpenLibrary());
+  }
+  return result;
 }
 
 std::uint32_t CKivScanMan::Open(std::uint32_t controlId) {
   const CKivScan* scan = GetAt(controlId);
   if (scan == nullptr) return 0;
-  source_->Open(*scan);
+  std::uint32_t result = deviceType_ == device_type::kLaser ? laser_.Open(scan->codes1D)
+                                                           : static_cast<std::uint32_t>(imager_.Open(scan->codes1D, scan->codes2D));
+  if (nfcOn_ != 0) {
+    polling_ = scan->nfc.get();
+    result = static_cast<std::uint32_t>(nfc_.StartPolling(polling_));
+  }
   open_ = true;
-  return 1;
+  return result;
 }
 
 std::uint32_t CKivScanMan::Close() {
   if (Empty()) return 0;
-  if (open_) source_->Close();
+  std::uint32_t result = static_cast<std::uint32_t>(deviceType_ == device_type::kLaser ? laser_.Close() : imager_.Close());
+  if (nfcOn_ != 0) {
+    polling_ = nullptr;
+    result = static_cast<std::uint32_t>(nfc_.StopPolling());
+  }
   open_ = false;
-  return 1;
+  return result;
 }
 
-int CKivScanMan::OnScan(win::UINT wParam, long lParam) { return source_->OnScan(wParam, lParam); }
+int CKivScanMan::OnScan(win::UINT wParam, long lParam) {
+  lastSource_ = static_cast<std::uint8_t>(lParam);
+  presentedLast_ = TakePresented(lParam, presented_);
+  if (presentedLast_) return 1;
+  if (lParam == scan_source::kImager || lParam == scan_source::kNfc) return 1;
+  return laser_.OnScan(wParam, lParam);
+}
 
-void CKivScanMan::OnScanEnd(win::UINT, long) {}
+void CKivScanMan::OnScanEnd(win::UINT, long lParam) {
+  if (lParam == scan_source::kNfc && nfcOn_ != 0 && polling_ != nullptr) nfc_.StartPolling(polling_);
+}
 
-void CKivScanMan::SetSource(std::unique_ptr<ScanSource> source) {
-  if (source) source_ = std::move(source);
+long CKivScanMan::WindowProcHotKey(win::WPARAM wParam, win::LPARAM lParam) {
+  if (deviceType_ == device_type::kImager) imager_.OnHotKey(wParam, lParam);
+  return 0;
+}
+
+std::string_view CKivScanMan::LastRead() const {
+  if (presentedLast_) return presented_;
+  const auto bytes = [](const std::uint8_t* data, std::size_t n) {
+    return std::string_view(reinterpret_cast<const char*>(data), n);
+  };
+  if (lastSource_ == scan_source::kImager) return bytes(imager_.Data(), imager_.Length());
+  if (lastSource_ == scan_source::kNfc) return bytes(nfc_.Data(), nfc_.Length());
+  return bytes(laser_.RawBytes(), laser_.RawLength());
 }
 
 void CKivScanMan::GetSplitText(std::u16string& text, const KIVSPLIT_& piece) const {
   text.clear();
-  const std::string& data = source_->Data();
+  const std::string_view data = LastRead();
   const std::size_t to = std::min<std::size_t>(piece.to, data.size());
   if (piece.from == 0 || data.size() < piece.from || to < piece.from) return;
-  const std::string bytes = data.substr(piece.from - 1u, to - piece.from + 1u);
+  const std::string bytes(data.substr(piece.from - 1u, to - piece.from + 1u));
   const std::string format =
       piece.format[0] != '\0' && FormatSuits(piece.format, piece.type) ? piece.format : kDefaultFormats[std::min<std::size_t>(piece.type, 8)];
   std::string number;
@@ -261,7 +380,7 @@ void CKivScanMan::GetSplitText(std::u16string& text, const KIVSPLIT_& piece) con
 void CKivScanMan::GetConvText(std::u16string& text, std::uint8_t type) const {
   KIVSPLIT_ whole;
   whole.from = 1;
-  whole.to = static_cast<std::uint16_t>(std::min<std::size_t>(source_->Data().size(), 0xFFFF));
+  whole.to = static_cast<std::uint16_t>(std::min<std::size_t>(LastRead().size(), 0xFFFF));
   whole.type = type;
   GetSplitText(text, whole);
 }

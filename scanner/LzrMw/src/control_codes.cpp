@@ -250,7 +250,7 @@ void Dispatch(std::uint32_t code32, std::uint8_t* in, std::uint32_t inSize, std:
       if (!r.Fits(0, 4) || (inSize != 0 && in == nullptr)) return;
       const std::uint32_t n = std::min(inSize, kCustomise);
       std::lock_guard guard(d.settingsLock);
-      std::memcpy(&d.customise, in, n);
+      if (n != 0) std::memcpy(&d.customise, in, n);  // an empty block may come without a buffer
       Decode_SetCustomise(in, n);
       r.OutResult(lzr::kOk);
       return;
@@ -258,7 +258,7 @@ void Dispatch(std::uint32_t code32, std::uint8_t* in, std::uint32_t inSize, std:
     case Code::GetCustomise: {
       if (outSize != 0 && out == nullptr) return;
       std::lock_guard guard(d.settingsLock);
-      std::memcpy(out, &d.customise, std::min(outSize, kCustomise));
+      if (outSize != 0) std::memcpy(out, &d.customise, std::min(outSize, kCustomise));
       return;
     }
     case Code::TakeByte: {

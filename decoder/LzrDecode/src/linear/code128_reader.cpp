@@ -120,17 +120,20 @@ std::uint8_t StartValue(std::uint16_t pattern) {
 // How a reader measures a character: the start (first) on t2 to t5, others on t1 to t4.
 using Measure = std::uint16_t (*)(bool first, const Element* e, const void* context);
 
+// The decision points lie at 2.5 to 6.5 modules of W / n (n = 9 modules measured for the start,
+// 11 for a character); for characters the middle one a count higher. They are compared as
+// 2n x t >= (2j + 5) x W, not against a module rounded down first: at a dozen counts a module
+// that rounding moves a point by half a module, and ink spread, which shortens the start's five
+// measured elements (three spaces, two bars), then reads a five-module distance as six.
 std::uint16_t EdgesPattern(bool first, const Element* e, const void*) {
   const std::uint64_t w = first ? Sum(e, 1, 5) : Sum(e, 0, 5);
-  const std::uint64_t m = w / (first ? 9 : 11);
-  // Decision points between 2 and 7 modules; for characters the middle one a count higher.
-  const std::uint64_t points[5] = {5 * m / 2, 7 * m / 2, 9 * m / 2 + (first ? 0 : 1), 11 * m / 2, 13 * m / 2};
+  const std::uint64_t n = first ? 9 : 11;
   std::uint16_t p = 0;
   for (int i = 0; i < 4; ++i) {
     const int k = first ? i + 1 : i;
     const std::uint64_t t = std::uint64_t{e[k]} + e[k + 1];
     std::uint16_t code = 0;
-    while (code < 5 && t >= points[code]) ++code;
+    while (code < 5 && 2 * n * (t - (!first && code == 2 && t > 0 ? 1 : 0)) >= (2 * code + 5) * w) ++code;
     p = static_cast<std::uint16_t>(p * 8 + code);
   }
   return p;
@@ -243,7 +246,10 @@ std::uint32_t ReadSymbol(Decoder& d, const Element* s, const Element* end, const
   if (backward) {
     // The termination bar, two modules, is wider than the stop's last space and lies before it.
     if (!Has(s, end, 6) || !(s[6] > s[1])) return fail(3);
-    if (!(Sum(s, 1, 3) / 8 > s[6] / 8u)) return fail(2);
+    // Its three one-module elements are wider than the stop's two-module first bar. Compared
+    // whole: eighths of each, rounded down, are equal at a dozen counts a module once ink
+    // spread has narrowed the two spaces among the three, and the symbol would not read.
+    if (!(Sum(s, 1, 3) > s[6])) return fail(2);
   }
   values[n++] = start;
   WorstGrade grades;

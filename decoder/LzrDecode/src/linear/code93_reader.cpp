@@ -91,16 +91,19 @@ std::uint64_t Sum6(const Element* e) {
   return s;
 }
 
-// The main set's pattern: distances in eighths against decision points from the character's
-// width (about 2.5, 3.7 and 4.5 modules). Backward, distances t5 to t2 stand for t1 to t4.
+// The main set's pattern: distances against decision points from the character's width c (nine
+// modules): 2.5, 3.5 and 4.5 modules, compared as 18 t < (2j + 5) c. Whole counts, not eighths
+// of them: at eight to ten counts a module eighths round a distance by up to a module; and the
+// midpoint between three and four modules, not 3.66 (13/32 of c), where jitter pushed four-
+// module distances below the point. Backward, distances t5 to t2 stand for t1 to t4.
 std::uint8_t MainPattern(const Element* e, bool backward) {
   std::array<std::uint64_t, 5> t{};
-  for (int i = 0; i < 5; ++i) t[i] = (std::uint64_t{e[i]} + e[i + 1]) / 8;
+  for (int i = 0; i < 5; ++i) t[i] = std::uint64_t{e[i]} + e[i + 1];
   const std::uint64_t c = t[0] + t[2] + t[4];
   std::uint8_t p = 0;
   for (int i = 0; i < 4; ++i) {
     const std::uint64_t ti = backward ? t[4 - i] : t[i];
-    const std::uint8_t code = ti < 9 * c / 32 ? 0 : ti < 13 * c / 32 ? 1 : ti < c / 2 ? 2 : 3;
+    const std::uint8_t code = 18 * ti < 5 * c ? 0 : 18 * ti < 7 * c ? 1 : 18 * ti < 9 * c ? 2 : 3;
     p = static_cast<std::uint8_t>(p * 4 + code);
   }
   return p;

@@ -1,8 +1,9 @@
 // The simulated device behind TermSys: its configurable state and the journal of what the
 // programs asked it to do. One device per machine: every process of the machine (the menu, the
 // status bar, a test driving them) sees the same state, kept under the machine's run folder
-// ($KIV_ROOT/run/termsys: the state as "name=value" lines, replaced whole on every change, and
-// the journal, one line per action), so it can also be read and set from outside.
+// ($KIV_ROOT/run/termsys: a file every process maps, holding the state as "name=value" lines
+// and the newest journal lines, one per action; older lines go on in the file "journal"), so it
+// can also be read and set from outside (tools/kivtermsys).
 #pragma once
 
 #include <array>
@@ -44,6 +45,13 @@ struct DeviceState {
   std::uint32_t ledColour = 0;
   std::uint32_t softResets = 0;
 
+  // What the status bar reads: power, battery and the WLAN adapter as the platform reports them.
+  bool externalPower = false;
+  std::optional<std::uint32_t> batteryPercent = 100;  // none: the battery gives no reading
+  bool wlanDriver = true;                              // false: the network driver cannot be opened
+  std::u16string wlanAddress = u"192.168.0.20";        // "" or "0.0.0.0": no address yet
+  std::optional<std::int32_t> wlanRssi = -60;          // dBm; none: the signal query fails
+
   bool operator==(const DeviceState&) const = default;
 };
 
@@ -64,7 +72,7 @@ void ClearJournal();
 
 // The state as the text kept in the run folder: one "name=value" line per setting, e.g.
 // "inIoBox=1", "model=9,0,0", "deviceId=KIVT0000042", "systemName.1=\Storage",
-// "defaultKey.33=195", "userKey.3.21=112".
+// "defaultKey.33=195", "userKey.3.21=112", "batteryPercent=none", "wlanRssi=-80".
 std::string StateText(const DeviceState& state);
 // Sets one setting of that text. False (state unchanged) for an unknown name or a value that
 // does not fit it.

@@ -29,6 +29,8 @@ struct KivLinkSettings {
 
 // KivLink.ini of the program folder.
 KivLinkSettings ReadKivLinkSettings(const std::u16string& programFolder);
+// The same keys from another profile.
+KivLinkSettings ReadKivLinkSettingsFrom(const std::u16string& profile, const std::u16string& programFolder);
 
 class CKivLinkDlg {
  public:

@@ -34,6 +34,9 @@ struct LinkLibrarySettings {
 // mode the USB connect time-out is 5 s and not read. hwnd and message: where the library posts.
 LinkLibrarySettings ReadLinkLibrarySettings(const std::u16string& programFolder, bool commandLineMode, win::HWND hwnd,
                                             std::uint32_t message);
+// The same keys from another profile (the server-mode link program names its own).
+LinkLibrarySettings ReadLinkLibrarySettingsFrom(const std::u16string& profile, const std::u16string& programFolder,
+                                                bool commandLineMode, win::HWND hwnd, std::uint32_t message);
 
 // The baud code of a rate (9 for any rate not in the table).
 std::uint32_t BaudCode(std::int32_t baud);

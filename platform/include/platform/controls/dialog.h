@@ -59,6 +59,9 @@ struct ControlTemplate {
 };
 
 struct DialogTemplate {
+  // A program may name a class registered as a copy of the dialog class (DefDlgProc as its
+  // procedure), so that other programs find its window by that class.
+  std::u16string className = u"#32770";
   win::DWORD style = win::WS_POPUP;
   win::DWORD exStyle = 0;
   std::u16string title;

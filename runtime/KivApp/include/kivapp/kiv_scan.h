@@ -3,18 +3,24 @@
 // into pieces for several fields (SPLIT "id=from-to-type-format,..."). From the SCAN section
 // ("control id,section") and the sections it names.
 //
-// CKivScanMan turns the screen's scan notification (0x930, lParam the source: 0 laser,
-// 2 imager, 3 NFC) into text. The reads themselves come from a ScanSource; the one built in,
-// PresentedReads, hands over reads that a driver or test presented with PresentScan.
+// CKivScanMan finds out which reader the terminal has (a laser through LzrReadLib, or an imager
+// through PictorLib), opens it with a field's symbologies while the field has the focus, polls
+// for NFC cards beside either when a field asks for them, and turns the screen's scan
+// notification (0x930, lParam the source: 0 laser, 2 imager, 3 NFC) into text. A read can also
+// be presented to the manager directly (PresentScan), as the screen driver's plain scan step does.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "kivapp/control_map.h"
+#include "kivapp/kiv_imager_reader.h"
 #include "kivapp/kiv_ini.h"
+#include "kivapp/kiv_lzr.h"
+#include "kivapp/kiv_nfc_reader.h"
 #include "platform/base/types.h"
 
 namespace kiv::app {
@@ -52,23 +58,25 @@ class CKivScan {
   std::uint16_t entryScanTarget = 0;
   // Null when SPLIT is empty.
   std::unique_ptr<std::map<std::uint16_t, KIVSPLIT_>> split;
+  // Null when MIFARE, FELICA and TAG are all empty.
+  std::unique_ptr<KivNfcSettings> nfc;
 };
 
-// Where reads come from.
-class ScanSource {
- public:
-  virtual ~ScanSource() = default;
-  // The reader opened for a field with its symbologies, and closed again.
-  virtual void Open(const CKivScan& scan) = 0;
-  virtual void Close() = 0;
-  // The number of reads a notification brings (0: none); the read's bytes are then Data().
-  virtual int OnScan(win::UINT wParam, long lParam) = 0;
-  virtual const std::string& Data() const = 0;
-};
-
-// Presents a read for the next notification of its source (the stand-in of the reader
-// libraries: the screen driver's scan step and tests call it, then post 0x930).
+// Presents a read for the next notification of its source, in place of what the source's
+// reader holds (the screen driver's plain scan step and tests call it, then post 0x930).
 void PresentScan(std::string bytes, long source);
+
+namespace device_type {
+inline constexpr std::uint8_t kLaser = 1;
+inline constexpr std::uint8_t kImager = 2;
+}  // namespace device_type
+
+// Process start of the readers: 1 on a laser terminal (the laser's settings file loaded as its
+// default symbologies), 2 on an imager terminal (the engine started with the flash folder's
+// IMGSet.ini through its working copy).
+long KivScanMan_Init();
+// Releases the imager engine when the type is 2; 0.
+long KivScanMan_Deinit(long deviceType);
 
 class CKivScanMan {
  public:
@@ -84,6 +92,9 @@ class CKivScanMan {
   // ENTRYSCANID (0 without a definition).
   std::uint32_t GetType(std::uint32_t controlId, std::uint16_t& target) const;
 
+  long Init();
+  void Deinit();
+  std::uint32_t GetDeviceType() const { return deviceType_; }
   // Prepares the reader for the window; 0 without scan definitions.
   std::uint32_t Setting(win::HWND window);
   // Opens the reader for the field; 0 when it has no definition.
@@ -91,19 +102,33 @@ class CKivScanMan {
   std::uint32_t Close();
   // The number of reads the notification brings.
   int OnScan(win::UINT wParam, long lParam);
+  // After a read was handled: NFC polls again.
   void OnScanEnd(win::UINT wParam, long lParam);
+  // WM_HOTKEY on an imager terminal: the trigger's decode; 0.
+  long WindowProcHotKey(win::WPARAM wParam, win::LPARAM lParam);
   bool IsOpen() const { return open_; }
+  bool NfcOn() const { return nfcOn_ != 0; }
 
   // The piece of the last read, converted; empty for a piece outside the read.
   void GetSplitText(std::u16string& text, const KIVSPLIT_& piece) const;
   void GetConvText(std::u16string& text, std::uint8_t type) const;
 
-  void SetSource(std::unique_ptr<ScanSource> source);
+  CKivLZR& Laser() { return laser_; }
 
  private:
+  // The bytes of the last source's read.
+  std::string_view LastRead() const;
+
   ControlMap<CKivScan> scans_;
-  std::unique_ptr<ScanSource> source_;
-  win::HWND window_ = 0;
+  CKivLZR laser_;
+  KivImagerReader imager_;
+  KivNfcReader nfc_;
+  std::uint8_t deviceType_ = device_type::kLaser;
+  std::uint8_t lastSource_ = 1;
+  std::uint8_t nfcOn_ = 0;
+  const KivNfcSettings* polling_ = nullptr;
+  std::string presented_;
+  bool presentedLast_ = false;
   bool open_ = false;
 };
 

@@ -223,7 +223,9 @@ win::LRESULT CKivAppDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::
 }
 
 win::LRESULT CKivAppDlg::DefWindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  // The imager's trigger would come as a hot key; the scan sources here post their reads.
+  // The imager's trigger comes as a hot key.
+  if (message == win::WM_HOTKEY && scanner_.GetDeviceType() == device_type::kImager)
+    return scanner_.WindowProcHotKey(wParam, lParam);
   return CKivBaseDlg::DefWindowProc(message, wParam, lParam);
 }
 
@@ -405,6 +407,7 @@ win::LRESULT CKivAppDlg::OnKeyFn(win::WPARAM wParam, win::LPARAM) {
   const CKivOutput& first = *outputs_.Outputs().front();
   if (first.Command() == u"INI" || first.Mode() == u"USERFUNC") return 0;
   scanner_.Close();
+  scanner_.Deinit();
   outputs_.Close();
   kiv::cmn::Kiv_ExecNoWait((ProgramFolder() + u"\\KivSeek.exe").c_str(), args_.GetArg(1).c_str());
   return 0;
@@ -421,6 +424,7 @@ win::LRESULT CKivAppDlg::OnSeekEnd(win::WPARAM, win::LPARAM) {
     UpdateRealText(init->ControlId());
   }
   const win::UINT focused = FocusedId();
+  scanner_.Init();
   scanner_.Setting(m_hWnd);
   scanner_.Open(focused);
   std::u16string message;

@@ -28,6 +28,8 @@ ImgResult IMGDeinit();  // 2
 ImgResult IMGConnect();  // 3
 ImgResult IMGDisconnect();  // 4
 ImgResult IMGWaitForDecode(DWORD timeoutMs, WCHAR* text, BYTE* identifiers, void* out4, void* out5, DWORD* out6, ImgWaitCallback callback);  // 5
+// The raw form: the read's bytes (at most 4096) into the second argument's buffer, their
+// number into the sixth.
 ImgResult IMGWaitForDecodeRaw(DWORD timeoutMs, WCHAR* text, BYTE* identifiers, void* out4, void* out5, DWORD* out6, ImgWaitCallback callback);  // 6
 ImgResult IMGStopDecode();  // 7
 ImgResult IMGGetImage(BYTE* image, DWORD* size, DWORD p3, DWORD p4, DWORD p5, DWORD p6, DWORD p7, DWORD p8, DWORD p9);  // 8

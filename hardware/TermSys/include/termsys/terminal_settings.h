@@ -1,0 +1,20 @@
+// The terminal's own settings kept in the machine's settings file ($KIV_ROOT/machine.ini,
+// section [terminal]): facts the system tells about itself (platform type, OS version, user
+// language) and how the simulated terminal restarts.
+//   [terminal]
+//   restart=/path/to/kivrestart   the program a soft reset starts (a host path); none: a reset
+//                                 is only journalled
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kiv::termsys {
+
+// The value of a [terminal] key (names without regard to case), or fallback when it is absent.
+std::u16string TerminalSetting(std::string_view key, std::u16string_view fallback = u"");
+
+// Starts the machine's restart program, not waiting for it; nothing when none is named.
+void StartRestart();
+
+}  // namespace kiv::termsys

@@ -1,0 +1,36 @@
+// A short wait kept awake, for hand-overs between two threads that both run.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/clock/clock.h"
+
+namespace kiv::clock {
+
+// Two looks at the clock further apart than this: the spinning thread was off its CPU.
+inline constexpr std::chrono::microseconds kPreemptedGap{10};
+
+// Before a wait that is usually a short hand-over between two running threads (a message
+// posted to a thread that just asked for one, the next scan of a laser): watches ready() for up
+// to spinNs of host time, so that neither side pays for putting a thread to sleep and waking
+// it. Never on the virtual clock, whose time a spinning thread would hold still. True when
+// ready() held; the caller then skips its wait.
+template <class Ready>
+bool SpinBriefly(Ready ready, std::uint64_t spinNs) {
+  if (CurrentMode() == Mode::Virtual) return false;
+  auto last = std::chrono::steady_clock::now();
+  const auto end = last + std::chrono::nanoseconds(spinNs);
+  for (;;) {
+    // No pause instruction: in a virtual machine a pause loop makes the host take the CPU away.
+    for (int i = 0; i < 64; ++i)
+      if (ready()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    // A gap means the thread lost its CPU while spinning: the machine is busy, and a sleeping
+    // thread is the one the scheduler hands a CPU to first when the wake-up comes.
+    if (now >= end || now - last > kPreemptedGap) return false;
+    last = now;
+  }
+}
+
+}  // namespace kiv::clock

@@ -1,0 +1,126 @@
+#include "boot.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/base/handles.h"
+#include "platform/clock/wait.h"
+#include "platform/files/files.h"
+#include "platform/machine/machine.h"
+#include "platform/process/process.h"
+#include "platform/process/toolhelp.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/registry_key.h"
+#include "platform/text/text.h"
+#include "setup/cabinstall.h"
+#include "setup/delete_tree.h"
+#include "setup/file_change.h"
+#include "setup/move_into_place.h"
+#include "setup/storage.h"
+
+namespace kiv::setup {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::u16string> SortedFiles(const std::u16string& folder, std::u16string_view pattern) {
+  std::vector<std::u16string> names = FilesIn(folder, pattern);
+  std::sort(names.begin(), names.end(),
+            [](const std::u16string& a, const std::u16string& b) { return kiv::text::CompareNoCase(a, b) < 0; });
+  return names;
+}
+
+// The CabFile of every installed application.
+std::vector<std::u16string> RecordedCabinets() {
+  std::vector<std::u16string> cabinets;
+  const auto apps = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps", win::KEY_READ);
+  if (!apps) return cabinets;
+  for (win::DWORD i = 0;; ++i) {
+    std::array<char16_t, 256> name{};
+    win::DWORD length = static_cast<win::DWORD>(name.size());
+    if (win::RegEnumKeyEx(apps.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != win::ERROR_SUCCESS) {
+      break;
+    }
+    const auto app = kiv::registry::OwnedKey::Open(apps.get(), name.data(), win::KEY_READ);
+    if (const auto cabinet = app ? app.Text(u"CabFile") : std::nullopt) cabinets.push_back(*cabinet);
+  }
+  return cabinets;
+}
+
+}  // namespace
+
+void EndMachineProcesses() {
+  const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPPROCESS, 0);
+  if (snapshot == win::INVALID_HANDLE_VALUE) return;
+  std::vector<win::DWORD> others;
+  win::PROCESSENTRY32 entry{};
+  for (bool more = win::Process32First(snapshot, &entry); more; more = win::Process32Next(snapshot, &entry)) {
+    if (entry.th32ProcessID != win::GetCurrentProcessId()) others.push_back(entry.th32ProcessID);
+  }
+  win::CloseToolhelp32Snapshot(snapshot);
+  for (const win::DWORD id : others) {
+    const win::HANDLE process = win::OpenProcess(win::PROCESS_ALL_ACCESS, false, id);
+    if (process == 0) continue;
+    win::TerminateProcess(process, 1);
+    win::WaitForSingleObject(process, win::INFINITE);
+    win::CloseHandle(process);
+  }
+}
+
+void RestoreRomFiles() {
+  const fs::path rom = kiv::machine::Current().root / "rom" / "Windows";
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(rom, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::u16string device = u"\\Windows";
+    for (const auto& part : fs::relative(it->path(), rom)) device += u"\\" + kiv::text::Utf8ToUtf16(part.string());
+    if (win::GetFileAttributes(device.c_str()) != win::INVALID_FILE_ATTRIBUTES) continue;
+    CreateFolderLevels(device.substr(0, device.rfind(u'\\')));
+    const auto target = kiv::machine::ToHostPath(device);
+    if (!target) continue;
+    // Through a temporary name, so an interrupted boot leaves the file whole or missing.
+    const fs::path temporary = target->string() + ".kivtmp";
+    FileChange();
+    if (fs::copy_file(it->path(), temporary, fs::copy_options::overwrite_existing, ec)) {
+      FileChange();
+      fs::rename(temporary, *target, ec);
+    }
+  }
+}
+
+void InstallPendingCabinets(win::HWND parent) {
+  const std::u16string folder = StorageRoot() + u"\\ce\\arm";
+  const std::vector<std::u16string> recorded = RecordedCabinets();
+  for (const auto& name : SortedFiles(folder, u"*.CAB")) {
+    const std::u16string path = folder + u"\\" + name;
+    const bool installed = std::any_of(recorded.begin(), recorded.end(),
+                                       [&](const std::u16string& r) { return kiv::text::EqualsNoCase(r, path); });
+    if (installed) continue;
+    std::string error;
+    InstallCabinet(path, parent, &error);
+  }
+}
+
+void RunStartupPrograms() {
+  const std::u16string folder = kStartupFolderPath;
+  for (const auto& name : SortedFiles(folder, u"*")) {
+    std::u16string program = folder + u"\\" + name;
+    win::STARTUPINFO startup{};
+    win::PROCESS_INFORMATION info{};
+    if (!win::CreateProcess(program.c_str(), nullptr, nullptr, nullptr, false, 0, nullptr, nullptr, &startup, &info)) {
+      continue;
+    }
+    win::WaitForSingleObject(info.hProcess, win::INFINITE);
+    win::CloseHandle(info.hThread);
+    win::CloseHandle(info.hProcess);
+  }
+}
+
+}  // namespace kiv::setup

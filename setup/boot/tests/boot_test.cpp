@@ -1,0 +1,122 @@
+#include "boot.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/base/handles.h"
+#include "platform/devices/device.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry_key.h"
+#include "setup/cabinet.h"
+#include "setup/manifest.h"
+#include "temp_machine.h"
+#include "termsys/termsys.h"
+#include "tree_listing.h"
+
+namespace kiv::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using kiv::setup::testing::ReadHostFile;
+using kiv::setup::testing::RunOnMachine;
+
+const fs::path kBin = KIV_SETUP_BIN;
+constexpr char kStartup[] = "device/Windows/\u30b9\u30bf\u30fc\u30c8\u30a2\u30c3\u30d7";
+
+class BootTest : public kiv::testing::TempMachine {
+ protected:
+  void SetUp() override {
+    TempMachine::SetUp();
+    UseWithIni("[machine]\nkind=terminal\n");
+    MakeDir("device/Temp");
+  }
+
+  // A cabinet of one application whose recording setup library notes its install folder.
+  void MakeCabinet(const std::string& file, const std::u16string& app) {
+    const std::string dll = ReadHostFile(kBin / "RecordingSetup.dll");
+    SetupManifest manifest{app, u"\\Program Files\\" + app, u"RecordingSetup.dll", {{u"App.exe", u"%InstallDir%"}}};
+    manifest.files[0].targetFolder = manifest.installDir;
+    const std::string text = FormatManifest(manifest);
+    std::string error;
+    ASSERT_TRUE(WriteCabinet(MakeDir("device/FlashDisk/ce/arm") / file,
+                             {{kManifestMember, {text.begin(), text.end()}},
+                              {"RecordingSetup.dll", {dll.begin(), dll.end()}},
+                              {"App.exe", {'x'}}},
+                             &error))
+        << error;
+  }
+};
+
+TEST_F(BootTest, BringsBackMissingRomFilesInstallsPendingCabinetsAndRunsTheStartupPrograms) {
+  MakeFile("rom/Windows/LzrMw.dll", "rom lzrmw");
+  MakeFile("rom/Windows/fonts/ipag.ttf", "rom font");
+  MakeFile("device/Windows/LzrMw.dll", "pack lzrmw");
+  MakeCabinet("b.CAB", u"Second");
+  MakeCabinet("A.CAB", u"First");
+  MakeCabinet("C.CAB", u"Installed");
+  kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Installed")
+      .SetText(u"CabFile", u"\\FlashDisk\\ce\\arm\\C.CAB");
+  fs::copy_file(kBin / "recorder", MakeDir(kStartup) / "PackSweep.exe");
+
+  ASSERT_EQ(RunOnMachine(root_, kBin / "kivrestart", "", "--boot-only"), 0);
+
+  EXPECT_EQ(Content("device/Windows/LzrMw.dll"), "pack lzrmw");
+  EXPECT_EQ(Content("device/Windows/fonts/ipag.ttf"), "rom font");
+  EXPECT_EQ(ReadHostFile(root_ / "device/Temp/setup_calls.txt"),
+            "Install_Init window first=1 previous=0 \\Program Files\\First\n"
+            "Install_Exit window \\Program Files\\First failed=0,0,0,0,0\n"
+            "Install_Init window first=1 previous=0 \\Program Files\\Second\n"
+            "Install_Exit window \\Program Files\\Second failed=0,0,0,0,0\n");
+  EXPECT_FALSE(fs::exists(root_ / "device/Program Files/Installed"));
+  EXPECT_EQ(ReadHostFile(root_ / "device/Temp/PackSweep.exe.log"), "\n");
+}
+
+TEST_F(BootTest, TheResetEndsEveryProgramOfTheMachine) {
+  // A program of this machine (by its KIV_ROOT) that would run for a minute.
+  const std::string command = "KIV_ROOT='" + root_.string() + "' sleep 60 > /dev/null 2>&1 & echo $!";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  int pid = 0;
+  ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
+  ::pclose(pipe);
+  ASSERT_TRUE(kiv::setup::testing::ProcessRunning(pid));
+
+  ASSERT_EQ(RunOnMachine(root_, kBin / "kivrestart"), 0);
+  EXPECT_FALSE(kiv::setup::testing::ProcessRunning(pid));
+  if (kiv::setup::testing::ProcessRunning(pid)) ::kill(pid, SIGKILL);
+}
+
+// The terminal's system library starts the machine's restart program after journalling a reset,
+// through either of its two roads.
+TEST_F(BootTest, ASoftResetStartsTheMachinesRestartProgram) {
+  const std::string restart = (kBin / "recorder").string();
+  for (const bool throughDriver : {false, true}) {
+    SCOPED_TRACE(throughDriver ? "SLD1: 257" : "SysSoftReset");
+    UseWithIni("[machine]\nkind=terminal\n[terminal]\nrestart=" + restart + "\n");
+    fs::remove(root_ / "device/Temp/recorder.log");
+    ::setenv("LD_LIBRARY_PATH", KIV_SETUP_BIN, 1);
+    ::setenv("KIV_ROOT", root_.c_str(), 1);
+    if (throughDriver) {
+      const auto driver = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\SysDrv");
+      driver.SetText(u"Prefix", u"SLD");
+      driver.SetText(u"Dll", u"TermSys.dll");
+      const win::HANDLE sld = win::CreateFile(u"SLD1:", 0, 0, nullptr, win::OPEN_EXISTING, 0, 0);
+      ASSERT_NE(sld, win::INVALID_HANDLE_VALUE);
+      win::DWORD returned = 0;
+      EXPECT_TRUE(win::DeviceIoControl(sld, 257, nullptr, 0, nullptr, 0, &returned, nullptr));
+      win::CloseHandle(sld);
+    } else {
+      EXPECT_EQ(SysSoftReset(), 1u);
+    }
+    // The program runs on its own; its record appears when it has run.
+    for (int i = 0; i < 1000 && !fs::exists(root_ / "device/Temp/recorder.log"); ++i) ::usleep(10000);
+    EXPECT_TRUE(fs::exists(root_ / "device/Temp/recorder.log"));
+  }
+}
+
+}  // namespace
+}  // namespace kiv::setup

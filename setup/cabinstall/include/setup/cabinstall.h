@@ -1,0 +1,34 @@
+// The terminal's cabinet installer, in place of the system's own: installs the files of one of
+// our setup cabinets (see setup/manifest.h) and calls the cabinet's setup library at its four
+// points, and uninstalls an installed application by name.
+//
+// Installing: the setup library is kept as "\Windows\AppMgr\<AppName>.dll" (for the uninstall)
+// and called with Install_Init, where an answer of 1 cancels with nothing copied; each file is
+// written to "<target>.kivtmp" and renamed over the target, so a kill leaves the old file or the
+// new one. Then the record HKLM "SOFTWARE\Apps\<AppName>" (InstlDir, InstlDirCnt, Files, Instl,
+// and CabFile last) is written, and only then Install_Exit is called with the count of files that
+// failed, because a setup library may reset the terminal from there. A cabinet whose files
+// were not all written has no record and installs again at the next boot.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/base/types.h"
+
+namespace kiv::setup {
+
+enum class InstallOutcome { Installed, Cancelled, Failed };
+
+// parent: the window that owns the setup library's messages, or 0 for none.
+InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent, std::string* error);
+
+// Uninstall_Init (1 cancels), the recorded files deleted, Uninstall_Exit, the record and the
+// kept setup library removed. False when no application of that name is installed or the
+// setup library cancelled.
+bool UninstallApplication(std::u16string_view appName, win::HWND parent);
+
+// The registry key of an installed application; empty for a name that is no single key name.
+std::u16string ApplicationKey(std::u16string_view appName);
+
+}  // namespace kiv::setup

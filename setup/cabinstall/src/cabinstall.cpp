@@ -1,0 +1,238 @@
+#include "setup/cabinstall.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/handles.h"
+#include "platform/base/lasterror.h"
+#include "platform/files/files.h"
+#include "platform/process/module.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry_key.h"
+#include "platform/text/text.h"
+#include "setup/device_path.h"
+#include "setup/file_change.h"
+#include "setup/manifest.h"
+#include "setup/move_into_place.h"
+#include "setup/setup_points.h"
+
+namespace kiv::setup {
+namespace {
+
+constexpr char16_t kAppManager[] = u"\\Windows\\AppMgr";
+
+// Writes bytes to the device file through a temporary name beside it, renamed over it.
+bool WriteInPlace(const std::u16string& target, const std::vector<std::uint8_t>& bytes) {
+  const std::u16string temporary = target + u".kivtmp";
+  FileChange();
+  const win::HANDLE file =
+      win::CreateFile(temporary.c_str(), win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_NORMAL, 0);
+  if (file == win::INVALID_HANDLE_VALUE) return false;
+  win::DWORD written = 0;
+  const bool whole = win::WriteFile(file, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written, nullptr) &&
+                     written == bytes.size();
+  win::CloseHandle(file);
+  if (whole) {
+    // The installer overwrites what it installs, read-only or not.
+    const win::DWORD attributes = win::GetFileAttributes(target.c_str());
+    if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_READONLY) != 0) {
+      FileChange();
+      win::SetFileAttributes(target.c_str(), attributes & ~win::FILE_ATTRIBUTE_READONLY);
+    }
+    FileChange();
+    if (win::MoveFileEx(temporary.c_str(), target.c_str(), win::MOVEFILE_REPLACE_EXISTING)) return true;
+  }
+  FileChange();
+  win::DeleteFile(temporary.c_str());
+  return false;
+}
+
+// A setup library's four points; a library without one of them is no setup library.
+class SetupLibrary {
+ public:
+  explicit SetupLibrary(const std::u16string& path) : module_(win::LoadLibrary(path.c_str())) {
+    if (module_ == 0) return;
+    installInit_ = reinterpret_cast<InstallInitPoint>(win::GetProcAddress(module_, kInstallInit));
+    installExit_ = reinterpret_cast<InstallExitPoint>(win::GetProcAddress(module_, kInstallExit));
+    uninstallInit_ = reinterpret_cast<UninstallInitPoint>(win::GetProcAddress(module_, kUninstallInit));
+    uninstallExit_ = reinterpret_cast<UninstallExitPoint>(win::GetProcAddress(module_, kUninstallExit));
+  }
+  ~SetupLibrary() {
+    if (module_ != 0) win::FreeLibrary(module_);
+  }
+  SetupLibrary(const SetupLibrary&) = delete;
+  SetupLibrary& operator=(const SetupLibrary&) = delete;
+
+  bool Usable() const { return installInit_ && installExit_ && uninstallInit_ && uninstallExit_; }
+  InstallInitPoint installInit_ = nullptr;
+  InstallExitPoint installExit_ = nullptr;
+  UninstallInitPoint uninstallInit_ = nullptr;
+  UninstallExitPoint uninstallExit_ = nullptr;
+
+ private:
+  win::HMODULE module_;
+};
+
+std::u16string KeptLibraryPath(std::u16string_view appName) {
+  return std::u16string(kAppManager) + u"\\" + std::u16string(appName) + u".dll";
+}
+
+// Deletes the copy the installation loaded, and the folders made for it when they are empty.
+void DropLoadedCopy(const std::u16string& loadedCopy) {
+  FileChange();
+  win::DeleteFile(loadedCopy.c_str());
+  RemoveFolderAndEmptyParents(std::u16string(kAppManager) + u"\\Install");
+}
+
+}  // namespace
+
+std::u16string ApplicationKey(std::u16string_view appName) {
+  // The name becomes a key and a file name: one plain name, nothing that climbs or nests.
+  if (!IsSafeFileName(appName)) return {};
+  return u"SOFTWARE\\Apps\\" + std::u16string(appName);
+}
+
+InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent, std::string* error) {
+  const auto host = kiv::process::HostPathOf(cabinetPath);
+  std::string bytes;
+  if (!host || !kiv::files::ReadAll(*host, bytes)) {
+    *error = "cannot read the cabinet";
+    return InstallOutcome::Failed;
+  }
+  const auto cabinet = ReadSetupCabinet(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), error);
+  if (!cabinet) return InstallOutcome::Failed;
+  const SetupManifest& manifest = cabinet->manifest;
+  const std::u16string key = ApplicationKey(manifest.appName);
+  if (key.empty()) {
+    *error = "the application name is no plain name";
+    return InstallOutcome::Failed;
+  }
+  const auto memberBytes = [&](std::u16string_view name) -> const std::vector<std::uint8_t>* {
+    for (const auto& member : cabinet->members) {
+      if (kiv::text::Utf8ToUtf16(member.name) == name) return &member.bytes;
+    }
+    return nullptr;
+  };
+  const bool previouslyInstalled = static_cast<bool>(kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, key));
+
+  // The setup library is loaded from a copy of its own while the installation runs and kept
+  // for the uninstall only when the installation went on.
+  std::unique_ptr<SetupLibrary> library;
+  const std::u16string loadedCopy = std::u16string(kAppManager) + u"\\Install\\" + manifest.appName + u".dll";
+  if (!manifest.setupDll.empty()) {
+    if (!CreateFolderLevels(std::u16string(kAppManager) + u"\\Install") ||
+        !WriteInPlace(loadedCopy, *memberBytes(manifest.setupDll))) {
+      *error = "cannot keep the setup library";
+      return InstallOutcome::Failed;
+    }
+    library = std::make_unique<SetupLibrary>(loadedCopy);
+    if (!library->Usable()) {
+      library.reset();
+      DropLoadedCopy(loadedCopy);
+      *error = "the setup library does not load or lacks a setup point";
+      return InstallOutcome::Failed;
+    }
+    if (library->installInit_(parent, true, previouslyInstalled, manifest.installDir.c_str()) == kSetupCancel) {
+      library.reset();
+      DropLoadedCopy(loadedCopy);
+      return InstallOutcome::Cancelled;
+    }
+  }
+
+  std::u16string files;  // the multi-string of installed paths
+  win::WORD failedFiles = 0;
+  for (const auto& file : manifest.files) {
+    const std::u16string target = file.targetFolder + u"\\" + file.member;
+    if (CreateFolderLevels(file.targetFolder) && WriteInPlace(target, *memberBytes(file.member))) {
+      files += target;
+      files += u'\0';
+    } else {
+      ++failedFiles;
+    }
+  }
+  files += u'\0';
+
+  if (library) {
+    // The library stays loaded; its file goes now, before the record, so that an installation
+    // interrupted from here on leaves nothing behind that the next one would not replace.
+    FileChange();
+    win::CopyFile(loadedCopy.c_str(), KeptLibraryPath(manifest.appName).c_str(), false);
+    DropLoadedCopy(loadedCopy);
+  }
+  FileChange();
+  const auto record = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, key);
+  if (!record) {
+    *error = "cannot record the application";
+    return InstallOutcome::Failed;
+  }
+  record.SetText(u"InstlDir", manifest.installDir);
+  record.SetDword(u"InstlDirCnt", 1);
+  win::RegSetValueEx(record.get(), u"Files", 0, win::REG_MULTI_SZ, reinterpret_cast<const win::BYTE*>(files.data()),
+                     static_cast<win::DWORD>(files.size() * sizeof(char16_t)));
+  record.SetDword(u"Instl", 1);
+  // CabFile last: the key with it is the mark of a finished installation.
+  record.SetText(u"CabFile", cabinetPath);
+  if (library) {
+    // The setup library may reset the terminal from Install_Exit: the record and the kept copy
+    // of the library are in place before it is called.
+    library->installExit_(parent, manifest.installDir.c_str(), 0, failedFiles, 0, 0, 0);
+  }
+  return InstallOutcome::Installed;
+}
+
+bool UninstallApplication(std::u16string_view appName, win::HWND parent) {
+  const std::u16string key = ApplicationKey(appName);
+  if (key.empty()) return false;
+  std::u16string installDir;
+  std::vector<std::u16string> files;
+  {
+    const auto record = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, key);
+    if (!record) return false;
+    installDir = record.Text(u"InstlDir").value_or(u"");
+    std::vector<char16_t> multi(32768);
+    win::DWORD type = 0, size = static_cast<win::DWORD>(multi.size() * sizeof(char16_t));
+    if (win::RegQueryValueEx(record.get(), u"Files", nullptr, &type, reinterpret_cast<win::BYTE*>(multi.data()), &size) ==
+            win::ERROR_SUCCESS &&
+        type == win::REG_MULTI_SZ) {
+      const std::u16string_view all(multi.data(), size / sizeof(char16_t));
+      for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = std::min(all.find(u'\0', start), all.size());
+        if (end > start) files.emplace_back(all.substr(start, end - start));
+        start = end + 1;
+      }
+    }
+  }
+
+  const std::u16string kept = KeptLibraryPath(appName);
+  std::unique_ptr<SetupLibrary> library;
+  if (win::GetFileAttributes(kept.c_str()) != win::INVALID_FILE_ATTRIBUTES) {
+    library = std::make_unique<SetupLibrary>(kept);
+    if (!library->Usable()) library.reset();
+  }
+  if (library && library->uninstallInit_(parent, installDir.c_str()) == kSetupCancel) return false;
+
+  // The record comes from the registry: only device files are deleted.
+  for (const auto& file : files) {
+    if (!IsSafeDeviceFile(file)) continue;
+    FileChange();
+    win::DeleteFile(file.c_str());
+  }
+  if (!installDir.empty() && IsSafeDeviceFolder(installDir)) {
+    FileChange();
+    win::RemoveDirectory(installDir.c_str());
+  }
+  if (library) {
+    library->uninstallExit_(parent);
+    library.reset();
+  }
+  FileChange();
+  win::RegDeleteKey(win::HKEY_LOCAL_MACHINE, key.c_str());
+  FileChange();
+  win::DeleteFile(kept.c_str());
+  return true;
+}
+
+}  // namespace kiv::setup

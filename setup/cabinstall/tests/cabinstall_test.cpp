@@ -1,0 +1,195 @@
+#include "setup/cabinstall.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/base/handles.h"
+#include "platform/clock/wait.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry_key.h"
+#include "platform/text/text.h"
+#include "setup/cabinet.h"
+#include "setup/manifest.h"
+#include "temp_machine.h"
+#include "tree_listing.h"
+
+namespace kiv::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using kiv::setup::testing::DeviceListing;
+using kiv::setup::testing::ReadHostFile;
+using kiv::setup::testing::RunOnMachine;
+
+const fs::path kBin = KIV_SETUP_BIN;
+
+std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+class CabInstallTest : public kiv::testing::TempMachine {
+ protected:
+  void SetUp() override {
+    TempMachine::SetUp();
+    UseWithIni("[machine]\nkind=terminal\n");
+    MakeDir("device/Temp");
+    // The programs it starts belong to this machine and find the build's libraries.
+    ::setenv("KIV_ROOT", root_.c_str(), 1);
+    ::setenv("LD_LIBRARY_PATH", KIV_SETUP_BIN, 1);
+  }
+
+  // A cabinet of the application "Demo" in \FlashDisk\ce\arm, with the recording setup library.
+  std::u16string MakeCabinet(const std::string& fileName = "Demo.CAB", const std::string& appText = "new app") {
+    SetupManifest manifest{u"Demo", u"\\Program Files\\Demo", u"RecordingSetup.dll",
+                           {{u"Demo.exe", u"\\Program Files\\Demo"}, {u"Demo.dll", u"\\Windows"}}};
+    const std::string dll = ReadHostFile(kBin / "RecordingSetup.dll");
+    std::vector<CabinetMember> members = {
+        {kManifestMember, Bytes(FormatManifest(manifest))},
+        {"RecordingSetup.dll", Bytes(dll)},
+        {"Demo.exe", Bytes(appText)},
+        {"Demo.dll", Bytes("library")},
+    };
+    const fs::path file = MakeDir("device/FlashDisk/ce/arm") / fileName;
+    std::string error;
+    EXPECT_TRUE(WriteCabinet(file, members, &error)) << error;
+    return u"\\FlashDisk\\ce\\arm\\" + kiv::text::Utf8ToUtf16(fileName);
+  }
+
+  std::string Calls() { return ReadHostFile(root_ / "device/Temp/setup_calls.txt"); }
+
+  kiv::registry::OwnedKey Record() { return kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Demo"); }
+};
+
+TEST_F(CabInstallTest, InstallsTheFilesBetweenTheSetupPointsAndRecordsTheApplication) {
+  MakeFile("device/Windows/Demo.dll", "old library");
+  fs::permissions(root_ / "device/Windows/Demo.dll", fs::perms::owner_write, fs::perm_options::remove);
+  const std::u16string cabinet = MakeCabinet();
+  std::string error;
+  ASSERT_EQ(InstallCabinet(cabinet, 0, &error), InstallOutcome::Installed) << error;
+
+  EXPECT_EQ(Content("device/Program Files/Demo/Demo.exe"), "new app");
+  EXPECT_EQ(Content("device/Windows/Demo.dll"), "library");
+  EXPECT_EQ(Calls(),
+            "Install_Init none first=1 previous=0 \\Program Files\\Demo\n"
+            "Install_Exit none \\Program Files\\Demo failed=0,0,0,0,0\n");
+  const auto record = Record();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record.Text(u"CabFile"), cabinet);
+  EXPECT_EQ(record.Text(u"InstlDir"), u"\\Program Files\\Demo");
+  EXPECT_EQ(record.Dword(u"Instl"), 1u);
+  EXPECT_EQ(ReadHostFile(root_ / "device/Windows/AppMgr/Demo.dll"), ReadHostFile(kBin / "RecordingSetup.dll"));
+  // Nothing is left under a temporary name.
+  EXPECT_EQ(DeviceListing(root_).find(".kivtmp"), std::string::npos);
+
+  // Installed again, the setup library learns that it was.
+  fs::remove(root_ / "device/Temp/setup_calls.txt");
+  ASSERT_EQ(InstallCabinet(cabinet, 0, &error), InstallOutcome::Installed) << error;
+  EXPECT_EQ(Calls().substr(0, 40), "Install_Init none first=1 previous=1 \\Pr");
+}
+
+TEST_F(CabInstallTest, ASetupLibraryThatCancelsLeavesNothingCopied) {
+  MakeFile("device/Temp/setup_answer.txt", "1");
+  const std::u16string cabinet = MakeCabinet();
+  const std::string before = DeviceListing(root_);
+  std::string error;
+  EXPECT_EQ(InstallCabinet(cabinet, 0, &error), InstallOutcome::Cancelled);
+  fs::remove(root_ / "device/Temp/setup_calls.txt");
+  EXPECT_EQ(DeviceListing(root_), before);
+  EXPECT_FALSE(Record());
+}
+
+TEST_F(CabInstallTest, RefusesCabinetsItCannotTrust) {
+  struct Case {
+    const char* what;
+    std::string manifest;
+  };
+  const Case cases[] = {
+      {"a file climbing out", "[Setup]\nAppName=Demo\nInstallDir=\\Demo\n[Files]\nDemo.exe=\\..\\..\n"},
+      {"an application name that nests a key", "[Setup]\nAppName=A\\B\nInstallDir=\\Demo\n[Files]\nDemo.exe=\\Demo\n"},
+      {"a setup library it does not hold", "[Setup]\nAppName=Demo\nInstallDir=\\Demo\nSetupDll=X.dll\n[Files]\nDemo.exe=\\Demo\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = MakeDir("device/FlashDisk/ce/arm") / "Bad.CAB";
+    std::string error;
+    ASSERT_TRUE(WriteCabinet(file, {{kManifestMember, Bytes(c.manifest)}, {"Demo.exe", Bytes("x")}}, &error));
+    EXPECT_EQ(InstallCabinet(u"\\FlashDisk\\ce\\arm\\Bad.CAB", 0, &error), InstallOutcome::Failed);
+    EXPECT_FALSE(fs::exists(root_ / "Demo.exe"));
+    EXPECT_FALSE(fs::exists(root_ / "device/Demo"));
+  }
+  std::string error;
+  EXPECT_EQ(InstallCabinet(u"\\FlashDisk\\missing.CAB", 0, &error), InstallOutcome::Failed);
+}
+
+TEST_F(CabInstallTest, UnloadCallsTheKeptLibraryAndTakesTheFilesAway) {
+  std::string error;
+  ASSERT_EQ(InstallCabinet(MakeCabinet(), 0, &error), InstallOutcome::Installed) << error;
+  MakeFile("device/Program Files/Demo/data.txt", "made by the application");
+  fs::remove(root_ / "device/Temp/setup_calls.txt");
+  fs::copy_file(kBin / "Unload", MakeDir("device/Windows") / "Unload.exe");
+
+  // As the setup program starts it: the name is the whole command line.
+  const auto run = [&](std::u16string name) {
+    win::PROCESS_INFORMATION info{};
+    win::STARTUPINFO startup{};
+    EXPECT_TRUE(win::CreateProcess(u"\\Windows\\Unload.exe", name.data(), nullptr, nullptr, false, 0, nullptr, nullptr,
+                                   &startup, &info));
+    win::WaitForSingleObject(info.hProcess, win::INFINITE);
+    win::DWORD code = 0;
+    win::GetExitCodeProcess(info.hProcess, &code);
+    win::CloseHandle(info.hProcess);
+    win::CloseHandle(info.hThread);
+    return code;
+  };
+  EXPECT_EQ(run(u"Demo"), 0u);
+  EXPECT_EQ(Calls(), "Uninstall_Init none \\Program Files\\Demo\nUninstall_Exit none\n");
+  EXPECT_FALSE(fs::exists(root_ / "device/Windows/Demo.dll"));
+  EXPECT_FALSE(fs::exists(root_ / "device/Program Files/Demo/Demo.exe"));
+  // What the application made itself stays, and with it its folder.
+  EXPECT_EQ(Content("device/Program Files/Demo/data.txt"), "made by the application");
+  EXPECT_FALSE(Record());
+  EXPECT_FALSE(fs::exists(root_ / "device/Windows/AppMgr/Demo.dll"));
+  EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/Demo.CAB"));
+
+  EXPECT_EQ(run(u"Demo"), 1u);
+  EXPECT_EQ(run(u"..\\..\\Demo"), 1u);
+}
+
+// A cabinet whose installation was killed has no record and installs again at the next boot;
+// that run ends as an undisturbed one.
+TEST_F(CabInstallTest, AKilledInstallationEndsWhereAnUndisturbedOneEndsWhenRunAgain) {
+  const std::u16string cabinet = MakeCabinet();
+  MakeFile("device/Windows/Demo.dll", "old library");
+  const auto install = [&](const std::string& environment) {
+    return RunOnMachine(root_, kBin / "CabInstall", environment, "/noui '\\FlashDisk\\ce\\arm\\Demo.CAB'");
+  };
+  ASSERT_EQ(install(""), 0);
+  fs::remove(root_ / "device/Temp/setup_calls.txt");
+  const std::string expected = DeviceListing(root_);
+
+  bool finished = false;
+  for (int n = 1; n < 60 && !finished; ++n) {
+    SCOPED_TRACE("killed at call " + std::to_string(n));
+    fs::remove_all(root_ / "device/Program Files");
+    fs::remove_all(root_ / "device/Windows");
+    fs::remove_all(root_ / "registry");
+    MakeFile("device/Windows/Demo.dll", "old library");
+    const int status = install("KIV_SETUP_KILL_AT=" + std::to_string(n));
+    finished = status == 0;
+    if (!finished) {
+      ASSERT_EQ(status, 137);
+      // Only an unrecorded cabinet installs again (the boot's rule).
+      if (!Record()) {
+        ASSERT_EQ(install(""), 0);
+      }
+    }
+    fs::remove(root_ / "device/Temp/setup_calls.txt");
+    EXPECT_EQ(DeviceListing(root_), expected);
+  }
+  EXPECT_TRUE(finished);
+  (void)cabinet;
+}
+
+}  // namespace
+}  // namespace kiv::setup

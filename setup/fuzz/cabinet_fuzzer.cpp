@@ -1,0 +1,9 @@
+// libFuzzer target of the cabinet reader and the setup manifest.
+#include <cstddef>
+#include <cstdint>
+
+#include "setup_fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return kiv::setup::fuzz::SetupCabinet(data, size);
+}

@@ -1,0 +1,195 @@
+// Scan inputs end to end: a design whose fields take a Code 128 bar code, a QR code with pieces,
+// an EAN-13 bar code and a MIFARE card (its setting protected by openssl's own encryptor) goes
+// through the generator on a PC machine; the generated application runs in the headless screen
+// driver on a laser terminal and on an imager terminal, whose reads take the road of a real
+// terminal (reader libraries, driver or engine, NFC libraries) into the fields.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kivdb_fixture.h"
+#include "laser_terminal.h"
+#include "pictures.h"
+#include "platform/process/process.h"
+#include "platform/text/text.h"
+#include "platform/text/utf16le.h"
+#include "scan_terminal.h"
+#include "termsys/device.h"
+
+namespace kiv::app {
+namespace {
+
+using Lines = std::vector<std::string>;
+constexpr char kPassPhrase[] = "Receiving dock pass phrase";
+
+std::string Read(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Lines LinesOf(const std::filesystem::path& file) {
+  Lines lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class ScanInputs : public testing::ScanTerminal {
+ protected:
+  void SetUp() override {
+    ScanTerminal::SetUp();
+    const char* source = std::getenv("KIV_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    source_ = source;
+    bin_ = kiv::process::ProgramFolder();
+    work_ = root_ / "e2e";
+    std::filesystem::remove_all(work_);
+    std::filesystem::create_directories(work_);
+    Generate();
+  }
+
+  // The design through KivGene on a PC machine of its own; its application INI set goes to the
+  // terminal's \KIV\INI.
+  void Generate() {
+    const std::filesystem::path pc = work_ / "pc";
+    for (const char* folder : {"C/design", "C/Temp/KivStacklog", "C/Data", "C/Kiv/VUVUDUZ"})
+      std::filesystem::create_directories(pc / folder);
+    std::ofstream(pc / "machine.ini") << "[machine]\nkind=PC\ncodepage=932\n";
+    std::filesystem::copy(source_ / "examples/system", pc / "C/Kiv", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(bin_ / "KivGene", pc / "C/Kiv/APPMAN/KivGene");
+    const std::u16string card = testing::OpensslProtected("4-5;A0A1A2A3A4A5", kPassPhrase);
+    const std::u16string design =
+        u"[DIR]\r\nAPPINI=Dock\r\nUSERDATA=C:\\Data\r\nSYSTEM=C:\\Kiv\r\n[FILE]\r\nDBBOOK=C:\\Data\\Dock.xlsx\r\n"
+        u"[MODE]\r\nOUTPUT=\r\n[SHEET1]\r\nSHEETNAME=Receive\r\nFLDCNT=7\r\n"
+        u"A=Code,ABC-1,,scan=CODE128,check_empty=no\r\n"
+        u"B=Item,ABC-1,,scan_2d=QR,\"split=Item=1-5,Lot=7-12\",check_empty=no\r\n"
+        u"C=Lot,ABC-1,,check_empty=no\r\n"
+        u"D=Ean,ABC-1,,scan=WPC,check_empty=no\r\n"
+        u"E=Card,ABC-1,,scan_mifare=" + card + u",\"split=Card=1-8,Owner=17-23\",scan_return=no,check_empty=no\r\n"
+        u"F=Owner,ABC-1,,check_empty=no\r\n"
+        u"G=Note,ABC-1,,check_empty=no\r\n"
+        u"COLMAXLEN=30,10,10,13,10,10,10\r\nCOLMAXLENA=30,10,10,13,10,10,10\r\n";
+    std::ofstream(pc / "C/design/Dock.ini", std::ios::binary) << "\xFF\xFE" << kiv::utf16le::ToBytes(design);
+    const std::string kivgene = (pc / "C/Kiv/APPMAN/KivGene").string();
+    ASSERT_EQ(testing::RunWaiting({kivgene, "C:\\design\\Dock.ini"},
+                         {"KIV_ROOT=" + pc.string(), "LD_LIBRARY_PATH=" + bin_.string()}),
+              0);
+    const std::filesystem::path staged = pc / "C/Data/WORK/HTSEND/9/INI";
+    ASSERT_TRUE(std::filesystem::exists(staged / "Receive.ini"));
+    std::filesystem::create_directories(KivFile("INI"));
+    std::filesystem::create_directories(KivFile("BMP"));
+    for (const auto& entry : std::filesystem::directory_iterator(source_ / "examples/system/GENEMAN/9/en/BMP"))
+      std::filesystem::copy_file(entry.path(), KivFile("BMP") / entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(staged))
+      std::filesystem::copy_file(entry.path(), KivFile("INI") / entry.path().filename());
+    const std::string ini = kiv::text::Utf16ToUtf8(kiv::utf16le::FromBytes(Read(staged / "Receive.ini").substr(2)));
+    EXPECT_NE(ini.find("MODE=CODE128"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("MIFARE=" + kiv::text::Utf16ToUtf8(card)), std::string::npos) << "the setting stays protected";
+  }
+
+  // Runs the application in kivscreen on this machine from the script; its exit code.
+  int RunScreen(const std::string& script) {
+    const std::filesystem::path file = work_ / "script.txt";
+    std::ofstream(file) << script;
+    return testing::RunWaiting({(bin_ / "kivscreen").string(), "--recording", "--timeout", "120", "Receive.ini", file.string()},
+                      {"KIV_ROOT=" + root_.string(), "LD_LIBRARY_PATH=" + bin_.string(), "KIV_CLOCK=scaled:20"});
+  }
+
+  std::filesystem::path source_;
+  std::filesystem::path bin_;
+  std::filesystem::path work_;
+};
+
+TEST_F(ScanInputs, OnALaserTerminalACode128AndAMifareCardLandInTheirFields) {
+  MakeLaserTerminal();
+  SetPassPhrase(kPassPhrase);
+  const auto symbol = kiv::lzr::testing::FromCorpus("code128_zint_clean_0.txt", 0);
+  const std::string corpus = std::string(KIV_DECODER_CORPUS) + "/code128_zint_clean_0.txt";
+  const std::filesystem::path journal = work_ / "journal.txt";
+  const std::string script =
+      "expect focus 2001\n"
+      "laser \"" + corpus + "\" 0\n"
+      "wait 20000\n"
+      "value 2001 \"" + symbol.text + "\"\n"
+      "expect focus 2002\n"
+      "key Enter\nkey Enter\nkey Enter\n"
+      "expect focus 2005\n"
+      "card mifare 04A1B2C3 4=CARD0001 5=OWNER-7 key7=A0A1A2A3A4A5\n"
+      "wait 20000\n"
+      "value 2005 \"CARD0001\"\n"
+      "value 2006 \"OWNER-7\"\n"
+      "expect focus 2005\n"
+      "card away\n"
+      "wait 20000\n"
+      "journal \"" + journal.string() + "\"\n";
+  kiv::termsys::ClearJournal();
+  ASSERT_EQ(RunScreen(script), 0);
+
+  // The card: polled, read once (authenticated for its sector), the beep, and polling again
+  // after the screen took the read.
+  Lines nfc;
+  for (const std::string& line : LinesOf(journal))
+    if (line.rfind("Nfc", 0) == 0 && line.find("NFCSetAutoRadioOff") == std::string::npos) nfc.push_back(line);
+  const auto at = [&](const std::string& call) {
+    return std::find_if(nfc.begin(), nfc.end(), [&](const std::string& l) { return l.find(call) != std::string::npos; }) - nfc.begin();
+  };
+  ASSERT_LT(at("NFCMifareRead 5"), static_cast<long>(nfc.size())) << "the card was read";
+  EXPECT_LT(at("NFCOpen"), at("NFCPollingCard"));
+  EXPECT_LT(at("NFCPollingCard"), at("NFCMifareGetCardResponse"));
+  EXPECT_LT(at("NFCMifareAuthentication 1 ****** 7"), at("NFCMifareRead 4"));
+  EXPECT_EQ(std::count_if(nfc.begin(), nfc.end(), [](const std::string& l) { return l.find("NFCMifareRead") != std::string::npos; }), 2)
+      << "the card held in the field is read once";
+  const auto read = nfc.begin() + at("NFCMifareRead 5");
+  EXPECT_NE(std::find_if(read, nfc.end(), [](const std::string& l) { return l.find("NFCPollingCard") != std::string::npos; }),
+            nfc.end())
+      << "polling goes on after the screen took the read:\n" << Read(journal);
+  for (const std::string& line : LinesOf(journal)) EXPECT_EQ(line.find("A0A1A2A3A4A5"), std::string::npos) << line;
+  const auto buzz = kiv::termsys::Journal();
+  EXPECT_EQ(std::count(buzz.begin(), buzz.end(), kiv::termsys::JournalEntry{"SysPlayBuzzer", {3, 0, 0}}), 1);
+  // The laser: set up for the screen, opened with the field's code, read.
+  const Lines laser = LinesOf(journal);
+  EXPECT_NE(std::find(laser.begin(), laser.end(), "LaserLib: LZRSetScanningCode 512"), laser.end());
+  EXPECT_NE(std::find(laser.begin(), laser.end(), "LaserLib: LZROpen 0 0"), laser.end());
+}
+
+TEST_F(ScanInputs, OnAnImagerTerminalAQrCodeInPiecesAndAnEan13LandInTheirFields) {
+  MakeImagerTerminal();
+  const auto qr = kiv::lzr::testing::BarcodePicture(kiv::lzr::testing::Picture::QrCode, "ITEM7;LOT-99", work_);
+  const auto qrPath = work_ / "qr.png";
+  std::filesystem::rename(qr, qrPath);
+  const auto ean = kiv::lzr::testing::BarcodePicture(kiv::lzr::testing::Picture::Ean13, "490123456789", work_);
+  ASSERT_EQ(kiv::lzr::testing::ZbarimgRead(ean), "4901234567894");
+  const std::filesystem::path journal = work_ / "journal.txt";
+  const std::string script =
+      "expect focus 2001\n"
+      "key Enter\n"
+      "expect focus 2002\n"
+      "imager \"" + qrPath.string() + "\"\n"
+      "release\n"
+      "value 2002 \"ITEM7\"\n"
+      "value 2003 \"LOT-99\"\n"
+      "expect focus 2004\n"
+      "imager \"" + ean.string() + "\"\n"
+      "release\n"
+      "value 2004 \"4901234567894\"\n"
+      "expect focus 2005\n"
+      "journal \"" + journal.string() + "\"\n";
+  kiv::termsys::ClearJournal();
+  ASSERT_EQ(RunScreen(script), 0);
+  Lines engine;
+  for (const std::string& line : LinesOf(journal))
+    if (line.rfind("ScanCoreA: ", 0) == 0) engine.push_back(line.substr(11));
+  const auto sets = std::count_if(engine.begin(), engine.end(), [](const std::string& l) { return l == "IMGSetQR 1 0 0"; });
+  EXPECT_EQ(sets, 1) << "the QR field switched QR on once";
+  EXPECT_EQ(std::count_if(engine.begin(), engine.end(), [](const std::string& l) { return l.rfind("IMGWaitForDecodeRaw 5000", 0) == 0; }), 2);
+  const auto buzz = kiv::termsys::Journal();
+  EXPECT_EQ(std::count(buzz.begin(), buzz.end(), kiv::termsys::JournalEntry{"SysPlayBuzzer", {3, 0, 0}}), 2)
+      << "one beep per decode";
+}
+
+}  // namespace
+}  // namespace kiv::app

@@ -1,0 +1,130 @@
+#include "reader_steps.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include "corpus_file.h"
+#include "hwjournal/journal.h"
+#include "kivapp/kiv_imager_reader.h"
+#include "lzrhw/scene.h"
+#include "nfc/cards.h"
+#include "platform/codepage/codepage.h"
+#include "platform/text/text.h"
+#include "platform/windows/keyboard.h"
+#include "scancore/imager.h"
+
+namespace kiv::screendriver {
+namespace {
+
+// The laser's centre trigger, which every platform accepts.
+constexpr std::uint8_t kLaserTrigger = 0x87;
+// Sweeps of a symbol while the trigger is held.
+constexpr std::size_t kSweeps = 6;
+
+bool Hex(const std::string& text, std::vector<std::uint8_t>& out) {
+  if (text.empty() || text.size() % 2 != 0 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+    return false;
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  return true;
+}
+
+bool Laser(const Step& step, std::string& failure) {
+  if (step.words.empty()) {
+    failure = "laser needs a corpus file";
+    return false;
+  }
+  kiv::lzr::corpus::CorpusFile corpus;
+  const std::size_t index = step.words.size() > 1 ? std::stoul(step.words[1]) : 0;
+  if (!kiv::lzr::corpus::Read(step.words[0], &corpus) || index >= corpus.streams.size()) {
+    failure = "no stream " + std::to_string(index) + " in " + step.words[0];
+    return false;
+  }
+  kiv::lzrhw::Scene scene;
+  scene.scans = kiv::lzrhw::Sweeps(corpus.streams[index].widths, kSweeps);
+  scene.triggers = {{0, kLaserTrigger, true}, {kSweeps - 1, kLaserTrigger, false}};
+  kiv::lzrhw::Play(scene);
+  return true;
+}
+
+bool Imager(const Step& step, std::string& failure) {
+  if (step.words.empty() || !std::filesystem::is_regular_file(step.words[0])) {
+    failure = "imager needs a picture file";
+    return false;
+  }
+  kiv::scancore::Show({std::filesystem::path(step.words[0])});
+  kiv::keyboard::DeviceKey(kiv::app::KivImagerReader::TriggerKeys()[0], true);
+  return true;
+}
+
+bool Release(const Step&, std::string&) {
+  for (win::BYTE key : kiv::app::KivImagerReader::TriggerKeys())
+    if (key != 0) kiv::keyboard::DeviceKey(key, false);
+  return true;
+}
+
+bool Card(const Step& step, std::string& failure) {
+  if (step.words.size() == 1 && step.words[0] == "away") {
+    kiv::nfc::TakeAway();
+    return true;
+  }
+  kiv::nfc::MifareCard card;
+  if (step.words.size() < 2 || step.words[0] != "mifare" || !Hex(step.words[1], card.uid)) {
+    failure = "card needs away, or mifare and the card's identification in hex";
+    return false;
+  }
+  for (std::size_t i = 2; i < step.words.size(); ++i) {
+    const std::string& word = step.words[i];
+    const std::size_t eq = word.find('=');
+    if (eq == std::string::npos) {
+      failure = "card: " + word + " is neither block=text nor key<trailer>=key";
+      return false;
+    }
+    if (word.rfind("key", 0) == 0) {
+      std::vector<std::uint8_t> key;
+      if (!Hex(word.substr(eq + 1), key) || key.size() != 6) {
+        failure = "card: a key is 12 hex digits";
+        return false;
+      }
+      kiv::nfc::Key k{};
+      std::copy(key.begin(), key.end(), k.begin());
+      card.keys[static_cast<std::uint16_t>(std::stoul(word.substr(3, eq - 3)))].a = k;
+      continue;
+    }
+    const std::string text = kiv::codepage::Utf16ToAnsi(kiv::text::Utf8ToUtf16(word.substr(eq + 1)));
+    kiv::nfc::Block block{};
+    std::copy_n(text.begin(), std::min(text.size(), block.size()), block.begin());
+    card.blocks[static_cast<std::uint16_t>(std::stoul(word.substr(0, eq)))] = block;
+  }
+  kiv::nfc::PutInField(card);
+  return true;
+}
+
+bool Journal(const Step& step, std::string& failure) {
+  std::ofstream out(step.words.empty() ? std::string() : step.words[0], std::ios::binary);
+  if (!out) {
+    failure = "journal needs a file it can write";
+    return false;
+  }
+  for (const kiv::hwjournal::Call& call : kiv::hwjournal::Calls()) {
+    out << call.library << ": " << call.function;
+    for (const std::string& argument : call.arguments) out << ' ' << argument;
+    out << '\n';
+  }
+  return true;
+}
+
+}  // namespace
+
+void AddReaderSteps(Driver& driver) {
+  driver.AddStep("laser", Laser);
+  driver.AddStep("imager", Imager);
+  driver.AddStep("release", Release);
+  driver.AddStep("card", Card);
+  driver.AddStep("journal", Journal);
+}
+
+}  // namespace kiv::screendriver

@@ -1,0 +1,20 @@
+// The screen driver's reader steps: each acts on the terminal's reader stand-ins, so that a read
+// takes the whole road a terminal's read takes (reader library, driver or engine, notification,
+// the screen's scan handling).
+//   laser "<corpus file>" [index]   the laser sweeps the corpus stream while its trigger is held
+//   imager "<png>"                  the imager sees the picture and the first trigger key goes down
+//   release                         every trigger key goes up
+//   card mifare <uid hex> [<block>=<text>]... [key<trailer>=<12 hex digits>]...
+//                                   a MIFARE card enters the field (a block holds the text, without blanks, zero-padded)
+//   card away                       the card leaves the field
+//   journal "<file>"                the hardware stand-ins' calls so far, in order, written to the
+//                                   file (lines "<library>: <function> <arguments>")
+#pragma once
+
+#include "driver.h"
+
+namespace kiv::screendriver {
+
+void AddReaderSteps(Driver& driver);
+
+}  // namespace kiv::screendriver
