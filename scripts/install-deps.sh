@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3 socat lrzsz
+  python3 python3-pil socat lrzsz
   libcairo2-dev libpango1.0-dev fonts-ipafont-gothic imagemagick
   libsqlite3-dev sqlite3
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql postgresql-client libpq-dev

@@ -94,6 +94,9 @@ def main(folder):
     os.makedirs(folder, exist_ok=True)
     title = gradient((24, 40, 96), (72, 104, 176), 24)
     write_bmp(os.path.join(folder, "area_title.bmp"), 240, 24, lambda x, y: title(y))
+    # The record browser's correction title blinks between the title and this light one.
+    blink = gradient((255, 236, 160), (248, 208, 96), 24)
+    write_bmp(os.path.join(folder, "area_title_blink.bmp"), 240, 24, lambda x, y: blink(y))
     for name, symbol in SYMBOLS.items():
         button_strip(os.path.join(folder, name + ".bmp"), 60, 24, symbol)
     box_title = gradient((40, 56, 112), (88, 120, 184), 22)

@@ -163,10 +163,16 @@ TEST_F(ScanInputs, OnAnImagerTerminalAQrCodeInPiecesAndAnEan13LandInTheirFields)
   std::filesystem::rename(qr, qrPath);
   const auto ean = kiv::lzr::testing::BarcodePicture(kiv::lzr::testing::Picture::Ean13, "490123456789", work_);
   ASSERT_EQ(kiv::lzr::testing::ZbarimgRead(ean), "4901234567894");
+  const std::filesystem::path blank = work_ / "blank.png";
+  std::ofstream(blank, std::ios::binary) << "";  // the imager sees nothing it can read
   const std::filesystem::path journal = work_ / "journal.txt";
   const std::string script =
       "expect focus 2001\n"
       "key Enter\n"
+      "expect focus 2002\n"
+      "imager \"" + blank.string() + "\"\n"
+      "release\n"
+      "value 2002 \"\"\n"
       "expect focus 2002\n"
       "imager \"" + qrPath.string() + "\"\n"
       "release\n"
@@ -185,10 +191,11 @@ TEST_F(ScanInputs, OnAnImagerTerminalAQrCodeInPiecesAndAnEan13LandInTheirFields)
     if (line.rfind("ScanCoreA: ", 0) == 0) engine.push_back(line.substr(11));
   const auto sets = std::count_if(engine.begin(), engine.end(), [](const std::string& l) { return l == "IMGSetQR 1 0 0"; });
   EXPECT_EQ(sets, 1) << "the QR field switched QR on once";
-  EXPECT_EQ(std::count_if(engine.begin(), engine.end(), [](const std::string& l) { return l.rfind("IMGWaitForDecodeRaw 5000", 0) == 0; }), 2);
+  EXPECT_EQ(std::count_if(engine.begin(), engine.end(), [](const std::string& l) { return l.rfind("IMGWaitForDecodeRaw 5000", 0) == 0; }), 3)
+      << "the blank view's wait, then the two reads";
   const auto buzz = kiv::termsys::Journal();
   EXPECT_EQ(std::count(buzz.begin(), buzz.end(), kiv::termsys::JournalEntry{"SysPlayBuzzer", {3, 0, 0}}), 2)
-      << "one beep per decode";
+      << "one beep per decode, none for the blank view";
 }
 
 }  // namespace

@@ -62,13 +62,19 @@ std::optional<std::int32_t> SignedNumber(std::string_view text) {
   return value;
 }
 
-// A reading that may be missing: "none", else the number; nothing when the text is neither.
+// A reading that may be missing: "none", else the number; ok false when the text is neither.
+template <class T>
+struct Reading {
+  bool ok = false;
+  std::optional<T> value;
+};
+
 template <class T, class Parse>
-std::optional<std::optional<T>> Reading(std::string_view text, Parse parse) {
-  if (text == "none") return std::optional<T>();
+Reading<T> ReadingOf(std::string_view text, Parse parse) {
+  if (text == "none") return {true, std::nullopt};
   const auto number = parse(text);
-  if (!number) return std::nullopt;
-  return std::optional<T>(*number);
+  if (!number) return {};
+  return {true, *number};
 }
 
 template <class T>
@@ -159,15 +165,15 @@ bool ApplySetting(DeviceState& state, std::string_view name, std::string_view va
     return true;
   }
   if (name == "batteryPercent") {
-    const auto reading = Reading<std::uint32_t>(value, Number);
-    if (!reading || (*reading && **reading > 255)) return false;
-    state.batteryPercent = *reading;
+    const auto reading = ReadingOf<std::uint32_t>(value, Number);
+    if (!reading.ok || (reading.value && *reading.value > 255)) return false;
+    state.batteryPercent = reading.value;
     return true;
   }
   if (name == "wlanRssi") {
-    const auto reading = Reading<std::int32_t>(value, SignedNumber);
-    if (!reading) return false;
-    state.wlanRssi = *reading;
+    const auto reading = ReadingOf<std::int32_t>(value, SignedNumber);
+    if (!reading.ok) return false;
+    state.wlanRssi = reading.value;
     return true;
   }
   if (name == "wlanAddress") {

@@ -18,6 +18,7 @@
 
 #include "../../../platform/tests/free_port.h"
 #include "../../../platform/tests/pty_pair.h"
+#include "../../../platform/tests/program_runs.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "kivlink/link_ports.h"
 #include "link_watcher.h"
@@ -98,15 +99,7 @@ class LinkProgram : public kiv::testing::TempMachine {
     return code;
   }
   // The boxes shown, by their texts.
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    std::ifstream in(root_ / "boxes.log");
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find("text=\"");
-      if (at != std::string::npos) texts.push_back(line.substr(at + 6, line.find('"', at + 6) - at - 6));
-    }
-    return texts;
-  }
+  std::vector<std::string> Boxes() { return kiv::testing::BoxTexts(root_ / "boxes.log"); }
   std::string RandomBytes(std::size_t n, unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes(n, '\0');

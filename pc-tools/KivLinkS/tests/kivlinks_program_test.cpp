@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../../platform/tests/free_port.h"
+#include "../../../platform/tests/program_runs.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "../../KivLink/tests/link_watcher.h"
 #include "kivzlynk/zly_records.h"
@@ -67,21 +68,11 @@ class ServerLink : public kiv::testing::TempMachine {
                                                    std::to_string(port_) + "\r\nMAX_IO=1\r\n" + more);
   }
   win::HANDLE Start(const std::u16string& arguments = u"") {
-    const std::u16string path = kiv::text::Utf8ToUtf16((root_ / "C/Kiv/VUVUDUZ/KivLinkS").string());
-    std::u16string line = u"\"" + path + u"\"" + (arguments.empty() ? u"" : u" " + arguments);
-    win::STARTUPINFO startup{};
-    win::PROCESS_INFORMATION process{};
-    if (!win::CreateProcess(path.c_str(), line.data(), nullptr, nullptr, 0, 0, nullptr, nullptr, &startup, &process))
-      return 0;
-    win::CloseHandle(process.hThread);
-    processes_.push_back(process.hProcess);
-    return process.hProcess;
+    const win::HANDLE process = kiv::testing::StartProgram(root_ / "C/Kiv/VUVUDUZ/KivLinkS", arguments);
+    if (process != 0) processes_.push_back(process);
+    return process;
   }
-  static std::uint32_t ExitCode(win::HANDLE process) {
-    win::DWORD code = 0xFFFFFFFF;
-    if (win::WaitForSingleObject(process, kBoundMs) == win::WAIT_OBJECT_0) win::GetExitCodeProcess(process, &code);
-    return code;
-  }
+  static std::uint32_t ExitCode(win::HANDLE process) { return kiv::testing::ExitCodeOf(process, kBoundMs); }
   static bool Ended(win::HANDLE process) { return win::WaitForSingleObject(process, 0) == win::WAIT_OBJECT_0; }
 
   // One terminal that sends a file and ends its session; it dials again while the PC's port is
@@ -114,15 +105,7 @@ class ServerLink : public kiv::testing::TempMachine {
     return false;
   }
 
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    std::ifstream in(root_ / "boxes.log");
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find("text=\"");
-      if (at != std::string::npos) texts.push_back(line.substr(at + 6, line.find('"', at + 6) - at - 6));
-    }
-    return texts;
-  }
+  std::vector<std::string> Boxes() { return kiv::testing::BoxTexts(root_ / "boxes.log"); }
 
   int port_ = 0;
   std::vector<win::HANDLE> processes_;
@@ -190,6 +173,41 @@ TEST_F(ServerLink, ASecondStartWarnsOnlyWithoutDataServerAndArgument) {
   WriteProfile("[APP]\r\nEXIT=1\r\n", "exit.ini");
   EXPECT_EQ(ExitCode(Start(u"exit.ini")), 0u);
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ServerLink, TheNavigatorBlinksWhileTerminalsComeAndRestsAfterwards) {
+  WriteProfile();
+  fs::copy_file(kiv::process::ProgramFolder() / "KivNavi", root_ / "C/Kiv/VUVUDUZ/KivNavi");
+  MakeFile("C/Kiv/VUVUDUZ/en/KivNavi.ini", "[APP]\r\nTOOLTIP=Datrove\r\n");
+  ::setenv("KIV_TRAY_LOG", (root_ / "tray.log").c_str(), 1);
+  const win::HANDLE navi = kiv::testing::StartProgram(root_ / "C/Kiv/VUVUDUZ/KivNavi", u"");
+  ASSERT_NE(navi, 0u);
+  while (win::FindWindow(nullptr, u"NELVO_KIVNAVI") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const win::HANDLE link = Start();
+  ASSERT_TRUE(TerminalSends("n1.txt", "one"));
+  ASSERT_TRUE(TerminalSends("n2.txt", "two"));
+  win::PostMessage(win::FindWindow(nullptr, u"NELVO_KIVLINK_S"), win::WM_CLOSE, 0, 0);
+  EXPECT_EQ(ExitCode(link), 0u);
+  // A second of the scaled clock without events brings the idle icon back.
+  const auto idleBack = [&] {
+    std::ifstream in(root_ / "tray.log");
+    std::string last;
+    for (std::string line; std::getline(in, line);) last = line;
+    return last.rfind("tray modify id=0 icon=128", 0) == 0;
+  };
+  for (int i = 0; i < 3000 && !idleBack(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(kiv::testing::ExitCodeOf(kiv::testing::StartProgram(root_ / "C/Kiv/VUVUDUZ/KivNavi", u"/close")), 0u);
+  EXPECT_EQ(kiv::testing::ExitCodeOf(navi), 0u);
+  win::CloseHandle(navi);
+  ::unsetenv("KIV_TRAY_LOG");
+  std::vector<std::string> icons;
+  std::ifstream in(root_ / "tray.log");
+  for (std::string line; std::getline(in, line);) icons.push_back(line.substr(0, line.find(" tip=")));
+  ASSERT_GE(icons.size(), 4u);
+  EXPECT_EQ(icons.front(), "tray add id=0 icon=128");
+  EXPECT_EQ(icons[1], "tray modify id=0 icon=129");
+  EXPECT_EQ(icons[icons.size() - 2], "tray modify id=0 icon=128");
+  EXPECT_EQ(icons.back(), "tray delete id=0");
 }
 
 }  // namespace

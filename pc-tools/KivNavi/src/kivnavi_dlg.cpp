@@ -231,7 +231,7 @@ void CKivNaviMsgDlg::OnInitDialog() {
   const int screenRight = win::GetSystemMetrics(win::SM_CXSCREEN);
   const int screenBottom = win::GetSystemMetrics(win::SM_CYSCREEN);
   const std::u16string bitmap = InFolder(programFolder_, message_.bitmap);
-  if (!FileExists(bitmap)) {
+  if (win::GetFileAttributes(bitmap.c_str()) == win::INVALID_FILE_ATTRIBUTES) {
     win::MessageBox(hwnd_, bitmap.c_str(), nullptr, win::MB_OK);
   } else if ((background_ = kiv::cmn::Kiv_LoadBitmap(bitmap.c_str())) != 0) {
     win::BITMAP info;

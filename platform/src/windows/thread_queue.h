@@ -127,7 +127,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 
  private:
   // Host time a waiting thread stays awake for a hand-over before it sleeps.
-  static constexpr std::uint64_t kHandOverSpinNs = 30'000;
+  static constexpr std::uint64_t kHandOverSpinNs = 10'000;
 
   const win::DWORD tid_;
   UniqueFd wake_;

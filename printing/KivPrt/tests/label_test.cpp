@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "job_picture.h"
 #include "kivprt_fixture.h"
+#include "platform/devices/irda.h"
 #include "pty_line.h"
 
 namespace {
@@ -112,6 +114,24 @@ TEST_F(LabelTest, Family2OverBluetooth) {
     EXPECT_EQ(bytes.find("Key-7391"), std::string::npos) << entry.path();
     EXPECT_EQ(bytes.find(std::string("K\0e\0y\0-\0", 8)), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(LabelTest, Family2OverIrda) {
+  printer_sim::Printer sim(2, "\x02XS;I,0001,0002C3000|\x03");
+  kiv::irda::DeviceInRange printer(3, "Printer");
+  ASSERT_TRUE(printer.ok());
+  std::thread accepting([&] {
+    // One connection per print: the printer library closes an IrDA link after each.
+    if (auto accepted = printer.Accept(kiv::clock::DeadlineAfter(60000))) sim.Serve(std::move(accepted->stream));
+  });
+  WriteAnsi("SYSINI/_System.ini", "[PRINTER]\r\nPORT=1\r\nPRINTER=2\r\n[IRDA]\r\nOPENTIMEOUT=10\r\nRECVTIMEOUT=10\r\n");
+  WriteAnsi("PRT/LABEL_5.itf", kTemplate2);
+  EXPECT_EQ(PrintRecord("LABEL.itf", kRecord), 0);
+  accepting.join();
+  ASSERT_TRUE(sim.WaitForJobs(1));
+  ExpectGolden("family2.bin", sim.Jobs()[0].bytes);
+  ExpectBarsReadBack(sim.Jobs()[0].bytes, root_ / "family2irda.png", {"A1234", "X1"});
+  EXPECT_EQ(Event(u"Close", ""), 0);
 }
 
 TEST_F(LabelTest, Family1InBothModes) {

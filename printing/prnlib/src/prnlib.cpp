@@ -75,7 +75,8 @@ State& Current() {
 }
 
 bool IsOpen(const State& state) {
-  return static_cast<bool>(state.wlanSocket) || state.bluetoothPort != win::INVALID_HANDLE_VALUE;
+  return static_cast<bool>(state.wlanSocket) || static_cast<bool>(state.irdaSocket) ||
+         state.bluetoothPort != win::INVALID_HANDLE_VALUE;
 }
 
 }  // namespace prnlib
@@ -146,7 +147,7 @@ int PRNOpen() {
   state.resumed = false;
   const int result = state.transport == kPrnWLAN        ? WlanOpen(state)
                      : state.transport == kPrnBluetooth ? BluetoothOpen(state)
-                                                        : kPrnFailed;
+                                                        : IrdaOpen(state);
   trace::Write(trace::kOpen, 2, static_cast<win::DWORD>(state.transport), static_cast<win::DWORD>(result));
   return result;
 }
@@ -157,6 +158,7 @@ int PRNClose() {
   if (state.transport == 0 || !IsOpen(state)) return kPrnNotOpen;
   if (state.transport == kPrnWLAN) WlanClose(state);
   else if (state.transport == kPrnBluetooth) BluetoothClose(state);
+  else IrdaClose(state);
   trace::Write(trace::kClose, 2, static_cast<win::DWORD>(state.transport), kPrnOk);
   return kPrnOk;
 }
@@ -168,7 +170,8 @@ int PRNSend(const win::BYTE* bytes, int count, int* sent) {
   *sent = 0;
   if (state.transport == 0 || !IsOpen(state)) return kPrnNotOpen;
   const int result = state.transport == kPrnBluetooth ? BluetoothSend(state, bytes, count, sent)
-                                                      : WlanSend(state, bytes, count, sent);
+                     : state.transport == kPrnIrDA      ? IrdaSend(state, bytes, count, sent)
+                                                        : WlanSend(state, bytes, count, sent);
   trace::Write(trace::kSend, 2, static_cast<win::DWORD>(state.transport), static_cast<win::DWORD>(result),
                static_cast<win::DWORD>(*sent));
   return result;
@@ -181,7 +184,8 @@ int PRNReceive(win::BYTE* buffer, int count, int* received) {
   *received = 0;
   if (state.transport == 0 || !IsOpen(state)) return kPrnNotOpen;
   const int result = state.transport == kPrnBluetooth ? BluetoothReceive(state, buffer, count, received)
-                                                      : WlanReceive(state, buffer, count, received);
+                     : state.transport == kPrnIrDA      ? IrdaReceive(state, buffer, count, received)
+                                                        : WlanReceive(state, buffer, count, received);
   trace::Write(trace::kReceive, 2, static_cast<win::DWORD>(state.transport), static_cast<win::DWORD>(result),
                static_cast<win::DWORD>(*received));
   return result;

@@ -25,6 +25,8 @@ struct State {
   PrnBluetoothSettings bluetooth{10, 10, u"00:00:00:00:00:00", 0, {}, 0, 0};
   PrnWlanSettings wlan{10, u"0.0.0.0", 1024};
   Tuning tuning;
+  kiv::UniqueFd irdaSocket;
+  int irdaSendUnit = 0;  // bytes per IrDA send: the link's unit, capped by dwPackSizeIR
   kiv::UniqueFd wlanSocket;
   win::HANDLE bluetoothPort = win::INVALID_HANDLE_VALUE;
   win::DWORD bluetoothModel = 0;  // the terminal model at the Bluetooth start

@@ -7,6 +7,12 @@ namespace prnlib {
 
 bool IsOpen(const State& state);
 
+// IrDA needs no start: each open looks for the printer in range.
+int IrdaOpen(State& state);
+void IrdaClose(State& state);
+int IrdaSend(State& state, const win::BYTE* bytes, int count, int* sent);
+int IrdaReceive(State& state, win::BYTE* buffer, int count, int* received);
+
 // Bluetooth: start and end the stack (the model decides the port and the line handshake).
 bool BluetoothStart(State& state);
 void BluetoothEnd(State& state);

@@ -43,14 +43,6 @@ class PrnlibBluetoothTest : public PrnlibTest {
   // Serves the pty's far end with a printer of the second family.
   void ServePrinter(printer_sim::Printer& printer) { printer.Serve(line_->TakeFarEnd()); }
 
-  static std::string Status() {
-    const win::BYTE enq = 0x05;
-    int sent = 0, received = 0;
-    EXPECT_EQ(PRNSend(&enq, 1, &sent), 0);
-    win::BYTE answer[11] = {};
-    EXPECT_EQ(PRNReceive(answer, 11, &received), 0);
-    return std::string(reinterpret_cast<char*>(answer), static_cast<std::size_t>(received));
-  }
 
   std::unique_ptr<printer_sim::PtyLine> line_;
 };

@@ -505,6 +505,22 @@ int CKivOutputMan::ReadSpec(CKivIni& ini, const char16_t* section) {
   return 1;
 }
 
+std::optional<std::uint8_t> CKivOutputMan::ActionFor(CKivOutput& output, std::uint8_t action) {
+  if (action == kNewEntry) return action;
+  // A real-time output has no record to delete (it would send an empty insert); a corrected
+  // record goes to the server as an entry does.
+  if (output.RealTime() == 1) return action == kDeleteRecord ? std::nullopt : std::optional<std::uint8_t>(kNewEntry);
+  // The row index is a row of the first output's file: other files (a master file) are changed
+  // by their keys as with an entry, and a delete leaves them alone.
+  const CKivOutput& first = *outputs_.front();
+  const std::optional<std::u16string> firstFile = first.GetFullFileName(window_, first.fileNameTokens_);
+  const std::optional<std::u16string> file = output.GetFullFileName(window_, output.fileNameTokens_);
+  const bool sameFile = &output == &first || (firstFile && file && kiv::text::EqualsNoCase(*firstFile, *file));
+  if (sameFile) return action;
+  if (action == kDeleteRecord) return std::nullopt;
+  return kNewEntry;
+}
+
 void CKivOutputMan::SetRecordAction(std::uint8_t action, std::int32_t index) {
   recordAction_ = action;
   recordIndex_ = index;
@@ -531,7 +547,9 @@ int CKivOutputMan::Output(std::u16string& message) {
   pending_.reset();
   for (std::size_t i = entry.next; i < outputs_.size(); ++i) {
     CKivOutput& output = *outputs_[i];
-    output.SetEntry(entry.time, entry.action, entry.index, &store_);
+    const std::optional<std::uint8_t> action = ActionFor(output, entry.action);
+    if (!action) continue;
+    output.SetEntry(entry.time, *action, entry.index, &store_);
     if (!output.Output(message, window_)) {
       entry.next = i;
       pending_ = std::make_unique<Pending>(std::move(entry));

@@ -1,7 +1,9 @@
 #include "setup/cabinstall.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,14 +37,16 @@ bool WriteInPlace(const std::u16string& target, const std::vector<std::uint8_t>&
                      written == bytes.size();
   win::CloseHandle(file);
   if (whole) {
-    // The installer overwrites what it installs, read-only or not.
+    FileChange();
+    if (win::MoveFileEx(temporary.c_str(), target.c_str(), win::MOVEFILE_REPLACE_EXISTING)) return true;
+    // A read-only target refuses the rename; the installer overwrites what it installs.
     const win::DWORD attributes = win::GetFileAttributes(target.c_str());
     if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_READONLY) != 0) {
       FileChange();
       win::SetFileAttributes(target.c_str(), attributes & ~win::FILE_ATTRIBUTE_READONLY);
+      FileChange();
+      if (win::MoveFileEx(temporary.c_str(), target.c_str(), win::MOVEFILE_REPLACE_EXISTING)) return true;
     }
-    FileChange();
-    if (win::MoveFileEx(temporary.c_str(), target.c_str(), win::MOVEFILE_REPLACE_EXISTING)) return true;
   }
   FileChange();
   win::DeleteFile(temporary.c_str());
@@ -110,12 +114,9 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
     *error = "the application name is no plain name";
     return InstallOutcome::Failed;
   }
-  const auto memberBytes = [&](std::u16string_view name) -> const std::vector<std::uint8_t>* {
-    for (const auto& member : cabinet->members) {
-      if (kiv::text::Utf8ToUtf16(member.name) == name) return &member.bytes;
-    }
-    return nullptr;
-  };
+  std::map<std::u16string, const std::vector<std::uint8_t>*> byName;
+  for (const auto& member : cabinet->members) byName[kiv::text::Utf8ToUtf16(member.name)] = &member.bytes;
+  const auto memberBytes = [&](const std::u16string& name) { return byName.at(name); };
   const bool previouslyInstalled = static_cast<bool>(kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, key));
 
   // The setup library is loaded from a copy of its own while the installation runs and kept
@@ -144,9 +145,12 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
 
   std::u16string files;  // the multi-string of installed paths
   win::WORD failedFiles = 0;
+  std::set<std::u16string> folders;  // made already: one check per folder, not per file
   for (const auto& file : manifest.files) {
     const std::u16string target = file.targetFolder + u"\\" + file.member;
-    if (CreateFolderLevels(file.targetFolder) && WriteInPlace(target, *memberBytes(file.member))) {
+    const bool folder = folders.count(file.targetFolder) != 0 || CreateFolderLevels(file.targetFolder);
+    if (folder) folders.insert(file.targetFolder);
+    if (folder && WriteInPlace(target, *memberBytes(file.member))) {
       files += target;
       files += u'\0';
     } else {

@@ -86,6 +86,12 @@ class CKivOutput {
   const std::u16string& Command() const { return command_; }
   const std::u16string& Mode() const { return mode_; }
   const std::u16string& OutputFolder() const { return outputFolder_; }
+  const std::u16string& Table() const { return table_; }
+  const std::u16string& FileNameTokens() const { return fileNameTokens_; }
+  // SETFIELD, WHERE and DATA as read.
+  const std::u16string& FieldNames() const { return fieldNames_; }
+  const std::u16string& WhereText() const { return where_; }
+  const std::vector<std::u16string>& DataTokens() const { return dataTokens_; }
 
   // The request a real-time output sends for these values: command, the arguments the command
   // takes, then each value behind its own TAB. Nothing when it would not fit the request buffer.
@@ -152,6 +158,8 @@ class CKivOutputMan {
 
  private:
   struct Pending;
+  // What a record action of the browser does to one output; none: the output is left out.
+  std::optional<std::uint8_t> ActionFor(CKivOutput& output, std::uint8_t action);
 
   CKivHTSQL store_;
   KivScreen* window_ = nullptr;

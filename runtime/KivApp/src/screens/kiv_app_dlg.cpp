@@ -129,6 +129,8 @@ win::BOOL CKivAppDlg::OnInitDialog() {
 }
 
 win::BOOL CKivAppDlg::PreTranslateMessage(win::MSG* msg) {
+  // While the record browser works on the closed files, no key reaches the entry.
+  if (browsing_ && msg->message >= win::WM_KEYDOWN && msg->message <= win::WM_SYSKEYUP) return win::TRUE;
   if (msg->message != win::WM_KEYDOWN) return CKivBaseDlg::PreTranslateMessage(msg);
   const auto id = static_cast<win::UINT>(win::GetDlgCtrlID(msg->hwnd));
   const bool ours = msg->hwnd != m_hWnd && win::IsChild(m_hWnd, msg->hwnd);
@@ -212,6 +214,11 @@ win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
 
 win::LRESULT CKivAppDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   if (Deferred(message, wParam, lParam)) return 0;
+  // Reads and buttons would write through the outputs the record browser has closed.
+  if (browsing_ && (message == WM_LZR_SCANNING || message == FnMessage() ||
+                    (message == win::WM_COMMAND && win::HIWORD(wParam) == win::BN_CLICKED))) {
+    return 0;
+  }
   if (message == WM_LZR_SCANNING) return OnLZRScanning(wParam, lParam);
   if (message == FnMessage()) return OnKeyFn(wParam, lParam);
   if (message == SeekEndMessage()) return OnSeekEnd(wParam, lParam);
@@ -409,11 +416,14 @@ win::LRESULT CKivAppDlg::OnKeyFn(win::WPARAM wParam, win::LPARAM) {
   scanner_.Close();
   scanner_.Deinit();
   outputs_.Close();
-  kiv::cmn::Kiv_ExecNoWait((ProgramFolder() + u"\\KivSeek.exe").c_str(), args_.GetArg(1).c_str());
+  browsing_ = kiv::cmn::Kiv_ExecNoWait((ProgramFolder() + u"\\KivSeek.exe").c_str(), args_.GetArg(1).c_str()) == 1;
+  // No browser will say it has ended: the screen takes its files back at once.
+  if (!browsing_) OnSeekEnd(0, 0);
   return 0;
 }
 
 win::LRESULT CKivAppDlg::OnSeekEnd(win::WPARAM, win::LPARAM) {
+  browsing_ = false;
   recordCount_ = static_cast<std::uint32_t>(outputs_.GetRecordCount(0));
   for (const auto& init : inits_.GetList()) {
     if (init->FirstValue() != u"$ENTRYCOUNT" && init->RepeatValue() != u"$ENTRYCOUNT") continue;

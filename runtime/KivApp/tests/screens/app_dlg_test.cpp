@@ -3,6 +3,8 @@
 // lookups with their boxes, exec definitions, and the entries the outputs write.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "kivapp/kiv_scan.h"
@@ -303,6 +305,35 @@ TEST_F(AppDlg, TheRecordBrowsersEndCountsTheRecordsAgain) {
   EXPECT_EQ(out.values.count(2004) ? out.values.at(2004) : u"(none)", u"2");
   EXPECT_EQ(out.texts.at(2004), u"2");
   EXPECT_EQ(out.focus, 2001) << "the focus stays where it was";
+}
+
+// From function key 7 until the record browser's end message the outputs are closed: keys and
+// reads go nowhere. When the browser cannot be started the screen takes its files back at once.
+TEST_F(AppDlg, WhileTheRecordBrowserRunsTheScreenTakesNoEntry) {
+  struct Case {
+    const char* name;
+    bool browserThere;
+    std::u16string code;  // Code after typing 1 (before the end message) and 2 (after it)
+  };
+  const Case cases[] = {{"browser started", true, u"2"}, {"browser missing", false, u"12"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path browser = HostPath("BIN/KivSeek");
+    std::filesystem::remove(browser);
+    if (c.browserThere) {
+      std::ofstream(browser) << "#!/bin/sh\nexit 0\n";
+      std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+    }
+    std::vector<Act> acts{C([](win::HWND screen) { win::PostMessage(screen, CKivAppDlg::FnMessage(), 7, 0); }),
+                          T(u"1")};
+    if (c.browserThere) acts.insert(acts.end(), {S(u"4711"), K(win::VK_F4)});  // dropped as well
+    acts.insert(acts.end(),
+                {C([](win::HWND screen) { win::PostMessage(screen, CKivAppDlg::SeekEndMessage(), 0, 0); }), T(u"2")});
+    const Outcome out = Run(acts);
+    ASSERT_TRUE(out.open);
+    EXPECT_EQ(out.texts.at(2001), c.code);
+    EXPECT_EQ(Orders(), "") << "nothing was committed";
+  }
 }
 
 TEST_F(AppDlg, F1PostsExitAndTheScreenCloses) {

@@ -133,6 +133,8 @@ class CKivAppDlg : public CKivBaseDlg, public KivScreen {
   void RestartScanner(win::UINT id);
 
   bool committing_ = false;
+  // From the record browser's start until its end message.
+  bool browsing_ = false;
   std::vector<win::MSG> deferred_;
   std::unique_ptr<CKivMsg> progress_;
 };

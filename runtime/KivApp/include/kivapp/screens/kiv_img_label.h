@@ -14,6 +14,8 @@ class CKivImgLabel : public kiv::ui::CButton {
   // Uses the caller's bitmap (not owned). 1.
   int SetCtrlHBITMAP(win::HBITMAP bitmap);
   void SetTextColor(win::COLORREF colour) { textColor_ = colour; }
+  win::HBITMAP GetCtrlHBITMAP() const { return bitmap_; }
+  win::COLORREF GetTextColor() const { return textColor_; }
 
   void PreSubclassWindow() override;
   void DrawItem(win::DRAWITEMSTRUCT* item) override;

@@ -1,0 +1,9 @@
+// libFuzzer target of the status bar's settings reader and writer.
+#include <cstddef>
+#include <cstdint>
+
+#include "bezel_fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return bezel::fuzz::SettingsFile(data, size);
+}
