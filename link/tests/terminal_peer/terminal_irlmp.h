@@ -4,30 +4,26 @@
 // control-length byte.
 #pragma once
 
-#include <thread>
+#include <vector>
 
-#include "platform/base/unique_fd.h"
+#include "terminal_relay.h"
 
 namespace termpeer {
 
-class IrlmpTerminalEnd {
+class IrlmpTerminalEnd : public TerminalRelay {
  public:
   explicit IrlmpTerminalEnd(kiv::UniqueFd line);
-  ~IrlmpTerminalEnd();
-  IrlmpTerminalEnd(const IrlmpTerminalEnd&) = delete;
-  IrlmpTerminalEnd& operator=(const IrlmpTerminalEnd&) = delete;
+  ~IrlmpTerminalEnd() override;
 
-  kiv::UniqueFd TakeSimulatorEnd() { return std::move(simulatorEnd_); }
   // A frame of only its control-length byte, as a faulty terminal sends it.
-  void SendControlOnly();
-  void Stop();
+  void SendControlOnly() { SendFrame(nullptr, 0); }
 
  private:
-  void Serve();
+  bool FromLine(const std::uint8_t* bytes, std::size_t n) override;
+  bool FromSimulator(const std::uint8_t* bytes, std::size_t n) override;
   bool SendFrame(const std::uint8_t* data, std::size_t n);
 
-  kiv::UniqueFd line_, relayEnd_, simulatorEnd_, wakeRead_, wakeWrite_;
-  std::thread thread_;
+  std::vector<std::uint8_t> in_;  // the PC's bytes not yet a whole frame
 };
 
 }  // namespace termpeer

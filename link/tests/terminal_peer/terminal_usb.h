@@ -6,14 +6,12 @@
 // identification frame, 30 bytes long (UsbOpening).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
-#include "platform/base/unique_fd.h"
+#include "terminal_relay.h"
 #include "terminal_simulator.h"
 
 namespace termpeer {
@@ -21,31 +19,20 @@ namespace termpeer {
 // The identification frame the terminal opens a USB session with: 30 bytes (a name of 15).
 Frame UsbOpening(std::uint16_t session = 0);
 
-class UsbTerminalEnd {
+class UsbTerminalEnd : public TerminalRelay {
  public:
   explicit UsbTerminalEnd(kiv::UniqueFd line);
-  ~UsbTerminalEnd();
-  UsbTerminalEnd(const UsbTerminalEnd&) = delete;
-  UsbTerminalEnd& operator=(const UsbTerminalEnd&) = delete;
+  ~UsbTerminalEnd() override;
 
-  // The stream end for the simulator's TerminalLink (once).
-  kiv::UniqueFd TakeSimulatorEnd() { return std::move(simulatorEnd_); }
   // Chunk number n (from 1, over the whole link) is answered "M" with `notTaken`.
   void AnswerMore(int chunk, std::uint16_t notTaken);
   // The sizes of the chunks as the PC wrote them, in order.
   std::vector<std::size_t> Chunks() const;
-  void Stop();
 
  private:
-  void Serve();
-  void FromPc(const std::uint8_t* bytes, std::size_t n);
-  bool ToLine(const std::uint8_t* bytes, std::size_t n);
-  bool ToSimulator(const std::uint8_t* bytes, std::size_t n);
+  bool FromLine(const std::uint8_t* bytes, std::size_t n) override;
+  bool FromSimulator(const std::uint8_t* bytes, std::size_t n) override { return ToLine(bytes, n); }
 
-  kiv::UniqueFd line_;
-  kiv::UniqueFd relayEnd_;
-  kiv::UniqueFd simulatorEnd_;
-  kiv::UniqueFd wakeRead_, wakeWrite_;
   mutable std::mutex mutex_;
   std::map<int, std::uint16_t> more_;
   std::vector<std::size_t> chunks_;
@@ -55,7 +42,6 @@ class UsbTerminalEnd {
   std::size_t chunkSize_ = 0;
   bool awaitingGo_ = false;
   std::uint16_t notTaken_ = 0;
-  std::thread thread_;
 };
 
 }  // namespace termpeer

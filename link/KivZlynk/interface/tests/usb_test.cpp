@@ -268,5 +268,33 @@ TEST_F(UsbLine, ATerminalInTheCradleIsServedOverTheLibrary) {
   for (std::size_t chunk : end.Chunks()) EXPECT_LE(chunk, 4096u);
 }
 
+// ZLYClose of the USB port while the loop waits for a terminal keeps the device open and waiting;
+// ZLYDeInit ends the pass and lets the device go.
+TEST_F(UsbLine, ClosingThePortKeepsWaitingAndDeInitLetsTheDeviceGo) {
+  Plug("x86", "WCEUSBSH001");
+  InstallWceUsbSh();
+  params.inter_face = ZLY_IF_USB;
+  ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 0, 0, 0, 0, nullptr, 0), ZLY_RET_OK);
+  ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
+  ASSERT_TRUE(Pump([] { return kiv::serial::ReadLines(u"WCEUSBSH001").dtr; }));
+  ASSERT_EQ(ZLYClose(1), ZLY_RET_OK);
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_CLOSE_END, 1}); }));
+  win::Sleep(1500);
+  EXPECT_TRUE(kiv::serial::ReadLines(u"WCEUSBSH001").dtr);  // never closed and opened again
+  // Opened again, the same waiting port serves the next terminal.
+  ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
+  termpeer::TerminalSimulator sim;
+  sim.PlanFrame(termpeer::UsbOpening());
+  sim.PlanLast(termpeer::Idle());
+  termpeer::UsbTerminalEnd end(UniqueFd(::fcntl(line_->peer(), F_DUPFD_CLOEXEC, 0)));
+  termpeer::TerminalLink link(sim, end.TakeSimulatorEnd());
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_END, 1}); }));
+  ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
+  ASSERT_TRUE(Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
+  EXPECT_FALSE(kiv::serial::ReadLines(u"WCEUSBSH001").dtr);
+  link.Stop();
+  link.Join();
+}
+
 }  // namespace
 }  // namespace kiv::zly
