@@ -182,7 +182,10 @@ TEST_F(ShellPrograms, KivProcStartsAProgramAndEndsWhenItIsBack) {
 TEST_F(ShellPrograms, KivProcTakesFnSevenOnlyAfterItsHint) {
   kiv::clock::UseVirtual(true);
   kiv::proc::RegisterProcTemplates();
-  WriteScript("wait.exe", "while [ ! -f \"$(dirname \"$0\")/../WORK/stop\" ]; do sleep 0.05; done\n");
+  // Runs until the test is done with it (at most 10 s), holding no output of the test's.
+  WriteScript("wait.exe",
+              "exec >/dev/null 2>&1\nstop=\"$(dirname \"$0\")/../WORK/stop\"\n"
+              "for i in $(seq 200); do [ -f \"$stop\" ] && exit 0; sleep 0.05; done\n");
   MakeDir("device/KIV/WORK");
   kiv::proc::CKivProcDlg dialog(u"\\KIV\\BIN\\wait.exe", u"");
   int step = 0;
