@@ -14,9 +14,9 @@ def load_write_bmp():
     # The example terminal's bitmap writer: one way of writing a 24-bit file.
     here = os.path.dirname(os.path.abspath(__file__))
     script = os.path.join(here, "..", "..", "..", "scripts", "make-example-bitmaps.py")
-    spec = importlib.util.spec_from_file_location("example_bitmaps", script)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("example_bitmaps", script)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module.write_bmp
 
 

@@ -157,23 +157,23 @@ win::BOOL QDFormat_Time(char16_t* buffer, const char16_t* picture, const char16_
   return TimeFormat(buffer, picture, View(time));
 }
 
-win::BOOL QDFormat_GetFormatText(char16_t* buffer, const char16_t* text, const QdFormatSpec* spec) {
+win::BOOL QDFormat_GetFormatText(char16_t* buffer, const char16_t* text, const QdFormatSpec* request) {
   const std::u16string_view value = View(text);
-  if (spec == nullptr) return Put(buffer, value);
-  const win::WORD flags = spec->flags;
+  if (request == nullptr) return Put(buffer, value);
+  const win::WORD flags = request->flags;
   if (flags & kQdFmtZeroPad) {
-    if (spec->zeroWidth == 255) return Refuse();
-    return QDFormat_PadZero(buffer, text, spec->zeroWidth);
+    if (request->zeroWidth == 255) return Refuse();
+    return QDFormat_PadZero(buffer, text, request->zeroWidth);
   }
   if (flags & kQdFmtSuppressZero) return SuppressZero(buffer, value);
   if (flags & kQdFmtPadDate) return PadDate(buffer, value);
-  if (flags & kQdFmtComma) return Comma(buffer, value, spec->decimals == 255 ? 0 : spec->decimals);
+  if (flags & kQdFmtComma) return Comma(buffer, value, request->decimals == 255 ? 0 : request->decimals);
   if (flags & (kQdFmtDate | kQdFmtTime)) {
-    if (spec->picture == nullptr) {
+    if (request->picture == nullptr) {
       Put(buffer, value);
       return Refuse();
     }
-    return flags & kQdFmtDate ? DateFormat(buffer, spec->picture, value) : TimeFormat(buffer, spec->picture, value);
+    return flags & kQdFmtDate ? DateFormat(buffer, request->picture, value) : TimeFormat(buffer, request->picture, value);
   }
   return Put(buffer, value);
 }

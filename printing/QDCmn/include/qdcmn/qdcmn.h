@@ -86,7 +86,7 @@ win::BOOL QDFormat_SuppressZero(char16_t* buffer, const char16_t* text);
 win::BOOL QDFormat_Comma(char16_t* buffer, const char16_t* text, int decimals);
 win::BOOL QDFormat_Date(char16_t* buffer, const char16_t* picture, const char16_t* date);
 win::BOOL QDFormat_Time(char16_t* buffer, const char16_t* picture, const char16_t* time);
-win::BOOL QDFormat_GetFormatText(char16_t* buffer, const char16_t* text, const QdFormatSpec* spec);
+win::BOOL QDFormat_GetFormatText(char16_t* buffer, const char16_t* text, const QdFormatSpec* request);
 win::BOOL QDFormat_Key(char16_t* buffer, const char16_t* text, win::DWORD keyCode, win::DWORD flags);
 
 win::BOOL QDNotice_Play(const QdNoticePattern* pattern);
