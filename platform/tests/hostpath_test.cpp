@@ -145,6 +145,13 @@ TEST_F(HostPath, SymbolicLinksDoNotLeaveTheRoot) {
   // Links that stay inside work like their targets.
   EXPECT_EQ(Map(u"C:\\inside.lnk"), "C/inside.lnk");
   EXPECT_EQ(Map(u"C:\\DATA.LNK\\sub\\report.txt"), "C/data.lnk/Sub/Report.TXT");
+  // A link to nothing in a folder whose names are kept (looked in twice) is refused the same.
+  EXPECT_EQ(Map(u"C:\\Data\\new.txt"), "C/Data/new.txt");
+  EXPECT_EQ(Map(u"C:\\Data\\new.txt"), "C/Data/new.txt");
+  fs::create_symlink(root_ / "C/missing", root_ / "C/Data/dangling.lnk");
+  EXPECT_EQ(Map(u"C:\\Data\\dangling.lnk"), "!5");
+  EXPECT_EQ(Map(u"C:\\Data\\DANGLING.LNK"), "!5");
+  EXPECT_EQ(Map(u"C:\\Data\\DANGLING.LNK", Follow::No), "C/Data/dangling.lnk");
 }
 
 // The check of Resolve and the open that follows are one step for the kernel: a folder swapped
@@ -266,7 +273,7 @@ TEST_F(HostPath, KeptNamesFollowEveryChangeOfAnotherProcess) {
 
       EXPECT_EQ(Map(path), host + std::string(c.before));
       EXPECT_EQ(Map(path), host + std::string(c.before));
-      ASSERT_TRUE(kiv::machine::FolderNamesKept(StatOf(folder))) << "the rows test the kept names";
+      ASSERT_TRUE(kiv::machine::FolderNamesKept(folder)) << "the rows test the kept names";
 
       const struct stat before = StatOf(folder);
       RunElsewhere(folder, c.change);
@@ -283,7 +290,7 @@ TEST_F(HostPath, KeptNamesOfTheParentSurviveAForkedChild) {
   const fs::path folder = MakeDir("C/Box");
   EXPECT_EQ(Map(u"C:\\Box\\new.txt"), "C/Box/new.txt");
   EXPECT_EQ(Map(u"C:\\Box\\new.txt"), "C/Box/new.txt");
-  ASSERT_TRUE(kiv::machine::FolderNamesKept(StatOf(folder)));
+  ASSERT_TRUE(kiv::machine::FolderNamesKept(folder));
   RunElsewhere(folder, "touch NEW.TXT");
 
   const pid_t child = ::fork();

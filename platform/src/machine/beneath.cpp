@@ -54,10 +54,10 @@ int OpenAt2Beneath(int dirFd, const fs::path& relative, int flags, mode_t mode) 
   }
 }
 
-bool StaysBelow(int rootFd, const fs::path& root, const fs::path& host) {
-  UniqueFd fd(OpenAt2Beneath(rootFd, RelativeTo(host, root), O_PATH | O_CLOEXEC, 0));
+bool StaysBelow(int rootFd, const fs::path& root, const std::string& relative) {
+  UniqueFd fd(OpenAt2Beneath(rootFd, relative, O_PATH | O_CLOEXEC, 0));
   if (fd) return true;
-  if (errno == ENOSYS || errno == EXDEV || errno == ELOOP) return RealPathStaysBelow(root, host);
+  if (errno == ENOSYS || errno == EXDEV || errno == ELOOP) return RealPathStaysBelow(root, root / relative);
   return false;
 }
 

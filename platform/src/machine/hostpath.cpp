@@ -13,6 +13,7 @@
 #include "machine/hostpath_cache.h"
 #include "machine/machine_internal.h"
 #include "platform/base/lasterror.h"
+#include "platform/base/unique_fd.h"
 #include "platform/machine/machine.h"
 #include "platform/text/text.h"
 
@@ -138,6 +139,11 @@ fs::path WithoutTrailingSeparator(fs::path p) {
   return p;
 }
 
+// `name` (or a relative path) in the host folder `folder`, as fs::path's "/" would put it.
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 struct CurrentDirectory {
   std::mutex mutex;
   std::optional<WinPath> path;
@@ -204,24 +210,29 @@ std::optional<HostPath> Resolve(std::u16string_view windowsPath, win::DWORD* err
   start = WithoutTrailingSeparator(start);
   names.insert(names.end(), parsed->names.begin(), parsed->names.end());
 
+  // Host paths are put together as text: the names are plain (no "." or "..", no separators).
   std::vector<std::string> hostNames;
   hostNames.reserve(names.size());
   for (const auto& name16 : names) hostNames.push_back(text::Utf16ToUtf8(name16));
-  auto joined = [&](fs::path p, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) p /= hostNames[i];
-    return p;
+  const std::string& startText = start.native();
+  auto relative = [&](std::size_t count) {
+    std::string r;
+    for (std::size_t i = 0; i < count; ++i) (r += i == 0 ? "" : "/") += hostNames[i];
+    return r;
   };
+  auto below = [&](std::size_t count) { return count == 0 ? startText : InFolder(startText, relative(count)); };
 
   const std::optional<RootFolder> root = OpenRoot(start);
   std::size_t existing = 0;     // leading names that exist (as written or as found)
   std::size_t provenBelow = 0;  // leading names already opened below the root
   bool walked = !root || names.empty();
   if (!walked) {
-    // Most paths name what exists as written: one look at the whole path then stands for the
-    // walk below, which looks at every name (and searches a folder for a name in another case).
-    struct stat st {};
-    if (::lstat(joined(start, names.size()).c_str(), &st) == 0) {
-      existing = names.size();
+    // Most paths name what exists as written: one open below the root, following links as the
+    // caller will, stands for the walk name by name and for the check that it stays below.
+    const int wholeFlags = O_PATH | O_CLOEXEC | (last == Follow::No ? O_NOFOLLOW : 0);
+    const UniqueFd whole(OpenAt2Beneath(root->get(), relative(names.size()), wholeFlags));
+    if (whole) {
+      existing = provenBelow = names.size();
       walked = true;
     } else if (errno == ENOENT) {
       // A new name in a folder that exists as written: the walk would take every folder as
@@ -230,42 +241,46 @@ std::optional<HostPath> Resolve(std::u16string_view windowsPath, win::DWORD* err
       UniqueFd folderFd;
       struct stat folderStat = root->st;
       if (folderNames > 0) {
-        folderFd.reset(OpenAt2Beneath(root->get(), joined({}, folderNames), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folderFd.reset(OpenAt2Beneath(root->get(), relative(folderNames), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (folderFd && ::fstat(folderFd.get(), &folderStat) != 0) folderFd.reset();
       }
       if (folderNames == 0 || folderFd) {
-        existing = provenBelow = folderNames;
         const int dirFd = folderNames == 0 ? root->get() : folderFd.get();
-        if (auto found = FindNoCase(joined(start, folderNames), folderStat, names.back(), dirFd)) {
-          hostNames.back() = std::move(*found);
-          existing = names.size();
+        NameInFolder name = LookUpName(below(folderNames), folderStat, hostNames.back(), names.back(), dirFd);
+        // A name there as written that could not be opened (a link to nothing) takes the walk.
+        if (!name.asWritten) {
+          existing = provenBelow = folderNames;
+          if (name.otherCase) {
+            hostNames.back() = std::move(*name.otherCase);
+            existing = names.size();
+          }
+          walked = true;
         }
-        walked = true;
       }
     }
   }
   if (!walked) {
-    fs::path host = start;
+    std::string host = startText;
     struct stat dirStat = root->st;
     for (std::size_t i = 0; i < names.size(); ++i) {
       struct stat st {};
-      if (::lstat((host / hostNames[i]).c_str(), &st) != 0) {
+      if (::lstat(InFolder(host, hostNames[i]).c_str(), &st) != 0) {
         auto found = errno == ENOENT ? FindNoCase(host, dirStat, names[i]) : std::nullopt;
         if (!found) break;
         hostNames[i] = std::move(*found);
       }
-      host /= hostNames[i];
+      host = InFolder(host, hostNames[i]);
       existing = i + 1;
       if (::stat(host.c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) break;
     }
   }
-  const fs::path host = joined(start, names.size());
+  const fs::path host = below(names.size());
 
   // Every link that the host will follow must end below the root; a link that is the last,
   // unfollowed name may point anywhere (deleting or renaming it touches only the link).
   std::size_t followed = existing;
   if (last == Follow::No && followed == names.size() && followed > 0) --followed;
-  if (followed > provenBelow && !StaysBelow(root->get(), start, joined(start, followed)))
+  if (followed > provenBelow && !StaysBelow(root->get(), start, relative(followed)))
     return Refuse(error, win::ERROR_ACCESS_DENIED);
 
   HostPath result;
@@ -325,12 +340,21 @@ std::optional<std::u16string> ToWindowsPath(const std::filesystem::path& host) {
     found = true;
   };
 
-  if (Current().kind == Kind::Terminal) {
+  const Settings& settings = Current();
+  if (settings.kind == Kind::Terminal) {
     consider(canonical(DeviceRoot()), WinPath{RootKind::Device, u'C', {}, {}, {}}, 0);
   } else {
-    for (char16_t letter = u'A'; letter <= u'Z'; ++letter)
-      consider(canonical(DriveRoot(letter)), WinPath{RootKind::Drive, letter, {}, {}, {}}, 0);
-    consider(canonical(Current().root / "UNC"), WinPath{RootKind::Unc, u'C', {}, {}, {}}, 2);
+    // A drive of no folder of its own lies below the machine's root; while its folder does not
+    // exist, its canonical form is the root's followed by the letter, found by one look instead
+    // of a walk of the whole path (every program asks this at its start).
+    const fs::path canonicalRoot = canonical(settings.root);
+    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
+      const fs::path drive = DriveRoot(letter);
+      struct stat st {};
+      const bool missing = settings.drives.count(letter) == 0 && ::lstat(drive.c_str(), &st) != 0 && errno == ENOENT;
+      consider(missing ? canonicalRoot / drive.filename() : canonical(drive), WinPath{RootKind::Drive, letter, {}, {}, {}}, 0);
+    }
+    consider(canonical(settings.root / "UNC"), WinPath{RootKind::Unc, u'C', {}, {}, {}}, 2);
   }
   if (!found) return std::nullopt;
   return Text(best);

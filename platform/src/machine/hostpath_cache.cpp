@@ -90,7 +90,7 @@ std::optional<std::string> Scan(DIR* d, std::u16string_view want) {
 }
 
 // A readable descriptor of the folder: of `dirFd` when given (it may be O_PATH), else of `dir`.
-UniqueFd OpenForReading(const fs::path& dir, int dirFd) {
+UniqueFd OpenForReading(const std::string& dir, int dirFd) {
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
   return UniqueFd(dirFd >= 0 ? ::openat(dirFd, ".", kFlags) : ::open(dir.c_str(), kFlags));
 }
@@ -132,6 +132,10 @@ class FolderNames {
     it->second.erase(std::string(name));
     if (it->second.empty()) byKey_.erase(it);
   }
+  bool Has(const std::string& name) const {
+    const auto it = byKey_.find(Key(name));
+    return it != byKey_.end() && it->second.count(name) != 0;
+  }
   std::optional<std::string> Find(std::u16string_view want) const {
     const auto it = byKey_.find(text::ToUpper(want));
     if (it == byKey_.end()) return std::nullopt;
@@ -146,9 +150,11 @@ class FolderNames {
   std::unordered_map<std::u16string, std::set<std::string>> byKey_;
 };
 
-// The events that change a folder's names, and the folder itself going away (IN_IGNORED,
+// The events that change a folder's names, the folder itself going away, and a change of its
+// permissions, after which looking a name up could fail where the kept names answer (IN_IGNORED,
 // IN_UNMOUNT and IN_Q_OVERFLOW come without asking).
-constexpr std::uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kWatched =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR;
 
 // Names are kept for a folder searched a second time (a program that creates files in a
 // folder searches it for each), for the most recently used few.
@@ -158,17 +164,11 @@ constexpr std::size_t kFoldersKept = 64;
 class NameIndex {
  public:
   // The answer when the folder's names are kept or worth keeping; nothing means "scan".
-  std::optional<std::optional<std::string>> Find(const fs::path& dir, const struct stat& dirStat,
+  std::optional<std::optional<std::string>> Find(const std::string& dir, const struct stat& dirStat,
                                                   std::u16string_view want, int dirFd) {
     std::lock_guard lock(mutex_);
-    if (forked_.exchange(false)) Forget();  // the descriptor is shared with the parent now
-    if (inotify_) Drain();
+    if (const Folder* folder = KeptFolder(dir, dirStat)) return folder->names.Find(want);
     const FolderId id = IdOf(dirStat);
-    if (const auto it = wdById_.find(id); it != wdById_.end()) {
-      Folder& folder = folders_.at(it->second);
-      folder.lastUse = ++uses_;
-      return folder.names.Find(want);
-    }
     if (std::find(recent_.begin(), recent_.end(), id) == recent_.end()) {
       recent_[recentNext_++ % recent_.size()] = id;
       return std::nullopt;
@@ -176,10 +176,19 @@ class NameIndex {
     return Keep(dir, id, want, dirFd);
   }
 
-  bool Kept(const struct stat& dirStat) {
+  // LookUpName's answer from the kept names; nothing when the folder's names are not kept.
+  std::optional<NameInFolder> LookUp(const std::string& dir, const struct stat& dirStat, const std::string& written,
+                                     std::u16string_view want) {
     std::lock_guard lock(mutex_);
-    if (inotify_) Drain();
-    return wdById_.count(IdOf(dirStat)) != 0;
+    const Folder* folder = KeptFolder(dir, dirStat);
+    if (folder == nullptr) return std::nullopt;
+    if (folder->names.Has(written)) return NameInFolder{true, std::nullopt};
+    return NameInFolder{false, folder->names.Find(want)};
+  }
+
+  bool Kept(const std::string& dir, const struct stat& dirStat) {
+    std::lock_guard lock(mutex_);
+    return KeptFolder(dir, dirStat) != nullptr;
   }
 
   // A child made by fork must not read the parent's queue.
@@ -191,9 +200,30 @@ class NameIndex {
     FolderId id;
     FolderNames names;
     std::uint64_t lastUse = 0;
+    bool attributesChanged = false;
   };
 
-  std::optional<std::optional<std::string>> Keep(const fs::path& dir, FolderId id, std::u16string_view want,
+  // The folder's kept names, current with every change queued so far. A folder whose own
+  // attributes changed keeps them only while it can still be listed: a scan would fail there.
+  Folder* KeptFolder(const std::string& dir, const struct stat& dirStat) {
+    if (forked_.exchange(false)) Forget();  // the descriptor is shared with the parent now
+    if (!inotify_) return nullptr;
+    Drain();
+    const auto it = wdById_.find(IdOf(dirStat));
+    if (it == wdById_.end()) return nullptr;
+    Folder& folder = folders_.at(it->second);
+    if (folder.attributesChanged) {
+      if (::faccessat(AT_FDCWD, dir.c_str(), R_OK, AT_EACCESS) != 0) {
+        Unwatch(it->second);
+        return nullptr;
+      }
+      folder.attributesChanged = false;
+    }
+    folder.lastUse = ++uses_;
+    return &folder;
+  }
+
+  std::optional<std::optional<std::string>> Keep(const std::string& dir, FolderId id, std::u16string_view want,
                                                  int dirFd) {
     if (!inotify_ && !unavailable_) {
       inotify_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
@@ -289,6 +319,8 @@ class NameIndex {
     if (it == folders_.end()) return;
     if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) != 0) {
       Erase(event.wd);
+    } else if ((event.mask & IN_ATTRIB) != 0) {
+      if (name.empty()) it->second.attributesChanged = true;  // the folder's own; its entries' do not matter
     } else if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
       it->second.names.Add(name);
     } else if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
@@ -355,7 +387,7 @@ std::optional<RootFolder> OpenRoot(const fs::path& root) {
   return RootFolder{shared, opened};
 }
 
-std::optional<std::string> FindNoCase(const fs::path& dir, const struct stat& dirStat, std::u16string_view want,
+std::optional<std::string> FindNoCase(const std::string& dir, const struct stat& dirStat, std::u16string_view want,
                                       int dirFd) {
   if (auto kept = nameIndex().Find(dir, dirStat, want, dirFd)) return *kept;
   Dir d = AsDir(OpenForReading(dir, dirFd));
@@ -363,6 +395,20 @@ std::optional<std::string> FindNoCase(const fs::path& dir, const struct stat& di
   return Scan(d.get(), want);
 }
 
-bool FolderNamesKept(const struct stat& dirStat) { return nameIndex().Kept(dirStat); }
+NameInFolder LookUpName(const std::string& dir, const struct stat& dirStat, const std::string& written,
+                        std::u16string_view want, int dirFd) {
+  if (auto kept = nameIndex().LookUp(dir, dirStat, written, want)) return *kept;
+  struct stat st {};
+  const int looked = dirFd >= 0 ? ::fstatat(dirFd, written.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                                : ::lstat((dir + "/" + written).c_str(), &st);
+  if (looked == 0) return NameInFolder{true, std::nullopt};
+  if (errno != ENOENT) return {};
+  return NameInFolder{false, FindNoCase(dir, dirStat, want, dirFd)};
+}
+
+bool FolderNamesKept(const fs::path& dir) {
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && nameIndex().Kept(dir.native(), st);
+}
 
 }  // namespace kiv::machine

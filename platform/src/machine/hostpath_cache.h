@@ -34,10 +34,19 @@ std::optional<RootFolder> OpenRoot(const std::filesystem::path& root);
 // length are compared: case pairs keep the length of their UTF-8 form. `dirStat` is the
 // folder's stat as the caller found it; `dirFd`, when not -1, a descriptor of that folder
 // (also O_PATH) that the search uses instead of the path.
-std::optional<std::string> FindNoCase(const std::filesystem::path& dir, const struct stat& dirStat,
+std::optional<std::string> FindNoCase(const std::string& dir, const struct stat& dirStat,
                                       std::u16string_view want, int dirFd = -1);
 
-// Whether the names of the folder with this stat are kept (for tests).
-bool FolderNamesKept(const struct stat& dirStat);
+// What the folder `dir` holds of a name that could not be opened as written: whether it exists
+// as written after all (a link to nothing, or a change since), else FindNoCase's answer.
+struct NameInFolder {
+  bool asWritten = false;
+  std::optional<std::string> otherCase;
+};
+NameInFolder LookUpName(const std::string& dir, const struct stat& dirStat, const std::string& written,
+                        std::u16string_view want, int dirFd = -1);
+
+// Whether the names of the folder are kept (for tests).
+bool FolderNamesKept(const std::filesystem::path& dir);
 
 }  // namespace kiv::machine

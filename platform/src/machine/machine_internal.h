@@ -4,12 +4,13 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <string>
 
 namespace kiv::machine {
 
-// Whether following `host` (an existing path below `root`, a folder open as `rootFd`) stays
+// Whether following `relative` (an existing path below `root`, a folder open as `rootFd`) stays
 // below `root`.
-bool StaysBelow(int rootFd, const std::filesystem::path& root, const std::filesystem::path& host);
+bool StaysBelow(int rootFd, const std::filesystem::path& root, const std::string& relative);
 
 // openat2 of `relative` below the folder `dirFd` with every step kept below it (no "..", no
 // link, out of it); -1 with errno (ENOSYS where the kernel cannot say, EXDEV for a step out,
