@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The generator on designs of 10, 99 and 999 screen sheets (16 columns each, plus master
 sheets): each run timed beside `cat` of the same inputs and outputs in the same run, with the
-growth from one size to the next and the peak memory.
+growth from one size to the next and the peak memory. The processor time of both (user and
+system) is printed too: on a loaded machine the wall-clock ratio mostly measures the waits for a
+processor.
 
     bench/generator_bench.py [build folder] [sheet counts...]
 """
@@ -57,10 +59,16 @@ def files_below(*folders):
     return [os.path.join(d, f) for folder in folders for d, _, fs in os.walk(folder) for f in fs]
 
 
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     counts = [int(n) for n in sys.argv[2:]] or [10, 99, 999]
-    print(f"{'sheets':>7} {'design KB':>10} {'run s':>8} {'cat s':>8} {'run/cat':>8} {'growth':>7} {'peak MB':>8}")
+    print(f"{'sheets':>7} {'design KB':>10} {'run s':>8} {'cat s':>8} {'run/cat':>8} {'growth':>7} {'peak MB':>8}"
+          f" {'run cpu s':>10} {'cat cpu s':>10} {'cpu ratio':>10}")
     previous = None
     with tempfile.TemporaryDirectory(prefix="kiv-genbench-") as work:
         for sheets in counts:
@@ -70,10 +78,12 @@ def main():
             with open(design_file, "wb") as f:
                 f.write(design(sheets))
             env = dict(os.environ, KIV_ROOT=root, LD_LIBRARY_PATH=os.path.join(build, "bin"))
+            cpu = children_cpu()
             start = time.perf_counter()
             code = subprocess.run([os.path.join(root, "C", "Kiv", "APPMAN", "KivGene"), r"C:\design\Bench.ini"],
                                   env=env).returncode
             run = time.perf_counter() - start
+            run_cpu = children_cpu() - cpu
             # ru_maxrss of the children so far: the largest run is the last one measured.
             peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
             if code != 0:
@@ -81,13 +91,16 @@ def main():
             # The floor: every input read and every output written once, as cat does.
             files = files_below(os.path.join(root, "C", "design"), os.path.join(root, "C", "Kiv", "GENEMAN"),
                                 os.path.join(root, "C", "Data"), os.path.join(root, "C", "Kiv", "VUVUDUZ"))
+            cpu = children_cpu()
             start = time.perf_counter()
             with open(os.path.join(work, "copy"), "wb") as out:
                 subprocess.run(["cat"] + files, stdout=out, check=True)
             floor = time.perf_counter() - start
+            floor_cpu = children_cpu() - cpu
             growth = f"{run / previous:.1f}" if previous else "-"
             print(f"{sheets:>7} {os.path.getsize(design_file) / 1024:>10.0f} {run:>8.3f} {floor:>8.3f} "
-                  f"{run / floor:>8.1f} {growth:>7} {peak:>8.1f}")
+                  f"{run / floor:>8.1f} {growth:>7} {peak:>8.1f} {run_cpu:>10.3f} {floor_cpu:>10.3f} "
+                  f"{run_cpu / max(floor_cpu, 1e-3):>10.1f}")
             previous = run
     print("targets: 99 sheets under 0.5 s and at most 8 x cat; growth at most 12 per 10 x sheets")
 
