@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -253,43 +254,78 @@ const std::vector<ChangeCase>& Cases() {
 
 }  // namespace folder_changes
 
+// Folder names are kept only on file systems that report every change; where the machine's
+// temporary folder lies on another (an overlay file system in a container), these tests put
+// drive C: in /dev/shm.
+class KeptNames : public HostPath {
+ protected:
+  void SetUp() override {
+    HostPath::SetUp();
+    drive_ = root_ / "C";
+    if (kiv::machine::NamesCanBeKept(root_)) return;
+    std::string pattern = "/dev/shm/kiv-keptnames-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) GTEST_SKIP() << "no folder on a file system that reports every change";
+    drive_ = shm_ = pattern;
+    if (!kiv::machine::NamesCanBeKept(drive_)) GTEST_SKIP() << "no folder on a file system that reports every change";
+    UseWithIni("[drives]\nC=" + drive_.string() + "\n");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!shm_.empty()) fs::remove_all(shm_, ec);
+    HostPath::TearDown();
+  }
+
+  // The host path below drive C:'s folder, or "!<error>".
+  std::string OnDrive(std::u16string_view windowsPath) {
+    win::DWORD error = 0;
+    auto resolved = kiv::machine::Resolve(windowsPath, &error);
+    if (!resolved) return "!" + std::to_string(error);
+    return resolved->path.lexically_relative(drive_).string();
+  }
+
+  fs::path drive_;
+  fs::path shm_;
+};
+
 // Resolve keeps the names of a folder it searched twice for a name in another case. Each row has
 // another process change such a folder and set the folder's times back, as a change within the
 // same clock tick leaves them: a cache that trusted the folder's time would give the name from
 // before. The folder is reached both as written (opened below the root) and in another case
 // (found by the walk name by name).
-TEST_F(HostPath, KeptNamesFollowEveryChangeOfAnotherProcess) {
+TEST_F(KeptNames, FollowEveryChangeOfAnotherProcess) {
   using namespace folder_changes;
   for (const char* form : {"Rows", "ROWS"}) {
     for (std::size_t i = 0; i < Cases().size(); ++i) {
       const ChangeCase& c = Cases()[i];
       const std::string folderName = std::string(form) + std::to_string(i);
-      const fs::path folder = MakeDir("C/Rows/" + folderName);
-      for (const auto& file : c.files) MakeFile(folder.lexically_relative(root_) / file);
+      const fs::path folder = drive_ / "Rows" / folderName;
+      fs::create_directories(folder);
+      for (const auto& file : c.files) std::ofstream(folder / file) << "x";
       const std::u16string path =
           u"C:\\" + kiv::text::Utf8ToUtf16(form) + u"\\" + kiv::text::Utf8ToUtf16(folderName) + u"\\" + std::u16string(c.name);
-      const std::string host = "C/Rows/" + folderName + "/";
+      const std::string host = "Rows/" + folderName + "/";
       SCOPED_TRACE(std::string(c.what) + ", " + kiv::text::Utf16ToUtf8(path));
 
-      EXPECT_EQ(Map(path), host + std::string(c.before));
-      EXPECT_EQ(Map(path), host + std::string(c.before));
+      EXPECT_EQ(OnDrive(path), host + std::string(c.before));
+      EXPECT_EQ(OnDrive(path), host + std::string(c.before));
       ASSERT_TRUE(kiv::machine::FolderNamesKept(folder)) << "the rows test the kept names";
 
       const struct stat before = StatOf(folder);
       RunElsewhere(folder, c.change);
       SetTimesBack(folder, before);
-      EXPECT_EQ(Map(path), host + std::string(c.after));
+      EXPECT_EQ(OnDrive(path), host + std::string(c.after));
     }
   }
 }
 
 // A child made by fork shares the parent's queue of folder changes; were it to read the queue,
 // the parent would miss the changes the child took.
-TEST_F(HostPath, KeptNamesOfTheParentSurviveAForkedChild) {
+TEST_F(KeptNames, OfTheParentSurviveAForkedChild) {
   using namespace folder_changes;
-  const fs::path folder = MakeDir("C/Box");
-  EXPECT_EQ(Map(u"C:\\Box\\new.txt"), "C/Box/new.txt");
-  EXPECT_EQ(Map(u"C:\\Box\\new.txt"), "C/Box/new.txt");
+  const fs::path folder = drive_ / "Box";
+  fs::create_directories(folder);
+  EXPECT_EQ(OnDrive(u"C:\\Box\\new.txt"), "Box/new.txt");
+  EXPECT_EQ(OnDrive(u"C:\\Box\\new.txt"), "Box/new.txt");
   ASSERT_TRUE(kiv::machine::FolderNamesKept(folder));
   RunElsewhere(folder, "touch NEW.TXT");
 
@@ -302,7 +338,7 @@ TEST_F(HostPath, KeptNamesOfTheParentSurviveAForkedChild) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child sees the change";
-  EXPECT_EQ(Map(u"C:\\Box\\new.txt"), "C/Box/NEW.TXT") << "and so does the parent";
+  EXPECT_EQ(OnDrive(u"C:\\Box\\new.txt"), "Box/NEW.TXT") << "and so does the parent";
 }
 
 }  // namespace

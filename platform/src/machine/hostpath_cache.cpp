@@ -103,9 +103,7 @@ Dir AsDir(UniqueFd fd) {
 
 // File systems whose every change passes through this kernel, so that inotify sees the changes
 // of every process. Network, FUSE and overlay file systems can change below it unseen.
-bool ReportsEveryChange(int fd) {
-  struct statfs fsInfo {};
-  if (::fstatfs(fd, &fsInfo) != 0) return false;
+bool ReportsEveryChange(const struct statfs& fsInfo) {
   switch (static_cast<std::uint64_t>(fsInfo.f_type)) {
     case EXT4_SUPER_MAGIC:  // also ext2 and ext3
     case TMPFS_MAGIC:
@@ -233,7 +231,8 @@ class NameIndex {
     UniqueFd fd = OpenForReading(dir, dirFd);
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || IdOf(st) != id) return std::nullopt;
-    if (!ReportsEveryChange(fd.get())) {
+    struct statfs fsInfo {};
+    if (::fstatfs(fd.get(), &fsInfo) != 0 || !ReportsEveryChange(fsInfo)) {
       unseenDevices_.insert(id.first);
       return std::nullopt;
     }
@@ -404,6 +403,11 @@ NameInFolder LookUpName(const std::string& dir, const struct stat& dirStat, cons
   if (looked == 0) return NameInFolder{true, std::nullopt};
   if (errno != ENOENT) return {};
   return NameInFolder{false, FindNoCase(dir, dirStat, want, dirFd)};
+}
+
+bool NamesCanBeKept(const fs::path& dir) {
+  struct statfs fsInfo {};
+  return ::statfs(dir.c_str(), &fsInfo) == 0 && ReportsEveryChange(fsInfo);
 }
 
 bool FolderNamesKept(const fs::path& dir) {

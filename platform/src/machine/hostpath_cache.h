@@ -46,7 +46,8 @@ struct NameInFolder {
 NameInFolder LookUpName(const std::string& dir, const struct stat& dirStat, const std::string& written,
                         std::u16string_view want, int dirFd = -1);
 
-// Whether the names of the folder are kept (for tests).
+// Whether the names of the folder are kept, and whether they can be on its file system (for tests).
 bool FolderNamesKept(const std::filesystem::path& dir);
+bool NamesCanBeKept(const std::filesystem::path& dir);
 
 }  // namespace kiv::machine
