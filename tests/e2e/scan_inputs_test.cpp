@@ -169,21 +169,22 @@ TEST_F(ScanInputs, OnALaserTerminalACode128AndAMifareCardLandInTheirFields) {
   EXPECT_EQ(std::count(buzz.begin(), buzz.end(), kiv::termsys::JournalEntry{"SysPlayBuzzer", {3, 0, 0}}), 1);
 
   // The order of the road, messages and calls in one log. The Code 128: the reader opened with
-  // the field's code, the driver's good-read beep, the notification (source 0), the read taken,
+  // the field's code, the trigger held over the symbol, the driver's good-read beep, the notification (source 0), the read taken,
   // the field filled, the reader closed and the focus on. The card: polled while none is in the
   // field (no notification), then read, the beep, the notification (source 3), both pieces
   // filled, and polling again.
   const Lines log = LinesOf(journal);
   const std::vector<std::size_t> order = InOrder(
-      log, {"LaserLib: LZRSetScanningCode 512", "LaserLib: LZROpen 0 0", "TermSys: SLD_IOControl 4097 ",
+      log, {"LaserLib: LZRSetScanningCode 512", "LaserLib: LZROpen 0 0", "LzrHw: Play 6 sweeps trigger 135",
+            "TermSys: SLD_IOControl 4097 ",
             "Screen: 0x930 0 1 0", "LaserLib: LZRGets ", "Screen: WM_SETTEXT 2001 0 \"" + symbol.text + "\"",
             "LaserLib: LZRClose", "Screen: WM_SETFOCUS 2002 ",
             "Screen: WM_SETFOCUS 2005 ", "NfcKit: NFCPollingCard", "NfcKit: NFCPollingCard",
             "NfcMifareKit: NFCMifareAuthentication 1 ****** 7", "NfcMifareKit: NFCMifareRead 4",
             "NfcMifareKit: NFCMifareRead 5", "TermSys: SysPlayBuzzer 3 0 0", "Screen: 0x930 0 0 3",
             "Screen: WM_SETTEXT 2005 0 \"CARD0001\"", "Screen: WM_SETTEXT 2006 0 \"OWNER-7\"", "NfcKit: NFCPollingCard"});
-  ASSERT_EQ(order.size(), 19u) << Read(journal);
-  ExpectNoReadBetween(log, order[8], order[11], "no card in the field");
+  ASSERT_EQ(order.size(), 20u) << Read(journal);
+  ExpectNoReadBetween(log, order[9], order[12], "no card in the field");
 
   // The laser: set up for the screen, opened with the field's code, read.
   const Lines laser = LinesOf(journal);
