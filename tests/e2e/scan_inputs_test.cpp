@@ -185,6 +185,8 @@ TEST_F(ScanInputs, OnALaserTerminalACode128AndAMifareCardLandInTheirFields) {
             "Screen: WM_SETTEXT 2005 0 \"CARD0001\"", "Screen: WM_SETTEXT 2006 0 \"OWNER-7\"", "NfcKit: NFCPollingCard"});
   ASSERT_EQ(order.size(), 20u) << Read(journal);
   ExpectNoReadBetween(log, order[9], order[12], "no card in the field");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Screen: 0x930 0 1 0"), 1)
+      << "one notification for the symbol: none after the trigger is released";
 
   // The laser: set up for the screen, opened with the field's code, read.
   const Lines laser = LinesOf(journal);
@@ -247,6 +249,8 @@ TEST_F(ScanInputs, OnAnImagerTerminalAQrCodeInPiecesAndAnEan13LandInTheirFields)
             "Screen: 0x930 0 0 2", "Screen: WM_SETTEXT 2004 0 \"4901234567894\"", "Screen: WM_SETFOCUS 2005 "});
   ASSERT_EQ(order.size(), 17u) << Read(journal);
   ExpectNoReadBetween(log, order[1], order[3], "a blank view");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Screen: 0x930 0 0 2"), 2)
+      << "one notification per read: none for the blank view or a released trigger";
 }
 
 }  // namespace

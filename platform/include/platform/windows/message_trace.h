@@ -1,4 +1,4 @@
-// The message log of a thread: what its window procedures get, as they get it.
+// The message log of a thread: the messages it receives, in the order it receives them.
 #pragma once
 
 #include <functional>
