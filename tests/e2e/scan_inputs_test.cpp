@@ -169,10 +169,10 @@ TEST_F(ScanInputs, OnALaserTerminalACode128AndAMifareCardLandInTheirFields) {
   EXPECT_EQ(std::count(buzz.begin(), buzz.end(), kiv::termsys::JournalEntry{"SysPlayBuzzer", {3, 0, 0}}), 1);
 
   // The order of the road, messages and calls in one log. The Code 128: the reader opened with
-  // the field's code, the trigger held over the symbol, the driver's good-read beep, the notification (source 0), the read taken,
-  // the field filled, the reader closed and the focus on. The card: polled while none is in the
-  // field (no notification), then read, the beep, the notification (source 3), both pieces
-  // filled, and polling again.
+  // the field's code, the trigger held over the symbol, the driver's good-read beep, the
+  // notification (source 0), the read taken, the field filled, the reader closed and the focus
+  // on. The card: polled while none is in the field (no notification), then read, the beep, the
+  // notification (source 3), both pieces filled, and polling again.
   const Lines log = LinesOf(journal);
   const std::vector<std::size_t> order = InOrder(
       log, {"LaserLib: LZRSetScanningCode 512", "LaserLib: LZROpen 0 0", "LzrHw: Play 6 sweeps trigger 135",
