@@ -240,8 +240,16 @@ std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
 
 win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   if (t_trace) t_trace(hwnd, message, wParam, lParam);
+  return CallWindowUntraced(hwnd, message, wParam, lParam);
+}
+
+win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   auto proc = kiv::wintable::ProcOf(hwnd);
   return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+void TraceTaken(const win::MSG& msg) {
+  if (t_trace && msg.message != win::WM_QUIT) t_trace(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
 ForeignScope::ForeignScope(bool foreign, win::HANDLE ownToken) : savedForeign_(t_foreign), savedToken_(t_ownToken) {
