@@ -320,7 +320,7 @@ std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result)
     rc = SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS);
   } else {
     rc = SQLPrepareW(stmt.get(), Wide(text.data()), SQL_NTS);
-    if (rc == SQL_SUCCESS) rc = BindTextParams(stmt.get(), query.params, paramIndicators);
+    if (rc == SQL_SUCCESS) rc = BindTextParams(stmt.get(), TextViews(query.params), paramIndicators);
     if (Succeeded(rc)) rc = SQLExecute(stmt.get());
   }
   if (rc != SQL_SUCCESS) {
@@ -356,7 +356,12 @@ std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result)
 }
 
 std::int32_t CKivOdbc::ExecDirect(const SqlStatement& statement, std::u16string& result) {
-  KIVDB_TRACE_START(u"CKivOdbc::ExecDirect", u"%s", statement.text.c_str());
+  return ExecDirect(statement.text, TextViews(statement.params), result);
+}
+
+std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<const std::u16string_view> params,
+                                  std::u16string& result) {
+  KIVDB_TRACE_START(u"CKivOdbc::ExecDirect", u"%s", std::u16string(statementText).c_str());
   impl_->errMsg.clear();
   result.clear();
   if (!impl_->connected) {
@@ -365,8 +370,8 @@ std::int32_t CKivOdbc::ExecDirect(const SqlStatement& statement, std::u16string&
   }
   const std::u16string number = OdbcUpdateNumbers().Next();
   // A text stamped with its own number is run once; any other is kept prepared.
-  const bool stamped = statement.text.find(kUpdateNumberPlaceholder) != std::u16string::npos;
-  const std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statement.text, number), impl_->Style());
+  const bool stamped = statementText.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
+  const std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statementText, number), impl_->Style());
   OdbcHandle once;
   const SQLHSTMT stmt = impl_->Prepared(text, !stamped, once);
   SQLRETURN rc = SQL_ERROR;
@@ -377,16 +382,19 @@ std::int32_t CKivOdbc::ExecDirect(const SqlStatement& statement, std::u16string&
   if (stmt != SQL_NULL_HANDLE) {
     KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt));
     // Values are copied only when one holds the placeholder: joined statements bind thousands.
-    const bool stampedValues = std::any_of(statement.params.begin(), statement.params.end(), [](const auto& p) {
-      return p.find(kUpdateNumberPlaceholder) != std::u16string::npos;
+    const bool stampedValues = std::any_of(params.begin(), params.end(), [](std::u16string_view p) {
+      return p.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
     });
     std::vector<std::u16string> stampedParams;
+    std::vector<std::u16string_view> stampedViews;
     if (stampedValues) {
-      stampedParams.reserve(statement.params.size());
-      for (const auto& p : statement.params) stampedParams.push_back(ReplaceUpdateNumber(p, number));
+      stampedParams.reserve(params.size());
+      for (const std::u16string_view p : params) stampedParams.push_back(ReplaceUpdateNumber(p, number));
+      stampedViews = TextViews(stampedParams);
+      params = stampedViews;
     }
     std::vector<SQLLEN> indicators;
-    rc = BindTextParams(stmt, stampedValues ? stampedParams : statement.params, indicators);
+    rc = BindTextParams(stmt, params, indicators);
     if (Succeeded(rc)) rc = SQLExecute(stmt);
   }
   // A notice of the data source (success with information) is no failure: the statement ran,

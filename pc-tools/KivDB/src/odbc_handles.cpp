@@ -4,24 +4,30 @@
 
 namespace kiv::db {
 
-SQLRETURN BindTextParams(SQLHSTMT stmt, const std::vector<std::u16string>& params, std::vector<SQLLEN>& indicators) {
+SQLRETURN BindTextParams(SQLHSTMT stmt, std::span<const std::u16string_view> params, std::vector<SQLLEN>& indicators) {
+  static constexpr char16_t kEmpty[] = u"";
   indicators.assign(params.size(), 0);
   for (std::size_t i = 0; i < params.size(); ++i) {
     indicators[i] = static_cast<SQLLEN>(params[i].size() * sizeof(char16_t));
     const SQLULEN columnSize = params[i].empty() ? 1 : params[i].size();
+    // An empty value still points at text: a null pointer could read as NULL.
+    const char16_t* value = params[i].empty() ? kEmpty : params[i].data();
     const SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                          SQL_WVARCHAR, columnSize, 0, Wide(params[i].c_str()),
-                                          indicators[i], &indicators[i]);
+                                          SQL_WVARCHAR, columnSize, 0, Wide(value), indicators[i], &indicators[i]);
     if (!Succeeded(rc)) return rc;
   }
   return SQL_SUCCESS;
+}
+
+std::vector<std::u16string_view> TextViews(const std::vector<std::u16string>& strings) {
+  return std::vector<std::u16string_view>(strings.begin(), strings.end());
 }
 
 bool RunStatement(SQLHDBC dbc, std::u16string_view sql, const std::vector<std::u16string>& params) {
   OdbcHandle stmt;
   if (!stmt.Allocate(SQL_HANDLE_STMT, dbc)) return false;
   std::vector<SQLLEN> indicators;
-  if (!Succeeded(BindTextParams(stmt.get(), params, indicators))) return false;
+  if (!Succeeded(BindTextParams(stmt.get(), TextViews(params), indicators))) return false;
   std::u16string text(sql);
   const SQLRETURN rc = SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS);
   return Succeeded(rc) || rc == SQL_NO_DATA;

@@ -6,6 +6,7 @@
 // The driver manager's headers define BOOL as a macro; our own BOOL is win::BOOL.
 #undef BOOL
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,9 +61,11 @@ class OdbcHandle {
   SQLHANDLE handle_ = SQL_NULL_HANDLE;
 };
 
-// Binds params as wide-character input parameters (the strings must outlive the execution).
-SQLRETURN BindTextParams(SQLHSTMT stmt, const std::vector<std::u16string>& params,
-                         std::vector<SQLLEN>& indicators);
+// Binds params as wide-character input parameters (the text must outlive the execution).
+SQLRETURN BindTextParams(SQLHSTMT stmt, std::span<const std::u16string_view> params, std::vector<SQLLEN>& indicators);
+
+// Views of the strings, to bind them.
+std::vector<std::u16string_view> TextViews(const std::vector<std::u16string>& strings);
 
 // Runs sql with params on dbc; true on success (no rows touched counts as success).
 bool RunStatement(SQLHDBC dbc, std::u16string_view sql, const std::vector<std::u16string>& params = {});
