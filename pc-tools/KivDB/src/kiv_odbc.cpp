@@ -59,7 +59,11 @@ struct CKivOdbc::Impl {
   std::unique_ptr<CsvFolder> csv;
   std::u16string errMsg;
   // Statements prepared on this connection, by their text as run.
-  std::unordered_map<std::u16string, OdbcHandle> prepared;
+  struct PreparedStatement {
+    OdbcHandle stmt;
+    ParamBuffers params;
+  };
+  std::unordered_map<std::u16string, PreparedStatement> prepared;
 
   NameStyle Style() const {
     NameStyle style;
@@ -107,13 +111,15 @@ struct CKivOdbc::Impl {
     return Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc.get(), commit ? SQL_COMMIT : SQL_ROLLBACK));
   }
 
-  // A statement handle for text, prepared once per connection; null when it cannot be had.
-  SQLHSTMT Prepared(const std::u16string& text, bool keep, OdbcHandle& once) {
+  // A statement handle for text, prepared once per connection (with the buffers its values are
+  // bound to), or prepared for this run only (`once`, no buffers); null when it cannot be had.
+  SQLHSTMT Prepared(const std::u16string& text, bool keep, OdbcHandle& once, ParamBuffers*& buffers) {
+    buffers = nullptr;
     if (keep) {
       if (const auto found = prepared.find(text); found != prepared.end()) {
-        SQLFreeStmt(found->second.get(), SQL_CLOSE);
-        SQLFreeStmt(found->second.get(), SQL_RESET_PARAMS);
-        return found->second.get();
+        SQLFreeStmt(found->second.stmt.get(), SQL_CLOSE);
+        buffers = &found->second.params;
+        return found->second.stmt.get();
       }
     }
     OdbcHandle stmt;
@@ -128,7 +134,9 @@ struct CKivOdbc::Impl {
       return once.get();
     }
     if (prepared.size() >= kPreparedStatements) prepared.clear();
-    return prepared.emplace(text, std::move(stmt)).first->second.get();
+    auto& kept = prepared.emplace(text, PreparedStatement{std::move(stmt), {}}).first->second;
+    buffers = &kept.params;
+    return kept.stmt.get();
   }
 };
 
@@ -228,6 +236,9 @@ std::int32_t CKivOdbc::ConnectResolved(const SourceTarget& target) {
   } else {
     SQLSetConnectAttr(impl_->dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
                       SQL_IS_UINTEGER);
+    // A large transaction (an uploaded file) whose pages outgrow the cache spills them to the
+    // book mid-way, syncing the journal each time and reading them back.
+    if (impl_->target.kind == SourceKind::Book) RunStatement(impl_->dbc.get(), u"PRAGMA cache_size = -32768");
   }
   KIVDB_TRACE_PRINT(u" : ucOutConnectStr=%s", kiv::secret::MaskSecrets(out.data()).c_str());
   return kOdbcOk;
@@ -373,7 +384,8 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
   const bool stamped = statementText.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
   const std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statementText, number), impl_->Style());
   OdbcHandle once;
-  const SQLHSTMT stmt = impl_->Prepared(text, !stamped, once);
+  ParamBuffers* buffers = nullptr;
+  const SQLHSTMT stmt = impl_->Prepared(text, !stamped, once, buffers);
   SQLRETURN rc = SQL_ERROR;
   if (stmt == SQL_NULL_HANDLE && !once) {
     KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
@@ -393,8 +405,15 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
       stampedViews = TextViews(stampedParams);
       params = stampedViews;
     }
+    // A kept statement on an SQLite file keeps its values' buffers bound. PostgreSQL's driver
+    // is told each value's own length.
     std::vector<SQLLEN> indicators;
-    rc = BindTextParams(stmt, params, indicators);
+    if (buffers != nullptr && impl_->target.kind != SourceKind::Odbc) {
+      rc = buffers->Bind(stmt, params);
+    } else {
+      if (buffers != nullptr) SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+      rc = BindTextParams(stmt, params, indicators);
+    }
     if (Succeeded(rc)) rc = SQLExecute(stmt);
   }
   // A notice of the data source (success with information) is no failure: the statement ran,

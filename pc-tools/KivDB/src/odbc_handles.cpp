@@ -1,5 +1,6 @@
 #include "odbc_handles.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kiv::db {
@@ -15,6 +16,33 @@ SQLRETURN BindTextParams(SQLHSTMT stmt, std::span<const std::u16string_view> par
     const SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
                                           SQL_WVARCHAR, columnSize, 0, Wide(value), indicators[i], &indicators[i]);
     if (!Succeeded(rc)) return rc;
+  }
+  return SQL_SUCCESS;
+}
+
+SQLRETURN ParamBuffers::Bind(SQLHSTMT stmt, std::span<const std::u16string_view> params) {
+  bool fits = starts_.size() == params.size() + 1;
+  for (std::size_t i = 0; fits && i < params.size(); ++i) fits = params[i].size() <= starts_[i + 1] - starts_[i];
+  if (!fits) {
+    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    starts_.assign(1, 0);
+    for (const std::u16string_view value : params) starts_.push_back(starts_.back() + std::max<std::size_t>(16, 2 * value.size()));
+    text_.assign(starts_.back(), u'\0');
+    indicators_.assign(params.size(), 0);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const std::size_t room = starts_[i + 1] - starts_[i];
+      const SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                            SQL_WVARCHAR, room, 0, Wide(text_.data() + starts_[i]),
+                                            static_cast<SQLLEN>(room * sizeof(char16_t)), &indicators_[i]);
+      if (!Succeeded(rc)) {
+        starts_.clear();
+        return rc;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    std::copy(params[i].begin(), params[i].end(), text_.begin() + static_cast<std::ptrdiff_t>(starts_[i]));
+    indicators_[i] = static_cast<SQLLEN>(params[i].size() * sizeof(char16_t));
   }
   return SQL_SUCCESS;
 }

@@ -64,6 +64,18 @@ class OdbcHandle {
 // Binds params as wide-character input parameters (the text must outlive the execution).
 SQLRETURN BindTextParams(SQLHSTMT stmt, std::span<const std::u16string_view> params, std::vector<SQLLEN>& indicators);
 
+// Values bound once to buffers of their own: running the statement again copies the new values
+// in without binding anew (a joined insert binds hundreds), until a value outgrows its place.
+class ParamBuffers {
+ public:
+  SQLRETURN Bind(SQLHSTMT stmt, std::span<const std::u16string_view> params);
+
+ private:
+  std::vector<char16_t> text_;
+  std::vector<std::size_t> starts_;  // value i has [starts_[i], starts_[i + 1]); empty: not bound
+  std::vector<SQLLEN> indicators_;
+};
+
 // Views of the strings, to bind them.
 std::vector<std::u16string_view> TextViews(const std::vector<std::u16string>& strings);
 

@@ -1,6 +1,7 @@
 #include "upload_unit.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "common/lang.h"
 #include "insert_batch.h"
@@ -53,6 +54,7 @@ UploadUnit::UploadUnit(UploadPlan plan)
   if (plan_.kind != UploadPlan::Kind::Exec || !plan_.joinInserts) return;
   // Filled here, on the thread that hands the unit over, while the writer runs earlier units.
   filled_.reserve(plan_.records.size());
+  values_.reserve(plan_.records.size() * statement_.Markers());
   for (std::size_t r = 0; r < plan_.records.size(); ++r) {
     FilledRow row;
     row.firstValue = values_.size();
@@ -161,8 +163,10 @@ void UploadUnit::Finish(const UnitEnd& end) {
 }
 
 std::int32_t UploadUnit::Wait() {
-  done_.get_future().wait();
+  finished_.wait();
   return code_;
 }
+
+bool UploadUnit::Done() const { return finished_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 
 }  // namespace kiv::db

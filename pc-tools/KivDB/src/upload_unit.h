@@ -53,6 +53,8 @@ class UploadUnit : public UnitOfWork {
   // Waits for the transaction that holds the unit to end: 0 (committed), the code of the
   // failed statement, or the writer's code (8103, 8105).
   std::int32_t Wait();
+  // True when the transaction that holds the unit has ended (Wait returns at once).
+  bool Done() const;
   // Records carried out: all of them when committed, else those run before the failure.
   std::int32_t Ok() const { return ok_; }
   const RequestLog& Lines() const { return lines_; }
@@ -89,6 +91,7 @@ class UploadUnit : public UnitOfWork {
   std::int32_t code_ = 0;
   RequestLog lines_;
   std::promise<void> done_;
+  std::shared_future<void> finished_ = done_.get_future().share();
 };
 
 }  // namespace kiv::db

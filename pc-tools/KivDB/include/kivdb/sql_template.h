@@ -51,6 +51,9 @@ class SqlTemplate {
   std::int32_t FillViews(std::u16string_view data, std::int32_t firstField, std::u16string_view& text,
                          std::vector<std::u16string_view>& params, std::deque<std::u16string>& store) const;
 
+  // The '?' markers of a filled statement.
+  std::size_t Markers() const { return markers_.size(); }
+
  private:
   using Values = std::array<std::u16string_view, kMaxTemplateValues>;
 
