@@ -171,7 +171,8 @@ int main() {
     code = Run({(program / "KivDBCmd").string(), "001_002"}, env);
     if (code != 0) break;
     ours.push_back(kRows / std::chrono::duration<double>(Clock::now() - start).count());
-    const double ourCpu = CpuOf(server) - serverCpu + g_childCpu;
+    const double serverUsed = CpuOf(server) - serverCpu;
+    const double triggerUsed = g_childCpu;
     const std::string stored = Count(book);
 
     MakeTable(imported);
@@ -180,9 +181,10 @@ int main() {
     Run({"sqlite3", imported.string(), "-cmd", ".mode tabs", ".import '" + tsv.string() + "' Orders"}, {});
     theirs.push_back(kRows / std::chrono::duration<double>(Clock::now() - importStart).count());
     const double theirCpu = g_childCpu;
-    std::printf("round %d: KivDB upload %7.0f rows/s, %.2f s CPU (%s rows stored); sqlite3 .import %7.0f rows/s, "
-                "%.2f s CPU (%s rows stored)\n",
-                round + 1, ours.back(), ourCpu, stored.c_str(), theirs.back(), theirCpu, Count(imported).c_str());
+    std::printf("round %d: KivDB upload %7.0f rows/s, CPU %.2f s + KivDBCmd %.2f s (%s rows stored); sqlite3 .import "
+                "%7.0f rows/s, CPU %.2f s (%s rows stored)\n",
+                round + 1, ours.back(), serverUsed, triggerUsed, stored.c_str(), theirs.back(), theirCpu,
+                Count(imported).c_str());
   }
   if (code == 0) {
     std::printf("KivDB upload, %d rows in %d pairs: %9.0f rows/s (median of %d)\n", kRows, kFiles, Median(ours), kRounds);

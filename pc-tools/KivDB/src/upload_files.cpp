@@ -6,6 +6,7 @@
 #include "platform/machine/hostpath.h"
 #include "platform/profile/profile.h"
 #include "platform/text/text.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::db {
 namespace {
@@ -47,28 +48,19 @@ UploadHeader ReadUploadHeader(const std::u16string& path) {
 UploadRecords SplitUploadRecords(std::string_view bytes, RecordForm form) {
   UploadRecords records;
   std::u16string& text = records.Text();
-  const auto dropLineEnd = [&](std::size_t lineStart) {
-    if (text.size() > lineStart && text.back() == u'\r') text.pop_back();
-  };
   const bool wide = form == RecordForm::WideOrBytes && bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                     static_cast<unsigned char>(bytes[1]) == 0xFE;
   if (wide) {
-    text.reserve((bytes.size() - 2) / 2);
-    std::size_t lineStart = 0;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                  static_cast<unsigned char>(bytes[i + 1]) << 8);
-      if (unit != u'\n') {
-        text += unit;
-        continue;
-      }
-      dropLineEnd(lineStart);
+    const std::u16string all = kiv::utf16le::FromBytes(bytes.substr(2));
+    text.reserve(all.size());
+    for (std::size_t start = 0; start < all.size();) {
+      const std::size_t feed = all.find(u'\n', start);
+      std::size_t end = feed == std::u16string::npos ? all.size() : feed;
+      // A CR before the line feed (or at the very end) is part of the line end.
+      const std::size_t kept = end > start && all[end - 1] == u'\r' ? end - 1 : end;
+      text.append(all, start, kept - start);
       records.End();
-      lineStart = text.size();
-    }
-    if (text.size() > lineStart) {
-      dropLineEnd(lineStart);
-      records.End();
+      start = end + 1;
     }
     return records;
   }
