@@ -106,6 +106,17 @@ void DropLoadedCopy(const std::u16string& loadedCopy) {
 // The names of the installed applications whose Install_Exit was running.
 std::vector<std::u16string> PendingInstallations() {
   std::vector<std::u16string> names;
+  for (auto& name : InstalledApplications()) {
+    const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, ApplicationKey(name), win::KEY_READ);
+    if (app && app.Dword(kExitPending)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::u16string> InstalledApplications() {
+  std::vector<std::u16string> names;
   const auto apps = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps", win::KEY_READ);
   if (!apps) return names;
   for (win::DWORD i = 0;; ++i) {
@@ -114,13 +125,10 @@ std::vector<std::u16string> PendingInstallations() {
     if (win::RegEnumKeyEx(apps.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != win::ERROR_SUCCESS) {
       break;
     }
-    const auto app = kiv::registry::OwnedKey::Open(apps.get(), name.data(), win::KEY_READ);
-    if (app && app.Dword(kExitPending) && !ApplicationKey(name.data()).empty()) names.emplace_back(name.data());
+    if (!ApplicationKey(name.data()).empty()) names.emplace_back(name.data());
   }
   return names;
 }
-
-}  // namespace
 
 std::u16string ApplicationKey(std::u16string_view appName) {
   // The name becomes a key and a file name: one plain name, nothing that climbs or nests.

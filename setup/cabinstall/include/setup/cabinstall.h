@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/types.h"
 
@@ -38,6 +39,9 @@ void SettleInstallationsEndedByReset();
 // At a boot: Install_Exit again for each installation cut off while it ran, through the kept
 // setup library.
 void FinishInterruptedInstallations(win::HWND parent);
+
+// The names of the applications recorded under HKLM "SOFTWARE\Apps" (plain names only).
+std::vector<std::u16string> InstalledApplications();
 
 // The registry key of an installed application; empty for a name that is no single key name.
 std::u16string ApplicationKey(std::u16string_view appName);
