@@ -113,7 +113,7 @@ class PacedSerialLine : public LinkLine {
     ::cfmakeraw(&t);
     ::tcsetattr(terminal_.get(), TCSANOW, &t);
     // The terminal speaks only after the PC's open (which purges what came before).
-    if (port_.Init(ZlyRs232cParams{1, 9, 0, 0, 3}) != 0 || !port_.Open()) return;
+    if (port_.Init(ZlyRs232cParams{1, 9, 0, 0, 3}) != 0 || port_.Open() != 1) return;
     ok_ = true;
   }
   ~PacedSerialLine() override {
@@ -127,7 +127,7 @@ class PacedSerialLine : public LinkLine {
     }
   }
   UniqueFd TakeTerminalEnd() override { return std::move(terminal_); }
-  bool Attach() override { return port_.Listen() == 1 && port_.Accept() == 0; }
+  bool Attach() override { return port_.Listen() == 1 && port_.Accept() == 2; }
   Transport& Pc() override { return transport_; }
 
  private:
@@ -195,7 +195,7 @@ class IrdaLine : public LinkLine {
     auto accepted = device_.Accept(kiv::clock::DeadlineAfter(60000));
     if (!accepted) return;
     terminal_ = std::move(accepted->stream);
-    transport_ = std::make_unique<IrdaTransport>(std::move(endpoint.stream), endpoint.slow);
+    transport_ = std::make_unique<IrdaTransport>(std::move(endpoint.stream), IrdaTransport::Rules{endpoint.slow});
     ok_ = true;
   }
   UniqueFd TakeTerminalEnd() override { return std::move(terminal_); }

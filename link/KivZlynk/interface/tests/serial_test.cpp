@@ -134,7 +134,7 @@ class ComPortTest : public SerialLine {
   void SetUp() override {
     SerialLine::SetUp();
     ASSERT_EQ(port_.Init(rs232c_), 0);
-    ASSERT_TRUE(port_.Open());
+    ASSERT_EQ(port_.Open(), 1);
   }
   void TearDown() override {
     port_.Cleanup();
@@ -175,7 +175,23 @@ TEST_F(ComPortTest, ALineWithoutItsTerminalEndsTransfersWithTheirCodes) {
   kiv::serial::SetPeerLine(u"COM1", PeerLine::Dsr, true);
   for (int i = 0; i < 1000 && !port_.Dsr(); ++i) win::Sleep(1);
   EXPECT_EQ(port_.Listen(), 1);
-  EXPECT_EQ(port_.Accept(), 0);
+  EXPECT_EQ(port_.Accept(), 2);
+}
+
+// One COM port, two entries: the listening one and the session's. A third open or accept finds
+// none; a session's disconnect frees its entry for the next terminal.
+TEST_F(ComPortTest, TheConnectionTableHoldsTheListeningAndTheSessionEntry) {
+  EXPECT_EQ(port_.Accept(), 2);
+  EXPECT_EQ(port_.Open(), kSerialNoFreeEntry);
+  EXPECT_EQ(port_.Accept(), kSerialNoFreeEntry);
+  EXPECT_EQ(port_.Disconnect(2, 0), 1);
+  EXPECT_EQ(port_.Disconnect(2, 0), kSerialEntryNotUsed);
+  EXPECT_EQ(port_.Disconnect(7, 0), kSerialEntryNotUsed);
+  // The port is open already and not shared: a second open fails and leaves its entry free.
+  EXPECT_EQ(port_.Open(), 0);
+  EXPECT_EQ(port_.Accept(), 2);
+  EXPECT_EQ(port_.Disconnect(1, 0), 1);
+  EXPECT_EQ(port_.Open(), 0);
 }
 
 TEST(SerialTimeLimit, SlowRatesGetLongerLimits) {
