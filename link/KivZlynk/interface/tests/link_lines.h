@@ -4,7 +4,7 @@
 // between COM1 of the machine's device map and the terminal's end; USB a socat pty pair under the
 // sync manager driver's name with the terminal's USB end answering the PC's chunks; IrDA a
 // terminal in range of the machine's infrared family, found and connected by either socket
-// variant.
+// variant or by the IrLMP variant through irda32.dll.
 #pragma once
 
 #include <arpa/inet.h>
@@ -22,18 +22,20 @@
 
 #include "../../../../platform/tests/pty_pair.h"
 #include "irda_transport.h"
+#include "irlmp_transport.h"
 #include "kivzlynk/stream_transport.h"
 #include "platform/devices/irda.h"
 #include "platform/devices/serial_ports.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry_key.h"
 #include "serial_transport.h"
+#include "terminal_irlmp.h"
 #include "terminal_usb.h"
 #include "usb_transport.h"
 
 namespace kiv::zly {
 
-enum class LineKind { Tcp, Serial, Usb, IrdaSingle, IrdaSeveral };
+enum class LineKind { Tcp, Serial, Usb, IrdaSingle, IrdaSeveral, Irlmp };
 
 inline const char* LineName(LineKind kind) {
   switch (kind) {
@@ -42,6 +44,7 @@ inline const char* LineName(LineKind kind) {
     case LineKind::Usb: return "Usb";
     case LineKind::IrdaSingle: return "IrdaSingle";
     case LineKind::IrdaSeveral: return "IrdaSeveral";
+    case LineKind::Irlmp: return "Irlmp";
   }
   return "?";
 }
@@ -208,6 +211,30 @@ class IrdaLine : public LinkLine {
   std::unique_ptr<IrdaTransport> transport_;
 };
 
+// A terminal in range reached through irda32.dll; its end strips and adds IrCOMM's control byte.
+class IrlmpLine : public LinkLine {
+ public:
+  IrlmpLine() : device_(0x21, "HT-NT") {
+    if (irlmp_.Init() != 0 || irlmp_.Open() != 0 || irlmp_.Discover() != 1 || irlmp_.Connect() != 0) return;
+    auto accepted = device_.Accept(kiv::clock::DeadlineAfter(60000));
+    if (!accepted) return;
+    end_ = std::make_unique<termpeer::IrlmpTerminalEnd>(std::move(accepted->stream));
+    ok_ = true;
+  }
+  ~IrlmpLine() override {
+    irlmp_.Disconnect();
+    end_.reset();
+    irlmp_.Cleanup();
+  }
+  UniqueFd TakeTerminalEnd() override { return end_->TakeSimulatorEnd(); }
+  Transport& Pc() override { return irlmp_; }
+
+ private:
+  kiv::irda::DeviceInRange device_;
+  IrlmpTransport irlmp_;
+  std::unique_ptr<termpeer::IrlmpTerminalEnd> end_;
+};
+
 inline std::unique_ptr<LinkLine> MakeLine(LineKind kind, const std::filesystem::path& root) {
   switch (kind) {
     case LineKind::Tcp: return std::make_unique<TcpLine>();
@@ -215,6 +242,7 @@ inline std::unique_ptr<LinkLine> MakeLine(LineKind kind, const std::filesystem::
     case LineKind::Usb: return std::make_unique<UsbLine>(root);
     case LineKind::IrdaSingle: return std::make_unique<IrdaLine>(false);
     case LineKind::IrdaSeveral: return std::make_unique<IrdaLine>(true);
+    case LineKind::Irlmp: return std::make_unique<IrlmpLine>();
   }
   return nullptr;
 }

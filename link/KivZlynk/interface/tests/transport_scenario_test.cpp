@@ -1,7 +1,7 @@
 // The whole session scenario (the terminal's turn: opening, clock, uploads, an append, requests
 // about PC files, a data frame; then the PC's script of every command kind and its end) over
-// every transport of the library: the paced RS-232C line, USB and both IrDA socket variants end
-// as the raw TCP run does, with the same trees (SHA-256 of every file) and the same bytes on the
+// every transport of the library: the paced RS-232C line, USB, both IrDA socket variants and the
+// IrLMP variant end as the raw TCP run does, with the same trees (SHA-256 of every file) and the same bytes on the
 // wire both ways. The wall clock stands at the same second in every run.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -193,7 +193,8 @@ TEST_P(EveryLine, RunsTheScenarioAsTheRawTcpRunByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, EveryLine,
-                         ::testing::Values(LineKind::Serial, LineKind::Usb, LineKind::IrdaSingle, LineKind::IrdaSeveral),
+                         ::testing::Values(LineKind::Serial, LineKind::Usb, LineKind::IrdaSingle, LineKind::IrdaSeveral,
+                                           LineKind::Irlmp),
                          [](const ::testing::TestParamInfo<LineKind>& info) { return std::string(LineName(info.param)); });
 
 }  // namespace
