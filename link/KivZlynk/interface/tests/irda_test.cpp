@@ -143,6 +143,33 @@ TEST_F(IrdaRange, EnumerationSeesTheFirstEightDevicesInRange) {
   EXPECT_EQ(EnumerateIrda(&seen), kIrdaNoDevice);
 }
 
+// Another program's enumeration under way gives "no device" (try again), a link that is down
+// "query failed", in the enumeration and in both variants' discovery; up again, the terminal in
+// range is found.
+TEST_F(IrdaRange, AnEnumerationUnderWayOrALinkDownIsNoDevice) {
+  struct Case {
+    kiv::irda::LinkState state;
+    int code;
+  };
+  DeviceInRange device(3, "HT-3");
+  SingleDeviceIrda single(5);
+  SeveralDeviceIrda several(15000, [](const std::string&) { return std::optional<int>(1); });
+  const Case cases[] = {{kiv::irda::LinkState::Enumerating, kIrdaNoDevice}, {kiv::irda::LinkState::Down, kIrdaQueryFailed}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(kiv::irda::SetLinkState(c.state));
+    std::vector<IrdaDevice> seen;
+    EXPECT_EQ(EnumerateIrda(&seen), c.code);
+    IrdaEndpoint endpoint;
+    EXPECT_EQ(single.Discover(endpoint), c.code);
+    EXPECT_EQ(several.Discover(endpoint), c.code);
+  }
+  ASSERT_TRUE(kiv::irda::SetLinkState(kiv::irda::LinkState::Up));
+  IrdaEndpoint endpoint;
+  EXPECT_EQ(single.Discover(endpoint), 1);
+  EXPECT_EQ(several.Discover(endpoint), 1);
+  EXPECT_EQ(endpoint.deviceName, "HT-3");
+}
+
 TEST_F(IrdaRange, TheSystemClassPicksTheServiceAndNineWireMode) {
   struct Case {
     std::string system;
