@@ -139,6 +139,43 @@ class InstallerOverUsb : public Installer {
   std::unique_ptr<kiv::testing::PtyPair> cradle_;
 };
 
+TEST_F(InstallerOverUsb, StepOneRunsTheScriptTheProbeChooses) {
+  struct Case {
+    std::vector<const char*> terminalFiles;
+    const char* missingPcFolder;  // a language folder of HTINST that is not there
+    std::uint32_t code;
+    const char* ranScript;        // its marker reaches the terminal; none: no script ran
+  };
+  const Case cases[] = {
+      {{"Windows/プログラム/a.lnk", "Windows/Start Menu/Programs/b.lnk"}, nullptr, 0, "Is0411WM"},
+      {{"Windows/Welcome.0804.dll"}, nullptr, 0, "Is0804CE"},
+      {{"Windows/readme.txt"}, nullptr, 0, "Is0409CE"},
+      {{"Windows/Welcome.0804.dll"}, "0804", 15022, nullptr},
+  };
+  for (const char* script : {"Is0411WM", "Is0804CE", "Is0409CE"}) {
+    MakeFile(std::string("C/Kiv/VUVUDUZ/") + script + ".txt",
+             std::string("/SO \"%CD%\\") + script + ".mark\" \"\\Temp\\\"\r\n");
+    MakeFile(std::string("C/Kiv/VUVUDUZ/") + script + ".mark", script);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminalFiles.front());
+    fs::remove_all(root_ / "start");
+    fs::remove_all(root_ / "C/Kiv/HTSETUP");
+    for (const char* language : {"0411", "0804", "0409"})
+      if (c.missingPcFolder == nullptr || std::string(language) != c.missingPcFolder)
+        MakeDir(std::string("C/Kiv/HTSETUP/HTINST/") + language);
+    for (const char* file : c.terminalFiles) MakeFile(std::string("start/") + file, "x");
+    const win::HANDLE terminal = StartTerminal();
+    EXPECT_EQ(ExitCode(Start(u"1")), c.code);
+    EXPECT_EQ(ExitCode(terminal), 0u) << "the session was ended by the PC";
+    for (const char* script : {"Is0411WM", "Is0804CE", "Is0409CE"}) {
+      const bool ran = c.ranScript != nullptr && std::string(script) == c.ranScript;
+      EXPECT_EQ(fs::exists(root_ / "terminal/Temp" / (std::string(script) + ".mark")), ran) << script;
+    }
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(InstallerOverUsb, StepTwoFetchesTheReportAndRunsTheScriptMadeFromIt) {
   const std::string report =
       "[DEVICE]\r\nMODEL=00042\r\nOSLANGID=0x0411\r\nLANGID=0x411\r\nUSERLANGID=0x0409\r\nLCID=0x0411\r\n"
