@@ -29,7 +29,11 @@ inline win::UINT SlotOf(win::HWND hwnd) { return hwnd >> kSlotShift; }
 win::UINT OwnSlot();
 // 0 until a window was made.
 win::UINT ClaimedSlot();
-inline bool IsOwn(win::HWND hwnd) { return hwnd != 0 && ClaimedSlot() != 0 && SlotOf(hwnd) == ClaimedSlot(); }
+inline bool IsOwn(win::HWND hwnd) {
+  if (hwnd == 0) return false;
+  const win::UINT slot = ClaimedSlot();
+  return slot != 0 && SlotOf(hwnd) == slot;
+}
 
 // A new handle of this process; never one handed out before for this slot (the counter
 // continues where the slot's previous process left it). 0 on failure.

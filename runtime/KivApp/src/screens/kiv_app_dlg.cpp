@@ -172,12 +172,13 @@ win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
   const auto id = static_cast<win::UINT>(win::LOWORD(wParam));
   const auto code = static_cast<win::UINT>(win::HIWORD(wParam));
   if (ctrls_.IsEdit(id)) {
-    kiv::ui::CWnd* edit = GetDlgItem(static_cast<int>(id));
+    // Every typed character notifies EN_UPDATE and EN_CHANGE: only the change looks at the edit.
+    kiv::ui::CWnd* edit = code == win::EN_CHANGE ? GetDlgItem(static_cast<int>(id)) : nullptr;
     if (code == win::EN_SETFOCUS) {
       OnEditSetFocus(id);
     } else if (code == win::EN_KILLFOCUS) {
       OnEditKillFocus(id);
-    } else if (code == win::EN_CHANGE && edit != nullptr) {
+    } else if (edit != nullptr) {
       if (edit->SendMessage(win::EM_GETMODIFY) != 0) {
         checks_.SetStatus(id, 0);
         lookups_.SetLookup(id, 0);
