@@ -2,39 +2,41 @@
 // installer, the setup program, the reset and the boot that installs the cabinets, all as real
 // programs of the build, with the machine restarting through its restart program.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
-#include <map>
+#include <cstdlib>
+#include <regex>
 #include <string>
+#include <vector>
 
-#include "platform/base/handles.h"
-#include "platform/process/process.h"
-#include "platform/process/process.h"
-#include "platform/process/toolhelp.h"
 #include "platform/registry/registry_key.h"
-#include "setup/cabinet.h"
-#include "setup/manifest.h"
-#include "temp_machine.h"
+#include "old_installation.h"
+#include "setup_terminal.h"
+#include "status_bar.h"
 #include "termsys/device.h"
-#include "tree_listing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kiv::setup::testing::DeviceListing;
 using kiv::setup::testing::ExpectGolden;
+using kiv::setup::testing::kBin;
 using kiv::setup::testing::MaskTimes;
 using kiv::setup::testing::ReadHostFile;
 using kiv::setup::testing::RunOnMachine;
 
-const fs::path kBin = KIV_SETUP_BIN;
-
-class SetupChainTest : public kiv::testing::TempMachine {
+class SetupChainTest : public kiv::setup::testing::SetupTerminal {
  protected:
   void SetUp() override {
-    TempMachine::SetUp();
-    UseWithIni("[machine]\nkind=terminal\nlangid=0x0411\n[terminal]\nplatformtype=Gorvel\nosbuild=5138\nrestart=" +
-               (kBin / "kivrestart").string() + "\n");
+    SetupTerminal::SetUp();
+    // The terminal's "C:" is its device root, so the installer's call trace is on: its folder
+    // "C:\Temp" is the device's "\Temp".
+    UseTerminal("platformtype=Gorvel\nosbuild=5138\n", "[drives]\nC=device\n");
+    PrepareTerminal();
+  }
+
+  // The terminal before the PC stages anything: its image, the link program and the uninstaller.
+  void PrepareTerminal() {
     MakeDir("device/FlashDisk");
     MakeFile("rom/Windows/welcome.0411.dll", "rom");
     const auto platform = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"Platform");
@@ -42,12 +44,18 @@ class SetupChainTest : public kiv::testing::TempMachine {
     kiv::registry::OwnedKey::Create(win::HKEY_CURRENT_USER, u"ControlPanel\\Comm").SetDword(u"AutoCnct", 1);
     Install("recorder", "device/Windows/Quaylink.exe");
     Install("Unload", "device/Windows/Unload.exe");
-    Install("recorder", "device/Windows/\u30b9\u30bf\u30fc\u30c8\u30a2\u30c3\u30d7/zz_Booted.exe");
+    InstallBootMarker();
   }
 
-  void Install(const char* built, const fs::path& relative) {
-    fs::create_directories((root_ / relative).parent_path());
-    fs::copy_file(kBin / built, root_ / relative, fs::copy_options::overwrite_existing);
+  std::string Environment() const {
+    return "KIV_CLOCK=scaled:1000 KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'";
+  }
+
+  // The listing after a chain, without the logs of the run (compared on their own).
+  std::string ListingWithoutLogs() {
+    fs::remove(root_ / "device/Temp/KivSetup.log");
+    fs::remove(root_ / "device/Temp/Stacklog_KivHInst.log");
+    return Listing();
   }
 
   // What the PC installer stages: the launcher, both installer builds, the setup program, the
@@ -65,68 +73,11 @@ class SetupChainTest : public kiv::testing::TempMachine {
             {u"NELVO Zurdev", u"\\Temp\\Zurdev", u"ZurdevSetup.dll", {{u"Zurdev.dll", u"\\Temp\\Zurdev"}}},
             {{"ZurdevSetup.dll", ReadHostFile(kBin / "ZurdevSetup.dll")}, {"Zurdev.dll", "zurdev 101"}});
   }
-
-  void Cabinet(const char* relative, const kiv::setup::SetupManifest& manifest,
-               const std::map<std::string, std::string>& files) {
-    const std::string text = kiv::setup::FormatManifest(manifest);
-    std::vector<kiv::setup::CabinetMember> members{{kiv::setup::kManifestMember, {text.begin(), text.end()}}};
-    for (const auto& [name, bytes] : files) members.push_back({name, {bytes.begin(), bytes.end()}});
-    std::string error;
-    fs::create_directories((root_ / relative).parent_path());
-    ASSERT_TRUE(kiv::setup::WriteCabinet(root_ / relative, members, &error)) << error;
-  }
-
-  // Waits for the end of the chain: the boot's last step runs the Startup folder's programs, of
-  // which the last in name order is a recorder; then for every other program of the machine.
-  bool WaitForBoot() {
-    const fs::path booted = root_ / "device/Temp/zz_Booted.exe.log";
-    for (int i = 0; i < 6000 && !fs::exists(booted); ++i) ::usleep(10000);
-    for (int i = 0; i < 6000; ++i) {
-      const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPPROCESS, 0);
-      win::PROCESSENTRY32 entry{};
-      bool others = false;
-      for (bool more = win::Process32First(snapshot, &entry); more; more = win::Process32Next(snapshot, &entry)) {
-        others = others || entry.th32ProcessID != win::GetCurrentProcessId();
-      }
-      win::CloseToolhelp32Snapshot(snapshot);
-      if (!others) return fs::exists(booted);
-      ::usleep(10000);
-    }
-    return false;
-  }
-
-  // The listing with the build's own programs named instead of hashed, and the cabinets that
-  // carry them marked: their bytes change with every build, the places they go to do not.
-  std::string Listing() {
-    std::string listing = DeviceListing(root_);
-    const std::pair<const char*, const char*> built[] = {
-        {"KivHInstPick", "KivHInstPick"}, {"KivHInstArmv4", "KivHInst"}, {"KivHInstArmv5", "KivHInst"},
-        {"KivSetup", "KivSetup"},         {"KivSetupDLL.dll", "KivSetupDLL"}, {"ZurdevSetup.dll", "ZurdevSetup"},
-        {"recorder", "recorder"},         {"Unload", "Unload"}};
-    std::string masked;
-    for (std::size_t start = 0; start < listing.size();) {
-      const std::size_t end = listing.find('\n', start);
-      std::string line = listing.substr(start, end - start);
-      start = end + 1;
-      const auto tab = line.find('\t');
-      if (tab != std::string::npos && line.compare(tab - 4, 4, ".CAB") == 0) line = line.substr(0, tab) + "\t<cabinet>";
-      for (const auto& [file, label] : built) {
-        const std::string bytes = ReadHostFile(kBin / file);
-        const std::string size = "\t" + std::to_string(bytes.size()) + "\t";
-        if (tab != std::string::npos && line.compare(tab, size.size(), size) == 0) {
-          line = line.substr(0, tab) + "\t<" + label + ">";
-        }
-      }
-      masked += line + "\n";
-    }
-    return masked;
-  }
 };
 
 TEST_F(SetupChainTest, AFreshInstallRunsFromTheLauncherToTheBootedTerminal) {
   Stage();
-  const std::string environment = "KIV_CLOCK=scaled:1000 KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'";
-  EXPECT_EQ(RunOnMachine(root_, kBin / "KivHInstPick", environment), 1);
+  EXPECT_EQ(RunOnMachine(root_, kBin / "KivHInstPick", Environment()), 1);
   ASSERT_TRUE(WaitForBoot());
 
   EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "");
@@ -138,8 +89,79 @@ TEST_F(SetupChainTest, AFreshInstallRunsFromTheLauncherToTheBootedTerminal) {
   const std::string log = ReadHostFile(root_ / "device/Temp/KivSetup.log");
   EXPECT_TRUE(log.starts_with("\xFF\xFE"));
   ExpectGolden(MaskTimes(log), "chain/fresh_install.log");
-  fs::remove(root_ / "device/Temp/KivSetup.log");
-  ExpectGolden(Listing(), "chain/fresh_install.listing");
+
+  // The installer's progress, as its call trace shows each step: from 0 to 100, the APP folder's
+  // two copies 10 each.
+  const std::string trace = MaskTimes(ReadHostFile(root_ / "device/Temp/Stacklog_KivHInst.log"));
+  std::vector<int> progress;
+  const std::regex step("KivHInst__Progress\\( (\\d+)\\)");
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), step); it != std::sregex_iterator(); ++it) {
+    progress.push_back(std::stoi((*it)[1]));
+  }
+  EXPECT_EQ(progress, (std::vector<int>{0, 10, 20, 40, 60, 70, 80, 90, 100}));
+  ExpectGolden(ListingWithoutLogs(), "chain/fresh_install.listing");
 }
+
+// The same chain over an installation of a few weeks, with a status bar that does not answer
+// its close: the setup program clears the old installation and waits out the bar (three scaled
+// minutes), the reset ends the bar, and the boot installs the new cabinets.
+TEST_F(SetupChainTest, AnOldInstallationIsClearedAndReplacedThroughTheWholeChain) {
+  kiv::setup::testing::MakeOldInstallation(root_, kBin / "Unload");
+  kiv::setup::testing::StatusBar bar(root_, kBin, /*ignoreClose=*/true);
+  ASSERT_TRUE(bar.Running());
+  Stage();
+  EXPECT_EQ(RunOnMachine(root_, kBin / "KivHInstPick", Environment()), 1);
+  ASSERT_TRUE(WaitForBoot());
+
+  EXPECT_FALSE(bar.Running());
+  EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "");
+  ExpectGolden(MaskTimes(ReadHostFile(root_ / "device/Temp/KivSetup.log")), "chain/old_installation.log");
+  ExpectGolden(ListingWithoutLogs(), "chain/old_installation.listing");
+  EXPECT_EQ(ReadHostFile(root_ / "outside/kept.txt"), "kept");
+}
+
+// A program of the chain killed at any of its file-changing calls: the next run (the staging
+// and the launcher again, or the boot again) ends where an undisturbed chain ends. The setup
+// program is killed at every call by its own test, over an old installation.
+class SetupChainKillTest : public SetupChainTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // program: the file name of the program killed; the restart program is killed while the
+  // terminal boots, and the next boot is the next run.
+  void KillAtEveryCall(const std::string& program) {
+    const std::string expected =
+        ReadHostFile(fs::path(std::getenv("KIV_SOURCE_DIR")) / "setup/tests/golden/chain/fresh_install.listing");
+    const bool atBoot = program == "kivrestart";
+    bool finished = false;
+    for (int n = 1; n < 200 && !finished; ++n) {
+      SCOPED_TRACE(program + " killed at call " + std::to_string(n));
+      fs::remove_all(root_ / "device");
+      fs::remove_all(root_ / "registry");
+      kiv::termsys::Reset();
+      PrepareTerminal();
+      Stage();
+      RunOnMachine(root_, kBin / "KivHInstPick", Environment() + " KIV_SETUP_KILL_AT=" + program + ":" + std::to_string(n));
+      WaitUntilQuiet();
+      finished = fs::remove(root_ / "device/Temp/zz_Booted.exe.log");
+      if (!finished) {
+        if (atBoot) {
+          RunOnMachine(root_, kBin / "kivrestart", Environment(), "--boot-only");
+        } else {
+          // The link program's record is the test's: one line for the run that installs.
+          fs::remove(root_ / "device/Temp/Quaylink.exe.log");
+          Stage();
+          RunOnMachine(root_, kBin / "KivHInstPick", Environment());
+        }
+        ASSERT_TRUE(WaitForBoot());
+      }
+      ASSERT_EQ(ListingWithoutLogs(), expected);
+    }
+    EXPECT_TRUE(finished);
+  }
+};
+
+TEST_P(SetupChainKillTest, AChainKilledAnywhereEndsAsAFreshInstallWhenRunAgain) { KillAtEveryCall(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, SetupChainKillTest, ::testing::Values("KivHInstArmv5.exe", "kivrestart"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
 
 }  // namespace

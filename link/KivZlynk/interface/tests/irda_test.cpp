@@ -143,6 +143,33 @@ TEST_F(IrdaRange, EnumerationSeesTheFirstEightDevicesInRange) {
   EXPECT_EQ(EnumerateIrda(&seen), kIrdaNoDevice);
 }
 
+// Another program's enumeration under way gives "no device" (try again), a link that is down
+// "query failed", in the enumeration and in both variants' discovery; up again, the terminal in
+// range is found.
+TEST_F(IrdaRange, AnEnumerationUnderWayOrALinkDownIsNoDevice) {
+  struct Case {
+    kiv::irda::LinkState state;
+    int code;
+  };
+  DeviceInRange device(3, "HT-3");
+  SingleDeviceIrda single(5);
+  SeveralDeviceIrda several(15000, [](const std::string&) { return std::optional<int>(1); });
+  const Case cases[] = {{kiv::irda::LinkState::Enumerating, kIrdaNoDevice}, {kiv::irda::LinkState::Down, kIrdaQueryFailed}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(kiv::irda::SetLinkState(c.state));
+    std::vector<IrdaDevice> seen;
+    EXPECT_EQ(EnumerateIrda(&seen), c.code);
+    IrdaEndpoint endpoint;
+    EXPECT_EQ(single.Discover(endpoint), c.code);
+    EXPECT_EQ(several.Discover(endpoint), c.code);
+  }
+  ASSERT_TRUE(kiv::irda::SetLinkState(kiv::irda::LinkState::Up));
+  IrdaEndpoint endpoint;
+  EXPECT_EQ(single.Discover(endpoint), 1);
+  EXPECT_EQ(several.Discover(endpoint), 1);
+  EXPECT_EQ(endpoint.deviceName, "HT-3");
+}
+
 TEST_F(IrdaRange, TheSystemClassPicksTheServiceAndNineWireMode) {
   struct Case {
     std::string system;
@@ -278,31 +305,135 @@ TEST_F(IrdaRange, SeveralTerminalsAreServedUpToMaxDevice) {
 }
 
 // Between sessions of the single-device loop the USB infrared adapter is disabled and enabled
-// again when ChainReset asks for it; the journal shows it.
-TEST_F(IrdaRange, TheAdapterIsResetBetweenSessions) {
+// again when ChainReset asks for it; the journal shows it. The adapter is the device whose
+// description the library's setting names.
+TEST_F(IrdaRange, TheAdapterTheSettingNamesIsResetBetweenSessions) {
+  struct Case {
+    const char* what;
+    std::u16string setting;  // empty: not set
+    std::u16string description;
+    bool reset;
+  };
+  // The setting, once made, stays: the case without it comes first.
+  const Case cases[] = {
+      {"the built-in adapter", u"", u"NELVO IRQuill USB Infrared", true},
+      {"the adapter of the setting", u"Other IR Adapter", u"Other IR Adapter", true},
+      {"another adapter than the setting's", u"Other IR Adapter", u"NELVO IRQuill USB Infrared", false},
+  };
   kiv::clock::UseScaled(20);
-  kiv::devsetup::DeviceEntry adapter;
-  adapter.instance = u"USB\\VID_0001&PID_0002\\5";
-  adapter.classGuid = u"{6BDD1FC5-810F-11D0-BEC7-08002BE2092F}";
-  adapter.description = u"NELVO IRQuill USB Infrared";
-  ASSERT_TRUE(kiv::devsetup::AddDevice(adapter));
   params.inter_face = ZLY_IF_BSBB_IOBOX;
-  DeviceInRange device(7, "HT-7");
-  termpeer::TerminalSimulator sim;
-  sim.PlanLast(termpeer::EndFrame(0, 0));  // the terminal ends its session at once
-  ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 1, 6000, 15000, 1, nullptr, 0), ZLY_RET_OK);
-  ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
-  std::unique_ptr<termpeer::TerminalLink> link;
-  ASSERT_TRUE(Pump([&] {
-    if (auto a = device.Accept(kiv::clock::NowMs())) link = std::make_unique<termpeer::TerminalLink>(sim, std::move(a->stream));
-    return link != nullptr;
-  }));
-  ASSERT_TRUE(Pump([&] { return Content("dev/setup.log").find("enabled") != std::string::npos; }));
-  EXPECT_EQ(Content("dev/setup.log"), "USB\\VID_0001&PID_0002\\5 disabled\nUSB\\VID_0001&PID_0002\\5 enabled\n");
-  ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
-  ASSERT_TRUE(Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
-  link->Stop();
-  link->Join();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(root_ / "dev/setup.log");
+    kiv::devsetup::DeviceEntry adapter;
+    adapter.instance = u"USB\\VID_0001&PID_0002\\5";
+    adapter.classGuid = u"{6BDD1FC5-810F-11D0-BEC7-08002BE2092F}";
+    adapter.description = c.description;
+    ASSERT_TRUE(kiv::devsetup::AddDevice(adapter));
+    if (!c.setting.empty()) SetLibraryValue(u"ZLYIrdaAdapter", c.setting);
+    DeviceInRange device(7, "HT-7");
+    termpeer::TerminalSimulator first, second;
+    first.PlanLast(termpeer::EndFrame(0, 0));  // the terminal ends its session at once
+    second.PlanLast(termpeer::EndFrame(0, 0));
+    ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 1, 6000, 15000, 1, nullptr, 0), ZLY_RET_OK);
+    ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
+    // The terminal stays in range: the loop's next attempt, after the reset or the rest of
+    // the session wait time, connects again.
+    std::vector<std::unique_ptr<termpeer::TerminalLink>> links;
+    for (termpeer::TerminalSimulator* sim : {&first, &second}) {
+      ASSERT_TRUE(Pump([&] {
+        if (auto a = device.Accept(kiv::clock::NowMs())) {
+          links.push_back(std::make_unique<termpeer::TerminalLink>(*sim, std::move(a->stream)));
+        }
+        return links.size() == static_cast<std::size_t>(sim == &first ? 1 : 2);
+      }));
+    }
+    EXPECT_EQ(Content("dev/setup.log"),
+              c.reset ? "USB\\VID_0001&PID_0002\\5 disabled\nUSB\\VID_0001&PID_0002\\5 enabled\n" : "");
+    ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
+    ASSERT_TRUE(Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
+    for (auto& link : links) {
+      link->Stop();
+      link->Join();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kiv::zly
+
+namespace kiv::zly {
+namespace {
+
+struct StreamPair {
+  StreamPair() {
+    int fds[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    pc = UniqueFd(fds[0]);
+    terminal = UniqueFd(fds[1]);
+    // Small buffers: a terminal that reads nothing holds up a send within a few chunks.
+    const int size = 4096;
+    ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    ::setsockopt(fds[1], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
+  UniqueFd pc, terminal;
+};
+
+// A Windows 98 send to a terminal that takes nothing more: each chunk's sender is given up after
+// 120000 ms (or at the library's stop), woken and joined; the socket is closed and the send
+// fails, and so does the next one, once.
+TEST(IrdaWindows98, ABlockedSendIsGivenUpAtTheCutOffOrTheStop) {
+  kiv::clock::UseScaled(100);
+  const std::vector<std::uint8_t> bytes(256 * 1024, 0x5A);
+  {
+    StreamPair pair;
+    IrdaTransport transport(std::move(pair.pc), {false, true, nullptr});
+    const std::uint64_t start = kiv::clock::NowMs();
+    EXPECT_EQ(transport.Send(bytes), kIrdaSocketFailed);
+    EXPECT_GE(kiv::clock::NowMs() - start, kWin98SendCutOffMs);
+    EXPECT_LT(transport.fd(), 0);  // closed
+    const std::uint64_t again = kiv::clock::NowMs();
+    EXPECT_EQ(transport.Send(std::span(bytes).first(10)), kIrdaSocketFailed);
+    EXPECT_LT(kiv::clock::NowMs() - again, 1000u);
+  }
+  {
+    StreamPair pair;
+    std::atomic<bool> stop{false};
+    IrdaTransport transport(std::move(pair.pc), {false, true, &stop});
+    std::thread library([&] {
+      win::Sleep(10000);
+      stop = true;
+    });
+    const std::uint64_t start = kiv::clock::NowMs();
+    EXPECT_EQ(transport.Send(bytes), kIrdaSocketFailed);
+    const std::uint64_t waited = kiv::clock::NowMs() - start;
+    library.join();
+    EXPECT_GE(waited, 10000u);
+    EXPECT_LT(waited, kWin98SendCutOffMs);
+  }
+  kiv::clock::UseReal();
+}
+
+// Received bytes cost 50 ms a piece on Windows 98 only; every byte arrives either way.
+TEST(IrdaWindows98, EachPieceReceivedIsFollowedByAPause) {
+  kiv::clock::UseVirtual(true);
+  kiv::clock::EnrollThisThread();
+  for (const bool windows98 : {false, true}) {
+    StreamPair pair;
+    IrdaTransport transport(std::move(pair.pc), {false, windows98, nullptr});
+    ASSERT_EQ(::send(pair.terminal.get(), "0123456789", 10, 0), 10);
+    std::uint8_t got[10] = {};
+    const std::uint64_t start = kiv::clock::NowMs();
+    ASSERT_EQ(transport.Recv(got), 10);
+    EXPECT_EQ(std::string(got, got + 10), "0123456789");
+    EXPECT_EQ(kiv::clock::NowMs() - start, windows98 ? 50u : 0u);
+    // A short send from the PC goes out on its sender and arrives whole.
+    ASSERT_EQ(transport.Send(std::span(got, 10)), 10);
+    char back[10] = {};
+    ASSERT_EQ(::recv(pair.terminal.get(), back, 10, MSG_WAITALL), 10);
+    EXPECT_EQ(std::string(back, back + 10), "0123456789");
+  }
+  kiv::clock::UseReal();
 }
 
 }  // namespace
