@@ -10,7 +10,10 @@
 #include "kivprev/kivprev_dlg.h"
 #include "kivprev/kivprev_settings.h"
 #include "platform/drawing/region.h"
+#include "platform/controls/dialog.h"
 #include "platform/paint/paint.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/msgbox.h"
 #include "platform/text/text.h"
 #include "platform/windows/tray.h"
 #include "platform/windows/windows.h"
@@ -193,6 +196,32 @@ TEST_F(KivPrevTest, TheFrameTakesItsSizeFromTheSettingsAndKeepsTheWindowsOverIts
     for (win::HWND w : windows_) win::DestroyWindow(w);
     windows_.clear();
   }
+}
+
+TEST_F(KivPrevTest, TheAboutCommandsOpenTheAboutBox) {
+  CKivPrevDlg frame(u"C:\\Prev\\HTBIN", u"C:\\Prev\\HTBIN\\KivPrev.ini");
+  ASSERT_TRUE(frame.Create(kFrameTemplateId));
+  // Whenever a loop waits: note the about box and close it with its OK button.
+  std::vector<std::string> seen;
+  kiv::messages::SetIdleHook([&] {
+    const win::HWND about = win::FindWindow(nullptr, kAboutTitle);
+    if (about == 0) return false;
+    std::u16string text(64, u'\0');
+    text.resize(static_cast<std::size_t>(win::GetDlgItemText(about, 0xFFFF, text.data(), 64)));
+    seen.push_back(Utf16ToUtf8(text));
+    win::PostMessage(about, win::WM_COMMAND, win::IDOK, 0);
+    return false;
+  });
+  for (win::WPARAM command : {win::WPARAM{16}, win::WPARAM{31}, win::WPARAM{0xF060}}) {
+    seen.clear();
+    win::SendMessage(frame.GetSafeHwnd(), win::WM_SYSCOMMAND, command, 0);
+    EXPECT_EQ(seen.size(), command < 32 ? 1u : 0u) << command;
+    if (!seen.empty()) {
+      EXPECT_EQ(seen.front(), "KivPreview Version 1.2");
+    }
+  }
+  kiv::messages::SetIdleHook({});
+  frame.DestroyWindow();
 }
 
 TEST_F(KivPrevTest, WithoutASettingsFileTheFrameIsATerminalScreenAtTheWorkAreasCorner) {
