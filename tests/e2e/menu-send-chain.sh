@@ -23,22 +23,11 @@ DEVICE="$TERMINAL/device"
 BIN="$BUILD_DIR/bin"
 export LD_LIBRARY_PATH="$BIN"
 
-utf16() { printf '\xff\xfe'; printf "$1" | iconv -f UTF-8 -t UTF-16LE; }
-fail() { echo "FAILED: $*" >&2; exit 1; }
+. "$SOURCE_DIR/tests/e2e/example-machines.sh"
 
 rm -rf "$WORK"
-mkdir -p "$PC/C/design" "$PC/C/Data" "$PC/C/Kiv/SRC" "$PC/C/Kiv/SYSINI" "$PC/C/WORK/PCOUT" "$PC/C/Temp"
-printf '[machine]\nkind=PC\ncodepage=932\n' > "$PC/machine.ini"
-
-# The generator on the example design, its output written to files that the menu sends (records
-# of fields 13, 20 and 5 characters wide).
-iconv -f UTF-16LE -t UTF-8 "$SOURCE_DIR/examples/design/Orders.ini" | sed 's/^OUTPUT=REALTIME/OUTPUT=FILE/' |
-  sed 's/^C=Qty,3\r$/&\nCOLMAXLEN=13,20,5\r\nCOLMAXLENA=13,20,5\r/' |
-  iconv -f UTF-8 -t UTF-16LE > "$PC/C/design/Orders.ini"
-cp -r "$SOURCE_DIR/examples/system/." "$PC/C/Kiv/"
-mkdir -p "$SYSTEM"
-cp "$BIN/KivGene" "$PC/C/Kiv/APPMAN/KivGene"
-KIV_ROOT="$PC" "$PC/C/Kiv/APPMAN/KivGene" 'C:\design\Orders.ini' > /dev/null || fail "KivGene"
+make_example_pc "$PC"
+mkdir -p "$PC/C/Kiv/SRC" "$PC/C/Kiv/SYSINI" "$PC/C/WORK/PCOUT"
 
 # The PC's programs: the data server, the link program on a loopback port with its source folder.
 for program in KivDB KivLink KivDBCmd KivFLink; do cp "$BIN/$program" "$SYSTEM/$program"; done
@@ -70,18 +59,12 @@ pids+=($!)
 pids+=($!)
 # Both serve once their windows exist (the data server takes the upload through its window; with
 # file output it serves no real-time port).
-running() { [[ -n "$(KIV_ROOT="$PC" "$BIN/kivmsg" --root "$PC" find --title "$1" 2> /dev/null)" ]]; }
-for _ in $(seq 1 300); do running NELVO_KIVDB && running NELVO_KIVLINK && break; sleep 0.1; done
-running NELVO_KIVDB || fail "KivDB does not run"
-running NELVO_KIVLINK || fail "KivLink does not run"
+await_window "$PC" NELVO_KIVDB
+await_window "$PC" NELVO_KIVLINK
 
-# The terminal: the generated set, the example bitmaps, group 001 and terminal 002 on the IO box
-# with the cradle send on, the stand-in as the data-send program.
-mkdir -p "$DEVICE/KIV/BIN" "$DEVICE/KIV/INI" "$DEVICE/KIV/BMP" "$DEVICE/KIV/SYSINI" "$DEVICE/KIV/WORK" "$DEVICE/FlashDisk"
-printf '[machine]\nkind=terminal\ncodepage=932\n[datasend]\npc=%s\n' "$PC" > "$TERMINAL/machine.ini"
-cp "$PC/C/Data/WORK/HTSEND/9/INI/"*.ini "$DEVICE/KIV/INI/"
-cp "$SOURCE_DIR/examples/system/GENEMAN/9/en/BMP/"*.bmp "$DEVICE/KIV/BMP/"
-utf16 '[INFO]\r\nGROUP=001\r\nTERM=002\r\n[COMM]\r\nDEVICE=0\r\nIOBOXSEND=1\r\n' > "$DEVICE/KIV/SYSINI/_System.ini"
+# The terminal, with the stand-in as its data-send program.
+make_example_terminal "$TERMINAL" "$PC"
+printf '[datasend]\npc=%s\n' "$PC" >> "$TERMINAL/machine.ini"
 cp "$BIN/datasend_standin" "$DEVICE/KIV/BIN/KivFlink.exe"
 
 # Runs the menu under a driver script; the shots land in $WORK.

@@ -18,6 +18,7 @@
 #include "platform/windows/keys.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/modal.h"
+#include "platform/windows/registered_messages.h"
 #include "platform/windows/timers.h"
 #include "platform/windows/windows.h"
 
@@ -248,11 +249,13 @@ bool Driver::RunStep(const Step& step, std::string& error) {
     long message = 0;
     long wParam = 0;
     long lParam = 0;
-    if (!need(3) || !ParseNumber(step.words[0], message) || !ParseNumber(step.words[1], wParam) ||
-        !ParseNumber(step.words[2], lParam)) {
+    if (!need(3) || !ParseNumber(step.words[1], wParam) || !ParseNumber(step.words[2], lParam)) {
       if (error.empty()) error = "post needs a message and two numbers";
       return false;
     }
+    // A word that is no number names a registered message (NELVO_KIV_FN, ...).
+    if (!ParseNumber(step.words[0], message))
+      message = static_cast<long>(win::RegisterWindowMessage(Utf16(step.words[0]).c_str()));
     win::PostMessage(active, static_cast<win::UINT>(message), static_cast<win::WPARAM>(wParam),
                      static_cast<win::LPARAM>(lParam));
     return true;

@@ -3,11 +3,13 @@
 //   kivscreen [options] <application INI> [<script file>]
 //
 // See the README ("Screens") for the options and the script's steps.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "driver.h"
 #include "reader_steps.h"
@@ -53,6 +55,8 @@ class Screen {
   virtual win::HWND Window() const = 0;
   // The field's stored value; false for a screen without a value store.
   virtual bool Value(win::UINT id, std::u16string& value) = 0;
+  // How many times the record browser told the screen it has ended (-1: not an application screen).
+  virtual int SeekEnds() const { return -1; }
 };
 
 class PreviewRun final : public Screen {
@@ -80,6 +84,15 @@ class AppScreen final : public kiv::app::CKivAppDlg {
     frame_.Off();
     return pages_.MovePage(*this, page) != nullptr;
   }
+  // How many times the record browser said it has ended.
+  int SeekEnds() const { return seekEnds_; }
+  win::LRESULT OnSeekEnd(win::WPARAM wParam, win::LPARAM lParam) override {
+    ++seekEnds_;
+    return CKivAppDlg::OnSeekEnd(wParam, lParam);
+  }
+
+ private:
+  int seekEnds_ = 0;
 };
 
 class AppRun final : public Screen {
@@ -94,6 +107,7 @@ class AppRun final : public Screen {
     screen_.GetRealText(id, value);
     return true;
   }
+  int SeekEnds() const override { return screen_.SeekEnds(); }
 
  private:
   AppScreen screen_;
@@ -223,6 +237,31 @@ int main(int argc, char** argv) {
     if (kiv::text::Utf16ToUtf8(value) == step.words[1]) return true;
     failure = step.words[0] + " stores \"" + kiv::text::Utf16ToUtf8(value) + "\", not \"" + step.words[1] + "\"";
     return false;
+  });
+  // seekend [<seconds>]: waits (host time, 60 s at most by default) until the record browser
+  // that Fn+7 started has told the application screen that it has ended; the screen's messages
+  // meanwhile are dispatched as they come.
+  driver.AddStep("seekend", [&screen](const kiv::screendriver::Step& step, std::string& failure) {
+    const int before = screen.SeekEnds();
+    if (before < 0) {
+      failure = "seekend needs the application screen";
+      return false;
+    }
+    const int seconds = step.words.empty() ? 60 : std::atoi(step.words[0].c_str());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (screen.SeekEnds() == before) {
+      if (std::chrono::steady_clock::now() > limit) {
+        failure = "the record browser did not end within " + std::to_string(seconds) + " s";
+        return false;
+      }
+      win::MSG msg;
+      while (screen.SeekEnds() == before && win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
+        win::TranslateMessage(&msg);
+        win::DispatchMessage(&msg);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   });
   // termsys <name>=<value>...: the terminal's device changes (cradle, battery, keys...), as
   // kivtermsys sets it.
