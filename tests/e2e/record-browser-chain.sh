@@ -5,7 +5,8 @@
 # its windows: Delete and the question's Yes remove the selected (last) record, Enter opens the
 # correction dialog on the new last record and F4 stores it back, F1 ends the browser. The screen
 # takes entries again once the browser said it has ended, and its next entry lands behind the
-# records the browser left. The data file equals the expected bytes after every step.
+# records the browser left. The data file equals the expected bytes after every step; its header
+# stays as it was.
 #   record-browser-chain.sh <build dir>
 set -euo pipefail
 BUILD_DIR=$(realpath "$1")
@@ -85,6 +86,9 @@ trap 'kill "$screen" 2> /dev/null || true' EXIT
 
 await_window "$TERMINAL" NELVO_KIVSEEK
 expect_records "committed" A,B,5 C,D,7 E,F,9
+# The header tells the PC what to do with the file; no browser action touches it.
+HEADER="${DATA%.txt}.hdr"
+cp "$HEADER" "$WORK/header.before"
 post NELVO_KIVSEEK WM_KEYDOWN 0x2E  # Delete: the question first
 await_window "$TERMINAL" NELVO_KIVMSGBOX
 post NELVO_KIVMSGBOX WM_COMMAND 1   # Yes
@@ -103,4 +107,5 @@ trap - EXIT
 cat "$WORK/screen.log"
 [[ $status == 0 ]] || fail "the screen's script (exit $status)"
 expect_records "the screen's next entry" A,B,5 C,D,7 G,H,1
+cmp "$WORK/header.before" "$HEADER" || fail "the header changed"
 echo "PASSED (${SECONDS} s)"
