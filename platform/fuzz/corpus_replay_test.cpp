@@ -1,27 +1,11 @@
-// Every committed corpus file goes through the fuzz entry in the normal build, so an input
-// that once found a fault keeps being checked.
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
-#include <gtest/gtest.h>
-
+// Committed fuzz corpus files replay through their entries in the normal build.
+#include "../../platform/tests/corpus_replay.h"
 #include "bmp_fuzz_entry.h"
 
 namespace {
 
-TEST(BmpFuzzCorpus, EveryFileRunsThroughTheEntry) {
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KIV_BMP_FUZZ_CORPUS))) {
-    if (!entry.is_regular_file()) continue;
-    SCOPED_TRACE(entry.path().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(kiv::bmp::fuzz::Decode(bytes.data(), bytes.size()), 0);
-    ++files;
-  }
-  EXPECT_GT(files, 0);
-}
+using kiv::testing::ReplayCorpus;
+
+TEST(BmpFuzzCorpus, EveryFileRunsThroughTheEntry) { ReplayCorpus(KIV_BMP_FUZZ_CORPUS, kiv::bmp::fuzz::Decode); }
 
 }  // namespace

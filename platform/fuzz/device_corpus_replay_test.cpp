@@ -1,27 +1,13 @@
-// Every committed corpus file goes through the fuzz entry in the normal build, so an input
-// that once found a fault keeps being checked.
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
-#include <gtest/gtest.h>
-
+// Committed fuzz corpus files replay through their entries in the normal build.
+#include "../../platform/tests/corpus_replay.h"
 #include "device_request_fuzz_entry.h"
 
 namespace {
 
+using kiv::testing::ReplayCorpus;
+
 TEST(DeviceRequestFuzzCorpus, EveryFileRunsThroughTheEntry) {
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KIV_DEVICE_FUZZ_CORPUS))) {
-    if (!entry.is_regular_file()) continue;
-    SCOPED_TRACE(entry.path().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(kiv::devices::fuzz::DecodeRequestFrame(bytes.data(), bytes.size()), 0);
-    ++files;
-  }
-  EXPECT_GT(files, 0);
+  ReplayCorpus(KIV_DEVICE_FUZZ_CORPUS, kiv::devices::fuzz::DecodeRequestFrame);
 }
 
 }  // namespace

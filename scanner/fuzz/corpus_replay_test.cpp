@@ -1,35 +1,17 @@
-// Every committed fuzz corpus file goes through its entry function in the normal build, so
-// inputs that once found a fault keep being checked.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
+// Committed fuzz corpus files replay through their entries in the normal build.
+#include "../../platform/tests/corpus_replay.h"
 #include "fuzz_entries.h"
 
 namespace {
 
-TEST(LzrCorpusReplay, EveryCorpusFileRunsThroughItsEntry) {
-  const struct {
-    const char* folder;
-    int (*entry)(const std::uint8_t*, std::size_t);
-  } targets[] = {
-      {"control", kiv::lzr::fuzz::ControlCode},
-      {"settings", kiv::lzr::fuzz::SettingsFile},
-  };
-  for (const auto& target : targets) {
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KIV_LZR_FUZZ_CORPUS) / target.folder)) {
-      SCOPED_TRACE(entry.path().string());
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-      EXPECT_EQ(target.entry(bytes.data(), bytes.size()), 0);
-      ++files;
-    }
-    EXPECT_GT(files, 0) << target.folder;
-  }
+using kiv::testing::ReplayCorpus;
+
+TEST(LzrCorpusReplay, ControlFilesRunThroughTheEntry) {
+  ReplayCorpus(std::filesystem::path(KIV_LZR_FUZZ_CORPUS) / "control", kiv::lzr::fuzz::ControlCode);
+}
+
+TEST(LzrCorpusReplay, SettingsFilesRunThroughTheEntry) {
+  ReplayCorpus(std::filesystem::path(KIV_LZR_FUZZ_CORPUS) / "settings", kiv::lzr::fuzz::SettingsFile);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "generated_app.h"
 #include "kivdb_fixture.h"
 #include "laser_terminal.h"
 #include "pictures.h"
@@ -55,12 +56,6 @@ class ScanInputs : public testing::ScanTerminal {
   // The design through KivGene on a PC machine of its own; its application INI set goes to the
   // terminal's \KIV\INI.
   void Generate() {
-    const std::filesystem::path pc = work_ / "pc";
-    for (const char* folder : {"C/design", "C/Temp/KivStacklog", "C/Data", "C/Kiv/VUVUDUZ"})
-      std::filesystem::create_directories(pc / folder);
-    std::ofstream(pc / "machine.ini") << "[machine]\nkind=PC\ncodepage=932\n";
-    std::filesystem::copy(source_ / "examples/system", pc / "C/Kiv", std::filesystem::copy_options::recursive);
-    std::filesystem::copy_file(bin_ / "KivGene", pc / "C/Kiv/APPMAN/KivGene");
     const std::u16string card = testing::OpensslProtected("4-5;A0A1A2A3A4A5", kPassPhrase);
     const std::u16string design =
         u"[DIR]\r\nAPPINI=Dock\r\nUSERDATA=C:\\Data\r\nSYSTEM=C:\\Kiv\r\n[FILE]\r\nDBBOOK=C:\\Data\\Dock.xlsx\r\n"
@@ -73,19 +68,11 @@ class ScanInputs : public testing::ScanTerminal {
         u"F=Owner,ABC-1,,check_empty=no\r\n"
         u"G=Note,ABC-1,,check_empty=no\r\n"
         u"COLMAXLEN=30,10,10,13,10,10,10\r\nCOLMAXLENA=30,10,10,13,10,10,10\r\n";
-    std::ofstream(pc / "C/design/Dock.ini", std::ios::binary) << "\xFF\xFE" << kiv::utf16le::ToBytes(design);
-    const std::string kivgene = (pc / "C/Kiv/APPMAN/KivGene").string();
-    ASSERT_EQ(testing::RunWaiting({kivgene, "C:\\design\\Dock.ini"},
-                         {"KIV_ROOT=" + pc.string(), "LD_LIBRARY_PATH=" + bin_.string()}),
-              0);
-    const std::filesystem::path staged = pc / "C/Data/WORK/HTSEND/9/INI";
-    ASSERT_TRUE(std::filesystem::exists(staged / "Receive.ini"));
-    std::filesystem::create_directories(KivFile("INI"));
+    const std::filesystem::path staged = testing::GenerateAndInstall(work_ / "pc", "Dock", design, KivFile("INI"));
+    ASSERT_FALSE(staged.empty());
     std::filesystem::create_directories(KivFile("BMP"));
     for (const auto& entry : std::filesystem::directory_iterator(source_ / "examples/system/GENEMAN/9/en/BMP"))
       std::filesystem::copy_file(entry.path(), KivFile("BMP") / entry.path().filename());
-    for (const auto& entry : std::filesystem::directory_iterator(staged))
-      std::filesystem::copy_file(entry.path(), KivFile("INI") / entry.path().filename());
     const std::string ini = kiv::text::Utf16ToUtf8(kiv::utf16le::FromBytes(Read(staged / "Receive.ini").substr(2)));
     EXPECT_NE(ini.find("MODE=CODE128"), std::string::npos) << ini;
     EXPECT_NE(ini.find("MIFARE=" + kiv::text::Utf16ToUtf8(card)), std::string::npos) << "the setting stays protected";

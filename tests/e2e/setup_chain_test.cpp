@@ -2,39 +2,33 @@
 // installer, the setup program, the reset and the boot that installs the cabinets, all as real
 // programs of the build, with the machine restarting through its restart program.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
-#include "platform/base/handles.h"
-#include "platform/process/process.h"
-#include "platform/process/process.h"
-#include "platform/process/toolhelp.h"
 #include "platform/registry/registry_key.h"
-#include "setup/cabinet.h"
-#include "setup/manifest.h"
-#include "temp_machine.h"
+#include "old_installation.h"
+#include "setup_terminal.h"
+#include "status_bar.h"
 #include "termsys/device.h"
-#include "tree_listing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kiv::setup::testing::DeviceListing;
 using kiv::setup::testing::ExpectGolden;
+using kiv::setup::testing::kBin;
 using kiv::setup::testing::MaskTimes;
 using kiv::setup::testing::ReadHostFile;
 using kiv::setup::testing::RunOnMachine;
 
-const fs::path kBin = KIV_SETUP_BIN;
-
-class SetupChainTest : public kiv::testing::TempMachine {
+class SetupChainTest : public kiv::setup::testing::SetupTerminal {
  protected:
   void SetUp() override {
-    TempMachine::SetUp();
-    UseWithIni("[machine]\nkind=terminal\nlangid=0x0411\n[terminal]\nplatformtype=Gorvel\nosbuild=5138\nrestart=" +
-               (kBin / "kivrestart").string() + "\n");
+    SetupTerminal::SetUp();
+    // The terminal's "C:" is its device root, so the installer's call trace is on: its folder
+    // "C:\Temp" is the device's "\Temp".
+    UseTerminal("platformtype=Gorvel\nosbuild=5138\n", "[drives]\nC=device\n");
     MakeDir("device/FlashDisk");
     MakeFile("rom/Windows/welcome.0411.dll", "rom");
     const auto platform = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"Platform");
@@ -42,12 +36,7 @@ class SetupChainTest : public kiv::testing::TempMachine {
     kiv::registry::OwnedKey::Create(win::HKEY_CURRENT_USER, u"ControlPanel\\Comm").SetDword(u"AutoCnct", 1);
     Install("recorder", "device/Windows/Quaylink.exe");
     Install("Unload", "device/Windows/Unload.exe");
-    Install("recorder", "device/Windows/\u30b9\u30bf\u30fc\u30c8\u30a2\u30c3\u30d7/zz_Booted.exe");
-  }
-
-  void Install(const char* built, const fs::path& relative) {
-    fs::create_directories((root_ / relative).parent_path());
-    fs::copy_file(kBin / built, root_ / relative, fs::copy_options::overwrite_existing);
+    InstallBootMarker();
   }
 
   // What the PC installer stages: the launcher, both installer builds, the setup program, the
@@ -64,62 +53,6 @@ class SetupChainTest : public kiv::testing::TempMachine {
     Cabinet("device/Temp/KivSetup/PATCH/Zurdev.101.CAB",
             {u"NELVO Zurdev", u"\\Temp\\Zurdev", u"ZurdevSetup.dll", {{u"Zurdev.dll", u"\\Temp\\Zurdev"}}},
             {{"ZurdevSetup.dll", ReadHostFile(kBin / "ZurdevSetup.dll")}, {"Zurdev.dll", "zurdev 101"}});
-  }
-
-  void Cabinet(const char* relative, const kiv::setup::SetupManifest& manifest,
-               const std::map<std::string, std::string>& files) {
-    const std::string text = kiv::setup::FormatManifest(manifest);
-    std::vector<kiv::setup::CabinetMember> members{{kiv::setup::kManifestMember, {text.begin(), text.end()}}};
-    for (const auto& [name, bytes] : files) members.push_back({name, {bytes.begin(), bytes.end()}});
-    std::string error;
-    fs::create_directories((root_ / relative).parent_path());
-    ASSERT_TRUE(kiv::setup::WriteCabinet(root_ / relative, members, &error)) << error;
-  }
-
-  // Waits for the end of the chain: the boot's last step runs the Startup folder's programs, of
-  // which the last in name order is a recorder; then for every other program of the machine.
-  bool WaitForBoot() {
-    const fs::path booted = root_ / "device/Temp/zz_Booted.exe.log";
-    for (int i = 0; i < 6000 && !fs::exists(booted); ++i) ::usleep(10000);
-    for (int i = 0; i < 6000; ++i) {
-      const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPPROCESS, 0);
-      win::PROCESSENTRY32 entry{};
-      bool others = false;
-      for (bool more = win::Process32First(snapshot, &entry); more; more = win::Process32Next(snapshot, &entry)) {
-        others = others || entry.th32ProcessID != win::GetCurrentProcessId();
-      }
-      win::CloseToolhelp32Snapshot(snapshot);
-      if (!others) return fs::exists(booted);
-      ::usleep(10000);
-    }
-    return false;
-  }
-
-  // The listing with the build's own programs named instead of hashed, and the cabinets that
-  // carry them marked: their bytes change with every build, the places they go to do not.
-  std::string Listing() {
-    std::string listing = DeviceListing(root_);
-    const std::pair<const char*, const char*> built[] = {
-        {"KivHInstPick", "KivHInstPick"}, {"KivHInstArmv4", "KivHInst"}, {"KivHInstArmv5", "KivHInst"},
-        {"KivSetup", "KivSetup"},         {"KivSetupDLL.dll", "KivSetupDLL"}, {"ZurdevSetup.dll", "ZurdevSetup"},
-        {"recorder", "recorder"},         {"Unload", "Unload"}};
-    std::string masked;
-    for (std::size_t start = 0; start < listing.size();) {
-      const std::size_t end = listing.find('\n', start);
-      std::string line = listing.substr(start, end - start);
-      start = end + 1;
-      const auto tab = line.find('\t');
-      if (tab != std::string::npos && line.compare(tab - 4, 4, ".CAB") == 0) line = line.substr(0, tab) + "\t<cabinet>";
-      for (const auto& [file, label] : built) {
-        const std::string bytes = ReadHostFile(kBin / file);
-        const std::string size = "\t" + std::to_string(bytes.size()) + "\t";
-        if (tab != std::string::npos && line.compare(tab, size.size(), size) == 0) {
-          line = line.substr(0, tab) + "\t<" + label + ">";
-        }
-      }
-      masked += line + "\n";
-    }
-    return masked;
   }
 };
 
@@ -139,7 +72,39 @@ TEST_F(SetupChainTest, AFreshInstallRunsFromTheLauncherToTheBootedTerminal) {
   EXPECT_TRUE(log.starts_with("\xFF\xFE"));
   ExpectGolden(MaskTimes(log), "chain/fresh_install.log");
   fs::remove(root_ / "device/Temp/KivSetup.log");
+
+  // The installer's progress, as its call trace shows each step: from 0 to 100, the APP folder's
+  // two copies 10 each.
+  const std::string trace = MaskTimes(ReadHostFile(root_ / "device/Temp/Stacklog_KivHInst.log"));
+  std::vector<int> progress;
+  const std::regex step("KivHInst__Progress\\( (\\d+)\\)");
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), step); it != std::sregex_iterator(); ++it) {
+    progress.push_back(std::stoi((*it)[1]));
+  }
+  EXPECT_EQ(progress, (std::vector<int>{0, 10, 20, 40, 60, 70, 80, 90, 100}));
+  fs::remove(root_ / "device/Temp/Stacklog_KivHInst.log");
   ExpectGolden(Listing(), "chain/fresh_install.listing");
+}
+
+// The same chain over an installation of a few weeks, with a status bar that does not answer
+// its close: the setup program clears the old installation and waits out the bar (three scaled
+// minutes), the reset ends the bar, and the boot installs the new cabinets.
+TEST_F(SetupChainTest, AnOldInstallationIsClearedAndReplacedThroughTheWholeChain) {
+  kiv::setup::testing::MakeOldInstallation(root_, kBin / "Unload");
+  kiv::setup::testing::StatusBar bar(root_, kBin, /*ignoreClose=*/true);
+  ASSERT_TRUE(bar.Running());
+  Stage();
+  const std::string environment = "KIV_CLOCK=scaled:1000 KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'";
+  EXPECT_EQ(RunOnMachine(root_, kBin / "KivHInstPick", environment), 1);
+  ASSERT_TRUE(WaitForBoot());
+
+  EXPECT_FALSE(bar.Running());
+  EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "");
+  ExpectGolden(MaskTimes(ReadHostFile(root_ / "device/Temp/KivSetup.log")), "chain/old_installation.log");
+  fs::remove(root_ / "device/Temp/KivSetup.log");
+  fs::remove(root_ / "device/Temp/Stacklog_KivHInst.log");
+  ExpectGolden(Listing(), "chain/old_installation.listing");
+  EXPECT_EQ(ReadHostFile(root_ / "outside/kept.txt"), "kept");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "reader_steps.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "corpus_file.h"
 #include "hwjournal/journal.h"
@@ -13,7 +16,11 @@
 #include "platform/codepage/codepage.h"
 #include "platform/text/text.h"
 #include "platform/windows/keyboard.h"
+#include "platform/windows/message_trace.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 #include "scancore/imager.h"
+#include "termsys/device.h"
 
 namespace kiv::screendriver {
 namespace {
@@ -103,7 +110,59 @@ bool Card(const Step& step, std::string& failure) {
   return true;
 }
 
+// The messages of the log: a read's road through the screen (the hot key, the notification, the
+// texts that fill fields, keys and focus). Timers, painting and the rest stay out.
+struct LoggedMessage {
+  win::UINT message;
+  std::string_view name;
+};
+constexpr std::array<LoggedMessage, 5> kLoggedMessages{{
+    {win::WM_HOTKEY, "WM_HOTKEY"},
+    {0x930, "0x930"},
+    {win::WM_SETTEXT, "WM_SETTEXT"},
+    {win::WM_KEYDOWN, "WM_KEYDOWN"},
+    {win::WM_SETFOCUS, "WM_SETFOCUS"},
+}};
+
+// The terminal system library keeps its own journal (machine-wide, for other processes' tests):
+// while the log runs, its calls since the last look join the stand-ins' journal at each logged
+// message, so that a beep stands between the calls and messages around it.
+std::optional<std::size_t> g_termSysSeen;
+
+void JoinTermSysCalls() {
+  if (!g_termSysSeen) return;
+  const std::vector<kiv::termsys::JournalEntry> calls = kiv::termsys::Journal();
+  for (std::size_t& seen = *g_termSysSeen; seen < calls.size(); ++seen) {
+    std::string arguments;
+    for (std::uint32_t argument : calls[seen].arguments) arguments += " " + std::to_string(argument);
+    kiv::hwjournal::Record("TermSys", calls[seen].function + arguments);
+  }
+}
+
+// From here on the messages of the log that the screen's windows get go into the journal, in
+// the order they get them, as "Screen: <message> <control id> <wParam> <lParam>" (a text set
+// stands in quotes in place of its lParam).
+bool Messages(const Step&, std::string&) {
+  g_termSysSeen = kiv::termsys::Journal().size();
+  kiv::messages::SetMessageTrace([](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    const auto logged = std::find_if(kLoggedMessages.begin(), kLoggedMessages.end(),
+                                     [&](const LoggedMessage& m) { return m.message == message; });
+    if (logged == kLoggedMessages.end()) return;
+    JoinTermSysCalls();
+    const std::int32_t id = win::GetDlgCtrlID(hwnd);
+    if (message == win::WM_SETTEXT) {
+      const auto* text = kiv::messages::ParamAs<const char16_t>(lParam);
+      const std::string quoted = "\"" + kiv::text::Utf16ToUtf8(text != nullptr ? text : u"") + "\"";
+      kiv::hwjournal::Record("Screen", logged->name, {id, static_cast<std::uint32_t>(wParam), std::string_view(quoted)});
+      return;
+    }
+    kiv::hwjournal::Record("Screen", logged->name, {id, static_cast<std::uint32_t>(wParam), static_cast<std::int32_t>(lParam)});
+  });
+  return true;
+}
+
 bool Journal(const Step& step, std::string& failure) {
+  JoinTermSysCalls();
   std::ofstream out(step.words.empty() ? std::string() : step.words[0], std::ios::binary);
   if (!out) {
     failure = "journal needs a file it can write";
@@ -120,6 +179,7 @@ bool Journal(const Step& step, std::string& failure) {
 }  // namespace
 
 void AddReaderSteps(Driver& driver) {
+  driver.AddStep("messages", Messages);
   driver.AddStep("laser", Laser);
   driver.AddStep("imager", Imager);
   driver.AddStep("release", Release);

@@ -9,6 +9,9 @@
 //   card away                       the card leaves the field
 //   journal "<file>"                the hardware stand-ins' calls so far, in order, written to the
 //                                   file (lines "<library>: <function> <arguments>")
+//   messages                        from here on the journal also holds the messages of a read's
+//                                   road that the screen's windows get, and the terminal system
+//                                   library's calls (beeps) among them
 #pragma once
 
 #include "driver.h"

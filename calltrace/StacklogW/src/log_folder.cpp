@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
 #include "platform/machine/hostpath.h"
 #include "platform/machine/machine.h"
+#include "platform/text/text.h"
 
 namespace kiv::calltrace {
 namespace {
@@ -20,6 +22,26 @@ constexpr std::uint32_t kEvents =
 bool IsFolder(const std::filesystem::path& host) {
   struct stat st {};
   return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The host folder of the trace folder. A terminal has no drive letters, so there the folder lies
+// on a drive only when the machine's drive map names that letter: "[drives] C=device" gives a
+// terminal the trace folder "C:\Temp" as its own "\Temp".
+std::optional<std::filesystem::path> HostFolderOf(const kiv::machine::Settings& machine, std::u16string_view folder) {
+  if (machine.kind != kiv::machine::Kind::Terminal) return kiv::machine::ToHostPath(folder);
+  if (folder.size() < 3 || folder[1] != u':' || folder[2] != u'\\') return std::nullopt;
+  const char16_t letter = folder[0] >= u'a' && folder[0] <= u'z' ? static_cast<char16_t>(folder[0] - u'a' + u'A') : folder[0];
+  const auto drive = machine.drives.find(letter);
+  if (drive == machine.drives.end()) return std::nullopt;
+  std::filesystem::path host = drive->second;
+  for (std::u16string_view rest = folder.substr(3); !rest.empty();) {
+    const std::size_t end = std::min(rest.find(u'\\'), rest.size());
+    const std::u16string_view name = rest.substr(0, end);
+    if (name == u"." || name == u"..") return std::nullopt;
+    if (!name.empty()) host /= kiv::text::Utf16ToUtf8(name);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return host;
 }
 
 }  // namespace
@@ -52,7 +74,7 @@ bool LogFolder::WatchSawChange() {
 void LogFolder::Refresh() {
   cachedWindowsPath_.clear();
   cachedHostPath_.reset();
-  host_ = kiv::machine::ToHostPath(folder_);
+  host_ = HostFolderOf(*machine_, folder_);
   // Watches first, then the look: a change in between is seen at the next call.
   watch_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (watch_ && (!host_ || ::inotify_add_watch(watch_.get(), host_->parent_path().c_str(), kEvents) < 0))

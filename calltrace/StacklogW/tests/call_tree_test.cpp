@@ -133,6 +133,30 @@ TEST_F(CallTreeTest, SwitchAndFileNameModesAtLoad) {
   }
 }
 
+// A terminal has no drives: its trace is on only where its machine maps the drive of the trace
+// folder, as a test terminal whose "C:" is its device root.
+TEST_F(CallTreeTest, OnATerminalTheTraceFolderLiesOnAMappedDriveOnly) {
+  struct Case {
+    const char* drives;
+    int enabled;
+  };
+  const Case cases[] = {{"", 0}, {"[drives]\nC=device\n", 1}, {"[drives]\nD=device\n", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drives);
+    std::filesystem::create_directories(root_ / "device" / "Temp");
+    std::ofstream(root_ / "machine.ini") << "[machine]\nkind=terminal\n" << c.drives;
+    kiv::machine::Use(root_);
+    StacklogLibrary log(root_ / ("lib" + std::to_string(&c - cases)), "");
+    EXPECT_EQ(*log.enabled, c.enabled);
+    log.setFileName(u"\\Temp\\Stacklog_Setup.log");
+    log.start(u"a.cpp", 1, nullptr, u"Progress", u"%d", 40);
+    log.end(u"a.cpp", 2, u"%d", 0);
+    const std::string text = ReadFile(root_ / "device" / "Temp" / "Stacklog_Setup.log");
+    EXPECT_EQ(text.find(std::string("P\0r\0o\0g\0r\0e\0s\0s\0(\0 \0004\0000\0", 24)) != std::string::npos, c.enabled == 1);
+    std::filesystem::remove_all(root_ / "device");
+  }
+}
+
 TEST_F(CallTreeTest, FlushModeBCreatesAtLoadAndKeepsFileOpen) {
   StacklogLibrary log(root_ / "lib", "[SETTINGS]\nFLUSH_MODE=B\n");
   EXPECT_TRUE(std::filesystem::exists(LogPath()));

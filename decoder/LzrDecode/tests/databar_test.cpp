@@ -83,6 +83,26 @@ TEST_F(DataBarTest, DataBar14ReadsInOneScanEitherWayAndTheLinkageFlagKeepsTheCod
   EXPECT_EQ(r.end, 31 + 14);
 }
 
+// Pair sums alone cannot tell a finder from junk before the quiet zone: a space and a bar of 2
+// and 3 modules, the 12-module quiet zone and the guard sum like finder 8 (1, 3, 9, 1, 1), and
+// the character it would claim is the symbol's own outside character.
+TEST_F(DataBarTest, JunkBeforeTheQuietZoneIsNoFinder) {
+  UseCodes(kDataBar14);
+  const std::uint32_t junkBars[] = {1, 2, 4};
+  for (std::uint32_t bar : junkBars) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE("bar " + std::to_string(bar) + (reversed ? " reversed" : " forward"));
+      Widths w = Row(DataBar14(8149336246.0).single);
+      // After the leading quiet zone: a bar, a space of 2, a bar of 3, the quiet zone again.
+      const std::uint32_t lead[] = {bar * 10, 20, 30, 120};
+      w.insert(w.begin() + 1, std::begin(lead), std::end(lead));
+      const Read r = Decode(reversed ? Reversed(w) : w);
+      EXPECT_EQ(r.code, 17);
+      EXPECT_EQ(r.text, "0100081493362462");
+    }
+  }
+}
+
 TEST_F(DataBarTest, FinderPairsThatStandForNoChecksumNeverRead) {
   UseCodes(kDataBar14);
   for (auto [left, right] : {std::pair{0, 8}, std::pair{8, 0}}) {

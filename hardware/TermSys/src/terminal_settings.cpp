@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/base/handles.h"
+#include "platform/clock/wait.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
 #include "platform/text/text.h"
@@ -47,6 +48,9 @@ void StartRestart() {
   win::PROCESS_INFORMATION info{};
   if (win::CreateProcess(program.c_str(), nullptr, nullptr, nullptr, false, 0, nullptr, nullptr, &startup, &info)) {
     win::CloseHandle(info.hThread);
+    // The caller must not go on with its work while the machine restarts: on a terminal a
+    // reset never returns, and what the caller did next would race with the boot.
+    win::WaitForSingleObject(info.hProcess, win::INFINITE);
     win::CloseHandle(info.hProcess);
   }
 }

@@ -57,6 +57,7 @@ void ReadLinkSettings(Library& lib) {
     if (const auto guid = ParseGuid(pc::Narrow(*text))) lib.usbSettings.interfaceClass = *guid;
   }
   if (const auto id = RegistryText(u"ZLYUsbHardwareId")) lib.usbSettings.hardwareId = pc::Narrow(*id);
+  lib.irdaAdapter = RegistryText(u"ZLYIrdaAdapter").value_or(std::u16string(kDefaultIrdaAdapter));
 }
 
 void WriteDebugLog(int port, std::string_view text, bool timeStamp) {

@@ -83,7 +83,7 @@ int ResetIrdaAdapter(Library& lib) {
   if (lib.osClass <= 4) return 0;
   int result = 0;
   for (const auto& device : kiv::devsetup::PresentDevices(kInfraredClass)) {
-    if (kiv::text::Utf16ToUtf8(device.description) != lib.irdaAdapter) continue;
+    if (device.description != lib.irdaAdapter) continue;
     if (lib.irdaStop.load()) {
       lib.Port(1).state.abort = false;
       break;

@@ -28,6 +28,7 @@ inline constexpr int kKindSerial = 0;
 inline constexpr int kKindTcp = 2;
 inline constexpr int kKindIrda = 3;
 inline constexpr int kKindUsb = 4;
+inline constexpr char16_t kDefaultIrdaAdapter[] = u"NELVO IRQuill USB Infrared";
 
 // What a port shares beyond PortState with the connection threads.
 struct PortSlot {
@@ -91,7 +92,8 @@ class Library {
   bool chainReset = false;
   bool deviceTableGiven = false;
   std::array<std::string, 127> deviceTable;
-  std::string irdaAdapter = "NELVO IRQuill USB Infrared";  // the adapter the IrDA loop resets
+  // The description of the infrared adapter the IrDA loop resets between sessions.
+  std::u16string irdaAdapter{kDefaultIrdaAdapter};
   std::atomic<int> irdaConnections{0};
 
   // The TCP listener.

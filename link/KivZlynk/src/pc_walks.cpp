@@ -123,7 +123,7 @@ int Session::Compare(std::string_view step, std::size_t position, std::size_t& n
     if (steps_.SkipStep(next) >= steps_.Text().size()) {
       steps_.Clear();
       next = 0;
-      port_.command.Clear();
+      port_.command.Finish(commandMark_);
       currentFile_.clear();
       port_.running = false;
     }

@@ -10,7 +10,18 @@ bool CommandBuffer::Store(std::string_view line) {
   if (line.size() + 1 > kCommandBufferSize) return false;
   std::lock_guard lock(mutex_);
   text_.assign(line);
+  ++mark_;
   return true;
+}
+
+CommandBuffer::Line CommandBuffer::CopyLine() const {
+  std::lock_guard lock(mutex_);
+  return {text_, mark_};
+}
+
+void CommandBuffer::Finish(std::uint64_t mark) {
+  std::lock_guard lock(mutex_);
+  if (mark == mark_) text_.clear();
 }
 
 std::string CommandBuffer::Copy() const {

@@ -117,8 +117,12 @@ int Session::WaitForCommand(std::string& line, int& code) {
     }
     // A data exchange owns the connection until it has its answer.
     if (!dataExchange_.load()) {
-      line = port_.command.Copy();
-      if (!line.empty()) break;
+      CommandBuffer::Line queued = port_.command.CopyLine();
+      if (!queued.text.empty()) {
+        line = std::move(queued.text);
+        commandMark_ = queued.mark;
+        break;
+      }
     }
     win::Sleep(5);
   }
@@ -160,8 +164,10 @@ std::size_t Session::RunStep(std::size_t position, int& code) {
     if (scriptFileMode_) {
       if (fetchFirst_) {
         fetchFirst_ = false;
-        line = port_.command.Copy();
+        CommandBuffer::Line queued = port_.command.CopyLine();
+        line = std::move(queued.text);
         if (!line.empty()) {
+          commandMark_ = queued.mark;
           // The application's command takes the place of the terminal's script.
           scriptFileMode_ = false;
           stepsFromTerminal_ = false;

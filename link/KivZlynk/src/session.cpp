@@ -95,7 +95,7 @@ int Session::Run(Transport& transport) {
             steps_.Clear();
             stepPosition_ = 0;
             currentFile_.clear();
-            port_.command.Clear();
+            port_.command.Finish(commandMark_);
             parseFlag_ = false;
             port_.running = false;
             // The caller's records belong to the command that named them, and only until it ends.

@@ -2,6 +2,7 @@
 // the waits and their time-outs, the ends of a session, and child programs run by a script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -205,6 +206,51 @@ TEST_F(LinkSession, ATerminalsScriptWaitsForAQueuedCommand) {
   EXPECT_EQ(sim.buzzes, 1);
   EXPECT_TRUE(sim.displayed.empty());
 }
+
+}  // namespace
+}  // namespace kiv::zly
+
+namespace kiv::zly {
+namespace {
+
+struct QueuedAfterEndCase {
+  const char* name;
+  const char* command;
+};
+
+// The application sees a command's end (its status reads END) and at once queues the next line:
+// that line runs, whatever the session still does to finish the command before.
+class ALineQueuedAtACommandsEnd : public LinkSession, public ::testing::WithParamInterface<QueuedAfterEndCase> {};
+
+TEST_P(ALineQueuedAtACommandsEnd, IsNeverLost) {
+  const QueuedAfterEndCase& c = GetParam();
+  MakeFile("C/KIV/a.txt", "a");
+  bool queued = false;
+  settings.notify = [&](LinkEvent event, int, Delivery) {
+    OnEvent(event);
+    if (event != ZLY_COMMAND_END || queued) return;
+    EXPECT_EQ(port.Status(), ZLY_STS_END);
+    queued = port.command.Store("/1/P \"next\"");
+  };
+  ASSERT_TRUE(port.command.Store(c.command));
+  port.cmdRunWaitTout = 1;
+  sim.PlanLast(termpeer::Idle());
+  EXPECT_EQ(RunSession(), kCommandTimeoutError) << c.name;
+  EXPECT_TRUE(queued) << c.name;
+  ASSERT_FALSE(sim.displayed.empty()) << c.name;
+  EXPECT_EQ(sim.displayed.back(), "next") << c.name;
+  EXPECT_EQ(std::count(sim.displayed.begin(), sim.displayed.end(), "next"), 1) << c.name;
+  EXPECT_TRUE(port.command.Empty()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ALineQueuedAtACommandsEnd,
+                         ::testing::Values(QueuedAfterEndCase{"Display", "/1/P \"first\""},
+                                           QueuedAfterEndCase{"Buzzer", "/1/B "},
+                                           QueuedAfterEndCase{"Send", "/1/S C:\\KIV\\a.txt \\Flash"},
+                                           QueuedAfterEndCase{"Clock", "/1/T 2024-03-02 07:06:05"}),
+                         [](const ::testing::TestParamInfo<QueuedAfterEndCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kiv::zly

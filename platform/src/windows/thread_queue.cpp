@@ -10,6 +10,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/clock/spin.h"
+#include "platform/windows/message_trace.h"
 #include "platform/base/lasterror.h"
 #include "platform/windows/windows.h"
 #include "windows/window_table.h"
@@ -38,6 +39,7 @@ struct Holder {
 thread_local Holder t_holder;
 
 thread_local bool t_foreign = false;
+thread_local kiv::messages::MessageTrace t_trace;
 thread_local win::HANDLE t_ownToken = 0;
 
 void deliver(ThreadQueue& q, SentMessage& s) {
@@ -237,6 +239,7 @@ std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
 }
 
 win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  if (t_trace) t_trace(hwnd, message, wParam, lParam);
   auto proc = kiv::wintable::ProcOf(hwnd);
   return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
@@ -254,3 +257,9 @@ ForeignScope::~ForeignScope() {
 bool ForeignScope::Allows(win::HANDLE token) { return !t_foreign || token == t_ownToken; }
 
 }  // namespace kiv::msgq
+
+namespace kiv::messages {
+
+void SetMessageTrace(MessageTrace trace) { kiv::msgq::t_trace = std::move(trace); }
+
+}  // namespace kiv::messages

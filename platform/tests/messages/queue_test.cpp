@@ -10,6 +10,7 @@
 #include "msg_test_support.h"
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
+#include "platform/windows/message_trace.h"
 #include "platform/windows/messages.h"
 #include "platform/process/thread.h"
 #include "platform/windows/timers.h"
@@ -128,6 +129,52 @@ TEST_F(Queue, SendToAnotherThreadRunsThereAndReturnsItsResult) {
   EXPECT_EQ(SendMessage(worker.hwnd(), WM_USER, 40, 2), 42);
   EXPECT_EQ(ranOn.load(), GetWindowThreadProcessId(worker.hwnd(), nullptr));
   EXPECT_NE(ranOn.load(), GetCurrentThreadId());
+}
+
+// The trace sees what this thread's window procedures get, in the order they get it, whatever
+// the road (sent here, sent from a procedure, posted and dispatched, sent from another thread);
+// another thread's windows are not its business, and an empty trace records nothing more.
+TEST_F(Queue, TheMessageTraceSeesWhatThisThreadsWindowsGetInOrder) {
+  struct Seen {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  std::vector<UINT> handled;
+  HWND own = MakeWindow([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m >= WM_USER) handled.push_back(m);
+    if (m == WM_USER + 1) SendMessage(h, WM_USER + 2, 0, 0);
+    return DefWindowProc(h, m, w, l);
+  });
+  kivtest::WindowThread other([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT { return DefWindowProc(h, m, w, l); });
+  kiv::messages::SetMessageTrace([&](HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m >= WM_USER) seen.push_back({h, m, w, l});
+  });
+  SendMessage(own, WM_USER + 1, 1, 10);
+  PostMessage(own, WM_USER + 3, 3, 30);
+  SendMessage(other.hwnd(), WM_USER + 4, 4, 40);
+  std::thread sender([&] {
+    SendMessage(own, WM_USER + 5, 5, 50);
+    PostMessage(own, WM_USER + 7, 7, 70);
+  });
+  MSG msg;
+  while ((handled.empty() || handled.back() != WM_USER + 7) && GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
+  sender.join();
+  kiv::messages::SetMessageTrace({});
+  SendMessage(own, WM_USER + 6, 6, 60);
+
+  ASSERT_EQ(handled.size(), 6u);
+  const bool sentFirst = handled[2] == WM_USER + 5;  // the other thread's send may come before the post
+  std::vector<Seen> expected{{own, WM_USER + 1, 1, 10}, {own, WM_USER + 2, 0, 0}};
+  const Seen posted{own, WM_USER + 3, 3, 30}, fromThread{own, WM_USER + 5, 5, 50};
+  expected.push_back(sentFirst ? fromThread : posted);
+  expected.push_back(sentFirst ? posted : fromThread);
+  expected.push_back({own, WM_USER + 7, 7, 70});
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(handled.back(), WM_USER + 6u) << "handled, not traced";
 }
 
 TEST_F(Queue, LateReplyAfterTimeOutIsDropped) {

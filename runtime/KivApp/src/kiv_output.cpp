@@ -417,12 +417,15 @@ std::int32_t CKivOutput::OutputUserFunc(std::u16string& message, KivScreen* wind
 int CKivOutput::Output(std::u16string& message, KivScreen* window) {
   message.clear();
   std::int32_t result = 0;
-  if (realTime_ == 1) {
+  // A user-function output goes to its plug-in even when it is marked real-time (the generator
+  // marks it so when the design's output mode is real-time): no data server runs a user
+  // function, so the request would get no answer and the entry would never reach the plug-in.
+  if (command_ == u"USERFUNC") {
+    result = OutputUserFunc(message, window);
+  } else if (realTime_ == 1) {
     result = OutputRealTime(message, window);
   } else if (command_ == u"INI") {
     result = OutputIni(window);
-  } else if (command_ == u"USERFUNC") {
-    result = OutputUserFunc(message, window);
   } else {
     result = OutputFile(window);
   }

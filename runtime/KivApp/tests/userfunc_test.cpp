@@ -64,10 +64,10 @@ class UserFuncTest : public testing::TerminalTest {
     return controls;
   }
 
-  CKivOutputMan& Read(const std::u16string& fileName) {
-    WriteUtf16("INI/app.ini", u"[OUTPUT]\r\n01=OUTPUT_01\r\n\r\n[OUTPUT_01]\r\nREALTIME=0\r\nMODE=USERFUNC\r\nFILENAME=" +
-                                  fileName +
-                                  u"\r\nFIELDDEF=Orders\r\nSETFIELD=CODE,NAME\r\nWHERE=\r\nDSTFILE=\r\nIP=\r\nPORT=0\r\n"
+  CKivOutputMan& Read(const std::u16string& fileName, const std::u16string& realtime = u"0") {
+    WriteUtf16("INI/app.ini", u"[OUTPUT]\r\n01=OUTPUT_01\r\n\r\n[OUTPUT_01]\r\nREALTIME=" + realtime +
+                                  u"\r\nMODE=USERFUNC\r\nFILENAME=" + fileName +
+                                  u"\r\nFIELDDEF=Orders\r\nSETFIELD=CODE,NAME\r\nWHERE=\r\nDSTFILE=\r\nIP=127.0.0.1\r\nPORT=1\r\n"
                                   u"CMD=USERFUNC\r\nARG1=" + fileName + u"\r\nARG2=printer1\r\nARG3=CODE,NAME\r\nARG4=\r\n"
                                   u"DATA=$2001,$2002\r\n");
     outputs_ = testing::ReadOutputs(u"\\KIV\\INI\\app.ini", &screen_);
@@ -95,6 +95,19 @@ TEST_F(UserFuncTest, EventsComeInOrderAndTheModuleStaysForTheNextOpening) {
   EXPECT_TRUE(screen_.Progress().empty());  // the plug-in gives no texts
   EXPECT_TRUE(std::filesystem::exists(HostPath("HTOUT")));
   EXPECT_FALSE(std::filesystem::exists(HostPath("HTOUT/UserPlug.dll")));  // no file output
+}
+
+// The generator marks the output real-time when the design's output mode is; no data server runs
+// a user function, so the entries still go to the plug-in (the address is never asked).
+TEST_F(UserFuncTest, AnOutputMarkedRealTimeStillGoesToItsPlugin) {
+  const PlugControls plug = Controls(u"UserPlug.dll");
+  CKivOutputMan& outputs = Read(u"UserPlug.dll", u"1");
+  std::u16string message;
+  EXPECT_EQ(outputs.Open(message), 0u);
+  EXPECT_EQ(outputs.Output(message), 1) << kiv::text::Utf16ToUtf8(message);
+  EXPECT_EQ(outputs.Close(), 0u);
+  EXPECT_EQ(std::u16string(plug.journal()),
+            u"SetFieldDef|Orders\nOpen|printer1\nSetField|CODE,NAME\nOutput|B2\tGear\nClose|printer1\n");
 }
 
 TEST_F(UserFuncTest, FailureCodesWithThePluginsTextsOrTheRuntimes) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/named/mutexes.h"
@@ -9,6 +7,8 @@
 #include "platform/files/files.h"
 #include "platform/registry/registry_key.h"
 #include "platform/text/text.h"
+#include "old_installation.h"
+#include "status_bar.h"
 #include "temp_machine.h"
 #include "termsys/device.h"
 #include "tree_listing.h"
@@ -22,34 +22,10 @@ using kiv::setup::testing::ExpectGolden;
 using kiv::setup::testing::MaskTimes;
 using kiv::setup::testing::ReadHostFile;
 using kiv::setup::testing::RunOnMachine;
+using kiv::setup::testing::StatusBar;
 
 const fs::path kBin = KIV_SETUP_BIN;
 constexpr char kFixedClock[] = "KIV_CLOCK=virtual KIV_CLOCK_START=2026-03-02T10:00:00";
-
-// The status bar stand-in, running until it closes or the test ends it.
-class StatusBar {
- public:
-  StatusBar(const fs::path& root, bool ignoreClose) {
-    const std::string command = "LD_LIBRARY_PATH='" + kBin.string() + "' KIV_ROOT='" + root.string() + "' exec '" +
-                                (kBin / "bezelbar").string() + "'" + (ignoreClose ? " --ignore-close" : "") +
-                                " & echo $!; wait";
-    pipe_ = ::popen(command.c_str(), "r");
-    // Two lines in either order: the bar's pid, and "ready" once its window exists.
-    char line[64] = {};
-    for (int i = 0; i < 2 && pipe_ != nullptr && std::fgets(line, sizeof line, pipe_) != nullptr; ++i) {
-      if (line[0] != 'r') pid_ = std::atoi(line);
-    }
-  }
-  ~StatusBar() {
-    if (Running()) ::kill(pid_, SIGKILL);
-    if (pipe_ != nullptr) ::pclose(pipe_);
-  }
-  bool Running() const { return kiv::setup::testing::ProcessRunning(pid_); }
-
- private:
-  FILE* pipe_ = nullptr;
-  int pid_ = 0;
-};
 
 class KivSetupTest : public kiv::testing::TempMachine {
  protected:
@@ -61,43 +37,7 @@ class KivSetupTest : public kiv::testing::TempMachine {
 
   int Run(const std::string& environment = kFixedClock) { return RunOnMachine(root_, kBin / "KivSetup", environment); }
 
-  void ReadOnly(const char* relative) { fs::permissions(root_ / relative, fs::perms::owner_write, fs::perm_options::remove); }
-
-  // An installation of a few weeks: working folders, runtime settings in the flash backup, a
-  // linked folder that leads out of the machine.
-  void OldInstallation() {
-    MakeFile("device/FlashDisk/KIV/BIN/KivApp.exe", "app");
-    MakeFile("device/FlashDisk/KIV/DATA/Orders.dat", "orders");
-    ReadOnly("device/FlashDisk/KIV/DATA/Orders.dat");
-    MakeFile("outside/kept.txt", "kept");
-    fs::create_directory_symlink(root_ / "outside", root_ / "device/FlashDisk/KIV/linked");
-    MakeFile("device/FlashDisk/KIVML/INI/_ErrBox.ini", "e");
-    MakeFile("device/FlashDisk/KIVML/INI/_Msg.ini", "m");
-    ReadOnly("device/FlashDisk/KIVML/INI/_Msg.ini");
-    MakeFile("device/FlashDisk/KIVML/INI/Orders.ini", "kept: not a runtime file");
-    MakeFile("device/FlashDisk/ce/arm/KivSetup.exe", "setup");
-    MakeFile("device/Program Files/NELVO/Vorda/INI/Orders.ini", "o");
-    MakeFile("device/Program Files/NELVO/Vorda/MT/Items.mt", "i");
-    MakeFile("device/Program Files/NELVO/Vorda/WORK/sub/w.txt", "w");
-    ReadOnly("device/Program Files/NELVO/Vorda/WORK/sub/w.txt");
-    MakeDir("device/Program Files/NELVO/Vorda/HTOUT");
-    kiv::registry::OwnedKey::Create(win::HKEY_CURRENT_USER, u"ControlPanel\\Comm").SetDword(u"AutoCnct", 1);
-
-    // Installed applications as the cabinet installer records them; one of the six is not
-    // installed, so its uninstall fails.
-    fs::copy_file(kBin / "Unload", MakeDir("device/Windows") / "Unload.exe", fs::copy_options::overwrite_existing);
-    for (const std::u16string app : {u"NELVO Vorda Printer", u"NELVO Gleanary", u"NELVO Vorq", u"NELVO Vorda",
-                                     u"NELVO Bezelbar"}) {
-      const std::string name = kiv::text::Utf16ToUtf8(app);
-      MakeFile("device/Windows/" + name + ".dll", name);
-      const std::u16string files = u"\\Windows\\" + app + u".dll" + std::u16string(2, u'\0');
-      const auto key = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\" + app);
-      key.SetText(u"CabFile", u"\\FlashDisk\\ce\\arm\\" + app + u".CAB");
-      win::RegSetValueEx(key.get(), u"Files", 0, win::REG_MULTI_SZ, reinterpret_cast<const win::BYTE*>(files.data()),
-                         static_cast<win::DWORD>(files.size() * 2));
-    }
-    MakeFile("device/Windows/ROM kept.dll", "not installed by a cabinet");
-  }
+  void OldInstallation() { kiv::setup::testing::MakeOldInstallation(root_, kBin / "Unload"); }
 };
 
 TEST_F(KivSetupTest, ClearsTheOldInstallationLogsEveryStepAndResets) {
@@ -130,7 +70,7 @@ TEST_F(KivSetupTest, TheLogIsMadeAnewByEachRun) {
 // The wait for the status bar shows in the log's times: the clock starts at 10:00:00 and the
 // first line is written after the bar was dealt with.
 TEST_F(KivSetupTest, AStatusBarThatIgnoresTheCloseCostsThreeMinutesAndStays) {
-  StatusBar bar(root_, /*ignoreClose=*/true);
+  StatusBar bar(root_, kBin, /*ignoreClose=*/true);
   ASSERT_TRUE(bar.Running());
   ASSERT_EQ(Run(), 0);
   const std::string log = ReadHostFile(root_ / "device/Temp/KivSetup.log");
@@ -140,7 +80,7 @@ TEST_F(KivSetupTest, AStatusBarThatIgnoresTheCloseCostsThreeMinutesAndStays) {
 }
 
 TEST_F(KivSetupTest, AStatusBarThatClosesEndsBeforeTheFilesGo) {
-  StatusBar bar(root_, /*ignoreClose=*/false);
+  StatusBar bar(root_, kBin, /*ignoreClose=*/false);
   ASSERT_TRUE(bar.Running());
   ASSERT_EQ(Run("KIV_CLOCK=scaled:1000"), 0);
   EXPECT_FALSE(bar.Running());

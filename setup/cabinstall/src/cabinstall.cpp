@@ -1,5 +1,7 @@
 #include "setup/cabinstall.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -25,6 +27,14 @@ namespace {
 
 constexpr char16_t kAppManager[] = u"\\Windows\\AppMgr";
 
+// A program the terminal can start: on the terminal a file named ".exe" runs by its name, on the
+// host it needs its execute bits.
+bool MarkRunnable(std::u16string_view target, const std::u16string& temporary) {
+  if (target.size() < 4 || !kiv::text::EqualsNoCase(target.substr(target.size() - 4), u".exe")) return true;
+  const auto host = kiv::process::HostPathOf(temporary);
+  return host && ::chmod(host->c_str(), 0755) == 0;
+}
+
 // Writes bytes to the device file through a temporary name beside it, renamed over it.
 bool WriteInPlace(const std::u16string& target, const std::vector<std::uint8_t>& bytes) {
   const std::u16string temporary = target + u".kivtmp";
@@ -33,9 +43,10 @@ bool WriteInPlace(const std::u16string& target, const std::vector<std::uint8_t>&
       win::CreateFile(temporary.c_str(), win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_NORMAL, 0);
   if (file == win::INVALID_HANDLE_VALUE) return false;
   win::DWORD written = 0;
-  const bool whole = win::WriteFile(file, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written, nullptr) &&
+  bool whole = win::WriteFile(file, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written, nullptr) &&
                      written == bytes.size();
   win::CloseHandle(file);
+  if (whole && !MarkRunnable(target, temporary)) whole = false;
   if (whole) {
     FileChange();
     if (win::MoveFileEx(temporary.c_str(), target.c_str(), win::MOVEFILE_REPLACE_EXISTING)) return true;

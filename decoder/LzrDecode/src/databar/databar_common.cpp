@@ -86,6 +86,24 @@ std::int64_t CharacterGrowth(const Modules8& m, const std::uint64_t (&e)[9], std
   return DivideRounded(modules * 1000 - static_cast<std::int64_t>(Divide(counts * 1000000, moduleSize)), 4);
 }
 
+namespace {
+
+// Pair sums leave single elements free, so junk before a quiet zone can sum like a finder whose
+// widest element is the quiet zone. Each element, allowing for the growth that its colour shows
+// in the finder, must lie within half a module of the pattern.
+bool ElementsFitPattern(const Element* f, bool wideFirst, const FinderPattern& pattern, std::uint64_t moduleSize,
+                        std::int64_t growth) {
+  for (int j = 0; j < 5; ++j) {
+    const std::uint64_t width = wideFirst ? f[j] : f[4 - j];
+    const auto measured = static_cast<std::int64_t>(Divide(width * 1000000, moduleSize));
+    const std::int64_t expected = pattern[static_cast<std::size_t>(j)] * 1000 + (j % 2 == 0 ? -growth : growth);
+    if (measured - expected >= 500 || expected - measured >= 500) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<Finder> FinderValue(const Element* f, Orientation o, std::span<const FinderPattern> table) {
   const PairSums p(f);
   const bool wideFirst = o == Orientation::kWideFirst;
@@ -111,6 +129,7 @@ std::optional<Finder> FinderValue(const Element* f, Orientation o, std::span<con
     const std::uint64_t odd = wideFirst ? std::uint64_t{f[0]} + f[2] : std::uint64_t{f[2]} + f[4];
     const std::int64_t growth =
         DivideRounded((b + modules[2] - 1) * 1000 - static_cast<std::int64_t>(Divide(odd * 1000000, moduleSize)), 2);
+    if (!ElementsFitPattern(f, wideFirst, table[value], moduleSize, growth)) return std::nullopt;
     return Finder{static_cast<int>(value), static_cast<int>(b), growth};
   }
   return std::nullopt;

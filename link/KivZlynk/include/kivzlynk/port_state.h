@@ -38,19 +38,29 @@ struct LinkSettings {
 inline constexpr std::size_t kCommandBufferSize = 2000;
 
 // The one-line command an application call queues for the port's session. The session polls
-// it; the lock only hands the text over whole.
+// it; the lock only hands the text over whole. Every store has its own mark, so the session
+// finishing one line never drops a line the application queued after that line's end.
 class CommandBuffer {
  public:
+  struct Line {
+    std::string text;
+    std::uint64_t mark = 0;
+  };
+
   // False (buffer unchanged) when the line and its NUL do not fit.
   bool Store(std::string_view line);
   std::string Copy() const;
+  Line CopyLine() const;
   bool Empty() const;
   bool StartsWithSlash() const;
   void Clear();
+  // Clears the buffer only while it still holds the line stored with this mark.
+  void Finish(std::uint64_t mark);
 
  private:
   mutable std::mutex mutex_;
   std::string text_;
+  std::uint64_t mark_ = 0;
 };
 
 // Progress of a port's session (no export returns it; kept for a reader that may come).

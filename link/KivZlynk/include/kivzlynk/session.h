@@ -183,6 +183,8 @@ class Session {
   bool end_ = false;
   bool idle_ = false;
   std::atomic<bool> scriptFlag_{true};
+  // The store mark of the application's line that runs: its end clears only that line.
+  std::uint64_t commandMark_ = 0;
   std::atomic<bool> readyMark_{false};
   std::atomic<bool> dataExchange_{false};
   std::atomic<bool> query_{false};

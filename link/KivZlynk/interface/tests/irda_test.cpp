@@ -278,31 +278,58 @@ TEST_F(IrdaRange, SeveralTerminalsAreServedUpToMaxDevice) {
 }
 
 // Between sessions of the single-device loop the USB infrared adapter is disabled and enabled
-// again when ChainReset asks for it; the journal shows it.
-TEST_F(IrdaRange, TheAdapterIsResetBetweenSessions) {
+// again when ChainReset asks for it; the journal shows it. The adapter is the device whose
+// description the library's setting names.
+TEST_F(IrdaRange, TheAdapterTheSettingNamesIsResetBetweenSessions) {
+  struct Case {
+    const char* what;
+    std::u16string setting;  // empty: not set
+    std::u16string description;
+    bool reset;
+  };
+  // The setting, once made, stays: the case without it comes first.
+  const Case cases[] = {
+      {"the built-in adapter", u"", u"NELVO IRQuill USB Infrared", true},
+      {"the adapter of the setting", u"Other IR Adapter", u"Other IR Adapter", true},
+      {"another adapter than the setting's", u"Other IR Adapter", u"NELVO IRQuill USB Infrared", false},
+  };
   kiv::clock::UseScaled(20);
-  kiv::devsetup::DeviceEntry adapter;
-  adapter.instance = u"USB\\VID_0001&PID_0002\\5";
-  adapter.classGuid = u"{6BDD1FC5-810F-11D0-BEC7-08002BE2092F}";
-  adapter.description = u"NELVO IRQuill USB Infrared";
-  ASSERT_TRUE(kiv::devsetup::AddDevice(adapter));
   params.inter_face = ZLY_IF_BSBB_IOBOX;
-  DeviceInRange device(7, "HT-7");
-  termpeer::TerminalSimulator sim;
-  sim.PlanLast(termpeer::EndFrame(0, 0));  // the terminal ends its session at once
-  ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 1, 6000, 15000, 1, nullptr, 0), ZLY_RET_OK);
-  ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
-  std::unique_ptr<termpeer::TerminalLink> link;
-  ASSERT_TRUE(Pump([&] {
-    if (auto a = device.Accept(kiv::clock::NowMs())) link = std::make_unique<termpeer::TerminalLink>(sim, std::move(a->stream));
-    return link != nullptr;
-  }));
-  ASSERT_TRUE(Pump([&] { return Content("dev/setup.log").find("enabled") != std::string::npos; }));
-  EXPECT_EQ(Content("dev/setup.log"), "USB\\VID_0001&PID_0002\\5 disabled\nUSB\\VID_0001&PID_0002\\5 enabled\n");
-  ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
-  ASSERT_TRUE(Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
-  link->Stop();
-  link->Join();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(root_ / "dev/setup.log");
+    kiv::devsetup::DeviceEntry adapter;
+    adapter.instance = u"USB\\VID_0001&PID_0002\\5";
+    adapter.classGuid = u"{6BDD1FC5-810F-11D0-BEC7-08002BE2092F}";
+    adapter.description = c.description;
+    ASSERT_TRUE(kiv::devsetup::AddDevice(adapter));
+    if (!c.setting.empty()) SetLibraryValue(u"ZLYIrdaAdapter", c.setting);
+    DeviceInRange device(7, "HT-7");
+    termpeer::TerminalSimulator first, second;
+    first.PlanLast(termpeer::EndFrame(0, 0));  // the terminal ends its session at once
+    second.PlanLast(termpeer::EndFrame(0, 0));
+    ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 1, 6000, 15000, 1, nullptr, 0), ZLY_RET_OK);
+    ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
+    // The terminal stays in range: the loop's next attempt, after the reset or the rest of
+    // the session wait time, connects again.
+    std::vector<std::unique_ptr<termpeer::TerminalLink>> links;
+    for (termpeer::TerminalSimulator* sim : {&first, &second}) {
+      ASSERT_TRUE(Pump([&] {
+        if (auto a = device.Accept(kiv::clock::NowMs())) {
+          links.push_back(std::make_unique<termpeer::TerminalLink>(*sim, std::move(a->stream)));
+        }
+        return links.size() == static_cast<std::size_t>(sim == &first ? 1 : 2);
+      }));
+    }
+    EXPECT_EQ(Content("dev/setup.log"),
+              c.reset ? "USB\\VID_0001&PID_0002\\5 disabled\nUSB\\VID_0001&PID_0002\\5 enabled\n" : "");
+    ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
+    ASSERT_TRUE(Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
+    for (auto& link : links) {
+      link->Stop();
+      link->Join();
+    }
+  }
 }
 
 }  // namespace

@@ -101,13 +101,16 @@ class LinkLibrary : public kiv::testing::TempMachine {
     return fd;
   }
 
-  void SetDebugLevel(const std::u16string& level) {
+  void SetDebugLevel(const std::u16string& level) { SetLibraryValue(u"ZLYDbgLogLvl", level); }
+
+  // A string value of the library's registry key.
+  static void SetLibraryValue(const char16_t* name, const std::u16string& value) {
     win::HKEY key = 0;
     ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, u"Software\\NELVO\\QDSYS\\BSI", 0, nullptr, 0,
                                   win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
               0);
-    win::RegSetValueEx(key, u"ZLYDbgLogLvl", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(level.c_str()),
-                       static_cast<win::DWORD>((level.size() + 1) * sizeof(char16_t)));
+    win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(value.c_str()),
+                       static_cast<win::DWORD>((value.size() + 1) * sizeof(char16_t)));
     win::RegCloseKey(key);
   }
 

@@ -107,17 +107,19 @@ TEST_F(SerialLine, UsbOpenFailuresAreReportedAfterTheConnectTimeout) {
     std::uint32_t connectTimeout;
     bool reported;
   };
-  for (const Case& c : {Case{10, true}, Case{0, false}}) {
+  for (const Case& c : {Case{10, true}, Case{30, true}, Case{0, false}}) {
     SCOPED_TRACE(c.connectTimeout);
     kiv::clock::UseScaled(50);
     params.inter_face = ZLY_IF_USB;
     ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 0, 0, 0, 0, nullptr, c.connectTimeout), ZLY_RET_OK);
     ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
     const std::uint64_t start = kiv::clock::NowMs();
-    Pump([&] { return Seen({ZLY_COMMAND_ERROR, 1}); }, 40000);
+    Pump([&] { return Seen({ZLY_COMMAND_ERROR, 1}); }, 60000);
     EXPECT_EQ(Seen({ZLY_COMMAND_ERROR, 1}), c.reported);
     if (c.reported) {
-      EXPECT_GE(kiv::clock::NowMs() - start, 9000u);
+      // About ConnectTimeout seconds after the first failing open.
+      EXPECT_GE(kiv::clock::NowMs() - start, c.connectTimeout * 900u);
+      EXPECT_LE(kiv::clock::NowMs() - start, c.connectTimeout * 1000u + 8000u);
     }
     Pump([] { return false; }, 20000);
     EXPECT_EQ(std::count(events.begin(), events.end(), Event{ZLY_COMMAND_ERROR, 1}), c.reported ? 1 : 0);
