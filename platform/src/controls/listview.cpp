@@ -222,8 +222,11 @@ void Paint(win::HWND hwnd, ListView& l) {
   draw.nmcd.dwDrawStage = win::CDDS_PREPAINT;
   const win::LRESULT whole = Notify(hwnd, draw.nmcd.hdr, win::NM_CUSTOMDRAW);
   const bool showSelection = win::GetFocus() == hwnd || (StyleOf(hwnd) & win::LVS_SHOWSELALWAYS) != 0;
-  const int last = std::min(Count(l), l.top + PerPage(hwnd, l) + 1);
   const int header = HeaderHeight(hwnd, l);
+  // Only the rows the client area shows, the last one perhaps in part.
+  const int lineHeight = LineHeight(hwnd, l);
+  const int shown = std::max(0, (client.bottom - client.top - header + lineHeight - 1) / lineHeight);
+  const int last = std::min(Count(l), l.top + shown);
   for (int row = l.top; row < last; ++row) {
     const win::UINT state = l.states[static_cast<std::size_t>(row)];
     const bool selected = showSelection && (state & win::LVIS_SELECTED) != 0;
