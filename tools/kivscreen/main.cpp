@@ -239,28 +239,29 @@ int main(int argc, char** argv) {
     return false;
   });
   // seekend [<seconds>]: waits (host time, 60 s at most by default) until the record browser
-  // that Fn+7 started has told the application screen that it has ended; the screen's messages
-  // meanwhile are dispatched as they come.
-  driver.AddStep("seekend", [&screen](const kiv::screendriver::Step& step, std::string& failure) {
-    const int before = screen.SeekEnds();
-    if (before < 0) {
+  // has told the application screen that it has ended once more than at the last seekend (an end
+  // that came before the step counts); the screen's messages are dispatched meanwhile.
+  int seekEndsWaited = 0;
+  driver.AddStep("seekend", [&screen, &seekEndsWaited](const kiv::screendriver::Step& step, std::string& failure) {
+    if (screen.SeekEnds() < 0) {
       failure = "seekend needs the application screen";
       return false;
     }
     const int seconds = step.words.empty() ? 60 : std::atoi(step.words[0].c_str());
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (screen.SeekEnds() == before) {
+    while (screen.SeekEnds() <= seekEndsWaited) {
       if (std::chrono::steady_clock::now() > limit) {
         failure = "the record browser did not end within " + std::to_string(seconds) + " s";
         return false;
       }
       win::MSG msg;
-      while (screen.SeekEnds() == before && win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
+      while (screen.SeekEnds() <= seekEndsWaited && win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
         win::TranslateMessage(&msg);
         win::DispatchMessage(&msg);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ++seekEndsWaited;
     return true;
   });
   // termsys <name>=<value>...: the terminal's device changes (cradle, battery, keys...), as
