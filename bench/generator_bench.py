@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The generator on designs of 10, 99 and 999 screen sheets (16 columns each, plus master
 sheets): each run timed beside `cat` of the same inputs and outputs in the same run, with the
-growth from one size to the next and the peak memory.
+growth from one size to the next and the peak memory; each figure is the fastest of
+KIV_BENCH_REPEATS runs (3). The processor time of both (user and system) is printed too: on a
+loaded machine the wall-clock ratio mostly measures the waits for a processor.
 
     bench/generator_bench.py [build folder] [sheet counts...]
 """
@@ -57,39 +59,63 @@ def files_below(*folders):
     return [os.path.join(d, f) for folder in folders for d, _, fs in os.walk(folder) for f in fs]
 
 
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def timed(command, **kwargs):
+    """Wall-clock and processor seconds of one run of the command, and its exit code."""
+    cpu = children_cpu()
+    start = time.perf_counter()
+    code = subprocess.run(command, **kwargs).returncode
+    return time.perf_counter() - start, children_cpu() - cpu, code
+
+
+def measure(work, build, sheets):
+    """One generation on a fresh machine, then cat of the same inputs and outputs."""
+    root = os.path.join(work, f"pc{sheets}")
+    shutil.rmtree(root, ignore_errors=True)
+    machine(root, build)
+    design_file = os.path.join(root, "C", "design", "Bench.ini")
+    with open(design_file, "wb") as f:
+        f.write(design(sheets))
+    env = dict(os.environ, KIV_ROOT=root, LD_LIBRARY_PATH=os.path.join(build, "bin"))
+    run, run_cpu, code = timed([os.path.join(root, "C", "Kiv", "APPMAN", "KivGene"), r"C:\design\Bench.ini"],
+                               env=env)
+    if code != 0:
+        sys.exit(f"KivGene exit code {code} for {sheets} sheets")
+    # The floor: every input read and every output written once, as cat does.
+    files = files_below(os.path.join(root, "C", "design"), os.path.join(root, "C", "Kiv", "GENEMAN"),
+                        os.path.join(root, "C", "Data"), os.path.join(root, "C", "Kiv", "VUVUDUZ"))
+    with open(os.path.join(work, "copy"), "wb") as out:
+        floor, floor_cpu, _ = timed(["cat"] + files, stdout=out, check=True)
+    return os.path.getsize(design_file), run, run_cpu, floor, floor_cpu
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     counts = [int(n) for n in sys.argv[2:]] or [10, 99, 999]
-    print(f"{'sheets':>7} {'design KB':>10} {'run s':>8} {'cat s':>8} {'run/cat':>8} {'growth':>7} {'peak MB':>8}")
+    # Each figure is the fastest of a few runs: what other processes of a shared machine add is
+    # never negative, so the minimum is the least disturbed measurement.
+    repeats = int(os.environ.get("KIV_BENCH_REPEATS", "3"))
+    print(f"{'sheets':>7} {'design KB':>10} {'run s':>8} {'cat s':>8} {'run/cat':>8} {'growth':>7} {'peak MB':>8}"
+          f" {'run cpu s':>10} {'cat cpu s':>10} {'cpu ratio':>10}")
     previous = None
     with tempfile.TemporaryDirectory(prefix="kiv-genbench-") as work:
         for sheets in counts:
-            root = os.path.join(work, f"pc{sheets}")
-            machine(root, build)
-            design_file = os.path.join(root, "C", "design", "Bench.ini")
-            with open(design_file, "wb") as f:
-                f.write(design(sheets))
-            env = dict(os.environ, KIV_ROOT=root, LD_LIBRARY_PATH=os.path.join(build, "bin"))
-            start = time.perf_counter()
-            code = subprocess.run([os.path.join(root, "C", "Kiv", "APPMAN", "KivGene"), r"C:\design\Bench.ini"],
-                                  env=env).returncode
-            run = time.perf_counter() - start
-            # ru_maxrss of the children so far: the largest run is the last one measured.
+            runs = [measure(work, build, sheets) for _ in range(repeats)]
+            size = runs[0][0]
+            run, run_cpu, floor, floor_cpu = (min(r[i] for r in runs) for i in range(1, 5))
+            # ru_maxrss of the children so far: the largest design is the last one measured.
             peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
-            if code != 0:
-                sys.exit(f"KivGene exit code {code} for {sheets} sheets")
-            # The floor: every input read and every output written once, as cat does.
-            files = files_below(os.path.join(root, "C", "design"), os.path.join(root, "C", "Kiv", "GENEMAN"),
-                                os.path.join(root, "C", "Data"), os.path.join(root, "C", "Kiv", "VUVUDUZ"))
-            start = time.perf_counter()
-            with open(os.path.join(work, "copy"), "wb") as out:
-                subprocess.run(["cat"] + files, stdout=out, check=True)
-            floor = time.perf_counter() - start
             growth = f"{run / previous:.1f}" if previous else "-"
-            print(f"{sheets:>7} {os.path.getsize(design_file) / 1024:>10.0f} {run:>8.3f} {floor:>8.3f} "
-                  f"{run / floor:>8.1f} {growth:>7} {peak:>8.1f}")
+            print(f"{sheets:>7} {size / 1024:>10.0f} {run:>8.3f} {floor:>8.3f} "
+                  f"{run / floor:>8.1f} {growth:>7} {peak:>8.1f} {run_cpu:>10.3f} {floor_cpu:>10.3f} "
+                  f"{run_cpu / max(floor_cpu, 1e-3):>10.1f}")
             previous = run
-    print("targets: 99 sheets under 0.5 s and at most 8 x cat; growth at most 12 per 10 x sheets")
+    print(f"fastest of {repeats} runs each; targets: 99 sheets under 0.5 s and at most 8 x cat; "
+          "growth at most 12 per 10 x sheets")
 
 
 if __name__ == "__main__":

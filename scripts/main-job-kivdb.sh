@@ -22,7 +22,7 @@ tr -d '\r' < "$SYSTEM/KivDB.ini"
 printf '[MESSAGE]\r\n8103=The data source could not be reached.\r\n8105=The statement was refused.\r\n' \
   > "$SYSTEM/en/KivMsgDM.ini"
 rm -f "$PC/C/Data/Orders.sqlite"
-sqlite3 "$PC/C/Data/Orders.sqlite" 'CREATE TABLE Orders (Code TEXT, Item TEXT, Qty TEXT, Stamp TEXT);'
+sqlite3 "$PC/C/Data/Orders.sqlite" 'CREATE TABLE Orders (Code TEXT, Item TEXT, Price TEXT, Qty TEXT, Total TEXT, Stamp TEXT);'
 
 echo "Starting KivDB on port $PORT (books in C:\\Data become SQLite files)"
 KIV_ROOT="$PC" LD_LIBRARY_PATH="$BUILD_DIR/bin" "$SYSTEM/KivDB" &
@@ -64,7 +64,7 @@ PY
 "$(dirname "$0")/main-job-terminal.sh" "$BUILD_DIR" "$PC"
 
 echo "Rows in C:\\Data\\Orders.sqlite (sqlite3):"
-sqlite3 "$PC/C/Data/Orders.sqlite" 'SELECT Code, Item, Qty, Stamp FROM Orders ORDER BY Code;'
+sqlite3 "$PC/C/Data/Orders.sqlite" 'SELECT Code, Item, Price, Qty, Total, Stamp FROM Orders ORDER BY Code;'
 
 "$BUILD_DIR/bin/kivmsg" --root "$PC" post --title NELVO_KIVDB 16 >/dev/null
 for _ in $(seq 1 100); do

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The link part of the main job: the link program KivLink, on the PC machine, runs the
-# generator's transfer script ApRcv<type>.scr from its command line; the test terminal
-# (kivtermsim) dials it over loopback TCP and receives the staged application. The terminal's
-# files are listed with their SHA-256 beside the staged ones.
+# generator's transfer scripts ApRcv<type>.scr and MTRecv.scr from its command line; the test
+# terminal (kivtermsim) dials it over loopback TCP and receives the staged application and the
+# master files. The terminal's files are listed with their SHA-256 beside the PC's.
 #   main-job-link.sh <build dir> <PC machine folder>
 set -euo pipefail
 BUILD_DIR=$(realpath "$1")
@@ -22,10 +22,13 @@ cp "$BUILD_DIR/bin/KivLink" "$SYSTEM/KivLink"
 printf '[COMMON]\r\nIF=NEW_ETHERNET\r\n[ETHERNET]\r\nPORTNO=%s\r\nMAX_IO=1\r\n' "$PORT" > "$SYSTEM/KivLink.ini"
 rm -rf "$TERMINAL"
 
-echo "Sending $script to a simulated terminal over TCP port $PORT: KivLink $script"
-"$BUILD_DIR/bin/kivtermsim" --port "$PORT" --tree "$TERMINAL" > "$PC/../terminal.log" 2>&1 &
+# One session per script: the application, then the master files (MTRecv.scr).
+echo "Sending $script and MTRecv.scr to a simulated terminal over TCP port $PORT: KivLink <script>"
+"$BUILD_DIR/bin/kivtermsim" --port "$PORT" --sessions 2 --tree "$TERMINAL" > "$PC/../terminal.log" 2>&1 &
 terminal=$!
-KIV_ROOT="$PC" KIV_MSGBOX_LOG="$PC/../kivlink-boxes.log" LD_LIBRARY_PATH="$BUILD_DIR/bin" "$SYSTEM/KivLink" "$script"
+for sent in "$script" MTRecv.scr; do
+  KIV_ROOT="$PC" KIV_MSGBOX_LOG="$PC/../kivlink-boxes.log" LD_LIBRARY_PATH="$BUILD_DIR/bin" "$SYSTEM/KivLink" "$sent"
+done
 wait "$terminal"
 cat "$PC/../terminal.log"
 echo "KivLink said: $(sed -n 's/.*text="\([^"]*\)".*/\1/p' "$PC/../kivlink-boxes.log" | tr '\n' ' ')"
@@ -37,9 +40,16 @@ received_folder=$(dirname "$(find "$TERMINAL" -name '_MenuFrm.ini' | head -n 1)"
 echo "Received by the terminal (${received_folder#"$TERMINAL"}):"
 received=$(cd "$received_folder" && sha256sum *.ini)
 echo "$received"
-if [[ "$staged" == "$received" ]]; then
-  echo "The terminal holds the staged application, byte for byte."
-else
+if [[ "$staged" != "$received" ]]; then
   echo "The terminal's files differ from the staged ones" >&2
+  exit 1
+fi
+echo "The terminal holds the staged application, byte for byte."
+masters=$(cd "$PC/C/Data/MT" && sha256sum *.txt)
+received_masters=$(cd "$TERMINAL/WORK/MT" 2>/dev/null && sha256sum *.txt || true)
+echo "Master files received by the terminal (\\WORK\\MT):"
+echo "$received_masters"
+if [[ "$masters" != "$received_masters" ]]; then
+  echo "The terminal's master files differ from C:\\Data\\MT" >&2
   exit 1
 fi

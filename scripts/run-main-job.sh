@@ -2,8 +2,8 @@
 # The main job: runs the system's road as far as it is built, on the design in examples/.
 # On a PC machine made under the build folder, the generator reads the design, checks its names
 # and writes the terminal's file set, the transfer scripts and its trace; the link program sends
-# the application to a simulated terminal; then the data server starts on the settings the
-# generator wrote and answers a terminal's real-time requests.
+# the application and the master file to a simulated terminal; then the data server starts on
+# the settings the generator wrote and answers a terminal's real-time requests.
 set -euo pipefail
 BUILD_DIR=$(realpath "${1:-build}")
 SOURCE_DIR=$(realpath "$(dirname "$0")/..")
@@ -13,6 +13,8 @@ rm -rf "$PC"
 mkdir -p "$PC/C/design" "$PC/C/Temp/KivStacklog" "$PC/C/Data" "$PC/C/Kiv"
 printf '[machine]\nkind=PC\ncodepage=932\n' > "$PC/machine.ini"
 cp "$SOURCE_DIR/examples/design/Orders.ini" "$PC/C/design/Orders.ini"
+# The PC's data folder with the master file of the design's master sheet (USERDATA\MT).
+cp -r "$SOURCE_DIR/examples/data/." "$PC/C/Data/"
 # The installation's terminal templates (GENEMAN) and the PC-side folder of the scripts.
 cp -r "$SOURCE_DIR/examples/system/." "$PC/C/Kiv/"
 mkdir -p "$PC/C/Kiv/VUVUDUZ"

@@ -76,8 +76,13 @@ namespace {
 int CheckChars(const char16_t* text, std::u16string_view allowed) {
   if (allowed.empty() || text == nullptr) return 1;
   const std::u16string_view s(text);
-  for (std::size_t pos = 0; pos < s.size(); pos += CharLength(s, pos)) {
-    if (!SetContains(allowed, s.substr(pos, CharLength(s, pos)))) return 0;
+  for (std::size_t pos = 0; pos < s.size();) {
+    const std::size_t length = CharLength(s, pos);
+    // A unit that is no surrogate is a whole character wherever it stands in the set.
+    const bool plain = length == 1 && !IsHighSurrogate(s[pos]) && !IsLowSurrogate(s[pos]);
+    if (plain ? allowed.find(s[pos]) == std::u16string_view::npos : !SetContains(allowed, s.substr(pos, length)))
+      return 0;
+    pos += length;
   }
   return 1;
 }

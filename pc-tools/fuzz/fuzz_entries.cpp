@@ -45,8 +45,9 @@ std::u16string Utf16(const std::uint8_t* data, std::size_t size) {
   return text;
 }
 
-bool IsHex4(const std::u16string& s) {
-  return s.size() == 4 && std::all_of(s.begin(), s.end(), [](char16_t c) {
+// "%04X" of a 32-bit number.
+bool IsHexNumber(const std::u16string& s) {
+  return s.size() >= 4 && s.size() <= 8 && std::all_of(s.begin(), s.end(), [](char16_t c) {
            return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
          });
 }
@@ -87,7 +88,7 @@ int DeviceReport(const std::uint8_t* data, std::size_t size) {
   }
   if (!kiv::inst::IsSafeDeviceText(m.edition) || !kiv::inst::IsSafeDeviceText(m.platformType)) std::abort();
   for (const std::u16string* id : {&m.osLangId, &m.langId, &m.userLangId, &m.lcid, &m.userLcid})
-    if (!IsHex4(*id)) std::abort();
+    if (!IsHexNumber(*id)) std::abort();
   if (m.model.empty() || m.model.find_first_not_of(u"-0123456789") != std::u16string::npos) std::abort();
   if (kiv::kivzly::ReplaceScript(u"C:\\Kiv\\Setup.txt", u"C:\\Kiv\\~Kiv.scr", m) != 0) std::abort();
   std::ifstream in(Machine() / "C/Kiv/~Kiv.scr", std::ios::binary);

@@ -156,6 +156,27 @@ TEST_F(BmpTest, AgreesWithImageMagickForEveryDepthBottomUpAndTopDown) {
   }
 }
 
+TEST_F(BmpTest, WrittenFilesReadTheSameHereAndInImageMagick) {
+  // The rose with an alpha ramp, decoded, written by us, read back by both.
+  ASSERT_TRUE(RunTool({"convert", (dir_ / "src.png").string(), "-define", "bmp3:alpha=true", "BMP3:" + (dir_ / "plain32.bmp").string()}));
+  const auto source = kiv::bmp::Decode(ReadAll(dir_ / "plain32.bmp"));
+  ASSERT_TRUE(source.has_value());
+  const Bytes written = kiv::bmp::Encode(*source);
+  const fs::path ours = dir_ / "ours.bmp";
+  WriteAll(ours, written);
+  ExpectSameAsImageMagick(ours, 32);
+  auto back = kiv::bmp::Decode(written);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->pixels, source->pixels);
+
+  EXPECT_TRUE(kiv::bmp::Encode(kiv::bmp::Image{}).empty());
+  kiv::bmp::Image inconsistent;
+  inconsistent.width = 2;
+  inconsistent.height = 2;
+  inconsistent.pixels = {1, 2, 3};
+  EXPECT_TRUE(kiv::bmp::Encode(inconsistent).empty());
+}
+
 TEST_F(BmpTest, RefusesDamagedAndUnsupportedFiles) {
   fs::path bmp = dir_ / "t.bmp";
   ASSERT_TRUE(RunTool({"convert", (dir_ / "src.ppm").string(), "-type", "TrueColor", "BMP3:" + bmp.string()}));

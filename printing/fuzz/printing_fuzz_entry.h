@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace printing::fuzz {
 
@@ -24,5 +25,12 @@ int TemplateLine(const std::uint8_t* data, std::size_t size);
 
 // A field definition file read as the print plug-in reads it. 0 when every invariant holds.
 int FieldDefinitions(const std::uint8_t* data, std::size_t size);
+
+// The libFuzzer executables' verdict on an entry's result: libFuzzer reports only crashes, so a
+// broken invariant aborts there (the corpus replay test checks the result itself).
+inline int AbortWhenBroken(int result) {
+  if (result != 0) std::abort();
+  return 0;
+}
 
 }  // namespace printing::fuzz

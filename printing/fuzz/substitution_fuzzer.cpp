@@ -2,5 +2,5 @@
 #include "printing_fuzz_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return printing::fuzz::SubstituteLine(data, size);
+  return printing::fuzz::AbortWhenBroken(printing::fuzz::SubstituteLine(data, size));
 }

@@ -130,6 +130,7 @@ void ServicePack::SoftReset(win::HWND parent) {
 }
 
 int ServicePack::InstallInit(win::HWND parent) {
+  initialized_ = true;
   allWell_ = true;
   movedIn_.clear();
   if (!CheckPlatform()) {
@@ -158,13 +159,22 @@ int ServicePack::InstallInit(win::HWND parent) {
 }
 
 int ServicePack::InstallExit(win::HWND parent) {
+  if (!initialized_) {
+    // Called again after a cut-off installation, whose Install_Init passed its checks.
+    CheckPlatform();
+    allWell_ = true;
+  }
   bool installed = true;
   for (const PackFile& file : build_.files) {
     const std::u16string folder(file.targetFolder);
     const std::u16string target = Join(folder, file.name);
+    const std::u16string staged = Join(build_.stagingFolder, file.name);
+    // The backup took every target away: a target without its staged file was moved in by the
+    // call that was cut off.
+    if (!initialized_ && !Exists(staged) && Exists(target)) continue;
     CreateFolderLevels(folder);
     FileChange();
-    if (!win::MoveFile(Join(build_.stagingFolder, file.name).c_str(), target.c_str())) {
+    if (!win::MoveFile(staged.c_str(), target.c_str())) {
       installed = false;
       break;
     }

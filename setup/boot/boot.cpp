@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -15,7 +14,6 @@
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
 #include "platform/process/toolhelp.h"
-#include "platform/registry/registry.h"
 #include "platform/registry/registry_key.h"
 #include "platform/text/text.h"
 #include "setup/cabinstall.h"
@@ -39,15 +37,8 @@ std::vector<std::u16string> SortedFiles(const std::u16string& folder, std::u16st
 // The CabFile of every installed application.
 std::vector<std::u16string> RecordedCabinets() {
   std::vector<std::u16string> cabinets;
-  const auto apps = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps", win::KEY_READ);
-  if (!apps) return cabinets;
-  for (win::DWORD i = 0;; ++i) {
-    std::array<char16_t, 256> name{};
-    win::DWORD length = static_cast<win::DWORD>(name.size());
-    if (win::RegEnumKeyEx(apps.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != win::ERROR_SUCCESS) {
-      break;
-    }
-    const auto app = kiv::registry::OwnedKey::Open(apps.get(), name.data(), win::KEY_READ);
+  for (const auto& name : InstalledApplications()) {
+    const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, ApplicationKey(name), win::KEY_READ);
     if (const auto cabinet = app ? app.Text(u"CabFile") : std::nullopt) cabinets.push_back(*cabinet);
   }
   return cabinets;

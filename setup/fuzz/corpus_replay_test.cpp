@@ -1,35 +1,16 @@
 // Every committed corpus file goes through its fuzz entry in the normal build, so an input that
 // once found a fault keeps being checked.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
+#include "../../platform/tests/corpus_replay.h"
 #include "setup_fuzz_entry.h"
 
 namespace {
 
-void ReplayCorpus(const std::filesystem::path& folder, int (*entry)(const std::uint8_t*, std::size_t)) {
-  int files = 0;
-  for (const auto& file : std::filesystem::directory_iterator(folder)) {
-    if (!file.is_regular_file()) continue;
-    SCOPED_TRACE(file.path().string());
-    std::ifstream in(file.path(), std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(entry(bytes.data(), bytes.size()), 0);
-    ++files;
-  }
-  EXPECT_GT(files, 0) << folder;
-}
-
 TEST(SetupFuzzCorpus, CabinetFilesRunThroughTheEntry) {
-  ReplayCorpus(KIV_SETUP_FUZZ_CORPUS "/cabinet", kiv::setup::fuzz::SetupCabinet);
+  kiv::testing::ReplayCorpus(KIV_SETUP_FUZZ_CORPUS "/cabinet", kiv::setup::fuzz::SetupCabinet);
 }
 
 TEST(SetupFuzzCorpus, VersionFilesRunThroughTheEntry) {
-  ReplayCorpus(KIV_SETUP_FUZZ_CORPUS "/version", kiv::setup::fuzz::VersionTexts);
+  kiv::testing::ReplayCorpus(KIV_SETUP_FUZZ_CORPUS "/version", kiv::setup::fuzz::VersionTexts);
 }
 
 }  // namespace

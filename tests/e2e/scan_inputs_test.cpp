@@ -5,6 +5,7 @@
 // terminal (reader libraries, driver or engine, NFC libraries) into the fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +38,33 @@ Lines LinesOf(const std::filesystem::path& file) {
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// Where the lines beginning with each prefix stand in the log, each found after the one before
+// (the message log and the stand-ins' calls share one order); a prefix not found fails.
+std::vector<std::size_t> InOrder(const Lines& log, const Lines& prefixes) {
+  std::vector<std::size_t> at;
+  std::size_t from = 0;
+  for (const std::string& prefix : prefixes) {
+    const auto found =
+        std::find_if(log.begin() + static_cast<long>(from), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    if (found == log.end()) {
+      ADD_FAILURE() << "no line \"" << prefix << "\" after line " << from << " of the log";
+      break;
+    }
+    at.push_back(static_cast<std::size_t>(found - log.begin()));
+    from = at.back() + 1;
+  }
+  return at;
+}
+
+// Nothing of a read between the two positions of the log: no notification and no beep.
+void ExpectNoReadBetween(const Lines& log, std::size_t from, std::size_t to, const char* why) {
+  for (const std::string prefix : {"Screen: 0x930", "TermSys: SysPlayBuzzer"}) {
+    EXPECT_TRUE(std::none_of(log.begin() + static_cast<long>(from), log.begin() + static_cast<long>(to),
+                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }))
+        << why << ": " << prefix;
+  }
 }
 
 class ScanInputs : public testing::ScanTerminal {
@@ -98,6 +126,7 @@ TEST_F(ScanInputs, OnALaserTerminalACode128AndAMifareCardLandInTheirFields) {
   const std::string corpus = std::string(KIV_DECODER_CORPUS) + "/code128_zint_clean_0.txt";
   const std::filesystem::path journal = work_ / "journal.txt";
   const std::string script =
+      "messages\n"  // the message log joins the stand-ins' journal
       "expect focus 2001\n"
       "laser \"" + corpus + "\" 0\n"
       "wait 20000\n"
@@ -105,6 +134,7 @@ TEST_F(ScanInputs, OnALaserTerminalACode128AndAMifareCardLandInTheirFields) {
       "expect focus 2002\n"
       "key Enter\nkey Enter\nkey Enter\n"
       "expect focus 2005\n"
+      "wait 20000\n"
       "card mifare 04A1B2C3 4=CARD0001 5=OWNER-7 key7=A0A1A2A3A4A5\n"
       "wait 20000\n"
       "value 2005 \"CARD0001\"\n"
@@ -137,6 +167,27 @@ TEST_F(ScanInputs, OnALaserTerminalACode128AndAMifareCardLandInTheirFields) {
   for (const std::string& line : LinesOf(journal)) EXPECT_EQ(line.find("A0A1A2A3A4A5"), std::string::npos) << line;
   const auto buzz = kiv::termsys::Journal();
   EXPECT_EQ(std::count(buzz.begin(), buzz.end(), kiv::termsys::JournalEntry{"SysPlayBuzzer", {3, 0, 0}}), 1);
+
+  // The order of the road, messages and calls in one log. The Code 128: the reader opened with
+  // the field's code, the trigger held over the symbol, the driver's good-read beep, the
+  // notification (source 0), the read taken, the field filled, the reader closed and the focus
+  // on. The card: polled while none is in the field (no notification), then read, the beep, the
+  // notification (source 3), both pieces filled, and polling again.
+  const Lines log = LinesOf(journal);
+  const std::vector<std::size_t> order = InOrder(
+      log, {"LaserLib: LZRSetScanningCode 512", "LaserLib: LZROpen 0 0", "LzrHw: Play 6 sweeps trigger 135",
+            "TermSys: SLD_IOControl 4097 ",
+            "Screen: 0x930 0 1 0", "LaserLib: LZRGets ", "Screen: WM_SETTEXT 2001 0 \"" + symbol.text + "\"",
+            "LaserLib: LZRClose", "Screen: WM_SETFOCUS 2002 ",
+            "Screen: WM_SETFOCUS 2005 ", "NfcKit: NFCPollingCard", "NfcKit: NFCPollingCard",
+            "NfcMifareKit: NFCMifareAuthentication 1 ****** 7", "NfcMifareKit: NFCMifareRead 4",
+            "NfcMifareKit: NFCMifareRead 5", "TermSys: SysPlayBuzzer 3 0 0", "Screen: 0x930 0 0 3",
+            "Screen: WM_SETTEXT 2005 0 \"CARD0001\"", "Screen: WM_SETTEXT 2006 0 \"OWNER-7\"", "NfcKit: NFCPollingCard"});
+  ASSERT_EQ(order.size(), 20u) << Read(journal);
+  ExpectNoReadBetween(log, order[9], order[12], "no card in the field");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Screen: 0x930 0 1 0"), 1)
+      << "one notification for the symbol: none after the trigger is released";
+
   // The laser: set up for the screen, opened with the field's code, read.
   const Lines laser = LinesOf(journal);
   EXPECT_NE(std::find(laser.begin(), laser.end(), "LaserLib: LZRSetScanningCode 512"), laser.end());
@@ -154,6 +205,7 @@ TEST_F(ScanInputs, OnAnImagerTerminalAQrCodeInPiecesAndAnEan13LandInTheirFields)
   std::ofstream(blank, std::ios::binary) << "";  // the imager sees nothing it can read
   const std::filesystem::path journal = work_ / "journal.txt";
   const std::string script =
+      "messages\n"
       "expect focus 2001\n"
       "key Enter\n"
       "expect focus 2002\n"
@@ -183,6 +235,22 @@ TEST_F(ScanInputs, OnAnImagerTerminalAQrCodeInPiecesAndAnEan13LandInTheirFields)
   const auto buzz = kiv::termsys::Journal();
   EXPECT_EQ(std::count(buzz.begin(), buzz.end(), kiv::termsys::JournalEntry{"SysPlayBuzzer", {3, 0, 0}}), 2)
       << "one beep per decode, none for the blank view";
+
+  // The order of the road, messages and calls in one log: the trigger (the hot key), the decode,
+  // and for a read the beep, the notification (source 2), the fields filled (both pieces of the
+  // QR) and the focus on along the order; the blank view's decode ends without any of these.
+  const Lines log = LinesOf(journal);
+  const std::vector<std::size_t> order = InOrder(
+      log, {"Screen: WM_SETFOCUS 2002 ", "Screen: WM_HOTKEY 0 ", "ScanCoreA: IMGWaitForDecodeRaw 5000",
+            "Screen: WM_HOTKEY 0 ", "ScanCoreA: IMGWaitForDecodeRaw 5000", "TermSys: SysPlayBuzzer 3 0 0",
+            "Screen: 0x930 0 0 2", "Screen: WM_SETTEXT 2002 0 \"ITEM7\"", "Screen: WM_SETTEXT 2003 0 \"LOT-99\"",
+            "Screen: WM_SETFOCUS 2003 ", "Screen: WM_SETFOCUS 2004 ",
+            "Screen: WM_HOTKEY 0 ", "ScanCoreA: IMGWaitForDecodeRaw 5000", "TermSys: SysPlayBuzzer 3 0 0",
+            "Screen: 0x930 0 0 2", "Screen: WM_SETTEXT 2004 0 \"4901234567894\"", "Screen: WM_SETFOCUS 2005 "});
+  ASSERT_EQ(order.size(), 17u) << Read(journal);
+  ExpectNoReadBetween(log, order[1], order[3], "a blank view");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Screen: 0x930 0 0 2"), 2)
+      << "one notification per read: none for the blank view or a released trigger";
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // programs of the build, with the machine restarting through its restart program.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,6 +32,11 @@ class SetupChainTest : public kiv::setup::testing::SetupTerminal {
     // The terminal's "C:" is its device root, so the installer's call trace is on: its folder
     // "C:\Temp" is the device's "\Temp".
     UseTerminal("platformtype=Gorvel\nosbuild=5138\n", "[drives]\nC=device\n");
+    PrepareTerminal();
+  }
+
+  // The terminal before the PC stages anything: its image, the link program and the uninstaller.
+  void PrepareTerminal() {
     MakeDir("device/FlashDisk");
     MakeFile("rom/Windows/welcome.0411.dll", "rom");
     const auto platform = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"Platform");
@@ -37,6 +45,17 @@ class SetupChainTest : public kiv::setup::testing::SetupTerminal {
     Install("recorder", "device/Windows/Quaylink.exe");
     Install("Unload", "device/Windows/Unload.exe");
     InstallBootMarker();
+  }
+
+  std::string Environment() const {
+    return "KIV_CLOCK=scaled:1000 KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'";
+  }
+
+  // The listing after a chain, without the logs of the run (compared on their own).
+  std::string ListingWithoutLogs() {
+    fs::remove(root_ / "device/Temp/KivSetup.log");
+    fs::remove(root_ / "device/Temp/Stacklog_KivHInst.log");
+    return Listing();
   }
 
   // What the PC installer stages: the launcher, both installer builds, the setup program, the
@@ -58,8 +77,7 @@ class SetupChainTest : public kiv::setup::testing::SetupTerminal {
 
 TEST_F(SetupChainTest, AFreshInstallRunsFromTheLauncherToTheBootedTerminal) {
   Stage();
-  const std::string environment = "KIV_CLOCK=scaled:1000 KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'";
-  EXPECT_EQ(RunOnMachine(root_, kBin / "KivHInstPick", environment), 1);
+  EXPECT_EQ(RunOnMachine(root_, kBin / "KivHInstPick", Environment()), 1);
   ASSERT_TRUE(WaitForBoot());
 
   EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "");
@@ -71,7 +89,6 @@ TEST_F(SetupChainTest, AFreshInstallRunsFromTheLauncherToTheBootedTerminal) {
   const std::string log = ReadHostFile(root_ / "device/Temp/KivSetup.log");
   EXPECT_TRUE(log.starts_with("\xFF\xFE"));
   ExpectGolden(MaskTimes(log), "chain/fresh_install.log");
-  fs::remove(root_ / "device/Temp/KivSetup.log");
 
   // The installer's progress, as its call trace shows each step: from 0 to 100, the APP folder's
   // two copies 10 each.
@@ -82,8 +99,7 @@ TEST_F(SetupChainTest, AFreshInstallRunsFromTheLauncherToTheBootedTerminal) {
     progress.push_back(std::stoi((*it)[1]));
   }
   EXPECT_EQ(progress, (std::vector<int>{0, 10, 20, 40, 60, 70, 80, 90, 100}));
-  fs::remove(root_ / "device/Temp/Stacklog_KivHInst.log");
-  ExpectGolden(Listing(), "chain/fresh_install.listing");
+  ExpectGolden(ListingWithoutLogs(), "chain/fresh_install.listing");
 }
 
 // The same chain over an installation of a few weeks, with a status bar that does not answer
@@ -94,17 +110,58 @@ TEST_F(SetupChainTest, AnOldInstallationIsClearedAndReplacedThroughTheWholeChain
   kiv::setup::testing::StatusBar bar(root_, kBin, /*ignoreClose=*/true);
   ASSERT_TRUE(bar.Running());
   Stage();
-  const std::string environment = "KIV_CLOCK=scaled:1000 KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'";
-  EXPECT_EQ(RunOnMachine(root_, kBin / "KivHInstPick", environment), 1);
+  EXPECT_EQ(RunOnMachine(root_, kBin / "KivHInstPick", Environment()), 1);
   ASSERT_TRUE(WaitForBoot());
 
   EXPECT_FALSE(bar.Running());
   EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "");
   ExpectGolden(MaskTimes(ReadHostFile(root_ / "device/Temp/KivSetup.log")), "chain/old_installation.log");
-  fs::remove(root_ / "device/Temp/KivSetup.log");
-  fs::remove(root_ / "device/Temp/Stacklog_KivHInst.log");
-  ExpectGolden(Listing(), "chain/old_installation.listing");
+  ExpectGolden(ListingWithoutLogs(), "chain/old_installation.listing");
   EXPECT_EQ(ReadHostFile(root_ / "outside/kept.txt"), "kept");
 }
+
+// A program of the chain killed at any of its file-changing calls: the next run (the staging
+// and the launcher again, or the boot again) ends where an undisturbed chain ends. The setup
+// program is killed at every call by its own test, over an old installation.
+class SetupChainKillTest : public SetupChainTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // program: the file name of the program killed; the restart program is killed while the
+  // terminal boots, and the next boot is the next run.
+  void KillAtEveryCall(const std::string& program) {
+    const std::string expected =
+        ReadHostFile(fs::path(std::getenv("KIV_SOURCE_DIR")) / "setup/tests/golden/chain/fresh_install.listing");
+    const bool atBoot = program == "kivrestart";
+    bool finished = false;
+    for (int n = 1; n < 200 && !finished; ++n) {
+      SCOPED_TRACE(program + " killed at call " + std::to_string(n));
+      fs::remove_all(root_ / "device");
+      fs::remove_all(root_ / "registry");
+      kiv::termsys::Reset();
+      PrepareTerminal();
+      Stage();
+      RunOnMachine(root_, kBin / "KivHInstPick", Environment() + " KIV_SETUP_KILL_AT=" + program + ":" + std::to_string(n));
+      WaitUntilQuiet();
+      finished = fs::remove(root_ / "device/Temp/zz_Booted.exe.log");
+      if (!finished) {
+        if (atBoot) {
+          RunOnMachine(root_, kBin / "kivrestart", Environment(), "--boot-only");
+        } else {
+          // The link program's record is the test's: one line for the run that installs.
+          fs::remove(root_ / "device/Temp/Quaylink.exe.log");
+          Stage();
+          RunOnMachine(root_, kBin / "KivHInstPick", Environment());
+        }
+        ASSERT_TRUE(WaitForBoot());
+      }
+      ASSERT_EQ(ListingWithoutLogs(), expected);
+    }
+    EXPECT_TRUE(finished);
+  }
+};
+
+TEST_P(SetupChainKillTest, AChainKilledAnywhereEndsAsAFreshInstallWhenRunAgain) { KillAtEveryCall(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, SetupChainKillTest, ::testing::Values("KivHInstArmv5.exe", "kivrestart"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
 
 }  // namespace

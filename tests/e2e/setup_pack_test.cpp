@@ -4,6 +4,8 @@
 // files back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,11 +45,18 @@ const Pack kPacks[] = {
      "PackSweepLaser", u"Laser Version", {"LzrMw.dll", "LzrDecode.dll"}, {"LzrMw.dll", "LzrDecode.dll"}, true},
 };
 
+void PrintTo(const Pack& pack, std::ostream* out) { *out << pack.golden; }
+
 class SetupPackTest : public kiv::setup::testing::SetupTerminal, public ::testing::WithParamInterface<Pack> {
  protected:
   void SetUp() override {
     SetupTerminal::SetUp();
     UseTerminal("platformtype=Gorvel\n");
+    PrepareTerminal();
+  }
+
+  // The terminal before the pack comes: its platform, the image's files and the uninstaller.
+  void PrepareTerminal() {
     const auto platform = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"Platform");
     platform.SetText(u"Name", u"NELVO ZK107 CE5.00");
     platform.SetDword(u"Build", 5138);
@@ -127,7 +136,40 @@ TEST_P(SetupPackTest, InstallsResetsSweepsAndUninstallsToTheImagesFiles) {
   ExpectGolden(Listing(), std::string("pack/") + pack.golden + "_uninstalled.listing");
 }
 
+// The boot that installs the pack killed at any of its file-changing calls (the pack's setup
+// library counts with it): the next boot ends where an undisturbed installation ends. Where the
+// cabinet lies makes no difference to the installation: the writable one stands for both.
+using SetupPackKillTest = SetupPackTest;
+
+TEST_P(SetupPackKillTest, ABootKilledAnywhereEndsInstalledAtTheNextBoot) {
+  const Pack& pack = GetParam();
+  const std::string expected = ReadHostFile(fs::path(std::getenv("KIV_SOURCE_DIR")) / "setup/tests/golden/pack" /
+                                            (std::string(pack.golden) + "_installed.listing"));
+  bool finished = false;
+  for (int n = 1; n < 100 && !finished; ++n) {
+    SCOPED_TRACE("killed at call " + std::to_string(n));
+    fs::remove_all(root_ / "device");
+    fs::remove_all(root_ / "registry");
+    PrepareTerminal();
+    StageCabinet();
+    RunOnMachine(root_, kBin / "kivrestart", Environment() + " KIV_SETUP_KILL_AT=kivrestart:" + std::to_string(n),
+                 "--boot-only");
+    WaitUntilQuiet();
+    finished = fs::remove(root_ / "device/Temp/zz_Booted.exe.log");
+    if (!finished) {
+      RunOnMachine(root_, kBin / "kivrestart", Environment(), "--boot-only");
+      ASSERT_TRUE(WaitForBoot());
+    }
+    ASSERT_EQ(Listing(), expected);
+    EXPECT_EQ(Version(), pack.golden[0] == 'l' ? u"1.01" : u"3.00");
+  }
+  EXPECT_TRUE(finished);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPacks, SetupPackTest, ::testing::ValuesIn(kPacks),
+                         [](const auto& info) { return std::string(info.param.golden); });
+
+INSTANTIATE_TEST_SUITE_P(BothPacks, SetupPackKillTest, ::testing::Values(kPacks[0], kPacks[1]),
                          [](const auto& info) { return std::string(info.param.golden); });
 
 }  // namespace

@@ -80,6 +80,14 @@ class SetupTerminal : public kiv::testing::TempMachine {
     return false;
   }
 
+  // Waits until no program of the machine runs any more, for a chain that stopped on its way.
+  void WaitUntilQuiet() {
+    for (int quiet = 0, i = 0; quiet < 5 && i < 6000; ++i) {
+      quiet = OtherProgramsRun() ? 0 : quiet + 1;
+      ::usleep(10000);
+    }
+  }
+
   bool OtherProgramsRun() {
     const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPPROCESS, 0);
     win::PROCESSENTRY32 entry{};

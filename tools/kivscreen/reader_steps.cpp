@@ -53,6 +53,9 @@ bool Laser(const Step& step, std::string& failure) {
   kiv::lzrhw::Scene scene;
   scene.scans = kiv::lzrhw::Sweeps(corpus.streams[index].widths, kSweeps);
   scene.triggers = {{0, kLaserTrigger, true}, {kSweeps - 1, kLaserTrigger, false}};
+  // The driver reads the trigger from the hardware, not through a message: the journal notes
+  // the scene, so that a log shows the trigger before the read it gives.
+  kiv::hwjournal::Record("LzrHw", "Play", {static_cast<std::uint32_t>(kSweeps), "sweeps", "trigger", static_cast<std::uint32_t>(kLaserTrigger)});
   kiv::lzrhw::Play(scene);
   return true;
 }

@@ -2,6 +2,7 @@
 // takes the whole road a terminal's read takes (reader library, driver or engine, notification,
 // the screen's scan handling).
 //   laser "<corpus file>" [index]   the laser sweeps the corpus stream while its trigger is held
+//                                   (the journal notes "LzrHw: Play <sweeps> sweeps trigger <key>")
 //   imager "<png>"                  the imager sees the picture and the first trigger key goes down
 //   release                         every trigger key goes up
 //   card mifare <uid hex> [<block>=<text>]... [key<trailer>=<12 hex digits>]...

@@ -1,6 +1,6 @@
 #include "kivgene/design_ini.h"
 
-#include <vector>
+#include <memory>
 
 #include "common/settings_snapshot.h"
 #include "kivgene/run_state.h"
@@ -30,15 +30,16 @@ std::u16string ReadDesignValue(const std::u16string& designIni, std::u16string_v
   const std::u16string keyText(key);
   const std::u16string defaultValue(defaultText);
   const auto size = static_cast<std::int32_t>(limit + 1);
-  std::vector<char16_t> value(limit + 1);
+  // The reader always ends what it writes: a buffer of 8 K units is not cleared for every key.
+  const auto value = std::make_unique_for_overwrite<char16_t[]>(limit + 1);
   const kiv::cmn::SettingsSnapshot& design = Design(designIni);
-  design.GetStringWhole(sectionText.c_str(), keyText.c_str(), value.data(), size, defaultValue.c_str());
+  design.GetStringWhole(sectionText.c_str(), keyText.c_str(), value.get(), size, defaultValue.c_str());
   // A cell list cut at the limit loses its last items: at least the trace says so.
   if (const auto whole = design.FindWhole(section, key, size); whole && whole->size() > limit) {
     KIVGENE_TRACE_LINE(u" : [%s] %s cut at %u of %u characters", sectionText.c_str(), keyText.c_str(),
                        static_cast<unsigned>(limit), static_cast<unsigned>(whole->size()));
   }
-  return std::u16string(value.data());
+  return std::u16string(value.get());
 }
 
 std::int32_t ReadDesignLong(const std::u16string& designIni, std::u16string_view section,

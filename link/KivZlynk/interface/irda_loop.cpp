@@ -126,7 +126,7 @@ void IrdaSingleLoop(Library& lib, int q) {
       ++lib.irdaConnections;
       const int fd = endpoint.stream.get();
       auto session = BindConnection(lib, q, kKindIrda, AnsiText("Connected ! (単体/連鎖モード)\r\n"), fd);
-      IrdaTransport transport(std::move(endpoint.stream), endpoint.slow);
+      IrdaTransport transport(std::move(endpoint.stream), {endpoint.slow, lib.osClass == 3, &lib.irdaStop});
       ServeIrdaSession(lib, q, std::move(session), transport, [&transport] { transport.Close(); });
     }
     endpoint.stream.reset();
@@ -193,7 +193,7 @@ void IrdaMultiLoop(Library& lib) {
     std::snprintf(line, sizeof line, "Connected ! (%s)\r\n", endpoint->deviceName.c_str());
     StartWorker(lib, [&lib, p, endpoint, irda, text = std::string(line)] {
       auto session = BindConnection(lib, p, kKindIrda, text, endpoint->stream.get());
-      IrdaTransport transport(std::move(endpoint->stream), endpoint->slow);
+      IrdaTransport transport(std::move(endpoint->stream), {endpoint->slow, false, nullptr});
       ServeIrdaSession(lib, p, std::move(session), transport, [&transport] { transport.Close(); });
       irda->Release(*endpoint, lib.stopping.load());
     });

@@ -1,7 +1,17 @@
 #include "irda_transport.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/clock/clock.h"
 #include "platform/devices/irda.h"
@@ -131,15 +141,89 @@ void SeveralDeviceIrda::Release(const IrdaEndpoint& endpoint, bool stopping) {
 }
 
 int IrdaTransport::Send(std::span<const std::uint8_t> bytes) {
-  if (!slow_) return StreamTransport::Send(bytes);
+  if (!rules_.slow && !rules_.windows98) return StreamTransport::Send(bytes);
+  if (rules_.windows98 && !socketUsable_) {
+    // The send after a cut-off reports the lost socket once.
+    socketUsable_ = true;
+    return kIrdaSocketFailed;
+  }
+  const std::uint64_t deadline = kiv::clock::DeadlineAfter(60000);
   for (std::size_t sent = 0; sent < bytes.size();) {
+    if (kiv::clock::NowMs() >= deadline) return kTransportTimeout;
     const auto chunk = bytes.subspan(sent, std::min(kSendChunk, bytes.size() - sent));
-    const int r = StreamTransport::Send(chunk);
+    const int r = rules_.windows98 ? SendOnSender(chunk) : StreamTransport::Send(chunk);
     if (r < 0) return r;
     sent += chunk.size();
-    win::Sleep(50);
+    if (rules_.slow) win::Sleep(50);
   }
   return static_cast<int>(bytes.size());
+}
+
+namespace {
+
+// The sender's blocking send: until the chunk is out, the socket fails, or the wake.
+int SendUntilWoken(int fd, std::span<const std::uint8_t> chunk, int wake) {
+  std::size_t sent = 0;
+  while (sent < chunk.size()) {
+    const ssize_t n = ::send(fd, chunk.data() + sent, chunk.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return kIrdaSocketFailed;
+    pollfd p[2] = {{fd, POLLOUT, 0}, {wake, POLLIN, 0}};
+    if (kiv::clock::Poll(p, 2, kiv::clock::kNever) < 0 && errno != EINTR) return kIrdaSocketFailed;
+    if (p[1].revents != 0) return kIrdaSocketFailed;
+  }
+  return static_cast<int>(sent);
+}
+
+}  // namespace
+
+int IrdaTransport::SendOnSender(std::span<const std::uint8_t> chunk) {
+  const UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake || fd() < 0) return kIrdaSocketFailed;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  int result = 0;
+  std::thread sender;
+  try {
+    sender = std::thread([&, reservation = kiv::clock::Participant::Reserve()]() mutable {
+      kiv::clock::Participant participant(std::move(reservation));
+      const int r = SendUntilWoken(fd(), chunk, wake.get());
+      std::lock_guard lock(mutex);
+      result = r;
+      done = true;
+      changed.notify_all();
+    });
+  } catch (const std::system_error&) {
+    return kIrdaSenderNotStarted;
+  }
+  // The caller looks at the sender and the stop every 5 ms until the cut-off.
+  const std::uint64_t cutOff = kiv::clock::DeadlineAfter(kWin98SendCutOffMs);
+  bool finished = false;
+  {
+    std::unique_lock lock(mutex);
+    while (!done && kiv::clock::NowMs() < cutOff && !(rules_.stop != nullptr && rules_.stop->load())) {
+      kiv::clock::WaitUntil(lock, changed, std::min(cutOff, kiv::clock::DeadlineAfter(5)), [&] { return done; });
+    }
+    finished = done;
+  }
+  if (!finished) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t woken = ::write(wake.get(), &one, sizeof one);
+  }
+  sender.join();
+  if (finished) return result;
+  Close();
+  socketUsable_ = false;
+  return kIrdaSocketFailed;
+}
+
+void IrdaTransport::AfterReceivedPiece() {
+  if (rules_.windows98) win::Sleep(50);
 }
 
 }  // namespace kiv::zly

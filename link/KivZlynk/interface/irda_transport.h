@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -21,8 +22,12 @@
 namespace kiv::zly {
 
 inline constexpr int kIrdaFailed = -1;
+inline constexpr int kIrdaSenderNotStarted = -5;
 inline constexpr int kIrdaNoDevice = -8;
 inline constexpr int kIrdaQueryFailed = -9;
+inline constexpr int kIrdaSocketFailed = -27;
+// How long a Windows 98 send of one chunk may block before the socket is given up.
+inline constexpr std::uint32_t kWin98SendCutOffMs = 120000;
 // One attempt's endpoint: the connection address, then the stream once connected.
 struct IrdaEndpoint {
   std::array<std::uint8_t, 4> id{};
@@ -81,14 +86,28 @@ class SeveralDeviceIrda {
 };
 
 // The session's view of a connected IrDA stream: the socket transport's limits, and a 50 ms
-// pause after each 2044-byte chunk for a slow device.
+// pause after each 2044-byte chunk for a slow device. On Windows 98 (single-device variant) a
+// send could block for good: each chunk goes out on a sender thread that the caller waits for,
+// at most 120000 ms or until the stop; then the sender is woken and joined, the socket closed,
+// and the send and the next one fail (-27). There every piece received is followed by 50 ms.
 class IrdaTransport : public StreamTransport {
  public:
-  IrdaTransport(UniqueFd fd, bool slow) : StreamTransport(std::move(fd)), slow_(slow) {}
+  struct Rules {
+    bool slow = false;
+    bool windows98 = false;
+    const std::atomic<bool>* stop = nullptr;  // the library's stop (Windows 98 sends)
+  };
+  IrdaTransport(UniqueFd fd, Rules rules) : StreamTransport(std::move(fd)), rules_(rules) {}
   int Send(std::span<const std::uint8_t> bytes) override;
 
+ protected:
+  void AfterReceivedPiece() override;
+
  private:
-  bool slow_;
+  int SendOnSender(std::span<const std::uint8_t> chunk);
+
+  Rules rules_;
+  bool socketUsable_ = true;
 };
 
 }  // namespace kiv::zly

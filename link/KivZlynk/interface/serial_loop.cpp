@@ -52,7 +52,8 @@ void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
     PauseUnlessStopped(lib, 1000);
     return;
   }
-  if (!port.Open()) {
+  const int listening = port.Open();
+  if (listening <= 0) {
     // Reported on the second failing pass, once in the library's life.
     if (openFailedBefore && !openReported) {
       Report(lib, kOpenError);
@@ -68,7 +69,8 @@ void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
     const int attached = AwaitTerminal(lib, port);
     if (attached < 0) Report(lib, kListenError);
     if (attached != 1) break;
-    if (port.Accept() != 0) {
+    const int entry = port.Accept();
+    if (entry <= 0) {
       Report(lib, kAcceptError);
       break;
     }
@@ -76,12 +78,12 @@ void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
     SerialTransport transport(port);
     int result = kBreakKeyInterrupt;
     if (!lib.stopping.load()) result = session->Run(transport);
-    port.Disconnect(result == kEndIndicationFromHt ? 0 : 1);
+    port.Disconnect(entry, result == kEndIndicationFromHt ? 0 : 1);
     TearDownConnection(lib, kSerialPort, std::move(session));
     // A normal end keeps the port open for the next terminal.
     if (result != kNormalEnding && result != kPcSendsEndIndication) break;
   }
-  port.Disconnect(0);
+  port.Disconnect(listening, 0);
   port.Cleanup();
   state.command.Clear();
   state.abort = false;

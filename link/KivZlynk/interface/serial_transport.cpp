@@ -70,13 +70,31 @@ int ComPort::Init(const ZlyRs232cParams& params) {
   return 0;
 }
 
-bool ComPort::Open() {
+int ComPort::TakeEntry() {
+  for (std::size_t i = 0; i < entryUsed_.size(); ++i) {
+    if (!entryUsed_[i]) {
+      entryUsed_[i] = true;
+      return static_cast<int>(i) + 1;
+    }
+  }
+  return kSerialNoFreeEntry;
+}
+
+int ComPort::Open() {
+  const int entry = TakeEntry();
+  if (entry < 0) return entry;
+  const auto fail = [&] {
+    entryUsed_[entry - 1] = false;
+    return 0;
+  };
+  // Opened without sharing: a second open of the same port fails.
+  if (handle_ != 0) return fail();
   // Names resolve through the machine's device map only.
   const std::u16string name = u"\\\\.\\COM" + kiv::text::Utf8ToUtf16(std::to_string(portNumber_));
   handle_ = win::CreateFile(name.c_str(), win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr, win::OPEN_EXISTING, 0, 0);
   if (handle_ == win::INVALID_HANDLE_VALUE || handle_ == 0) {
     handle_ = 0;
-    return false;
+    return fail();
   }
   win::SetupComm(handle_, 40960, 4096);
   // The only transmit purge: one before each send would drop the last frame's unsent tail.
@@ -100,7 +118,7 @@ bool ComPort::Open() {
   if (!win::SetCommState(handle_, &dcb)) {
     win::CloseHandle(handle_);
     handle_ = 0;
-    return false;
+    return fail();
   }
   ReadLines();
   connected_ = true;
@@ -110,7 +128,7 @@ bool ComPort::Open() {
   });
   win::EscapeCommFunction(handle_, win::SETDTR);
   win::EscapeCommFunction(handle_, win::SETRTS);
-  return true;
+  return entry;
 }
 
 void ComPort::ReadLines() {
@@ -145,7 +163,7 @@ int ComPort::Accept() {
     if (kiv::clock::NowMs() >= deadline || Stopped()) return kSerialTimeout;
     win::Sleep(5);
   }
-  return 0;
+  return TakeEntry();
 }
 
 bool ComPort::PortErrors() {
@@ -224,9 +242,11 @@ int ComPort::Poll(std::span<std::uint8_t> dst) {
   return static_cast<int>(n);
 }
 
-int ComPort::Disconnect(int closeMode) {
+int ComPort::Disconnect(int entry, int closeMode) {
+  if (handle_ != 0) HangUp(handle_, closeMode, [this] { return Dsr(); }, [this] { return Stopped(); });
+  if (entry < 1 || entry > static_cast<int>(entryUsed_.size()) || !entryUsed_[entry - 1]) return kSerialEntryNotUsed;
   if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
-  HangUp(handle_, closeMode, [this] { return Dsr(); }, [this] { return Stopped(); });
+  entryUsed_[entry - 1] = false;
   lookAheadCount_ = 0;
   return 1;
 }
@@ -239,6 +259,7 @@ void ComPort::Cleanup() {
   if (watcher_.joinable()) watcher_.join();
   win::CloseHandle(handle_);
   handle_ = 0;
+  entryUsed_ = {};
 }
 
 }  // namespace kiv::zly

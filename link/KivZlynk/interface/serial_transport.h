@@ -20,11 +20,13 @@ namespace kiv::zly {
 
 // Results of the serial operations (the transports share these numbers).
 inline constexpr int kSerialBadArgument = -1;
+inline constexpr int kSerialEntryNotUsed = -2;
 inline constexpr int kSerialTimeout = -5;
 inline constexpr int kSerialBadBaud = -11;
 inline constexpr int kSerialBadParity = -12;
 inline constexpr int kSerialBadStop = -13;
 inline constexpr int kSerialBadData = -14;
+inline constexpr int kSerialNoFreeEntry = -8;
 inline constexpr int kSerialDsrLost = -18;
 inline constexpr int kSerialNotConnected = -25;
 inline constexpr int kSerialPortError = -26;
@@ -49,11 +51,15 @@ class ComPort {
 
   // Takes the line settings: 0, or -11 (baud), -12 (parity), -13 (stop), -14 (data).
   int Init(const ZlyRs232cParams& params);
-  // Opens COM<n> with the line settings, starts the watcher and raises DTR and RTS.
-  bool Open();
+  // The port has a connection table of two entries: the listening one (taken by Open) and the
+  // session's (taken by Accept); both stand for the one COM port.
+  // Opens COM<n> with the line settings, starts the watcher and raises DTR and RTS: the entry
+  // (1 or 2), 0 when the port cannot be opened or set up (the device is not shared, so a port
+  // already open is one of those), -8 when no entry is free.
+  int Open();
   // 1 when a terminal is attached (DSR on), 0 not yet; raises DTR and RTS.
   int Listen();
-  // Waits up to 29999 ms for DSR: 0, or -5.
+  // Waits up to 29999 ms for DSR, then takes the session's entry: its index, -5, or -8.
   int Accept();
   int Send(std::span<const std::uint8_t> bytes);
   // Normal receive of exactly dst.size() bytes (look-ahead bytes first).
@@ -61,8 +67,9 @@ class ComPort {
   // What has arrived, at most 10 bytes, without waiting: delivered and also kept to be
   // delivered again by the next receive. Bytes kept by an earlier poll are kept in front.
   int Poll(std::span<std::uint8_t> dst);
-  // Mode 1 lets the terminal drop DSR first (up to about 10 s); then DTR and RTS go down.
-  int Disconnect(int closeMode);
+  // Mode 1 lets the terminal drop DSR first (up to about 10 s); then DTR and RTS go down and
+  // the entry is free again: 1, -2 (entry not in use) or -25.
+  int Disconnect(int entry, int closeMode);
   // Ends the watcher (woken, joined) and closes the port.
   void Cleanup();
   // A set flag ends every wait of a transfer at once (the library's stop).
@@ -81,6 +88,8 @@ class ComPort {
   // deadline (-5), DSR lost (-18), the stop, or a port error (-26).
   template <typename Step>
   int Transfer(std::size_t length, std::size_t done, std::uint64_t deadline, Step step);
+  // The first free entry, taken: 1 or 2, or -8.
+  int TakeEntry();
 
   win::HANDLE handle_ = 0;
   std::uint32_t portNumber_ = 1;
@@ -94,6 +103,7 @@ class ComPort {
   const std::atomic<bool>* stop_ = nullptr;
   std::array<std::uint8_t, kLookAheadSize> lookAhead_{};
   std::size_t lookAheadCount_ = 0;
+  std::array<bool, 2> entryUsed_{};
 };
 
 // The session's view of an attached COM port.

@@ -31,6 +31,7 @@ int StreamTransport::RecvWithin(std::span<std::uint8_t> dst, std::uint32_t timeo
       return kTransportFailed;
     }
     got += static_cast<std::size_t>(n);
+    AfterReceivedPiece();
   }
   return static_cast<int>(got);
 }

@@ -8,6 +8,7 @@
 #include "kivzlynk/link_errors.h"
 #include "kivzlynk/zly_constants.h"
 #include "platform/process/process.h"
+#include "scenario_files.h"
 #include "session_fixture.h"
 
 namespace kiv::zly {
@@ -25,41 +26,12 @@ TerminalSimulator::OutgoingFile Upload(std::string name, termpeer::Bytes content
   return f;
 }
 
-std::string ChildProgram() { return (kiv::process::ProgramFolder() / "platform_test_child").string(); }
-
 TEST_F(LinkSession, TerminalTurnThenScriptEndsWithThePcsEndAndEqualTrees) {
-  // The PC's files.
-  const auto a = Pattern(1234, 1), b = Pattern(5000, 2), big = Pattern(2032 * 3, 3);
-  MakeFile("C/KIV/APP/a.txt", Text(a));
-  MakeFile("C/KIV/APP/sub/b.bin", Text(b));
-  MakeFile("C/KIV/APP/full.bin", Text(big));
-  MakeFile("C/KIV/APP/empty.dat", "");
-  MakeFile("C/KIV/log.txt", "-pc");
-  MakeFile("C/KIV/IN/app.log", "start");
-  MakeFile("C/KIV/IN/gone.txt", "x");
-  MakeFile("C/KIV/IN/m1.txt", "moving");
-  MakeFile("C/KIV/run.scr",
-           "/SR C:\\KIV\\APP\\*.* \\Flash\\app\r\n"
-           "/RR \\Flash\\data\\*.csv C:\\KIV\\UP\r\n"
-           "\r\n"
-           "/AS C:\\KIV\\log.txt \\Flash\\log.txt\n"
-           "/SU C:\\KIV\\APP\\a.txt \\Flash\\app\n"
-           "/D \\Flash\\old.txt\n"
-           "/N \\Flash\\mv.txt \\Flash\\moved.txt\n"
-           "/I \\Flash\\data\\*.csv\n"
-           "/I a:\n"
-           "/T 2024-05-06 07:08:09\n"
-           "/P \"hello\" /B\n"
-           "/C " + ChildProgram() + " exit 5\n"
-           "/XR \\Flash\\moved.txt 6 2023-12-24 11:12:14");
-
-  // The terminal's files.
-  const auto x = Pattern(3000, 4), y = Pattern(10, 5);
-  sim.files.Put("\\Flash\\data\\x.csv", x, {9, 3, 2024}, {10, 20, 30});
-  sim.files.Put("\\Flash\\data\\sub\\y.csv", y);
-  sim.files.Put("\\Flash\\log.txt", Bytes("abc"));
-  sim.files.Put("\\Flash\\old.txt", Bytes("old"));
-  sim.files.Put("\\Flash\\mv.txt", Bytes("mv"));
+  // The PC's files and script; the terminal's files.
+  const auto [a, b, big] = scenario::MakePcFiles([this](const std::filesystem::path& p, std::string_view content) {
+    MakeFile(p, std::string(content));
+  });
+  const auto [x, y] = scenario::PutTerminalFiles(sim.files);
 
   // The terminal's turn.
   const auto u1 = Pattern(2500, 6);

@@ -7,6 +7,7 @@
 //   kivtermsim --serial PTY --line COM1 [--sessions K] [--tree FOLDER]
 //   kivtermsim --usb PTY --line WCEUSBSH001 [--sessions K] [--tree FOLDER]
 //   kivtermsim --irda NAME [--sessions K] [--tree FOLDER]
+//   any of them with [--start-tree FOLDER]
 //
 // --packets speaks the old TCP mode's packets. Each session dials again until the PC listens,
 // for at most --wait-ms (default 30000). With --serial the terminal sits on the far end of a
@@ -14,7 +15,9 @@
 // each session and drops it when the session has ended. --usb is the same line as a USB link:
 // the terminal opens each session with its 30-byte identification and answers the PC's
 // chunks. --irda puts the terminal in range of the machine's infrared link under NAME and serves
-// each connection the PC makes. Exit code 0 when every session was ended by the PC.
+// each connection the PC makes. --start-tree gives the terminal, before its first session, the
+// files and folders below a host folder (<folder>/A/b.txt becomes \A\b.txt, named in the
+// machine's code page as the PC names it). Exit code 0 when every session was ended by the PC.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <termios.h>
@@ -26,12 +29,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/base/unique_fd.h"
 #include "platform/clock/clock.h"
+#include "platform/codepage/codepage.h"
 #include "platform/devices/irda.h"
 #include "platform/devices/serial_ports.h"
 #include "platform/text/text.h"
@@ -46,6 +51,7 @@ struct Options {
   bool packets = false;
   int sessions = 1;
   std::string tree;
+  std::string startTree;
   int waitMs = 30000;
   std::string serial;
   std::string line;
@@ -67,6 +73,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.sessions = std::atoi(argv[++i]);
     } else if (a == "--tree" && hasValue) {
       o.tree = argv[++i];
+    } else if (a == "--start-tree" && hasValue) {
+      o.startTree = argv[++i];
     } else if (a == "--wait-ms" && hasValue) {
       o.waitMs = std::atoi(argv[++i]);
     } else if (a == "--serial" && hasValue) {
@@ -119,6 +127,24 @@ bool WriteTree(const termpeer::TerminalFiles& files, const std::filesystem::path
     if (!out) return false;
   }
   return true;
+}
+
+// The host folder's files and folders as the terminal's, below its "\".
+bool ReadTree(const std::filesystem::path& folder, termpeer::TerminalFiles& files) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::u16string name;
+    for (const auto& part : std::filesystem::relative(it->path(), folder)) name += u"\\" + kiv::text::Utf8ToUtf16(part.string());
+    const std::string path = kiv::codepage::Utf16ToAnsi(name);
+    if (it->is_directory()) {
+      files.MakeDirectory(path);
+      continue;
+    }
+    std::ifstream in(it->path(), std::ios::binary);
+    files.Put(path, termpeer::Bytes(std::istreambuf_iterator<char>(in), {}));
+  }
+  return !ec;
 }
 
 }  // namespace
@@ -183,6 +209,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   termpeer::TerminalFiles files;
+  if (!options.startTree.empty() && !ReadTree(options.startTree, files)) {
+    std::printf("the terminal's files could not be read below %s\n", options.startTree.c_str());
+    return 1;
+  }
   bool allEndedByPc = true;
   std::optional<kiv::irda::DeviceInRange> inRange;
   if (!options.irda.empty()) inRange.emplace(0x4B495601, options.irda);

@@ -44,6 +44,7 @@ TerminalSimulator::TerminalSimulator() : TerminalSimulator(Settings{}) {}
 TerminalSimulator::TerminalSimulator(Settings settings) : settings_(std::move(settings)) {}
 
 void TerminalSimulator::Feed(std::span<const std::uint8_t> bytes) {
+  if (settings_.recordWire) wire.fromPc.insert(wire.fromPc.end(), bytes.begin(), bytes.end());
   if (silent_) return;
   deframer_.Push(bytes);
   bool badCheck = false;
@@ -155,12 +156,20 @@ void TerminalSimulator::Emit(const Frame& frame) {
       break;
     }
     case Fault::Silence: silent_ = true; break;
+    case Fault::Noise:
+      // Line noise where the frame should be (no byte of it can start a frame), then nothing.
+      b = {0x7F, 0x80, 0xFF, 0x55, 0xAA};
+      silent_ = true;
+      break;
     case Fault::None: break;
   }
   out_.insert(out_.end(), b.begin(), b.end());
 }
 
-Bytes TerminalSimulator::TakeOutput() { return std::exchange(out_, {}); }
+Bytes TerminalSimulator::TakeOutput() {
+  if (settings_.recordWire) wire.toPc.insert(wire.toPc.end(), out_.begin(), out_.end());
+  return std::exchange(out_, {});
+}
 
 void TerminalSimulator::Send(const Frame& frame) { Emit(frame); }
 

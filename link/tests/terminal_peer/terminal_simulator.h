@@ -28,6 +28,7 @@ class TerminalSimulator {
     std::array<std::uint8_t, 5> identity{'1', 'A', 'T', 0x00, 'W'};
     std::string name;               // sent with the identification when not empty
     bool recordFrames = true;       // keep every frame from the PC in `received`
+    bool recordWire = false;        // keep every byte both ways in `wire`
   };
 
   // Misbehaviours, each for the next frame of the given letter and sub-letter the terminal
@@ -38,6 +39,7 @@ class TerminalSimulator {
     Truncate,         // only the header and half the data go out, then nothing more
     SkipBlockNumber,  // a data block carries the number after the one expected
     Silence,          // the frame is not sent, and the terminal answers nothing more
+    Noise,            // five bytes of line noise instead, then nothing more
   };
   void Arrange(Fault fault, char letter = 0, std::uint8_t sub = 0);
   bool Silenced() const { return silent_; }
@@ -99,6 +101,11 @@ class TerminalSimulator {
   std::vector<std::string> madeDirectories;
   std::optional<EndCodes> endedByPc;
   int badFrames = 0;               // frames whose check did not add up
+  // Every byte the PC sent and every byte handed out for the PC, in order (recordWire).
+  struct Wire {
+    Bytes fromPc;
+    Bytes toPc;
+  } wire;
   bool Busy() const { return outgoing_.has_value() || incoming_.has_value(); }
 
  private:

@@ -20,7 +20,12 @@ UsbTerminalEnd::~UsbTerminalEnd() { Finish(); }
 
 void UsbTerminalEnd::AnswerMore(int chunk, std::uint16_t notTaken) {
   std::lock_guard lock(mutex_);
-  more_[chunk] = notTaken;
+  more_[chunk] = {notTaken, false};
+}
+
+void UsbTerminalEnd::AnswerCount(int chunk, std::uint16_t count) {
+  std::lock_guard lock(mutex_);
+  more_[chunk] = {count, true};
 }
 
 std::vector<std::size_t> UsbTerminalEnd::Chunks() const {
@@ -52,10 +57,13 @@ bool UsbTerminalEnd::FromLine(const std::uint8_t* bytes, std::size_t n) {
       std::lock_guard lock(mutex_);
       chunks_.push_back(chunk_.size());
       const auto it = more_.find(static_cast<int>(chunks_.size()));
-      if (it != more_.end()) notTaken = std::min<std::uint16_t>(it->second, static_cast<std::uint16_t>(chunk_.size()));
+      if (it != more_.end()) {
+        notTaken = it->second.asIs ? it->second.count
+                                   : std::min<std::uint16_t>(it->second.count, static_cast<std::uint16_t>(chunk_.size()));
+      }
     }
     // The answer goes out before the simulator sees the bytes, so it precedes any reply.
-    const std::size_t taken = chunk_.size() - notTaken;
+    const std::size_t taken = chunk_.size() - std::min<std::size_t>(notTaken, chunk_.size());
     if (notTaken == 0) {
       const std::uint8_t r = 'R';
       if (!ToLine(&r, 1)) return false;

@@ -24,8 +24,11 @@ class UsbTerminalEnd : public TerminalRelay {
   explicit UsbTerminalEnd(kiv::UniqueFd line);
   ~UsbTerminalEnd() override;
 
-  // Chunk number n (from 1, over the whole link) is answered "M" with `notTaken`.
+  // Chunk number n (from 1, over the whole link) is answered "M" with `notTaken` (at most the
+  // chunk's size).
   void AnswerMore(int chunk, std::uint16_t notTaken);
+  // The same with any count, past the chunk too, as a faulty terminal would answer.
+  void AnswerCount(int chunk, std::uint16_t count);
   // The sizes of the chunks as the PC wrote them, in order.
   std::vector<std::size_t> Chunks() const;
 
@@ -34,7 +37,11 @@ class UsbTerminalEnd : public TerminalRelay {
   bool FromSimulator(const std::uint8_t* bytes, std::size_t n) override { return ToLine(bytes, n); }
 
   mutable std::mutex mutex_;
-  std::map<int, std::uint16_t> more_;
+  struct More {
+    std::uint16_t count;
+    bool asIs;
+  };
+  std::map<int, More> more_;
   std::vector<std::size_t> chunks_;
   // The PC's frame being read: its first bytes until the header is whole, the chunk so far.
   std::vector<std::uint8_t> chunk_;

@@ -3,10 +3,12 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "csv_records.h"
 #include "insert_batch.h"
@@ -114,10 +116,20 @@ int TemplateFill(const std::uint8_t* data, std::size_t size) {
   const std::u16string_view source = std::u16string_view(text).substr(0, cut);
   const std::u16string_view values = cut == std::u16string::npos ? std::u16string_view() : std::u16string_view(text).substr(cut + 1);
   SqlStatement statement;
-  if (GetSqlString(statement, source, values, 0) != kFillOk) {
+  const std::int32_t rc = GetSqlString(statement, source, values, 0);
+  // The form read once for many records fills exactly as the single fill does.
+  const SqlTemplate form(source);
+  std::u16string_view filledText;
+  std::vector<std::u16string_view> params;
+  std::deque<std::u16string> store;
+  const std::int32_t viewsRc = form.FillViews(values, 0, filledText, params, store);
+  if (rc != kFillOk || viewsRc == kFillNoValue) {
     Check(statement.text.empty() && statement.params.empty());  // left as given
+    Check(viewsRc == (rc == kFillOk ? kFillNoValue : rc) && params.empty());
     return 0;
   }
+  Check(viewsRc == kFillOk && filledText == statement.text);
+  Check(params == std::vector<std::u16string_view>(statement.params.begin(), statement.params.end()));
   Check(statement.params.size() <= static_cast<std::size_t>(kMaxTemplateValues));
   Check(Markers(statement.text) == statement.params.size());
   StatementText(statement);
@@ -169,23 +181,20 @@ int UploadPair(const std::uint8_t* data, std::size_t size) {
   for (const std::u16string& value : read.args) Check(value.size() <= limit);
   Check(read.cmd.size() <= kSelectExecValueChars);
   for (const RecordForm form : {RecordForm::Ansi, RecordForm::WideOrBytes}) {
-    const std::vector<std::u16string> records = SplitUploadRecords(bytes, form);
+    const UploadRecords records = SplitUploadRecords(bytes, form);
     std::size_t lineFeeds = 0;
     for (const char c : bytes) lineFeeds += c == '\n' ? 1 : 0;
     Check(records.size() <= lineFeeds + 1);
-    for (const std::u16string& record : records) {
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      const std::u16string_view record = records[r];
       // A record is one line: no line feed is left inside, however long it is.
-      Check(record.find(u'\n') == std::u16string::npos);
+      Check(record.find(u'\n') == std::u16string_view::npos);
       SqlStatement statement;
       if (GetSqlString(statement, read.args[2], record, 0) != kFillOk) continue;
       Check(Markers(statement.text) == statement.params.size());
       // Rows joined into one statement keep one marker per value.
-      if (const std::size_t tuple = PlainInsertTuple(statement.text); tuple != std::u16string::npos) {
-        std::vector<SqlStatement> rows(3, statement);
-        const SqlStatement joined = JoinedInsert(rows, 0, rows.size(), tuple);
-        Check(joined.params.size() == 3 * statement.params.size());
-        Check(Markers(joined.text) == joined.params.size());
-      }
+      if (const std::size_t tuple = PlainInsertTuple(statement.text); tuple != std::u16string::npos)
+        Check(Markers(JoinedInsertText(statement.text, tuple, 3)) == 3 * statement.params.size());
     }
   }
   return 0;

@@ -1,6 +1,7 @@
 #include "kivdb_app.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
@@ -42,8 +43,13 @@ class TermWatch {
     thread_ = std::thread([] {
       char byte = 0;
       while (::read(g_termPipe[0], &byte, 1) == 1 && byte == 1) {
-        if (const win::HWND window = win::FindWindow(nullptr, kWindowTitle); window != 0)
-          win::PostMessage(window, win::WM_CLOSE, 0, 0);
+        // A SIGTERM that comes while the window is still being made waits for it.
+        win::HWND window = 0;
+        while ((window = win::FindWindow(nullptr, kWindowTitle)) == 0) {
+          pollfd stop{g_termPipe[0], POLLIN, 0};
+          if (::poll(&stop, 1, 10) == 1) break;
+        }
+        if (window != 0) win::PostMessage(window, win::WM_CLOSE, 0, 0);
       }
     });
   }

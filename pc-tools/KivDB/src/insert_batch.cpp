@@ -66,21 +66,15 @@ std::size_t PlainInsertTuple(std::u16string_view sql) {
   return tuple;
 }
 
-SqlStatement JoinedInsert(std::vector<SqlStatement>& rows, std::size_t first, std::size_t count,
-                          std::size_t tuple) {
-  const SqlStatement& head = rows[first];
-  const std::u16string_view text = head.text;
-  const std::u16string_view tupleText = text.substr(tuple, text.find_last_of(u')') + 1 - tuple);
-  SqlStatement joined;
-  joined.text.reserve(text.size() + (tupleText.size() + 2) * (count - 1));
-  joined.text = text.substr(0, text.find_last_of(u')') + 1);
-  joined.params.reserve(head.params.size() * count);
-  for (std::size_t r = first; r < first + count; ++r) {
-    if (r > first) {
-      joined.text += u", ";
-      joined.text += tupleText;
-    }
-    for (std::u16string& value : rows[r].params) joined.params.push_back(std::move(value));
+std::u16string JoinedInsertText(std::u16string_view text, std::size_t tuple, std::size_t count) {
+  const std::size_t close = text.find_last_of(u')') + 1;
+  const std::u16string_view tupleText = text.substr(tuple, close - tuple);
+  std::u16string joined;
+  joined.reserve(close + (tupleText.size() + 2) * (count - 1));
+  joined = text.substr(0, close);
+  for (std::size_t r = 1; r < count; ++r) {
+    joined += u", ";
+    joined += tupleText;
   }
   return joined;
 }

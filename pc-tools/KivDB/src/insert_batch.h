@@ -7,9 +7,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "kivdb/kiv_odbc.h"
 
 namespace kiv::db {
 
@@ -17,9 +14,8 @@ namespace kiv::db {
 // not one (other kinds, a nested parenthesis or comment in the tuple, text after it).
 std::size_t PlainInsertTuple(std::u16string_view sql);
 
-// The statement for rows [first, first + count) of `rows`, all filled from one template whose
-// text is rows[first].text with its tuple at `tuple`. The rows' values are moved into it.
-SqlStatement JoinedInsert(std::vector<SqlStatement>& rows, std::size_t first, std::size_t count,
-                          std::size_t tuple);
+// The text that runs `count` rows of one filled INSERT whose tuple begins at `tuple`: the tuple
+// repeated, the rows' values bound in row order.
+std::u16string JoinedInsertText(std::u16string_view text, std::size_t tuple, std::size_t count);
 
 }  // namespace kiv::db

@@ -59,7 +59,11 @@ struct CKivOdbc::Impl {
   std::unique_ptr<CsvFolder> csv;
   std::u16string errMsg;
   // Statements prepared on this connection, by their text as run.
-  std::unordered_map<std::u16string, OdbcHandle> prepared;
+  struct PreparedStatement {
+    OdbcHandle stmt;
+    ParamBuffers params;
+  };
+  std::unordered_map<std::u16string, PreparedStatement> prepared;
 
   NameStyle Style() const {
     NameStyle style;
@@ -107,13 +111,15 @@ struct CKivOdbc::Impl {
     return Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc.get(), commit ? SQL_COMMIT : SQL_ROLLBACK));
   }
 
-  // A statement handle for text, prepared once per connection; null when it cannot be had.
-  SQLHSTMT Prepared(const std::u16string& text, bool keep, OdbcHandle& once) {
+  // A statement handle for text, prepared once per connection (with the buffers its values are
+  // bound to), or prepared for this run only (`once`, no buffers); null when it cannot be had.
+  SQLHSTMT Prepared(const std::u16string& text, bool keep, OdbcHandle& once, ParamBuffers*& buffers) {
+    buffers = nullptr;
     if (keep) {
       if (const auto found = prepared.find(text); found != prepared.end()) {
-        SQLFreeStmt(found->second.get(), SQL_CLOSE);
-        SQLFreeStmt(found->second.get(), SQL_RESET_PARAMS);
-        return found->second.get();
+        SQLFreeStmt(found->second.stmt.get(), SQL_CLOSE);
+        buffers = &found->second.params;
+        return found->second.stmt.get();
       }
     }
     OdbcHandle stmt;
@@ -128,7 +134,9 @@ struct CKivOdbc::Impl {
       return once.get();
     }
     if (prepared.size() >= kPreparedStatements) prepared.clear();
-    return prepared.emplace(text, std::move(stmt)).first->second.get();
+    auto& kept = prepared.emplace(text, PreparedStatement{std::move(stmt), {}}).first->second;
+    buffers = &kept.params;
+    return kept.stmt.get();
   }
 };
 
@@ -228,6 +236,9 @@ std::int32_t CKivOdbc::ConnectResolved(const SourceTarget& target) {
   } else {
     SQLSetConnectAttr(impl_->dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
                       SQL_IS_UINTEGER);
+    // A large transaction (an uploaded file) whose pages outgrow the cache spills them to the
+    // book mid-way, syncing the journal each time and reading them back.
+    if (impl_->target.kind == SourceKind::Book) RunStatement(impl_->dbc.get(), u"PRAGMA cache_size = -32768");
   }
   KIVDB_TRACE_PRINT(u" : ucOutConnectStr=%s", kiv::secret::MaskSecrets(out.data()).c_str());
   return kOdbcOk;
@@ -320,7 +331,7 @@ std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result)
     rc = SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS);
   } else {
     rc = SQLPrepareW(stmt.get(), Wide(text.data()), SQL_NTS);
-    if (rc == SQL_SUCCESS) rc = BindTextParams(stmt.get(), query.params, paramIndicators);
+    if (rc == SQL_SUCCESS) rc = BindTextParams(stmt.get(), TextViews(query.params), paramIndicators);
     if (Succeeded(rc)) rc = SQLExecute(stmt.get());
   }
   if (rc != SQL_SUCCESS) {
@@ -356,7 +367,12 @@ std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result)
 }
 
 std::int32_t CKivOdbc::ExecDirect(const SqlStatement& statement, std::u16string& result) {
-  KIVDB_TRACE_START(u"CKivOdbc::ExecDirect", u"%s", statement.text.c_str());
+  return ExecDirect(statement.text, TextViews(statement.params), result);
+}
+
+std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<const std::u16string_view> params,
+                                  std::u16string& result) {
+  KIVDB_TRACE_START(u"CKivOdbc::ExecDirect", u"%s", std::u16string(statementText).c_str());
   impl_->errMsg.clear();
   result.clear();
   if (!impl_->connected) {
@@ -365,10 +381,11 @@ std::int32_t CKivOdbc::ExecDirect(const SqlStatement& statement, std::u16string&
   }
   const std::u16string number = OdbcUpdateNumbers().Next();
   // A text stamped with its own number is run once; any other is kept prepared.
-  const bool stamped = statement.text.find(kUpdateNumberPlaceholder) != std::u16string::npos;
-  const std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statement.text, number), impl_->Style());
+  const bool stamped = statementText.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
+  const std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statementText, number), impl_->Style());
   OdbcHandle once;
-  const SQLHSTMT stmt = impl_->Prepared(text, !stamped, once);
+  ParamBuffers* buffers = nullptr;
+  const SQLHSTMT stmt = impl_->Prepared(text, !stamped, once, buffers);
   SQLRETURN rc = SQL_ERROR;
   if (stmt == SQL_NULL_HANDLE && !once) {
     KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
@@ -377,16 +394,26 @@ std::int32_t CKivOdbc::ExecDirect(const SqlStatement& statement, std::u16string&
   if (stmt != SQL_NULL_HANDLE) {
     KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt));
     // Values are copied only when one holds the placeholder: joined statements bind thousands.
-    const bool stampedValues = std::any_of(statement.params.begin(), statement.params.end(), [](const auto& p) {
-      return p.find(kUpdateNumberPlaceholder) != std::u16string::npos;
+    const bool stampedValues = std::any_of(params.begin(), params.end(), [](std::u16string_view p) {
+      return p.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
     });
     std::vector<std::u16string> stampedParams;
+    std::vector<std::u16string_view> stampedViews;
     if (stampedValues) {
-      stampedParams.reserve(statement.params.size());
-      for (const auto& p : statement.params) stampedParams.push_back(ReplaceUpdateNumber(p, number));
+      stampedParams.reserve(params.size());
+      for (const std::u16string_view p : params) stampedParams.push_back(ReplaceUpdateNumber(p, number));
+      stampedViews = TextViews(stampedParams);
+      params = stampedViews;
     }
+    // A kept statement on an SQLite file keeps its values' buffers bound. PostgreSQL's driver
+    // is told each value's own length.
     std::vector<SQLLEN> indicators;
-    rc = BindTextParams(stmt, stampedValues ? stampedParams : statement.params, indicators);
+    if (buffers != nullptr && impl_->target.kind != SourceKind::Odbc) {
+      rc = buffers->Bind(stmt, params);
+    } else {
+      if (buffers != nullptr) SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+      rc = BindTextParams(stmt, params, indicators);
+    }
     if (Succeeded(rc)) rc = SQLExecute(stmt);
   }
   // A notice of the data source (success with information) is no failure: the statement ran,

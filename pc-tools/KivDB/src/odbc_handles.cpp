@@ -1,27 +1,61 @@
 #include "odbc_handles.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kiv::db {
 
-SQLRETURN BindTextParams(SQLHSTMT stmt, const std::vector<std::u16string>& params, std::vector<SQLLEN>& indicators) {
+SQLRETURN BindTextParams(SQLHSTMT stmt, std::span<const std::u16string_view> params, std::vector<SQLLEN>& indicators) {
+  static constexpr char16_t kEmpty[] = u"";
   indicators.assign(params.size(), 0);
   for (std::size_t i = 0; i < params.size(); ++i) {
     indicators[i] = static_cast<SQLLEN>(params[i].size() * sizeof(char16_t));
     const SQLULEN columnSize = params[i].empty() ? 1 : params[i].size();
+    // An empty value still points at text: a null pointer could read as NULL.
+    const char16_t* value = params[i].empty() ? kEmpty : params[i].data();
     const SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                          SQL_WVARCHAR, columnSize, 0, Wide(params[i].c_str()),
-                                          indicators[i], &indicators[i]);
+                                          SQL_WVARCHAR, columnSize, 0, Wide(value), indicators[i], &indicators[i]);
     if (!Succeeded(rc)) return rc;
   }
   return SQL_SUCCESS;
+}
+
+SQLRETURN ParamBuffers::Bind(SQLHSTMT stmt, std::span<const std::u16string_view> params) {
+  bool fits = starts_.size() == params.size() + 1;
+  for (std::size_t i = 0; fits && i < params.size(); ++i) fits = params[i].size() <= starts_[i + 1] - starts_[i];
+  if (!fits) {
+    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    starts_.assign(1, 0);
+    for (const std::u16string_view value : params) starts_.push_back(starts_.back() + std::max<std::size_t>(16, 2 * value.size()));
+    text_.assign(starts_.back(), u'\0');
+    indicators_.assign(params.size(), 0);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const std::size_t room = starts_[i + 1] - starts_[i];
+      const SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                            SQL_WVARCHAR, room, 0, Wide(text_.data() + starts_[i]),
+                                            static_cast<SQLLEN>(room * sizeof(char16_t)), &indicators_[i]);
+      if (!Succeeded(rc)) {
+        starts_.clear();
+        return rc;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    std::copy(params[i].begin(), params[i].end(), text_.begin() + static_cast<std::ptrdiff_t>(starts_[i]));
+    indicators_[i] = static_cast<SQLLEN>(params[i].size() * sizeof(char16_t));
+  }
+  return SQL_SUCCESS;
+}
+
+std::vector<std::u16string_view> TextViews(const std::vector<std::u16string>& strings) {
+  return std::vector<std::u16string_view>(strings.begin(), strings.end());
 }
 
 bool RunStatement(SQLHDBC dbc, std::u16string_view sql, const std::vector<std::u16string>& params) {
   OdbcHandle stmt;
   if (!stmt.Allocate(SQL_HANDLE_STMT, dbc)) return false;
   std::vector<SQLLEN> indicators;
-  if (!Succeeded(BindTextParams(stmt.get(), params, indicators))) return false;
+  if (!Succeeded(BindTextParams(stmt.get(), TextViews(params), indicators))) return false;
   std::u16string text(sql);
   const SQLRETURN rc = SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS);
   return Succeeded(rc) || rc == SQL_NO_DATA;

@@ -6,6 +6,7 @@
 // The driver manager's headers define BOOL as a macro; our own BOOL is win::BOOL.
 #undef BOOL
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,9 +61,23 @@ class OdbcHandle {
   SQLHANDLE handle_ = SQL_NULL_HANDLE;
 };
 
-// Binds params as wide-character input parameters (the strings must outlive the execution).
-SQLRETURN BindTextParams(SQLHSTMT stmt, const std::vector<std::u16string>& params,
-                         std::vector<SQLLEN>& indicators);
+// Binds params as wide-character input parameters (the text must outlive the execution).
+SQLRETURN BindTextParams(SQLHSTMT stmt, std::span<const std::u16string_view> params, std::vector<SQLLEN>& indicators);
+
+// Values bound once to buffers of their own: running the statement again copies the new values
+// in without binding anew (a joined insert binds hundreds), until a value outgrows its place.
+class ParamBuffers {
+ public:
+  SQLRETURN Bind(SQLHSTMT stmt, std::span<const std::u16string_view> params);
+
+ private:
+  std::vector<char16_t> text_;
+  std::vector<std::size_t> starts_;  // value i has [starts_[i], starts_[i + 1]); empty: not bound
+  std::vector<SQLLEN> indicators_;
+};
+
+// Views of the strings, to bind them.
+std::vector<std::u16string_view> TextViews(const std::vector<std::u16string>& strings);
 
 // Runs sql with params on dbc; true on success (no rows touched counts as success).
 bool RunStatement(SQLHDBC dbc, std::u16string_view sql, const std::vector<std::u16string>& params = {});

@@ -101,7 +101,7 @@ class WriterPool::Writer {
         for (const UnitPtr& unit : batch) unit->Finish(failure);
         return;
       }
-      if (RunTogether(batch)) return;
+      if (RunTogether(batch, true)) return;
       odbc_.Disconnect();
     }
     UnitEnd lost{false, kOdbcConnect, u"SQLSTATE: 08S01\n\tNative Error Code: 0\n\tThe connection was lost \n"};
@@ -109,12 +109,27 @@ class WriterPool::Writer {
     batch.clear();
   }
 
-  // Runs the units in one transaction, splitting it at each unit that fails. Units finished
-  // here leave `units`; false when the connection broke (the rest are left to the caller).
-  bool RunTogether(std::vector<UnitPtr>& units) {
+  // Moves units queued meanwhile into `units`, up to a batch; false when none came.
+  bool TakeMore(std::vector<UnitPtr>& units) {
+    const std::lock_guard lock(mutex_);
+    const std::size_t room = pool_.settings_.maxBatch > units.size() ? pool_.settings_.maxBatch - units.size() : 0;
+    const std::size_t take = std::min(queue_.size(), room);
+    if (take == 0) return false;
+    units.insert(units.end(), queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
+    return true;
+  }
+
+  // Runs the units in one transaction, splitting it at each unit that fails. With `grow`, units
+  // that arrive while these run join the transaction before it commits (they would otherwise
+  // wait for this commit and then for one of their own). Units finished here leave `units`;
+  // false when the connection broke (the rest are left to the caller).
+  bool RunTogether(std::vector<UnitPtr>& units, bool grow = false) {
     while (!units.empty()) {
       std::size_t failed = 0;
-      while (failed < units.size() && units[failed]->Run(odbc_)) ++failed;
+      do {
+        while (failed < units.size() && units[failed]->Run(odbc_)) ++failed;
+      } while (failed == units.size() && grow && TakeMore(units));
       if (failed == units.size()) {
         if (odbc_.Commit(true) == 0) {
           for (const UnitPtr& unit : units) unit->Finish(UnitEnd{true, 0, {}});

@@ -39,35 +39,6 @@ std::u16string DoubledQuotes(std::u16string_view text) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
-// The values the template takes, trimmed but not quoted: listed fields or consecutive ones.
-std::vector<std::u16string> TemplateValues(std::u16string_view templateSource, std::u16string_view data,
-                                           std::int32_t firstField) {
-  std::u16string list(Field(templateSource, 1).value_or(u""));
-  for (const std::u16string_view mark : {u"/*", u"*/", u"//"})
-    for (std::size_t at; (at = list.find(mark)) != std::u16string::npos;) list.erase(at, mark.size());
-  const std::u16string_view indexList = Trim(list);
-
-  std::vector<std::u16string> values;
-  values.reserve(8);
-  for (int n = 0; n < kMaxTemplateValues; ++n) {
-    std::int64_t field = static_cast<std::int64_t>(firstField) + n;
-    if (!indexList.empty()) {
-      std::size_t start = 0;
-      for (int i = 0; i < n && start != std::u16string_view::npos; ++i) {
-        start = indexList.find(u',', start);
-        if (start != std::u16string_view::npos) ++start;
-      }
-      if (start == std::u16string_view::npos) break;
-      const std::u16string_view item = indexList.substr(start, indexList.find(u',', start) - start);
-      field = static_cast<std::int64_t>(firstField) + kiv::text::ParseLong(item);
-    }
-    const auto value = Field(data, field);
-    if (!value) break;
-    values.emplace_back(TrimRight(*value));
-  }
-  return values;
-}
-
 bool IsPlainNumber(std::u16string_view text) {
   std::size_t i = 0;
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
@@ -85,37 +56,42 @@ bool IsPlainNumber(std::u16string_view text) {
   return digits;
 }
 
-class Filler {
+// Reads a template's SQL once: where its "%s" values go. A "%s" outside quotes (in the text, a
+// quoted name or a comment) is pasted into the text; a quoted literal holding "%s" becomes one
+// '?' marker whose value is the literal as the textual fill would have stored it.
+class TemplateReader {
  public:
-  explicit Filler(const std::vector<std::u16string>& values) : values_(values) {}
+  using Piece = SqlTemplate::Piece;
+  std::vector<Piece> text{Piece{}};
+  std::vector<std::vector<Piece>> markers;
+  std::vector<bool> pasted;
 
-  std::int32_t Fill(std::u16string_view sql, SqlStatement& out) {
-    out.text.reserve(sql.size());
-    out.params.reserve(values_.size());
+  // kFillOk, or kFillBadTemplate where the template stops making sense.
+  std::int32_t Read(std::u16string_view sql) {
     std::size_t i = 0;
     while (i < sql.size()) {
       // Plain text up to the next character that may start something, in one append.
       const std::size_t special = std::min(sql.find_first_of(u"'\"[-/?%", i), sql.size());
-      out.text.append(sql.substr(i, special - i));
+      Out().append(sql.substr(i, special - i));
       i = special;
       if (i == sql.size()) break;
       const char16_t c = sql[i];
       const char16_t next = i + 1 < sql.size() ? sql[i + 1] : u'\0';
       std::int32_t rc = kFillOk;
       if (c == u'\'') {
-        rc = Literal(sql, i, out);
+        rc = Literal(sql, i);
       } else if (c == u'"' || c == u'[') {
-        rc = Enclosed(sql, i, c == u'[' ? u']' : u'"', out.text);
+        rc = Enclosed(sql, i, c == u'[' ? u']' : u'"');
       } else if (c == u'-' && next == u'-') {
-        rc = Enclosed(sql, i, u'\n', out.text, true);
+        rc = Enclosed(sql, i, u'\n', true);
       } else if (c == u'/' && next == u'*') {
-        rc = Enclosed(sql, i, u'/', out.text, true);
+        rc = Enclosed(sql, i, u'/', true);
       } else if (c == u'?') {
         rc = kFillBadTemplate;  // a marker of the template's own would take a value's place
       } else if (c == u'%') {
-        rc = PlainConversion(sql, i, out.text);
+        rc = PlainConversion(sql, i);
       } else {
-        out.text += c;
+        Out() += c;
         ++i;
       }
       if (rc != kFillOk) return rc;
@@ -124,40 +100,40 @@ class Filler {
   }
 
  private:
+  std::u16string& Out() { return text.back().text; }
+
   // "%s" or "%%" at sql[i] outside quotes.
-  std::int32_t PlainConversion(std::u16string_view sql, std::size_t& i, std::u16string& out) {
+  std::int32_t PlainConversion(std::u16string_view sql, std::size_t& i) {
     const char16_t kind = i + 1 < sql.size() ? sql[i + 1] : u'\0';
     i += 2;
     if (kind == u'%') {
-      out += u'%';
+      Out() += u'%';
       return kFillOk;
     }
     if (kind != u's') return kFillBadTemplate;
-    if (next_ >= values_.size()) return kFillTooFewValues;
-    const std::u16string& value = values_[next_++];
-    if (!IsPlainNumber(value)) return kFillUnsafeValue;
-    out += value;
+    text.back().value = static_cast<int>(pasted.size());
+    pasted.push_back(true);
+    text.emplace_back();
     return kFillOk;
   }
 
   // A quoted name or a comment from sql[i] to its end mark; conversions inside take plain numbers.
-  std::int32_t Enclosed(std::u16string_view sql, std::size_t& i, char16_t endMark, std::u16string& out,
-                        bool comment = false) {
+  std::int32_t Enclosed(std::u16string_view sql, std::size_t& i, char16_t endMark, bool comment = false) {
     const std::size_t open = i;
-    out += sql[i++];
-    if (comment) out += sql[i++];
+    Out() += sql[i++];
+    if (comment) Out() += sql[i++];
     while (i < sql.size()) {
       const char16_t c = sql[i];
       if (c == u'%') {
-        if (const std::int32_t rc = PlainConversion(sql, i, out); rc != kFillOk) return rc;
+        if (const std::int32_t rc = PlainConversion(sql, i); rc != kFillOk) return rc;
         continue;
       }
-      out += c;
+      Out() += c;
       ++i;
       if (c != endMark) continue;
       if (endMark == u'/' && (i < open + 4 || sql[i - 2] != u'*')) continue;  // "*/" ends a block comment
       if (endMark == u'"' && i < sql.size() && sql[i] == u'"') {
-        out += sql[i++];
+        Out() += sql[i++];
         continue;
       }
       return kFillOk;
@@ -166,9 +142,9 @@ class Filler {
   }
 
   // A string literal from sql[i]: kept as it is when it holds no "%s", else one bound marker.
-  std::int32_t Literal(std::u16string_view sql, std::size_t& i, SqlStatement& out) {
-    std::u16string raw;     // as the textual fill writes it between the quotes
-    std::u16string stored;  // what the data source stores for it
+  std::int32_t Literal(std::u16string_view sql, std::size_t& i) {
+    std::u16string raw;            // as the textual fill writes it between the quotes
+    std::vector<Piece> stored(1);  // what the data source stores for it
     bool bound = false;
     ++i;
     for (;;) {
@@ -177,7 +153,7 @@ class Filler {
       if (c == u'\'') {
         if (i + 1 < sql.size() && sql[i + 1] == u'\'') {
           raw += u"''";
-          stored += u'\'';
+          stored.back().text += u'\'';
           i += 2;
           continue;
         }
@@ -189,10 +165,11 @@ class Filler {
         i += 2;
         if (kind == u'%') {
           raw += u'%';
-          stored += u'%';
+          stored.back().text += u'%';
         } else if (kind == u's') {
-          if (next_ >= values_.size()) return kFillTooFewValues;
-          stored += values_[next_++];
+          stored.back().value = static_cast<int>(pasted.size());
+          pasted.push_back(false);
+          stored.emplace_back();
           bound = true;
         } else {
           return kFillBadTemplate;
@@ -200,25 +177,110 @@ class Filler {
         continue;
       }
       raw += c;
-      stored += c;
+      stored.back().text += c;
       ++i;
     }
     if (bound) {
-      out.text += u'?';
-      out.params.push_back(std::move(stored));
+      Out() += u'?';
+      if (stored.back().text.empty()) stored.pop_back();
+      markers.push_back(std::move(stored));
     } else {
-      out.text += u'\'';
-      out.text += raw;
-      out.text += u'\'';
+      Out() += u'\'';
+      Out() += raw;
+      Out() += u'\'';
     }
     return kFillOk;
   }
-
-  const std::vector<std::u16string>& values_;
-  std::size_t next_ = 0;
 };
 
 }  // namespace
+
+SqlTemplate::SqlTemplate(std::u16string_view templateSource) {
+  std::u16string list(Field(templateSource, 1).value_or(u""));
+  for (const std::u16string_view mark : {u"/*", u"*/", u"//"})
+    for (std::size_t at; (at = list.find(mark)) != std::u16string::npos;) list.erase(at, mark.size());
+  const std::u16string_view indexList = Trim(list);
+  listed_ = !indexList.empty();
+  for (std::size_t start = 0; listed_ && fields_.size() < kMaxTemplateValues;) {
+    const std::size_t comma = indexList.find(u',', start);
+    fields_.push_back(kiv::text::ParseLong(indexList.substr(start, comma - start)));
+    if (comma == std::u16string_view::npos) break;
+    start = comma + 1;
+  }
+
+  TemplateReader reader;
+  status_ = reader.Read(*Field(templateSource, 0));
+  text_ = std::move(reader.text);
+  markers_ = std::move(reader.markers);
+  pasted_ = std::move(reader.pasted);
+  if (text_.size() == 1) fixedText_ = text_.front().text;
+}
+
+// The values the template takes, trimmed but not quoted: listed fields or consecutive ones.
+std::size_t SqlTemplate::ValuesOf(std::u16string_view data, std::int32_t firstField, Values& values) const {
+  std::size_t count = 0;
+  for (std::size_t n = 0; n < kMaxTemplateValues; ++n) {
+    if (listed_ && n >= fields_.size()) break;
+    const std::int64_t field = static_cast<std::int64_t>(firstField) + (listed_ ? fields_[n] : static_cast<std::int64_t>(n));
+    const auto value = Field(data, field);
+    if (!value) break;
+    values[count++] = TrimRight(*value);
+  }
+  return count;
+}
+
+std::int32_t SqlTemplate::Refusal(const Values& values, std::size_t count) const {
+  // The conversions in the template's order, each taking the next value.
+  for (std::size_t k = 0; k < pasted_.size(); ++k) {
+    if (k >= count) return kFillTooFewValues;
+    if (pasted_[k] && !IsPlainNumber(values[k])) return kFillUnsafeValue;
+  }
+  return status_;
+}
+
+void SqlTemplate::Join(const std::vector<Piece>& pieces, const Values& values, std::u16string& out) {
+  for (const Piece& piece : pieces) {
+    out += piece.text;
+    if (piece.value >= 0) out += values[static_cast<std::size_t>(piece.value)];
+  }
+}
+
+std::int32_t SqlTemplate::Fill(std::u16string_view data, std::int32_t firstField, SqlStatement& statement) const {
+  Values values;
+  const std::size_t count = ValuesOf(data, firstField, values);
+  if (count == 0) return kFillOk;
+  if (const std::int32_t rc = Refusal(values, count); rc != kFillOk) return rc;
+  SqlStatement filled;
+  Join(text_, values, filled.text);
+  filled.params.reserve(markers_.size());
+  for (const auto& marker : markers_) Join(marker, values, filled.params.emplace_back());
+  statement = std::move(filled);
+  return kFillOk;
+}
+
+std::int32_t SqlTemplate::FillViews(std::u16string_view data, std::int32_t firstField, std::u16string_view& text,
+                                    std::vector<std::u16string_view>& params, std::deque<std::u16string>& store) const {
+  Values values;
+  const std::size_t count = ValuesOf(data, firstField, values);
+  if (count == 0) return kFillNoValue;
+  if (const std::int32_t rc = Refusal(values, count); rc != kFillOk) return rc;
+  if (text_.size() == 1) {
+    text = fixedText_;
+  } else {
+    Join(text_, values, store.emplace_back());
+    text = store.back();
+  }
+  for (const auto& marker : markers_) {
+    // A marker that is one value as it stands points into the data.
+    if (marker.size() == 1 && marker.front().text.empty()) {
+      params.push_back(values[static_cast<std::size_t>(marker.front().value)]);
+      continue;
+    }
+    Join(marker, values, store.emplace_back());
+    params.push_back(store.back());
+  }
+  return kFillOk;
+}
 
 bool GetSqlStringData(std::u16string& value, std::u16string_view data, std::int32_t field) {
   KIVDB_FUNC_TRACE_START(u"GetSqlStringData", u"field=%d", field);
@@ -235,14 +297,7 @@ bool GetSqlStringData(std::u16string& value, std::u16string_view data, std::int3
 std::int32_t GetSqlString(SqlStatement& statement, std::u16string_view templateSource, std::u16string_view data,
                           std::int32_t firstField) {
   KIVDB_FUNC_TRACE_START(u"GetSqlString", u"%s, %d", std::u16string(templateSource).c_str(), firstField);
-  const std::vector<std::u16string> values = TemplateValues(templateSource, data, firstField);
-  if (values.empty()) {
-    KIVDB_DLG_TRACE_END(u"%d: no value", kFillOk);
-    return kFillOk;
-  }
-  SqlStatement filled;
-  const std::int32_t rc = Filler(values).Fill(*Field(templateSource, 0), filled);
-  if (rc == kFillOk) statement = std::move(filled);
+  const std::int32_t rc = SqlTemplate(templateSource).Fill(data, firstField, statement);
   KIVDB_DLG_TRACE_END(u"%d: %s", rc, StatementText(statement).c_str());
   return rc;
 }

@@ -1,12 +1,12 @@
 #include "kivdb/upload_files.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "platform/codepage/codepage.h"
 #include "platform/machine/hostpath.h"
 #include "platform/profile/profile.h"
 #include "platform/text/text.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::db {
 namespace {
@@ -28,11 +28,6 @@ std::u16string HeaderValue(const std::u16string& path, const char16_t* key, std:
   return value;
 }
 
-void DropLineEnd(std::u16string& line) {
-  if (!line.empty() && line.back() == u'\n') line.pop_back();
-  if (!line.empty() && line.back() == u'\r') line.pop_back();
-}
-
 }  // namespace
 
 std::size_t HeaderValueLimit(std::u16string_view cmd) {
@@ -50,26 +45,26 @@ UploadHeader ReadUploadHeader(const std::u16string& path) {
   return header;
 }
 
-std::vector<std::u16string> SplitUploadRecords(std::string_view bytes, RecordForm form) {
-  std::vector<std::u16string> records;
-  std::u16string line;
-  const auto take = [&] {
-    DropLineEnd(line);
-    records.push_back(std::move(line));
-    line.clear();
-  };
+UploadRecords SplitUploadRecords(std::string_view bytes, RecordForm form) {
+  UploadRecords records;
+  std::u16string& text = records.Text();
   const bool wide = form == RecordForm::WideOrBytes && bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                     static_cast<unsigned char>(bytes[1]) == 0xFE;
   if (wide) {
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                  static_cast<unsigned char>(bytes[i + 1]) << 8);
-      line += unit;
-      if (unit == u'\n') take();
+    const std::u16string all = kiv::utf16le::FromBytes(bytes.substr(2));
+    text.reserve(all.size());
+    for (std::size_t start = 0; start < all.size();) {
+      const std::size_t feed = all.find(u'\n', start);
+      std::size_t end = feed == std::u16string::npos ? all.size() : feed;
+      // A CR before the line feed (or at the very end) is part of the line end.
+      const std::size_t kept = end > start && all[end - 1] == u'\r' ? end - 1 : end;
+      text.append(all, start, kept - start);
+      records.End();
+      start = end + 1;
     }
-    if (!line.empty()) take();
     return records;
   }
+  if (form == RecordForm::WideOrBytes) text.reserve(bytes.size());
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);
@@ -78,25 +73,31 @@ std::vector<std::u16string> SplitUploadRecords(std::string_view bytes, RecordFor
     std::string_view raw = bytes.substr(start, end - start);
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     if (form == RecordForm::Ansi) {
-      line = kiv::codepage::AnsiToUtf16(raw);
+      text += kiv::codepage::AnsiToUtf16(raw);
     } else {
-      line.resize(raw.size());
-      for (std::size_t i = 0; i < raw.size(); ++i) line[i] = static_cast<unsigned char>(raw[i]);
+      for (const char c : raw) text += static_cast<char16_t>(static_cast<unsigned char>(c));
     }
-    records.push_back(std::move(line));
-    line.clear();
+    records.End();
     start = next;
   }
   return records;
 }
 
-bool ReadUploadRecords(const std::u16string& path, RecordForm form, std::vector<std::u16string>& records) {
-  records.clear();
+bool ReadUploadRecords(const std::u16string& path, RecordForm form, UploadRecords& records) {
+  records = {};
   const auto host = kiv::machine::ToHostPath(path);
   if (!host) return false;
   std::ifstream in(*host, std::ios::binary);
   if (!in) return false;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) return false;
   records = SplitUploadRecords(bytes, form);
   return true;

@@ -52,6 +52,21 @@ bool WriteUtf16File(const std::u16string& path, std::u16string_view text) {
   return ok;
 }
 
+using KeyValues = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// The keys written in one update of the file, as the calls one by one would leave it. A value
+// with a line break would be refused alone: then each key is written by itself.
+void WriteKeys(const std::u16string& path, const char16_t* section, const KeyValues& keys) {
+  const bool whole = std::none_of(keys.begin(), keys.end(), [](const auto& key) {
+    return key.second.find_first_of(u"\r\n") != std::u16string::npos;
+  });
+  if (whole) {
+    kiv::profile::WriteStrings(path.c_str(), section, keys);
+    return;
+  }
+  for (const auto& [key, value] : keys) win::WritePrivateProfileString(section, key.c_str(), value.c_str(), path.c_str());
+}
+
 // ADDPATH names one folder below the upload folder: a plain name, never a path that leaves it.
 bool IsPlainFolderName(std::u16string_view name) {
   return !name.empty() && name != u"." && name != u".." && name.find_first_of(u"\\/:*?\"<>|") == std::u16string_view::npos;
@@ -134,31 +149,44 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
     constexpr std::size_t kPairsAhead = 8;
     std::deque<PairWork> ahead;
     std::size_t started = 0;
-    for (std::size_t r = 0; r < dataFiles.size(); ++r) {
+    for (std::size_t r = 0; r < dataFiles.size();) {
       for (; started < dataFiles.size() && started < r + kPairsAhead; ++started)
         ahead.push_back(StartPair(*c, kiv::path::Combine(folder, dataFiles[started])));
-      PairWork work = std::move(ahead.front());
-      ahead.pop_front();
-      const std::u16string& file = dataFiles[r];
-      const std::u16string dataPath = kiv::path::Combine(folder, file);
-      const std::int32_t code = SettlePair(work);
-      if (code == 0) {
-        totalOk += work.ok;
-      } else {
-        anyFailed = true;
-        ExecNaviErrMsg(*c, file, code == kAppendInUse ? kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kAppendInUse) : u"",
-                       work.ok);
+      // The first pair waits for its commit; the pairs after it that are applied already go
+      // with it, so that their result lines are written in one update of the result file.
+      std::vector<PairWork> group;
+      do {
+        group.push_back(std::move(ahead.front()));
+        ahead.pop_front();
+        SettlePair(group.back());
+      } while (!ahead.empty() && PairDone(ahead.front()));
+      // The result lines are written only now, after the pairs' commit, and the pairs go after them.
+      KeyValues lines;
+      for (std::size_t g = 0; g < group.size(); ++g) {
+        const PairWork& work = group[g];
+        lines.emplace_back(kiv::text::Format(u"%02d", static_cast<int>(r + g + 1)),
+                           kiv::text::Format(u"%d,%d,%d,%s", work.code, work.ok, work.err, dataFiles[r + g].c_str()));
       }
-      // The result line is written only now, after the pair's commit, and the pair goes after it.
-      win::WritePrivateProfileString(u"RESULT", kiv::text::Format(u"%02d", static_cast<int>(r + 1)).c_str(),
-                                     kiv::text::Format(u"%d,%d,%d,%s", code, work.ok, work.err, file.c_str()).c_str(),
-                                     result.c_str());
-      std::u16string header = dataPath;
-      kiv::path::RenameExtension(header, u".hdr");
-      win::DeleteFile(header.c_str());
-      win::DeleteFile(dataPath.c_str());
-      log_.WriteLog(u"%s,%s=%6d,%s", (code == 0 ? c->Msg(8006) : c->Msg(8007)).c_str(), c->Msg(8008).c_str(), work.ok,
-                    file.c_str());
+      WriteKeys(result, u"RESULT", lines);
+      for (std::size_t g = 0; g < group.size(); ++g, ++r) {
+        PairWork& work = group[g];
+        LogPair(work);
+        const std::u16string& file = dataFiles[r];
+        const std::u16string dataPath = kiv::path::Combine(folder, file);
+        if (work.code == 0) {
+          totalOk += work.ok;
+        } else {
+          anyFailed = true;
+          ExecNaviErrMsg(*c, file, work.code == kAppendInUse ? kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kAppendInUse) : u"",
+                         work.ok);
+        }
+        std::u16string header = dataPath;
+        kiv::path::RenameExtension(header, u".hdr");
+        win::DeleteFile(header.c_str());
+        win::DeleteFile(dataPath.c_str());
+        log_.WriteLog(u"%s,%s=%6d,%s", (work.code == 0 ? c->Msg(8006) : c->Msg(8007)).c_str(), c->Msg(8008).c_str(),
+                      work.ok, file.c_str());
+      }
     }
     if (totalOk > 0 || !anyFailed)
       ExecNaviOkMsg(*c, kiv::text::Format(u"%s%d%s", c->Msg(8009).c_str(), totalOk, c->Msg(8010).c_str()));
@@ -171,6 +199,7 @@ std::int32_t CKivDBUpload::OutFileToExcel(const std::u16string& dataFile, std::i
   const std::shared_ptr<const Context> c = Current();
   PairWork work = StartPair(*c, dataFile);
   const std::int32_t code = SettlePair(work);
+  LogPair(work);
   ok = work.ok;
   err = work.err;
   return code;
@@ -212,14 +241,24 @@ CKivDBUpload::PairWork CKivDBUpload::StartPair(const Context& c, const std::u16s
 }
 
 std::int32_t CKivDBUpload::SettlePair(PairWork& work) {
-  log_.AddBlock(work.lines);
-  if (work.append) work.append(work);
+  if (work.append) {
+    // An append logs as it runs: the pair's own lines go first.
+    log_.AddBlock(work.lines);
+    work.lines.Clear();
+    work.append(work);
+  }
   if (work.unit) {
     work.code = work.unit->Wait();
     work.ok = work.unit->Ok();
-    log_.AddBlock(work.unit->Lines());
   }
   return work.code;
+}
+
+bool CKivDBUpload::PairDone(const PairWork& work) { return !work.append && (!work.unit || work.unit->Done()); }
+
+void CKivDBUpload::LogPair(const PairWork& work) {
+  log_.AddBlock(work.lines);
+  if (work.unit) log_.AddBlock(work.unit->Lines());
 }
 
 namespace {
@@ -345,25 +384,26 @@ void CKivDBUpload::ExecNaviErrMsg(const Context& c, const std::u16string& dataFi
                                   std::int32_t ok) {
   const std::u16string path = NextNaviFile(c);
   WriteUtf16File(path, u"");
-  const auto put = [&](const char16_t* section, const std::u16string& key, const std::u16string& value) {
-    win::WritePrivateProfileString(section, key.c_str(), value.c_str(), path.c_str());
-  };
-  put(u"DIALOG", u"TITLE", c.Msg(8005));
-  put(u"DIALOG", u"TEXTCOLOR", u"000,000,000");
-  put(u"DIALOG", u"BMP", u"KivNaviErr.bmp");
-  put(u"DIALOG", u"BTNBMP",
-      kiv::text::Format(u".\\%s\\btn_check.bmp", kiv::cmn::KivCmnPC_GetLangPath(c.settings.programFolder.c_str()).c_str()));
+  WriteKeys(
+      path, u"DIALOG",
+      {{u"TITLE", c.Msg(8005)},
+       {u"TEXTCOLOR", u"000,000,000"},
+       {u"BMP", u"KivNaviErr.bmp"},
+       {u"BTNBMP", kiv::text::Format(u".\\%s\\btn_check.bmp",
+                                     kiv::cmn::KivCmnPC_GetLangPath(c.settings.programFolder.c_str()).c_str())}});
+  KeyValues message;
   int k = 1;
-  const auto line = [&](const std::u16string& value) { put(u"MESSAGE", kiv::text::Format(u"%02d", k++), value); };
+  const auto line = [&](const std::u16string& value) { message.emplace_back(kiv::text::Format(u"%02d", k++), value); };
   if (!c.Msg(8011).empty()) line(c.Msg(8011));
   // The data file's name without its extension and its GGG_TTT_ prefix.
   std::u16string shown = dataFile;
   kiv::path::RemoveExtension(shown);
   line(shown.size() > 8 ? shown.substr(8) : std::u16string());
-  if (!c.Msg(8012).empty()) put(u"MESSAGE", kiv::text::Format(u"%02d", k), c.Msg(8012));
+  if (!c.Msg(8012).empty()) message.emplace_back(kiv::text::Format(u"%02d", k), c.Msg(8012));
   ++k;
   line(text);
   if (ok > 0) line(kiv::text::Format(u"%s%d%s", c.Msg(8013).c_str(), ok, c.Msg(8014).c_str()));
+  WriteKeys(path, u"MESSAGE", message);
   std::u16string argument = path;
   kiv::path::QuoteSpaces(argument);
   kiv::cmn::Kiv_ExecNoWait(kiv::path::Combine(c.settings.programFolder, u"KivNavi.exe").c_str(), argument.c_str());
@@ -372,10 +412,8 @@ void CKivDBUpload::ExecNaviErrMsg(const Context& c, const std::u16string& dataFi
 void CKivDBUpload::ExecNaviOkMsg(const Context& c, const std::u16string& text) {
   const std::u16string path = NextNaviFile(c);
   WriteUtf16File(path, u"");
-  win::WritePrivateProfileString(u"DIALOG", u"TITLE", c.Msg(8005).c_str(), path.c_str());
-  win::WritePrivateProfileString(u"DIALOG", u"TEXTCOLOR", u"000,000,000", path.c_str());
-  win::WritePrivateProfileString(u"DIALOG", u"BMP", u"KivNaviInfo.bmp", path.c_str());
-  win::WritePrivateProfileString(u"MESSAGE", u"01", text.c_str(), path.c_str());
+  WriteKeys(path, u"DIALOG", {{u"TITLE", c.Msg(8005)}, {u"TEXTCOLOR", u"000,000,000"}, {u"BMP", u"KivNaviInfo.bmp"}});
+  WriteKeys(path, u"MESSAGE", {{u"01", text}});
   std::u16string argument = path;
   kiv::path::QuoteSpaces(argument);
   kiv::cmn::Kiv_ExecNoWait(kiv::path::Combine(c.settings.programFolder, u"KivNavi.exe").c_str(), argument.c_str());

@@ -1,6 +1,7 @@
 #include "upload_unit.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "common/lang.h"
 #include "insert_batch.h"
@@ -28,81 +29,94 @@ bool UploadUnit::Run(CKivOdbc& odbc) {
     }
   }
   if (plan_.kind == UploadPlan::Kind::Exec && plan_.joinInserts) return RunJoined(odbc);
-  for (const std::u16string& record : plan_.records) {
-    if (!RunRecord(odbc, record)) return false;
+  for (std::size_t r = 0; r < plan_.records.size(); ++r) {
+    if (!RunRecord(odbc, plan_.records[r])) return false;
   }
   return true;
 }
 
-bool UploadUnit::Exec(CKivOdbc& odbc, const SqlStatement& statement) {
+bool UploadUnit::Exec(CKivOdbc& odbc, std::u16string_view text, std::span<const std::u16string_view> params) {
   std::u16string result;
-  const std::int32_t rc = odbc.ExecDirect(statement, result);
+  const std::int32_t rc = odbc.ExecDirect(text, params, result);
   if (rc == kOdbcOk) return true;
   std::u16string error;
   odbc.GetSQLErrMsg(error);
-  lines_.AddLog(u"m_odbc.ExecDirect( %s)=%d:%s\n", StatementText(statement).c_str(), rc, result.c_str());
+  std::vector<std::u16string> values(params.begin(), params.end());
+  lines_.AddLog(u"m_odbc.ExecDirect( %s)=%d:%s\n", StatementText(SqlStatement{std::u16string(text), std::move(values)}).c_str(),
+                rc, result.c_str());
   lines_.AddLog(u"%s\n", error.c_str());
   code_ = rc;
   return false;
 }
 
-UploadUnit::UploadUnit(UploadPlan plan) : plan_(std::move(plan)) {
+UploadUnit::UploadUnit(UploadPlan plan)
+    : plan_(std::move(plan)), statement_(plan_.statement), onSuccess_(plan_.onSuccess), onFailure_(plan_.onFailure) {
   if (plan_.kind != UploadPlan::Kind::Exec || !plan_.joinInserts) return;
   // Filled here, on the thread that hands the unit over, while the writer runs earlier units.
   filled_.reserve(plan_.records.size());
-  for (const std::u16string& record : plan_.records) {
-    SqlStatement statement;
-    if (GetSqlString(statement, plan_.statement, record, 0) != kFillOk) break;
-    filled_.push_back(std::move(statement));
+  values_.reserve(plan_.records.size() * statement_.Markers());
+  for (std::size_t r = 0; r < plan_.records.size(); ++r) {
+    FilledRow row;
+    row.firstValue = values_.size();
+    if (statement_.FillViews(plan_.records[r], 0, row.text, values_, store_) != kFillOk) break;
+    row.values = values_.size() - row.firstValue;
+    filled_.push_back(row);
   }
 }
 
-bool UploadUnit::RunJoined(CKivOdbc& odbc) {
+bool UploadUnit::RunRows(CKivOdbc& odbc, std::size_t begin, std::size_t end, std::size_t tuple) {
   // Old SQLite builds bind at most 999 values in one statement.
   constexpr std::size_t kMaxValues = 999;
   constexpr std::size_t kMaxRows = 256;
-  const auto holdsPlaceholder = [](const std::u16string& v) {
-    return v.find(kUpdateNumberPlaceholder) != std::u16string::npos;
-  };
-  // Runs rows [begin, end) of one text as few statements. A statement that fails changed
-  // nothing: its rows run again one by one to find the failing record and count those before.
-  const auto runRows = [&](std::size_t begin, std::size_t end, std::size_t tuple) {
-    const std::size_t perRow = std::max<std::size_t>(1, filled_[begin].params.size());
-    const std::size_t chunk = tuple == std::u16string::npos ? 1 : std::min(kMaxRows, std::max<std::size_t>(1, kMaxValues / perRow));
-    for (std::size_t first = begin; first < end; first += chunk) {
-      const std::size_t count = std::min(chunk, end - first);
-      if (count > 1) {
-        std::u16string result;
-        SqlStatement joined = JoinedInsert(filled_, first, count, tuple);
-        const bool ran = odbc.ExecDirect(joined, result) == kOdbcOk;
-        // The rows take their values back: for the one-by-one run, or a run of the unit again.
-        std::size_t at = 0;
-        for (std::size_t r = first; r < first + count; ++r)
-          for (std::u16string& value : filled_[r].params) value = std::move(joined.params[at++]);
-        if (ran) {
-          ok_ += static_cast<std::int32_t>(count);
-          continue;
-        }
+  const std::span<const std::u16string_view> values(values_);
+  const std::size_t perRow = std::max<std::size_t>(1, filled_[begin].values);
+  const std::size_t chunk = tuple == std::u16string::npos ? 1 : std::min(kMaxRows, std::max<std::size_t>(1, kMaxValues / perRow));
+  for (std::size_t first = begin; first < end; first += chunk) {
+    const std::size_t count = std::min(chunk, end - first);
+    if (count > 1) {
+      // The rows' values lie one after the other: they bind as they are.
+      const FilledRow& last = filled_[first + count - 1];
+      const std::size_t firstValue = filled_[first].firstValue;
+      if (joinedRows_ != count || joinedFrom_ != filled_[first].text) {
+        joined_ = JoinedInsertText(filled_[first].text, tuple, count);
+        joinedFrom_ = filled_[first].text;
+        joinedRows_ = count;
       }
-      for (std::size_t r = first; r < first + count; ++r) {
-        if (!Exec(odbc, filled_[r])) return false;
-        ++ok_;
+      std::u16string result;
+      if (odbc.ExecDirect(joined_, values.subspan(firstValue, last.firstValue + last.values - firstValue), result) ==
+          kOdbcOk) {
+        ok_ += static_cast<std::int32_t>(count);
+        continue;
       }
     }
-    return true;
+    // A statement that fails changed nothing: its rows run again one by one to find the
+    // failing record and count those before it.
+    for (std::size_t r = first; r < first + count; ++r) {
+      if (!Exec(odbc, filled_[r].text, values.subspan(filled_[r].firstValue, filled_[r].values))) return false;
+      ++ok_;
+    }
+  }
+  return true;
+}
+
+bool UploadUnit::RunJoined(CKivOdbc& odbc) {
+  const auto holdsPlaceholder = [](std::u16string_view v) {
+    return v.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
+  };
+  // A value holding the update placeholder takes a number of its own: that row runs alone.
+  const auto alone = [&](const FilledRow& row) {
+    return holdsPlaceholder(row.text) || std::any_of(values_.begin() + static_cast<std::ptrdiff_t>(row.firstValue),
+                                                     values_.begin() + static_cast<std::ptrdiff_t>(row.firstValue + row.values),
+                                                     holdsPlaceholder);
   };
   for (std::size_t begin = 0; begin < filled_.size();) {
-    const std::u16string& text = filled_[begin].text;
-    // A value holding the update placeholder takes a number of its own: that row runs alone.
-    const auto alone = [&](const SqlStatement& s) {
-      return holdsPlaceholder(s.text) || std::any_of(s.params.begin(), s.params.end(), holdsPlaceholder);
-    };
+    const std::u16string_view text = filled_[begin].text;
     std::size_t end = begin + 1;
     const bool single = alone(filled_[begin]);
     if (!single) {
       while (end < filled_.size() && filled_[end].text == text && !alone(filled_[end])) ++end;
     }
-    if (!runRows(begin, end, single ? std::u16string::npos : PlainInsertTuple(text))) return false;
+    if (!RunRows(odbc, begin, end, single ? std::u16string::npos : PlainInsertTuple(text))) return false;
     begin = end;
   }
   // A record that could not be filled ends the unit, with its log line.
@@ -110,26 +124,28 @@ bool UploadUnit::RunJoined(CKivOdbc& odbc) {
   return true;
 }
 
-bool UploadUnit::RunRecord(CKivOdbc& odbc, const std::u16string& record) {
-  const auto fill = [&](const std::u16string& source, SqlStatement& out) {
-    const std::int32_t rc = GetSqlString(out, source, record, 0);
-    if (rc != kFillOk) lines_.AddLog(u"GetSqlString( %s, %s)=%d\n", source.c_str(), record.c_str(), rc);
+bool UploadUnit::RunRecord(CKivOdbc& odbc, std::u16string_view record) {
+  const auto fill = [&](const std::u16string& source, const SqlTemplate& form, SqlStatement& out) {
+    const std::int32_t rc = form.Fill(record, 0, out);
+    if (rc != kFillOk) lines_.AddLog(u"GetSqlString( %s, %s)=%d\n", source.c_str(), std::u16string(record).c_str(), rc);
     return rc == kFillOk;
   };
-  const auto exec = [&](const SqlStatement& statement) { return Exec(odbc, statement); };
   const std::u16string* chosen = &plan_.statement;
+  const SqlTemplate* form = &statement_;
   if (plan_.kind == UploadPlan::Kind::SelectExec) {
     SqlStatement query;
-    if (!fill(plan_.statement, query)) return Fail(kOdbcExec);
+    if (!fill(plan_.statement, statement_, query)) return Fail(kOdbcExec);
     std::u16string rows;
     const bool ran = odbc.Select(query, rows) == kOdbcOk;
     // The choice rests on whether the query could run, not on the rows it found.
     chosen = ran ? &plan_.onSuccess : &plan_.onFailure;
+    form = ran ? &onSuccess_ : &onFailure_;
     if (chosen->empty()) return true;
   }
   SqlStatement statement;
-  if (!fill(*chosen, statement)) return Fail(kOdbcExec);
-  if (!exec(statement)) return false;
+  if (!fill(*chosen, *form, statement)) return Fail(kOdbcExec);
+  const std::vector<std::u16string_view> params(statement.params.begin(), statement.params.end());
+  if (!Exec(odbc, statement.text, params)) return false;
   ++ok_;
   return true;
 }
@@ -147,8 +163,10 @@ void UploadUnit::Finish(const UnitEnd& end) {
 }
 
 std::int32_t UploadUnit::Wait() {
-  done_.get_future().wait();
+  finished_.wait();
   return code_;
 }
+
+bool UploadUnit::Done() const { return finished_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 
 }  // namespace kiv::db

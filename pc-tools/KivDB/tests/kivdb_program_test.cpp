@@ -267,8 +267,13 @@ TEST_F(KivDBProgram, StartWhileStartedShowsAlreadyStartAndKeepsServing) {
   Start();
   ::unsetenv("KIV_MSGBOX_LOG");
   ASSERT_TRUE(PostToServer("273", "1005"));
-  EXPECT_EQ(Send(WideZ(u"TIME_GET")).reply.size(), 16u);  // handled after the second Start
-  const std::string shown = Content("boxes.log");
+  // The box is shown by the window thread; requests are answered by the server's own thread.
+  std::string shown;
+  for (int waited = 0; (shown = Content("boxes.log")).find("Already Start") == std::string::npos && waited < kBoundMs;
+       waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Send(WideZ(u"TIME_GET")).reply.size(), 16u);
+  shown = Content("boxes.log");
   EXPECT_NE(shown.find("Already Start"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("Already Start"), shown.rfind("Already Start"));
 }

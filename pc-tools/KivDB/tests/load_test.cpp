@@ -22,11 +22,18 @@ using namespace std::chrono_literals;
 
 enum class Outcome { Stored, Refused, Unknown };
 
-class LoadTest : public ServerTest, public ::testing::WithParamInterface<Backend> {
+// The backends under load; an SQLite book also with its write-ahead log, whose commits the
+// server makes durable by syncing the log itself.
+struct LoadTarget {
+  Backend backend;
+  bool wal;
+};
+
+class LoadTest : public ServerTest, public ::testing::WithParamInterface<LoadTarget> {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
-    if (GetParam() == Backend::Postgres) {
+    if (GetParam().backend == Backend::Postgres) {
       static const auto server = [] {
         auto started = std::make_unique<PostgresServer>();
         return started->Start() ? std::move(started) : nullptr;
@@ -39,12 +46,13 @@ class LoadTest : public ServerTest, public ::testing::WithParamInterface<Backend
       dbmap_ = "SOURCE01=C:\\data\\Book.xlsx\r\nTARGET01=" + U8(pg_->OdbcConnect()) + "\r\n";
     } else {
       SqliteBook("CREATE TABLE Orders (code TEXT, qty TEXT CHECK (CAST(qty AS INTEGER) >= 0));");
+      if (GetParam().wal) dbmap_ = "WAL=1\r\n";
     }
   }
 
   // code → how many times it is stored.
   std::map<std::string, int> Stored() {
-    const std::string rows = GetParam() == Backend::SqliteBook
+    const std::string rows = GetParam().backend == Backend::SqliteBook
                                  ? SqliteBook("SELECT code FROM Orders;")
                                  : pg_->Psql("kivtest", "SELECT code FROM \"Orders\"");
     std::map<std::string, int> counts;
@@ -215,8 +223,12 @@ TEST_P(LoadTest, KillNineLosesNoAcknowledgedRowAndAppliesNoHalfRequest) {
             u"");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, LoadTest, ::testing::Values(Backend::SqliteBook, Backend::Postgres),
-                         [](const auto& info) { return info.param == Backend::Postgres ? "Postgres" : "Sqlite"; });
+INSTANTIATE_TEST_SUITE_P(Backends, LoadTest,
+                         ::testing::Values(LoadTarget{Backend::SqliteBook, false}, LoadTarget{Backend::SqliteBook, true},
+                                           LoadTarget{Backend::Postgres, false}),
+                         [](const auto& info) {
+                           return info.param.backend == Backend::Postgres ? "Postgres" : info.param.wal ? "SqliteWal" : "Sqlite";
+                         });
 
 }  // namespace
 }  // namespace kiv::db::testing

@@ -208,6 +208,12 @@ TEST_P(Upload, AppendPairsMergeIntoTheTarget) {
   EXPECT_EQ(Content("C/data/append/n.txt"), "x\r\ny\r\n");
 }
 
+std::vector<std::u16string> Lines(const UploadRecords& records) {
+  std::vector<std::u16string> lines;
+  for (std::size_t i = 0; i < records.size(); ++i) lines.emplace_back(records[i]);
+  return lines;
+}
+
 TEST(UploadFiles, RecordsAreWholeLines) {
   const struct {
     std::string bytes;
@@ -223,7 +229,7 @@ TEST(UploadFiles, RecordsAreWholeLines) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.bytes.substr(0, 20));
-    EXPECT_EQ(SplitUploadRecords(row.bytes, row.form), row.records);
+    EXPECT_EQ(Lines(SplitUploadRecords(row.bytes, row.form)), row.records);
   }
 }
 

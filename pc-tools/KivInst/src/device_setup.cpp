@@ -21,17 +21,11 @@ std::u16string Read(const std::u16string& ini, const char16_t* section, const ch
 }
 
 // An identifier as the script takes it: the hexadecimal value written with four upper-case digits.
+// Read as wcstoul reads base 16 (an "0x" may lead; too large a value saturates), so that a
+// language or locale identifier of any size is written as the number it is.
 std::u16string Identifier(const std::u16string& ini, const char16_t* key) {
   const std::u16string text = Read(ini, u"DEVICE", key, u"0x0409", 32);
-  std::u16string digits = text;
-  if (digits.size() > 1 && digits[0] == u'0' && (digits[1] == u'x' || digits[1] == u'X')) digits = digits.substr(2);
-  std::uint32_t value = 0;
-  for (char16_t c : digits) {
-    int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
-    if (d < 0) break;
-    value = value * 16 + static_cast<std::uint32_t>(d);
-  }
-  return kiv::text::Format(u"%04X", value);
+  return kiv::text::Format(u"%04X", kiv::text::ParseULong(text, nullptr, 16));
 }
 
 }  // namespace

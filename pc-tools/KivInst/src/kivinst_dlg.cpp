@@ -195,16 +195,18 @@ void CKivInstDlg::OnCommand(win::WORD id) {
       }
       break;
     case kOpen: zly_.Open(); break;
-    case kGetFileInfo1: Query(1, u"\"\\Windows\\プログラム\\*.*\""); break;
-    case kGetFileInfo2: Query(2, u"\"\\Windows\\スタート メニュー\\プログラム\\*.*\""); break;
-    case kGetFileInfo3: Query(3, u"\"\\Windows\\Welcome.0804.dll\""); break;
+    // The library encloses every name it queues in double quotes itself (and refuses one
+    // holding a quote), so the patterns go to it bare: the script line is /I "pattern" all the same.
+    case kGetFileInfo1: Query(1, u"\\Windows\\プログラム\\*.*"); break;
+    case kGetFileInfo2: Query(2, u"\\Windows\\スタート メニュー\\プログラム\\*.*"); break;
+    case kGetFileInfo3: Query(3, u"\\Windows\\Welcome.0804.dll"); break;
     case kGetFileInfo4: {
       const std::u16string ini =
           kiv::path::Combine(programFolder_, kiv::text::Format(u"KivInst%s.ini", language_.c_str()));
       std::array<char16_t, 260> pattern{};
       win::GetPrivateProfileString(u"PATH", u"WMCHECK", u"\\Windows\\Start Menu\\Programs\\*.*", pattern.data(),
                                    static_cast<win::DWORD>(pattern.size()), ini.c_str());
-      Query(4, u"\"" + std::u16string(pattern.data()) + u"\"");
+      Query(4, pattern.data());
       break;
     }
     case kRecvFile: zly_.RecvFile(u"\\Temp\\KivSetup\\DevInfo.ini", programFolder_); break;

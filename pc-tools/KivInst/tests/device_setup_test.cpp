@@ -111,6 +111,24 @@ TEST_F(DeviceReport, ValuesBecomeNumbersAndThePreparedScriptEqualsTheGoldenOne) 
   EXPECT_EQ(Content("C/Kiv/VUVUDUZ/~Kiv.scr"), std::string(std::istreambuf_iterator<char>(golden), {}));
 }
 
+TEST_F(DeviceReport, IdentifiersAreReadAsWcstoulReadsHex) {
+  struct Case {
+    const char* text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"0x0411", "0411"},   {"411", "0411"},          {" 0X41f", "041F"},          {"0x041FDELNGID", "41FDE"},
+      {"junk", "0000"},     {"0x123456789", "FFFFFFFF"}, {"0x00010411", "10411"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MakeFile("C/Kiv/VUVUDUZ/DevInfo.ini", std::string("[DEVICE]\r\nLANGID=") + c.text + "\r\n");
+    kiv::kivzly::ScriptMacros m = Macros();
+    SetDeviceScript(kFolder, m);
+    EXPECT_EQ(Utf16ToUtf8(m.langId), c.written);
+  }
+}
+
 TEST_F(DeviceReport, AHostileReportGivesItsCodeAndKeepsNoValue) {
   struct Case {
     const char* key;

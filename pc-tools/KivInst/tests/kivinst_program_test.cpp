@@ -9,15 +9,19 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "../../../platform/tests/program_runs.h"
+#include "../../../platform/tests/pty_pair.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "common/kiv_window.h"
 #include "platform/base/handles.h"
 #include "platform/clock/wait.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_key.h"
 #include "platform/text/text.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
@@ -107,6 +111,101 @@ TEST_F(Installer, AHostileReportStopsAScriptRunBeforeAnythingIsMade) {
   MakeFile("C/Kiv/VUVUDUZ/Setup.scr", "/SO \"%CD%\\a%_PLATFORMTYPE%.cab\" \"\\Temp\\\"\r\n");
   EXPECT_EQ(ExitCode(Start(u"Setup.scr")), 15014u);
   EXPECT_FALSE(fs::exists(root_ / "C/Kiv/VUVUDUZ/~Kiv.scr"));
+}
+
+// The installer's steps over the USB cradle, with the terminal simulator at the far end of the
+// line holding the files the probe looks for and the device report.
+class InstallerOverUsb : public Installer {
+ protected:
+  void SetUp() override {
+    Installer::SetUp();
+    // The sync manager's USB serial driver is installed; its first port is the cradle.
+    ASSERT_TRUE(kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\WCEUSBSH"));
+    cradle_ = std::make_unique<kiv::testing::PtyPair>(root_, "WCEUSBSH001");
+    ASSERT_TRUE(cradle_->ok());
+  }
+  void TearDown() override {
+    cradle_.reset();
+    Installer::TearDown();
+  }
+  // The terminal, holding what lies below <root>/start; it writes what it holds to <root>/terminal.
+  win::HANDLE StartTerminal() {
+    MakeDir("start");
+    fs::remove_all(root_ / "terminal");
+    const std::string args = "--usb " + (root_ / "peer-WCEUSBSH001").string() + " --line WCEUSBSH001 --start-tree " +
+                             (root_ / "start").string() + " --tree " + (root_ / "terminal").string();
+    return kiv::testing::StartProgram(kiv::process::ProgramFolder() / "kivtermsim", kiv::text::Utf8ToUtf16(args));
+  }
+  std::unique_ptr<kiv::testing::PtyPair> cradle_;
+};
+
+TEST_F(InstallerOverUsb, StepOneRunsTheScriptTheProbeChooses) {
+  struct Case {
+    std::vector<const char*> terminalFiles;
+    const char* missingPcFolder;  // a language folder of HTINST that is not there
+    std::uint32_t code;
+    const char* ranScript;        // its marker reaches the terminal; none: no script ran
+  };
+  const Case cases[] = {
+      {{"Windows/プログラム/a.lnk", "Windows/Start Menu/Programs/b.lnk"}, nullptr, 0, "Is0411WM"},
+      {{"Windows/Welcome.0804.dll"}, nullptr, 0, "Is0804CE"},
+      {{"Windows/readme.txt"}, nullptr, 0, "Is0409CE"},
+      {{"Windows/Welcome.0804.dll"}, "0804", 15022, nullptr},
+  };
+  for (const char* script : {"Is0411WM", "Is0804CE", "Is0409CE"}) {
+    MakeFile(std::string("C/Kiv/VUVUDUZ/") + script + ".txt",
+             std::string("/SO \"%CD%\\") + script + ".mark\" \"\\Temp\\\"\r\n");
+    MakeFile(std::string("C/Kiv/VUVUDUZ/") + script + ".mark", script);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminalFiles.front());
+    fs::remove_all(root_ / "start");
+    fs::remove_all(root_ / "C/Kiv/HTSETUP");
+    for (const char* language : {"0411", "0804", "0409"})
+      if (c.missingPcFolder == nullptr || std::string(language) != c.missingPcFolder)
+        MakeDir(std::string("C/Kiv/HTSETUP/HTINST/") + language);
+    for (const char* file : c.terminalFiles) MakeFile(std::string("start/") + file, "x");
+    const win::HANDLE terminal = StartTerminal();
+    EXPECT_EQ(ExitCode(Start(u"1")), c.code);
+    EXPECT_EQ(ExitCode(terminal), 0u) << "the session was ended by the PC";
+    for (const char* script : {"Is0411WM", "Is0804CE", "Is0409CE"}) {
+      const bool ran = c.ranScript != nullptr && std::string(script) == c.ranScript;
+      EXPECT_EQ(fs::exists(root_ / "terminal/Temp" / (std::string(script) + ".mark")), ran) << script;
+    }
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(InstallerOverUsb, StepTwoFetchesTheReportAndRunsTheScriptMadeFromIt) {
+  const std::string report =
+      "[DEVICE]\r\nMODEL=00042\r\nOSLANGID=0x0411\r\nLANGID=0x411\r\nUSERLANGID=0x0409\r\nLCID=0x0411\r\n"
+      "USERLCID=junk\r\nPLATFORMTYPE=PocketPC\r\n[REG_PLATFORM]\r\nEDITION=Professional\r\n";
+  MakeFile("start/Temp/KivSetup/DevInfo.ini", report);
+  const fs::path golden = fs::path(std::getenv("KIV_SOURCE_DIR")) / "pc-tools/KivInst/tests/golden";
+  fs::copy_file(golden / "KivSetup.txt", root_ / "C/Kiv/VUVUDUZ/KivSetup.txt");
+  MakeFile("C/Kiv/HTSETUP/HTINST/Kiv_PocketPC.cab", "kiv cabinet");
+  MakeFile("C/Kiv/HTSETUP/HTINST/Lang.cab", "language cabinet");  // no platform-specific one: the plain name
+  const win::HANDLE terminal = StartTerminal();
+  EXPECT_EQ(ExitCode(Start(u"2")), 0u);
+  EXPECT_EQ(ExitCode(terminal), 0u);
+  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/DevInfo.ini"), report) << "the report came from the terminal";
+  std::ifstream expected(golden / "Kiv.scr", std::ios::binary);
+  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/~Kiv.scr"), std::string(std::istreambuf_iterator<char>(expected), {}));
+  EXPECT_EQ(Content("terminal/Temp/KivSetup/Kiv_PocketPC.cab"), "kiv cabinet");
+  EXPECT_EQ(Content("terminal/Temp/KivSetup/Lang.cab"), "language cabinet");
+  EXPECT_FALSE(fs::exists(root_ / "terminal/Temp/KivSetup/DevInfo.ini")) << "the script cleared the folder first";
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(InstallerOverUsb, StepTwoWithAHostileReportRunsNothing) {
+  MakeFile("start/Temp/KivSetup/DevInfo.ini", "[DEVICE]\r\nMODEL=1\r\nPLATFORMTYPE=..\\..\\Windows\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/KivSetup.txt", "/SO \"%CD%\\a%_PLATFORMTYPE%.cab\" \"\\Temp\\\"\r\n");
+  const win::HANDLE terminal = StartTerminal();
+  EXPECT_EQ(ExitCode(Start(u"2")), 15014u);
+  EXPECT_EQ(ExitCode(terminal), 0u);
+  EXPECT_FALSE(fs::exists(root_ / "C/Kiv/VUVUDUZ/~Kiv.scr"));
+  EXPECT_TRUE(fs::exists(root_ / "terminal/Temp/KivSetup/DevInfo.ini")) << "nothing touched the terminal";
+  EXPECT_EQ(fs::exists(root_ / "terminal/Temp/a.cab") || fs::exists(root_ / "terminal/Temp/a..cab"), false);
 }
 
 }  // namespace

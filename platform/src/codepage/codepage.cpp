@@ -36,8 +36,10 @@ class IconvDescriptor {
 
   bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-  // Converts all of in from the initial state; *written receives the bytes produced.
-  Result Convert(const void* in, std::size_t inBytes, void* out, std::size_t outBytes, std::size_t* written) {
+  // Converts all of in from the initial state; *written receives the bytes produced and
+  // *consumed (if given) the bytes read, up to where the conversion stopped.
+  Result Convert(const void* in, std::size_t inBytes, void* out, std::size_t outBytes, std::size_t* written,
+                 std::size_t* consumed = nullptr) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     char* inPtr = static_cast<char*>(const_cast<void*>(in));
     char* outPtr = static_cast<char*>(out);
@@ -45,6 +47,7 @@ class IconvDescriptor {
     std::size_t outLeft = outBytes;
     const std::size_t r = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
     *written = outBytes - outLeft;
+    if (consumed) *consumed = inBytes - inLeft;
     if (r != static_cast<std::size_t>(-1) && inLeft == 0) return Result::Done;
     return errno == EINVAL ? Result::Incomplete : Result::Invalid;
   }
@@ -125,6 +128,44 @@ bool DecodesToOneUnit(IconvDescriptor& decoder, const unsigned char* bytes, std:
   return *result == IconvDescriptor::Result::Done && written == sizeof(char16_t);
 }
 
+// The pairs of one lead byte. The whole row goes through iconv at once and a pair it cannot
+// read stops it only there: that pair stays unmapped and the pass goes on after it, as one call
+// per pair would leave them (the code page keeps no state), at a fraction of the calls that every
+// program start pays. A row where a pair reads as more than one unit is read pair by pair.
+void DecodeRow(IconvDescriptor& decoder, unsigned char lead, Table& t) {
+  std::array<unsigned char, 512> row{};
+  for (unsigned trail = 0; trail < 256; ++trail) {
+    row[2 * trail] = lead;
+    row[2 * trail + 1] = static_cast<unsigned char>(trail);
+  }
+  std::array<char16_t, 512> units{};
+  unsigned trail = 0;
+  while (trail < 256) {
+    std::size_t written = 0;
+    std::size_t consumed = 0;
+    const IconvDescriptor::Result result = decoder.Convert(row.data() + 2 * trail, 2 * (256 - trail), units.data(),
+                                                           sizeof units, &written, &consumed);
+    const std::size_t pairs = consumed / 2;
+    if (consumed % 2 != 0 || written != pairs * sizeof(char16_t)) break;
+    for (std::size_t k = 0; k < pairs; ++k) {
+      t.pair[lead << 8 | (trail + k)] = units[k];
+      t.trail[trail + k] = true;
+    }
+    trail += static_cast<unsigned>(pairs);
+    if (result == IconvDescriptor::Result::Done) return;
+    ++trail;  // the pair iconv stopped at is no character
+  }
+  for (; trail < 256; ++trail) {
+    const std::array<unsigned char, 2> bytes{lead, static_cast<unsigned char>(trail)};
+    char16_t unit = 0;
+    IconvDescriptor::Result result{};
+    if (DecodesToOneUnit(decoder, bytes.data(), bytes.size(), &unit, &result)) {
+      t.pair[lead << 8 | trail] = unit;
+      t.trail[trail] = true;
+    }
+  }
+}
+
 // Where several codes read as one character (932's NEC and IBM rows), iconv's encoder picks the
 // one Windows writes.
 void SettleSharedCharacters(Table& t, IconvDescriptor& encoder, const std::vector<char16_t>& shared) {
@@ -163,15 +204,7 @@ std::unique_ptr<Table> BuildTable(const TablePage& page) {
   if (anyLead) {
     t->pair.assign(0x10000, kUnmapped);
     for (unsigned lead = 0; lead < 256; ++lead) {
-      if (!t->lead[lead]) continue;
-      for (unsigned trail = 0; trail < 256; ++trail) {
-        const std::array<unsigned char, 2> bytes{static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
-        char16_t unit = 0;
-        if (DecodesToOneUnit(decoder, bytes.data(), bytes.size(), &unit, &result)) {
-          t->pair[lead << 8 | trail] = unit;
-          t->trail[trail] = true;
-        }
-      }
+      if (t->lead[lead]) DecodeRow(decoder, static_cast<unsigned char>(lead), *t);
     }
   }
   t->code.assign(0x10000, kNoCode);

@@ -90,8 +90,28 @@ bool ReadAll(int fd, std::uint8_t* bytes, std::size_t n, std::uint64_t deadline)
 
 }  // namespace
 
+bool SetLinkState(LinkState state) {
+  const fs::path folder = RangeFolder();
+  if (folder.empty()) return false;
+  std::error_code ec;
+  if (state == LinkState::Up) {
+    fs::remove(folder / "link", ec);
+    return !ec;
+  }
+  fs::create_directories(folder, ec);
+  std::ofstream out(folder / "link", std::ios::binary | std::ios::trunc);
+  out << (state == LinkState::Down ? "down" : "enumerating");
+  return static_cast<bool>(out);
+}
+
 int EnumerateDevices(std::span<std::uint8_t> buffer, std::size_t* length) {
   if (buffer.size() < kDeviceListHeader || length == nullptr) return WSAENETDOWN;
+  if (std::ifstream link{RangeFolder() / "link"}) {
+    std::string state;
+    link >> state;
+    if (state == "down") return WSAENETDOWN;
+    if (state == "enumerating") return WSAEINPROGRESS;
+  }
   std::vector<std::pair<std::uint32_t, fs::path>> devices;
   std::error_code ec;
   const fs::path folder = RangeFolder();

@@ -187,4 +187,38 @@ std::optional<Image> Decode(std::span<const std::uint8_t> file) {
   return image;
 }
 
+std::vector<std::uint8_t> Encode(const Image& image) {
+  const std::uint64_t count = static_cast<std::uint64_t>(std::max(image.width, 0)) * static_cast<std::uint64_t>(std::max(image.height, 0));
+  if (count == 0 || count > kMaxPixels || image.pixels.size() != count) return {};
+  const std::uint32_t pixelBytes = static_cast<std::uint32_t>(count * 4);
+  const std::uint32_t offset = static_cast<std::uint32_t>(kFileHeaderSize) + kInfoHeaderSize;
+  std::vector<std::uint8_t> out;
+  out.reserve(offset + pixelBytes);
+  const auto u16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  const auto u32 = [&](std::uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  out.push_back('B');
+  out.push_back('M');
+  u32(offset + pixelBytes);
+  u32(0);
+  u32(offset);
+  u32(kInfoHeaderSize);
+  u32(static_cast<std::uint32_t>(image.width));
+  u32(static_cast<std::uint32_t>(-image.height));  // top-down
+  u16(1);
+  u16(32);
+  u32(kBiRgb);
+  u32(pixelBytes);
+  u32(3780);  // 96 dots an inch
+  u32(3780);
+  u32(0);
+  u32(0);
+  for (std::uint32_t pixel : image.pixels) u32(pixel);  // B, G, R, A in file order
+  return out;
+}
+
 }  // namespace kiv::bmp

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "machine/fsutil.h"
+#include "machine/hostpath_cache.h"
 #include "machine/machine_internal.h"
 #include "platform/base/unique_fd.h"
 #include "platform/machine/hostpath.h"
@@ -20,21 +21,6 @@ namespace kiv::machine {
 namespace {
 
 namespace fs = std::filesystem;
-
-// -1 with ENOSYS where the kernel lacks openat2 (or a filter forbids it).
-int OpenAt2Beneath(int dirFd, const fs::path& relative, int flags, mode_t mode) {
-  open_how how{};
-  how.flags = static_cast<std::uint64_t>(flags);
-  how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  for (;;) {
-    const long fd = ::syscall(SYS_openat2, dirFd, relative.c_str(), &how, sizeof how);
-    if (fd >= 0) return static_cast<int>(fd);
-    if (errno == EINTR) continue;
-    if (errno == EPERM) errno = ENOSYS;  // a seccomp filter that does not know the call
-    return -1;
-  }
-}
 
 fs::path RelativeTo(const fs::path& path, const fs::path& root) {
   fs::path relative = path.lexically_relative(root);
@@ -54,19 +40,30 @@ bool RealPathStaysBelow(const fs::path& root, const fs::path& host) {
 
 }  // namespace
 
-bool StaysBelow(const fs::path& root, const fs::path& host) {
-  UniqueFd rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!rootFd) return true;  // as the real-path check: no root, nothing to leave
-  UniqueFd fd(OpenAt2Beneath(rootFd.get(), RelativeTo(host, root), O_PATH | O_CLOEXEC, 0));
+int OpenAt2Beneath(int dirFd, const fs::path& relative, int flags, mode_t mode) {
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  for (;;) {
+    const long fd = ::syscall(SYS_openat2, dirFd, relative.c_str(), &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == EINTR) continue;
+    if (errno == EPERM) errno = ENOSYS;  // a seccomp filter that does not know the call
+    return -1;
+  }
+}
+
+bool StaysBelow(int rootFd, const fs::path& root, const std::string& relative) {
+  UniqueFd fd(OpenAt2Beneath(rootFd, relative, O_PATH | O_CLOEXEC, 0));
   if (fd) return true;
-  if (errno == ENOSYS || errno == EXDEV || errno == ELOOP) return RealPathStaysBelow(root, host);
+  if (errno == ENOSYS || errno == EXDEV || errno == ELOOP) return RealPathStaysBelow(root, root / relative);
   return false;
 }
 
 int OpenBeneath(const HostPath& resolved, int flags, mode_t mode) {
-  UniqueFd rootFd(::open(resolved.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (rootFd) {
-    const int fd = OpenAt2Beneath(rootFd.get(), RelativeTo(resolved.path, resolved.root), flags, mode);
+  if (const auto root = OpenRoot(resolved.root)) {
+    const int fd = OpenAt2Beneath(root->get(), RelativeTo(resolved.path, resolved.root), flags, mode);
     if (fd >= 0 || (errno != ENOSYS && errno != EXDEV && errno != ELOOP)) return fd;
     if (errno != ENOSYS && !RealPathStaysBelow(resolved.root, resolved.path)) {
       errno = EXDEV;

@@ -1,6 +1,6 @@
 #include "platform/machine/hostpath.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "machine/fsutil.h"
+#include "machine/hostpath_cache.h"
 #include "machine/machine_internal.h"
 #include "platform/base/lasterror.h"
+#include "platform/base/unique_fd.h"
 #include "platform/machine/machine.h"
 #include "platform/text/text.h"
 
@@ -132,49 +134,14 @@ std::optional<WinPath> Parse(std::u16string_view text, const WinPath& cwd, Kind 
   return base;
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-
-bool IsAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return text::ToUpper(static_cast<char16_t>(x)) == text::ToUpper(static_cast<char16_t>(y));
-  });
-}
-
-// The entry of `dir` whose name equals `want` without regard to case; the smallest such
-// name when a case-sensitive file system holds several. Case pairs keep the length of their
-// UTF-8 form, so only names of the wanted length are compared, plain ASCII ones without
-// converting.
-std::optional<std::string> FindNoCase(const fs::path& dir, std::u16string_view want) {
-  std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
-  if (!d) return std::nullopt;
-  const std::string wantUtf8 = text::Utf16ToUtf8(want);
-  const bool wantAscii = IsAscii(wantUtf8);
-  std::optional<std::string> best;
-  while (const dirent* e = ::readdir(d.get())) {
-    const std::string_view name = e->d_name;
-    if (name.size() != wantUtf8.size() || name == "." || name == "..") continue;
-    const bool same = wantAscii && IsAscii(name) ? EqualsAsciiNoCase(name, wantUtf8)
-                                                 : text::EqualsNoCase(text::Utf8ToUtf16(name), want);
-    if (!same) continue;
-    if (!best || name < *best) best = std::string(name);
-  }
-  return best;
-}
-
-bool IsDirectory(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 fs::path WithoutTrailingSeparator(fs::path p) {
   if (!p.has_filename() && p != p.root_path()) p = p.parent_path();
   return p;
+}
+
+// `name` (or a relative path) in the host folder `folder`, as fs::path's "/" would put it.
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 struct CurrentDirectory {
@@ -243,41 +210,78 @@ std::optional<HostPath> Resolve(std::u16string_view windowsPath, win::DWORD* err
   start = WithoutTrailingSeparator(start);
   names.insert(names.end(), parsed->names.begin(), parsed->names.end());
 
-  fs::path host = start;
-  std::vector<fs::path> prefixes;  // host path after each existing name
-  bool walking = IsDirectory(start);
-  // Most paths name what exists as written: one look at the whole path then stands for the
-  // walk below, which looks at every name (and searches a folder for a name in another case).
-  if (walking && !names.empty()) {
-    fs::path full = start;
-    for (const auto& name16 : names) full /= text::Utf16ToUtf8(name16);
-    struct stat st {};
-    if (::lstat(full.c_str(), &st) == 0)
-      for (const auto& name16 : names) prefixes.push_back(host /= text::Utf16ToUtf8(name16));
-  }
-  for (std::size_t i = prefixes.size(); i < names.size(); ++i) {
-    const std::u16string& name16 = names[i];
-    std::string name = text::Utf16ToUtf8(name16);
-    if (walking) {
-      struct stat st {};
-      if (::lstat((host / name).c_str(), &st) != 0) {
-        auto found = errno == ENOENT ? FindNoCase(host, name16) : std::nullopt;
-        if (found) name = *found;
-        else walking = false;
+  // Host paths are put together as text: the names are plain (no "." or "..", no separators).
+  std::vector<std::string> hostNames;
+  hostNames.reserve(names.size());
+  for (const auto& name16 : names) hostNames.push_back(text::Utf16ToUtf8(name16));
+  const std::string& startText = start.native();
+  auto relative = [&](std::size_t count) {
+    std::string r;
+    for (std::size_t i = 0; i < count; ++i) (r += i == 0 ? "" : "/") += hostNames[i];
+    return r;
+  };
+  auto below = [&](std::size_t count) { return count == 0 ? startText : InFolder(startText, relative(count)); };
+
+  const std::optional<RootFolder> root = OpenRoot(start);
+  std::size_t existing = 0;     // leading names that exist (as written or as found)
+  std::size_t provenBelow = 0;  // leading names already opened below the root
+  bool walked = !root || names.empty();
+  if (!walked) {
+    // Most paths name what exists as written: one open below the root, following links as the
+    // caller will, stands for the walk name by name and for the check that it stays below.
+    const int wholeFlags = O_PATH | O_CLOEXEC | (last == Follow::No ? O_NOFOLLOW : 0);
+    const UniqueFd whole(OpenAt2Beneath(root->get(), relative(names.size()), wholeFlags));
+    if (whole) {
+      existing = provenBelow = names.size();
+      walked = true;
+    } else if (errno == ENOENT) {
+      // A new name in a folder that exists as written: the walk would take every folder as
+      // written, so the folder, opened below the root, stands for it.
+      const std::size_t folderNames = names.size() - 1;
+      UniqueFd folderFd;
+      struct stat folderStat = root->st;
+      if (folderNames > 0) {
+        folderFd.reset(OpenAt2Beneath(root->get(), relative(folderNames), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folderFd && ::fstat(folderFd.get(), &folderStat) != 0) folderFd.reset();
+      }
+      if (folderNames == 0 || folderFd) {
+        const int dirFd = folderNames == 0 ? root->get() : folderFd.get();
+        NameInFolder name = LookUpName(below(folderNames), folderStat, hostNames.back(), names.back(), dirFd);
+        // A name there as written that could not be opened (a link to nothing) takes the walk.
+        if (!name.asWritten) {
+          existing = provenBelow = folderNames;
+          if (name.otherCase) {
+            hostNames.back() = std::move(*name.otherCase);
+            existing = names.size();
+          }
+          walked = true;
+        }
       }
     }
-    host /= name;
-    if (walking) {
-      prefixes.push_back(host);
-      walking = IsDirectory(host);
+  }
+  if (!walked) {
+    std::string host = startText;
+    struct stat dirStat = root->st;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      struct stat st {};
+      if (::lstat(InFolder(host, hostNames[i]).c_str(), &st) != 0) {
+        auto found = errno == ENOENT ? FindNoCase(host, dirStat, names[i]) : std::nullopt;
+        if (!found) break;
+        hostNames[i] = std::move(*found);
+      }
+      host = InFolder(host, hostNames[i]);
+      existing = i + 1;
+      if (::stat(host.c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) break;
     }
   }
+  const fs::path host = below(names.size());
 
   // Every link that the host will follow must end below the root; a link that is the last,
   // unfollowed name may point anywhere (deleting or renaming it touches only the link).
-  std::size_t followed = prefixes.size();
+  std::size_t followed = existing;
   if (last == Follow::No && followed == names.size() && followed > 0) --followed;
-  if (followed > 0 && !StaysBelow(start, prefixes[followed - 1])) return Refuse(error, win::ERROR_ACCESS_DENIED);
+  if (followed > provenBelow && !StaysBelow(root->get(), start, relative(followed)))
+    return Refuse(error, win::ERROR_ACCESS_DENIED);
 
   HostPath result;
   result.path = host;
@@ -336,12 +340,21 @@ std::optional<std::u16string> ToWindowsPath(const std::filesystem::path& host) {
     found = true;
   };
 
-  if (Current().kind == Kind::Terminal) {
+  const Settings& settings = Current();
+  if (settings.kind == Kind::Terminal) {
     consider(canonical(DeviceRoot()), WinPath{RootKind::Device, u'C', {}, {}, {}}, 0);
   } else {
-    for (char16_t letter = u'A'; letter <= u'Z'; ++letter)
-      consider(canonical(DriveRoot(letter)), WinPath{RootKind::Drive, letter, {}, {}, {}}, 0);
-    consider(canonical(Current().root / "UNC"), WinPath{RootKind::Unc, u'C', {}, {}, {}}, 2);
+    // A drive of no folder of its own lies below the machine's root; while its folder does not
+    // exist, its canonical form is the root's followed by the letter, found by one look instead
+    // of a walk of the whole path (every program asks this at its start).
+    const fs::path canonicalRoot = canonical(settings.root);
+    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
+      const fs::path drive = DriveRoot(letter);
+      struct stat st {};
+      const bool missing = settings.drives.count(letter) == 0 && ::lstat(drive.c_str(), &st) != 0 && errno == ENOENT;
+      consider(missing ? canonicalRoot / drive.filename() : canonical(drive), WinPath{RootKind::Drive, letter, {}, {}, {}}, 0);
+    }
+    consider(canonical(settings.root / "UNC"), WinPath{RootKind::Unc, u'C', {}, {}, {}}, 2);
   }
   if (!found) return std::nullopt;
   return Text(best);

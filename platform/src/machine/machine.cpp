@@ -149,6 +149,13 @@ const Settings& Current() {
   std::lock_guard lock(s.mutex);
   if (s.current == nullptr) {
     s.all.push_back(Load(DefaultRoot()));
+    const char* device = std::getenv(kDeviceRootVariable);
+    if (device != nullptr && *device == '/') {
+      s.all.back()->kind = Kind::Terminal;
+      fs::path folder = fs::path(device).lexically_normal();
+      if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();
+      s.all.back()->deviceRoot = folder;
+    }
     s.current = s.all.back().get();
   }
   return *s.current;
@@ -184,7 +191,10 @@ std::filesystem::path DriveRoot(char16_t letter) {
   return settings.root / std::string(1, static_cast<char>(letter));
 }
 
-std::filesystem::path DeviceRoot() { return Current().root / "device"; }
+std::filesystem::path DeviceRoot() {
+  const Settings& settings = Current();
+  return settings.deviceRoot.empty() ? settings.root / "device" : settings.deviceRoot;
+}
 
 std::string ReadSetting(std::string_view wantedSection, std::string_view wantedKey) {
   std::ifstream in(Current().root / "machine.ini", std::ios::binary);

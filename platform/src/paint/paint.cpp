@@ -1,6 +1,13 @@
 #include "platform/paint/paint.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +17,9 @@
 #include "platform/process/process.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
+#include "platform/machine/machine.h"
+#include "platform/drawing/bmp.h"
+#include "windows/window_registry.h"
 
 namespace kiv::paint {
 namespace {
@@ -63,24 +73,67 @@ std::vector<win::HWND> ChildrenBottomUp(win::HWND hwnd) {
   return {children.rbegin(), children.rend()};
 }
 
-void PaintTree(win::HWND hwnd, Canvas& canvas, const Region& within, win::HDC dc) {
+// The caption bar and borders the platform draws for a framed window (FrameOf), in window
+// coordinates on a canvas whose device origin is the window's top-left corner.
+void PaintFrame(win::HWND hwnd, Canvas& canvas, const windows::FrameInsets& frame, int width, int height) {
+  constexpr win::COLORREF kBorder = win::RGB(0xD4, 0xD0, 0xC8);
+  constexpr win::COLORREF kCaption = win::RGB(0x0A, 0x24, 0x6A);
+  const int seen = frame.invisible;
+  const win::HBRUSH border = win::CreateSolidBrush(kBorder);
+  const win::HBRUSH caption = win::CreateSolidBrush(kCaption);
+  canvas.FillRect({seen, 0, width - seen, height - seen}, border);
+  const win::RECT bar{frame.left, frame.top - frame.captionHeight, width - frame.right, frame.top};
+  canvas.FillRect(bar, caption);
+  std::u16string title(static_cast<std::size_t>(win::GetWindowTextLength(hwnd)) + 1, u'\0');
+  title.resize(static_cast<std::size_t>(win::GetWindowText(hwnd, title.data(), static_cast<int>(title.size()))));
+  canvas.SetBkMode(win::TRANSPARENT);
+  canvas.SetTextColor(win::RGB(0xFF, 0xFF, 0xFF));
+  win::RECT text = bar;
+  text.left += 4;
+  canvas.DrawText(title, text, win::DT_LEFT | win::DT_VCENTER | win::DT_SINGLELINE | win::DT_NOPREFIX);
+  win::DeleteObject(border);
+  win::DeleteObject(caption);
+}
+
+// The part of a window that shows (window coordinates): its shape, without the invisible
+// borders of a newer frame.
+Region ShapeInWindow(win::HWND hwnd, const win::RECT& r, const windows::FrameInsets& frame) {
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  const int hidden = frame.invisible;
+  Region shape;
+  shape.CreateRectRgn(hidden, 0, width - hidden, height - hidden);
+  if (auto own = ShapeOf(hwnd)) shape = shape.Intersected(*own);
+  return shape;
+}
+
+// Paints the window and its children with the surface's origin at `at` on the screen.
+void PaintTree(win::HWND hwnd, Canvas& canvas, const Region& within, win::HDC dc, win::POINT at) {
   if (!ShownItself(hwnd)) return;
   win::RECT r;
   if (!win::GetWindowRect(hwnd, &r)) return;
-  Region visible = within.Intersected(r);
-  if (auto shape = ShapeOf(hwnd)) {
-    shape->Offset(r.left, r.top);
-    visible = visible.Intersected(*shape);
-  }
+  r = {r.left - at.x, r.top - at.y, r.right - at.x, r.bottom - at.y};
+  const windows::FrameInsets frame = windows::FrameOf(hwnd);
+  Region shape = ShapeInWindow(hwnd, r, frame);
+  shape.Offset(r.left, r.top);
+  Region visible = within.Intersected(r).Intersected(shape);
   if (visible.IsEmpty()) return;
-  canvas.SetDeviceArea({r.left, r.top}, visible);
+  if (frame.top != 0 || frame.left != 0) {
+    canvas.SetDeviceArea({r.left, r.top}, visible);
+    canvas.ResetAttributes();
+    PaintFrame(hwnd, canvas, frame, r.right - r.left, r.bottom - r.top);
+    visible = visible.Intersected(win::RECT{r.left + frame.left, r.top + frame.top, r.right - frame.right,
+                                            r.bottom - frame.bottom});
+    if (visible.IsEmpty()) return;
+  }
+  canvas.SetDeviceArea({r.left + frame.left, r.top + frame.top}, visible);
   t_painting.push_back({hwnd, dc});
   canvas.ResetAttributes();
   win::SendMessage(hwnd, win::WM_ERASEBKGND, dc, 0);
   canvas.ResetAttributes();
   win::SendMessage(hwnd, win::WM_PAINT, 0, 0);
   t_painting.pop_back();
-  for (win::HWND child : ChildrenBottomUp(hwnd)) PaintTree(child, canvas, visible, dc);
+  for (win::HWND child : ChildrenBottomUp(hwnd)) PaintTree(child, canvas, visible, dc, at);
 }
 
 Region WholeOf(const Canvas& canvas) {
@@ -100,6 +153,106 @@ void WithDc(Canvas& canvas, F&& paint) {
   canvas.ResetAttributes();
 }
 
+// The picture file of a print request between two processes of the machine (the run
+// directory is the user's own, mode 0700).
+std::filesystem::path PrintFile(win::WPARAM askerPid, win::LPARAM request) {
+  const std::filesystem::path run = machine::RunDir();
+  if (run.empty()) return {};
+  return run / ("print-" + std::to_string(askerPid) + "-" + std::to_string(request) + ".bmp");
+}
+
+// The window as a picture of its own size: its pixels where it shows, alpha 0 elsewhere.
+std::optional<bmp::Image> Picture(win::HWND hwnd) {
+  win::RECT r;
+  if (!win::GetWindowRect(hwnd, &r) || r.right <= r.left || r.bottom <= r.top) return std::nullopt;
+  Canvas canvas(r.right - r.left, r.bottom - r.top);
+  Region shown;
+  if (ShownItself(hwnd)) {
+    shown = ShapeInWindow(hwnd, {0, 0, r.right - r.left, r.bottom - r.top}, windows::FrameOf(hwnd));
+    WithDc(canvas, [&](win::HDC dc) { PaintTree(hwnd, canvas, WholeOf(canvas), dc, {r.left, r.top}); });
+  }
+  bmp::Image image;
+  image.width = canvas.Width();
+  image.height = canvas.Height();
+  image.bitsPerPixel = 32;
+  image.pixels.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const win::COLORREF c = canvas.GetPixel(x, y);
+      const std::uint32_t rgb = static_cast<std::uint32_t>(win::GetRValue(c)) << 16 |
+                                static_cast<std::uint32_t>(win::GetGValue(c)) << 8 | win::GetBValue(c);
+      image.pixels.push_back((shown.PtInRegion(x, y) ? 0xFF000000u : 0u) | rgb);
+    }
+  }
+  return image;
+}
+
+// Answers another process's print request on the window's thread.
+win::LRESULT AnswerPrintRequest(win::HWND hwnd, win::WPARAM askerPid, win::LPARAM request) {
+  const std::filesystem::path file = PrintFile(askerPid, request);
+  const auto picture = Picture(hwnd);
+  if (file.empty() || !picture) return win::FALSE;
+  const std::vector<std::uint8_t> bytes = bmp::Encode(*picture);
+  std::filesystem::path temporary = file;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return win::FALSE;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, file, ec);
+  return ec ? win::FALSE : win::TRUE;
+}
+
+// Installed when the library loads, so that every window of every program answers.
+const bool g_printAnswered = [] {
+  windows::SetPrintRequestHandler(AnswerPrintRequest);
+  return true;
+}();
+
+// Another process's window paints itself there; its picture, or nothing.
+std::optional<bmp::Image> ForeignPicture(win::HWND hwnd) {
+  static std::atomic<win::LPARAM> requests{0};
+  const win::LPARAM request = ++requests;
+  const auto asker = static_cast<win::WPARAM>(::getpid());
+  const std::filesystem::path file = PrintFile(asker, request);
+  if (file.empty()) return std::nullopt;
+  win::DWORD done = 0;
+  const bool answered = win::SendMessageTimeout(hwnd, windows::kPrintFromAnotherProcess, asker, request, win::SMTO_ABORTIFHUNG,
+                                                windows::kShowFromAnotherProcessTimeoutMs, &done) != 0;
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  if (!answered || done == 0) return std::nullopt;
+  return bmp::Decode(bytes);
+}
+
+// Copies a picture to (x, y) of the canvas, only where its alpha says the window shows.
+void DrawPicture(Canvas& canvas, const bmp::Image& picture, int x, int y) {
+  Region shows;
+  for (int row = 0; row < picture.height; ++row) {
+    for (int col = 0; col < picture.width;) {
+      if ((picture.Pixel(col, row) >> 24) == 0) {
+        ++col;
+        continue;
+      }
+      const int start = col;
+      while (col < picture.width && (picture.Pixel(col, row) >> 24) != 0) ++col;
+      shows.UnionRect(win::RECT{x + start, y + row, x + col, y + row + 1});
+    }
+  }
+  if (shows.IsEmpty()) return;
+  const win::HBITMAP bitmap = gdi::CreateBitmap(picture);
+  const std::optional<Region> clip = canvas.GetClipRgn();
+  canvas.SelectClipRgn(&shows);
+  canvas.BitBlt(x, y, picture.width, picture.height, bitmap, 0, 0);
+  canvas.SelectClipRgn(clip ? &*clip : nullptr);
+  win::DeleteObject(bitmap);
+}
+
 }  // namespace
 
 kiv::canvas::Canvas* CanvasOf(win::HDC dc) {
@@ -109,14 +262,32 @@ kiv::canvas::Canvas* CanvasOf(win::HDC dc) {
 
 void PaintWindow(win::HWND hwnd, Canvas& canvas) {
   if (!OwnWindow(hwnd)) return;
-  WithDc(canvas, [&](win::HDC dc) { PaintTree(hwnd, canvas, WholeOf(canvas), dc); });
+  WithDc(canvas, [&](win::HDC dc) { PaintTree(hwnd, canvas, WholeOf(canvas), dc, {}); });
 }
 
 void PaintScreen(Canvas& canvas) {
   const std::vector<win::HWND> topLevel = windows::OwnTopLevel();
   WithDc(canvas, [&](win::HDC dc) {
-    for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) PaintTree(*it, canvas, WholeOf(canvas), dc);
+    for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) PaintTree(*it, canvas, WholeOf(canvas), dc, {});
   });
+}
+
+std::optional<bmp::Image> PrintWindow(win::HWND hwnd) {
+  return OwnWindow(hwnd) ? Picture(hwnd) : ForeignPicture(hwnd);
+}
+
+void PaintMachineScreen(Canvas& canvas, const win::RECT& area) {
+  const std::vector<winreg::TopLevel> all = winreg::AllTopLevel();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if ((it->style & win::WS_VISIBLE) == 0 && !OwnWindow(it->hwnd)) continue;
+    win::RECT r;
+    if (!win::GetWindowRect(it->hwnd, &r)) continue;
+    if (OwnWindow(it->hwnd)) {
+      WithDc(canvas, [&](win::HDC dc) { PaintTree(it->hwnd, canvas, WholeOf(canvas), dc, {area.left, area.top}); });
+    } else if (auto picture = ForeignPicture(it->hwnd)) {
+      DrawPicture(canvas, *picture, r.left - area.left, r.top - area.top);
+    }
+  }
 }
 
 }  // namespace kiv::paint

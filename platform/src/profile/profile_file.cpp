@@ -81,12 +81,17 @@ ProfileFile ProfileFile::Parse(std::string_view bytes, win::UINT codePage) {
   if (bytes.substr(0, kUtf16Mark.size()) == kUtf16Mark) {
     file.encoding_ = Encoding::Utf16Le;
     file.prefix_ = kUtf16Mark;
-    std::u16string units = utf16le::FromBytes(bytes.substr(kUtf16Mark.size()));
+    const std::string_view body = bytes.substr(kUtf16Mark.size());
+    const std::u16string units = utf16le::FromBytes(body);
+    // A line's bytes as read are its units' span of the file.
+    const auto bytesOf = [&](std::u16string_view part) {
+      return body.substr(2 * static_cast<std::size_t>(part.data() - units.data()), 2 * part.size());
+    };
     file.lines_.reserve(static_cast<std::size_t>(std::count(units.begin(), units.end(), u'\n')) + 1);
     SplitLines<char16_t>(units, [&](std::u16string_view content, std::u16string_view eol) {
       Line line = Classify(std::u16string(content));
-      line.raw = utf16le::ToBytes(content);
-      line.eol = utf16le::ToBytes(eol);
+      line.raw = bytesOf(content);
+      line.eol = bytesOf(eol);
       file.lines_.push_back(std::move(line));
     });
   } else {

@@ -1,8 +1,10 @@
 #include "platform/sound/sound.h"
 
+#include <sys/stat.h>
+
 #include <mutex>
 
-#include "platform/files/files.h"
+#include "platform/machine/hostpath.h"
 
 namespace {
 
@@ -22,8 +24,10 @@ namespace win {
 
 BOOL PlaySound(LPCWSTR sound, HMODULE, DWORD flags) {
   if (sound == nullptr) return FALSE;
-  const DWORD attributes = GetFileAttributes(sound);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FALSE;
+  // A screen plays its sound after every entry: one stat, not the attributes' look-ups.
+  const auto host = kiv::machine::ToHostPath(sound);
+  struct stat status {};
+  if (!host || ::stat(host->c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return FALSE;
   Journal& j = journal();
   std::lock_guard guard(j.lock);
   j.played.push_back({sound, flags});

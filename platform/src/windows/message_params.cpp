@@ -17,11 +17,12 @@ struct PointerObject : kiv::handles::Object {
 
 // System messages below WM_USER whose parameters are plain numbers. Every other system message
 // either carries a pointer or is not used between programs.
-constexpr std::array<win::UINT, 19> kIntegerSystemMessages{
+constexpr std::array<win::UINT, 21> kIntegerSystemMessages{
     win::WM_NULL,      win::WM_SIZE,       win::WM_ACTIVATE,      win::WM_ENABLE,        win::WM_CLOSE,
     win::WM_QUIT,      win::WM_SHOWWINDOW, win::WM_WININICHANGE,  win::WM_KEYDOWN,       win::WM_KEYUP,
     win::WM_CHAR,      win::WM_SYSKEYDOWN, win::WM_SYSKEYUP,      win::WM_COMMAND,       win::WM_SYSCOMMAND,
     win::WM_TIMER,     win::WM_POWERBROADCAST, win::WM_HOTKEY,    kiv::windows::kShowFromAnotherProcess,
+    kiv::windows::kMoveFromAnotherProcess, kiv::windows::kPrintFromAnotherProcess,
 };
 
 constexpr bool sorted() {

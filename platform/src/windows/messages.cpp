@@ -66,6 +66,14 @@ bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filter
   return true;
 }
 
+// A message the queue hands out goes to the thread's trace, with the queue unlocked (the trace
+// may look at windows); GetMessage's result for it.
+BOOL taken(std::unique_lock<std::mutex>& lock, const MSG& msg) {
+  lock.unlock();
+  kiv::msgq::TraceTaken(msg);
+  return msg.message == WM_QUIT ? 0 : 1;
+}
+
 std::atomic<bool> g_idleMarked{false};
 
 thread_local std::function<bool()> t_idleHook;
@@ -179,7 +187,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     q.lastLookMs = kiv::clock::NowMs();
     if (q.DeliverSentLocked(lock)) continue;
     std::uint64_t nextDue = kiv::clock::kNever;
-    if (takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return msg->message == WM_QUIT ? 0 : 1;
+    if (takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
     if (!g_idleMarked.exchange(true)) {
       lock.unlock();
       kiv::inputidle::MarkIdle();
@@ -188,8 +196,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
     if (runIdleHook(q, lock)) continue;
     // The hook may have started a timer that is due already.
-    if (t_idleHook && takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue))
-      return msg->message == WM_QUIT ? 0 : 1;
+    if (t_idleHook && takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
     q.idleInGetMessage = true;
     q.Wait(lock, nextDue);
     q.idleInGetMessage = false;
@@ -206,7 +213,10 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
   q.lastLookMs = kiv::clock::NowMs();
   q.DeliverSentLocked(lock);
   std::uint64_t nextDue;
-  return takeLocked(q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, &nextDue) ? TRUE : FALSE;
+  const bool remove = (removeFlags & PM_REMOVE) != 0;
+  if (!takeLocked(q, msg, hwnd, filterMin, filterMax, remove, &nextDue)) return FALSE;
+  if (remove) taken(lock, *msg);
+  return TRUE;
 }
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }
@@ -231,7 +241,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     return 0;
   }
   kiv::msgq::ForeignScope scope(false, 0);
-  return kiv::msgq::CallWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return kiv::msgq::CallWindowUntraced(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

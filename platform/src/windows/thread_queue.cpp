@@ -13,6 +13,7 @@
 #include "platform/windows/message_trace.h"
 #include "platform/base/lasterror.h"
 #include "platform/windows/windows.h"
+#include "windows/foreign_requests.h"
 #include "windows/window_table.h"
 
 namespace kiv::msgq {
@@ -59,8 +60,10 @@ void deliver(ThreadQueue& q, SentMessage& s) {
     lParam = token->value();
   }
   win::LRESULT result;
-  if (s.foreign && s.message == kiv::windows::kShowFromAnotherProcess) {
-    result = win::ShowWindow(s.hwnd, static_cast<int>(s.wParam));
+  std::optional<win::LRESULT> request;
+  if (s.foreign) request = kiv::windows::AnswerForeignRequest(s.hwnd, s.message, s.wParam, s.lParam);
+  if (request) {
+    result = *request;
   } else {
     ForeignScope scope(s.foreign, token ? static_cast<win::HANDLE>(token->value()) : 0);
     result = CallWindow(s.hwnd, s.message, s.wParam, lParam);
@@ -240,8 +243,16 @@ std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
 
 win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   if (t_trace) t_trace(hwnd, message, wParam, lParam);
+  return CallWindowUntraced(hwnd, message, wParam, lParam);
+}
+
+win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   auto proc = kiv::wintable::ProcOf(hwnd);
   return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+void TraceTaken(const win::MSG& msg) {
+  if (t_trace && msg.message != win::WM_QUIT) t_trace(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
 ForeignScope::ForeignScope(bool foreign, win::HANDLE ownToken) : savedForeign_(t_foreign), savedToken_(t_ownToken) {

@@ -143,8 +143,14 @@ ThreadQueue& Current();
 std::shared_ptr<ThreadQueue> CurrentShared();
 std::shared_ptr<ThreadQueue> Find(win::DWORD tid);
 
-// Calls the window procedure of a window of this thread; 0 for an unknown window.
+// Calls the window procedure of a window of this thread for a sent message (the thread's message
+// trace sees it first); 0 for an unknown window.
 win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+// The same for a posted message that was traced when the queue handed it out.
+win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+// Shows a message the queue hands out (GetMessage, PeekMessage with PM_REMOVE) to the thread's
+// message trace.
+void TraceTaken(const win::MSG& msg);
 
 // Marks the handling of a message from another process, during which only the receiver's own
 // token (the copy of WM_COPYDATA's data) resolves: the sender's numbers name nothing here.

@@ -11,6 +11,7 @@
 #include "platform/base/unique_fd.h"
 #include "platform/text/text.h"
 #include "platform/windows/messages.h"
+#include "platform/windows/windows.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ struct TrayState {
   std::mutex lock;
   std::vector<kiv::tray::Icon> icons;
   std::map<win::HMENU, std::vector<kiv::tray::MenuItem>> menus;
+  std::map<win::HWND, win::HMENU> systemMenus;
   win::HMENU nextMenu = 1;
   kiv::tray::MenuPicker picker;
   std::size_t picksTaken = 0;
@@ -57,6 +59,17 @@ win::UINT PickFromEnvironment(std::size_t index) {
 }
 
 }  // namespace
+
+namespace kiv::tray {
+
+std::vector<MenuItem> MenuItems(win::HMENU menu) {
+  TrayState& s = State();
+  std::lock_guard guard(s.lock);
+  auto it = s.menus.find(menu);
+  return it == s.menus.end() ? std::vector<MenuItem>{} : it->second;
+}
+
+}  // namespace kiv::tray
 
 namespace win {
 
@@ -105,6 +118,19 @@ HMENU CreatePopupMenu() {
   const HMENU menu = s.nextMenu++;
   s.menus[menu];
   return menu;
+}
+
+HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
+  if (!IsWindow(hwnd)) return 0;
+  TrayState& s = State();
+  std::lock_guard guard(s.lock);
+  HMENU& menu = s.systemMenus[hwnd];
+  if (menu == 0 || revert) {
+    if (menu != 0) s.menus.erase(menu);
+    menu = s.nextMenu++;
+    s.menus[menu];
+  }
+  return revert ? 0 : menu;
 }
 
 BOOL AppendMenu(HMENU menu, UINT flags, UINT id, LPCWSTR text) {

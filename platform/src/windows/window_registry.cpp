@@ -24,7 +24,7 @@ namespace kiv::winreg {
 namespace {
 
 constexpr std::uint32_t kListMagic = 0x4E49574B;  // "KWIN"
-constexpr std::uint32_t kListVersion = 1;
+constexpr std::uint32_t kListVersion = 2;  // 2: with the window rectangle
 constexpr std::size_t kMaxListBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxNameUnits = 32 * 1024;
 constexpr int kListenBacklog = 128;
@@ -166,6 +166,8 @@ std::vector<std::uint8_t> encodeList(const std::vector<TopLevel>& windows) {
     w.U64(static_cast<std::uint64_t>(t.zOrder));
     w.Text(t.className.substr(0, kMaxNameUnits));
     w.Text(t.title.substr(0, kMaxNameUnits));
+    for (win::LONG edge : {t.bounds.left, t.bounds.top, t.bounds.right, t.bounds.bottom})
+      w.U32(static_cast<std::uint32_t>(edge));
   }
   return data;
 }
@@ -191,6 +193,8 @@ void decodeList(const std::vector<std::uint8_t>& data, std::vector<TopLevel>& ou
     t.zOrder = static_cast<std::int64_t>(r.U64());
     t.className = r.Text(kMaxNameUnits);
     t.title = r.Text(kMaxNameUnits);
+    for (win::LONG* edge : {&t.bounds.left, &t.bounds.top, &t.bounds.right, &t.bounds.bottom})
+      *edge = static_cast<win::LONG>(r.U32());
     if (r.ok()) windows.push_back(std::move(t));
   }
   if (r.ok()) out.insert(out.end(), windows.begin(), windows.end());
@@ -243,7 +247,7 @@ void PublishOwn() {
     std::lock_guard guard(table.lock);
     for (const auto& [hwnd, w] : table.windows) {
       if (w->parent != 0 || w->destroying) continue;
-      own.push_back(TopLevel{hwnd, kiv::procid::Self().pid, w->tid, w->style, w->zOrder, w->className, w->title});
+      own.push_back(TopLevel{hwnd, kiv::procid::Self().pid, w->tid, w->style, w->zOrder, w->className, w->title, w->bounds});
     }
   }
   int dirFd;

@@ -46,6 +46,7 @@ struct TopLevel {
   std::int64_t zOrder = 0;
   std::u16string className;
   std::u16string title;
+  win::RECT bounds;  // the window rectangle on the screen
 };
 
 // Writes this process's current top-level windows.

@@ -499,20 +499,38 @@ BOOL ShowWindow(HWND hwnd, int command) {
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   RECT now{x, y, x + std::max(0, width), y + std::max(0, height)};
   RECT before;
+  kiv::windows::FrameInsets frame;
+  bool topLevel = false;
   if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) {
         before = std::exchange(w.bounds, now);
+        topLevel = w.parent == 0;
+        frame = kiv::windows::FrameFor(w.style, topLevel);
         return true;
       }))
     return FALSE;
+  if (topLevel && (before.left != now.left || before.top != now.top || before.right != now.right ||
+                   before.bottom != now.bottom))
+    kiv::winreg::PublishOwn();
+  // Both carry the client area: its origin and its size.
+  const int clientX = x + frame.left;
+  const int clientY = y + frame.top;
+  const int clientW = std::max(0, now.right - now.left - frame.left - frame.right);
+  const int clientH = std::max(0, now.bottom - now.top - frame.top - frame.bottom);
   if (before.left != now.left || before.top != now.top)
-    SendMessage(hwnd, WM_MOVE, 0, static_cast<LPARAM>((static_cast<DWORD>(y) & 0xFFFF) << 16 | (static_cast<DWORD>(x) & 0xFFFF)));
+    SendMessage(hwnd, WM_MOVE, 0,
+                static_cast<LPARAM>((static_cast<DWORD>(clientY) & 0xFFFF) << 16 | (static_cast<DWORD>(clientX) & 0xFFFF)));
   if (before.right - before.left != now.right - now.left || before.bottom - before.top != now.bottom - now.top)
-    SendMessage(hwnd, WM_SIZE, 0, static_cast<LPARAM>((static_cast<DWORD>(now.bottom - now.top) & 0xFFFF) << 16 |
-                                                      (static_cast<DWORD>(now.right - now.left) & 0xFFFF)));
+    SendMessage(hwnd, WM_SIZE, 0,
+                static_cast<LPARAM>((static_cast<DWORD>(clientH) & 0xFFFF) << 16 | (static_cast<DWORD>(clientW) & 0xFFFF)));
   return TRUE;
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  if (auto t = foreignTopLevel(hwnd)) {
+    if (!rect) return FALSE;
+    *rect = t->bounds;
+    return TRUE;
+  }
   auto& t = kiv::wintable::Get();
   std::lock_guard guard(t.lock);
   const Window* w = kiv::wintable::Lookup(t, hwnd);
@@ -524,10 +542,11 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   *rect = w->bounds;
   // Children keep their place in the parent's client area; the result is on the screen.
   for (const Window* p = kiv::wintable::Lookup(t, w->parent); p != nullptr; p = kiv::wintable::Lookup(t, p->parent)) {
-    rect->left += p->bounds.left;
-    rect->right += p->bounds.left;
-    rect->top += p->bounds.top;
-    rect->bottom += p->bounds.top;
+    const kiv::windows::FrameInsets frame = kiv::windows::FrameFor(p->style, p->parent == 0);
+    rect->left += p->bounds.left + frame.left;
+    rect->right += p->bounds.left + frame.left;
+    rect->top += p->bounds.top + frame.top;
+    rect->bottom += p->bounds.top + frame.top;
   }
   return TRUE;
 }
@@ -535,7 +554,9 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
   return kiv::wintable::WithWindow(hwnd, FALSE, [rect](Window& w) {
     if (!rect) return FALSE;
-    *rect = RECT{0, 0, w.bounds.right - w.bounds.left, w.bounds.bottom - w.bounds.top};
+    const kiv::windows::FrameInsets frame = kiv::windows::FrameFor(w.style, w.parent == 0);
+    *rect = RECT{0, 0, std::max(0, w.bounds.right - w.bounds.left - frame.left - frame.right),
+                 std::max(0, w.bounds.bottom - w.bounds.top - frame.top - frame.bottom)};
     return TRUE;
   });
 }

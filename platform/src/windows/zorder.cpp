@@ -40,8 +40,9 @@ bool originLocked(kiv::wintable::Table& t, HWND hwnd, POINT& out) {
   for (HWND h = hwnd; h != 0;) {
     const Window* w = kiv::wintable::Lookup(t, h);
     if (w == nullptr) return false;
-    out.x += w->bounds.left;
-    out.y += w->bounds.top;
+    const kiv::windows::FrameInsets frame = kiv::windows::FrameFor(w->style, w->parent == 0);
+    out.x += w->bounds.left + frame.left;
+    out.y += w->bounds.top + frame.top;
     h = w->parent;
   }
   return true;
@@ -81,6 +82,29 @@ void reorder(HWND hwnd, HWND insertAfter) {
   if (topLevel) kiv::winreg::PublishOwn();
 }
 
+// Another process's top-level window: its own thread moves it, as ShowWindow has it shown.
+BOOL moveForeign(HWND hwnd, HWND insertAfter, int x, int y, UINT flags) {
+  if ((flags & SWP_NOSIZE) == 0) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  WORD order = 0;
+  if (insertAfter == HWND_BOTTOM) order = 1;
+  if (insertAfter == HWND_TOPMOST) order = 2;
+  if (insertAfter == HWND_NOTOPMOST) order = 3;
+  if ((flags & SWP_NOZORDER) == 0 && order == 0 && insertAfter != HWND_TOP) {
+    SetLastError(ERROR_NOT_SUPPORTED);  // another window as the place: not across processes
+    return FALSE;
+  }
+  DWORD done = 0;
+  const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(flags), order);
+  const LPARAM lParam = MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y));
+  if (!SendMessageTimeout(hwnd, kiv::windows::kMoveFromAnotherProcess, wParam, lParam, SMTO_ABORTIFHUNG,
+                          kiv::windows::kShowFromAnotherProcessTimeoutMs, &done))
+    return FALSE;
+  return done != 0 ? TRUE : FALSE;
+}
+
 }  // namespace
 
 namespace kiv::windows {
@@ -96,6 +120,7 @@ std::vector<win::HWND> OwnTopLevel() {
 namespace win {
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+  if (hwnd != 0 && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd)) return moveForeign(hwnd, insertAfter, x, y, flags);
   RECT bounds;
   {
     auto& t = kiv::wintable::Get();

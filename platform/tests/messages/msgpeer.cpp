@@ -2,6 +2,7 @@
 // its exit code tells the test what happened (see each role).
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "platform/text/text.h"
 #include "platform/clock/wait.h"
 #include "platform/windows/windows.h"
+#include "platform/machine/hostpath.h"
+#include "platform/paint/paint.h"
 
 namespace {
 
@@ -109,6 +112,66 @@ int mutual(const char* ownTitle, const char* peerTitle, const char* goEvent) {
   return answer == static_cast<LRESULT>(mine * 2 + 1) ? 0 : 1;
 }
 
+// framed <title> <hole 0|1>: a framed window at (10, 20)-(110, 100) whose client area is red;
+// with hole 1 its shape leaves the client area out. Logs each WM_MOVE ("move x,y") and ends on
+// WM_CLOSE.
+int framed(const char* title, const char* hole) {
+  kiv::windows::WindowOptions options;
+  options.className = u"KivFramed";
+  options.title = u16(title);
+  options.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+  options.bounds = RECT{10, 20, 110, 100};
+  options.proc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    switch (message) {
+      case WM_MOVE:
+        appendLine("move " + std::to_string(static_cast<std::int16_t>(LOWORD(lParam))) + "," +
+                   std::to_string(static_cast<std::int16_t>(HIWORD(lParam))));
+        return 0;
+      case WM_PAINT: {
+        PAINTSTRUCT paint;
+        kiv::canvas::Canvas* canvas = kiv::paint::CanvasOf(BeginPaint(hwnd, &paint));
+        const HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+        if (canvas != nullptr) canvas->FillRect(paint.rcPaint, red);
+        DeleteObject(red);
+        EndPaint(hwnd, &paint);
+        return 0;
+      }
+      case WM_CLOSE:
+        DestroyWindow(hwnd);
+        PostQuitMessage(0);
+        return 0;
+      default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+  };
+  const HWND hwnd = kiv::windows::Create(options);
+  if (!hwnd) return 2;
+  if (std::string(hole) == "1") {
+    RECT window;
+    RECT client;
+    GetWindowRect(hwnd, &window);
+    GetClientRect(hwnd, &client);
+    POINT origin{};
+    ClientToScreen(hwnd, &origin);
+    kiv::canvas::Region shape;
+    const int left = origin.x - window.left;
+    const int top = origin.y - window.top;
+    shape.UnionRect({0, 0, window.right - window.left, top});
+    shape.UnionRect({0, top, left, top + client.bottom});
+    shape.UnionRect({left + client.right, top, window.right - window.left, top + client.bottom});
+    shape.UnionRect({0, top + client.bottom, window.right - window.left, window.bottom - window.top});
+    SetWindowRgn(hwnd, &shape, TRUE);
+  }
+  return runLoop();
+}
+
+// device-path <Windows path>: logs the host path the path maps to.
+int devicePath(const char* path) {
+  const auto host = kiv::machine::ToHostPath(u16(path));
+  appendLine(host ? host->string() : std::string("none"));
+  return 0;
+}
+
 // register <names...>: logs "name=number" lines.
 int registerNames(int argc, char** argv) {
   for (int i = 0; i < argc; ++i)
@@ -190,6 +253,8 @@ int run(int argc, char** argv) {
   if (role == "mapping" && argc == 3) return bumpMapping(argv[2]);
   if (role == "idle-after" && argc == 3) return idleAfter(argv[2]);
   if (role == "two-threads") return twoThreads();
+  if (role == "framed" && argc == 4) return framed(argv[2], argv[3]);
+  if (role == "device-path" && argc == 3) return devicePath(argv[2]);
   if (role == "exit") return 0;
   return 100;
 }

@@ -131,9 +131,10 @@ TEST_F(Queue, SendToAnotherThreadRunsThereAndReturnsItsResult) {
   EXPECT_NE(ranOn.load(), GetCurrentThreadId());
 }
 
-// The trace sees what this thread's window procedures get, in the order they get it, whatever
-// the road (sent here, sent from a procedure, posted and dispatched, sent from another thread);
-// another thread's windows are not its business, and an empty trace records nothing more.
+// The trace sees what this thread receives, in order, whatever the road (sent here, sent from a
+// procedure, posted, sent from another thread), a posted message also when it is taken and
+// never dispatched; another thread's windows are not its business, and an empty trace records
+// nothing more.
 TEST_F(Queue, TheMessageTraceSeesWhatThisThreadsWindowsGetInOrder) {
   struct Seen {
     HWND hwnd;
@@ -163,6 +164,8 @@ TEST_F(Queue, TheMessageTraceSeesWhatThisThreadsWindowsGetInOrder) {
   MSG msg;
   while ((handled.empty() || handled.back() != WM_USER + 7) && GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
   sender.join();
+  PostMessage(own, WM_USER + 8, 8, 80);
+  ASSERT_EQ(GetMessage(&msg, 0, 0, 0), 1);  // taken, as a dialog takes its keys, and not dispatched
   kiv::messages::SetMessageTrace({});
   SendMessage(own, WM_USER + 6, 6, 60);
 
@@ -173,6 +176,7 @@ TEST_F(Queue, TheMessageTraceSeesWhatThisThreadsWindowsGetInOrder) {
   expected.push_back(sentFirst ? fromThread : posted);
   expected.push_back(sentFirst ? posted : fromThread);
   expected.push_back({own, WM_USER + 7, 7, 70});
+  expected.push_back({own, WM_USER + 8, 8, 80});
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(handled.back(), WM_USER + 6u) << "handled, not traced";
 }

@@ -90,6 +90,27 @@ TEST_F(Tray, APopupPostsTheChosenItemOnlyWhenTheMenuHoldsIt) {
   win::DestroyMenu(menu);
 }
 
+TEST_F(Tray, AWindowKeepsOneSystemMenuUntilItIsReverted) {
+  kiv::windows::WindowOptions options;
+  options.style = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU;
+  const win::HWND hwnd = kiv::windows::Create(options);
+  const win::HMENU menu = win::GetSystemMenu(hwnd, win::FALSE);
+  ASSERT_NE(menu, 0u);
+  EXPECT_EQ(win::GetMenuItemCount(menu), 0);
+  EXPECT_TRUE(win::AppendMenu(menu, win::MF_SEPARATOR, 0, nullptr));
+  EXPECT_TRUE(win::AppendMenu(menu, win::MF_STRING, 16, u"About..."));
+  EXPECT_EQ(win::GetSystemMenu(hwnd, win::FALSE), menu) << "the same menu, with what was added";
+  const auto items = kiv::tray::MenuItems(menu);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_TRUE(items[0].separator);
+  EXPECT_EQ(items[1].id, 16u);
+  EXPECT_EQ(items[1].text, u"About...");
+  EXPECT_EQ(win::GetSystemMenu(hwnd, win::TRUE), 0u);
+  EXPECT_EQ(win::GetMenuItemCount(win::GetSystemMenu(hwnd, win::FALSE)), 0) << "reverted";
+  EXPECT_EQ(win::GetSystemMenu(0x7FFFF, win::FALSE), 0u);
+  win::DestroyWindow(hwnd);
+}
+
 TEST_F(Tray, LayeredAttributesStayWithTheirWindow) {
   win::BYTE alpha = 0;
   win::DWORD flags = 0;

@@ -235,6 +235,13 @@ class CKivHTSQL::AppendTarget {
     expectedSize_ = -1;
   }
 
+  // The size of the file kept open, while it is still the file its path names; -1 otherwise.
+  std::int64_t KeptSize() const {
+    struct stat status {};
+    if (!fd_ || ::fstat(fd_.get(), &status) != 0 || status.st_nlink == 0) return -1;
+    return status.st_size;
+  }
+
  private:
   bool Open(const char16_t* file, struct stat& status) {
     // The file kept open is still the one the path names while it has a name: a file deleted
@@ -587,7 +594,12 @@ std::int32_t CKivHTSQL::GetRecordCount(const char16_t* table, const char16_t* fi
   count = 0;
   const std::int32_t recordBytes = LayoutOf(table).length * 2;
   if (recordBytes < 1) return code::kNoLayoutByIndex;
-  count = static_cast<std::int32_t>(Kiv_GetFileSize(file) / static_cast<std::uint32_t>(recordBytes));
+  // The file an append keeps open answers without a look-up of its path.
+  const auto target = appendTargets_.find(file != nullptr ? file : u"");
+  const std::int64_t kept = target != appendTargets_.end() && target->second ? target->second->KeptSize() : -1;
+  const std::uint32_t size = kept >= 0 ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(kept) & 0xFFFFFFFFu)
+                                       : Kiv_GetFileSize(file);
+  count = static_cast<std::int32_t>(size / static_cast<std::uint32_t>(recordBytes));
   return 0;
 }
 

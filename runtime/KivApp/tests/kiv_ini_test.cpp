@@ -205,11 +205,12 @@ TEST_F(KivIniTest, OpeningAgainClosesTheEarlierFile) {
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
   };
   WriteUtf16("INI/other.ini", u"[O]\r\nK=other\r\n");
-  const auto before = openFiles();
   OpenText(u"[A]\r\nK=a\r\n");
   ASSERT_GE(ini_.MoveSection(u"A"), 0);
+  // Counted with one file open: the platform may keep descriptors of its own (a drive's root).
+  const auto withOneOpen = openFiles();
   ASSERT_EQ(ini_.Open(u"\\KIV\\INI\\other.ini"), 1);
-  EXPECT_EQ(openFiles(), before + 1);
+  EXPECT_EQ(openFiles(), withOneOpen);
   EXPECT_EQ(std::u16string(ini_.GetCurrentSection()), u"");
   ASSERT_GE(ini_.MoveSection(u"O"), 0);
   EXPECT_EQ(Value(u"K"), u"other");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -109,8 +110,10 @@ TEST_F(KivHInstTest, InstallsTheStagedCabinetsAndStartsTheSetupProgram) {
   Staged();
   ASSERT_EQ(RunInstaller(), 0);
 
-  // The link program got its USB request; the setup program was started without arguments.
+  // The link program got its USB request; the setup program was started without arguments (it
+  // runs on its own: the installer does not wait for it to end).
   EXPECT_EQ(ReadHostFile(root_ / "device/Temp/Quaylink.exe.log"), "/Y={USB,,}\n");
+  for (int i = 0; i < 1000 && ReadHostFile(root_ / "device/Temp/KivSetup.exe.log").empty(); ++i) ::usleep(10000);
   EXPECT_EQ(ReadHostFile(root_ / "device/Temp/KivSetup.exe.log"), "\n");
   EXPECT_EQ(Content("device/FlashDisk/ce/arm/Lib.102.CAB"), "patch 102");
   EXPECT_EQ(Content("device/FlashDisk/ce/arm/Vorq_App.CAB"), "app cabinet");

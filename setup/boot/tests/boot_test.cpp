@@ -75,6 +75,30 @@ TEST_F(BootTest, BringsBackMissingRomFilesInstallsPendingCabinetsAndRunsTheStart
   EXPECT_EQ(ReadHostFile(root_ / "device/Temp/PackSweep.exe.log"), "\n");
 }
 
+// An installation whose Install_Exit was cut off runs it again when the terminal is switched on;
+// one whose setup library reset the terminal from there is ended by that reset.
+TEST_F(BootTest, AnInstallExitCutOffRunsAgainAtPowerOnButNotAfterTheResetItAskedFor) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "power on");
+    fs::remove(root_ / "device/Temp/setup_calls.txt");
+    fs::copy_file(kBin / "RecordingSetup.dll", MakeDir("device/Windows/AppMgr") / "Cut.dll",
+                  fs::copy_options::overwrite_existing);
+    const auto record = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Cut");
+    record.SetText(u"InstlDir", u"\\Program Files\\Cut");
+    record.SetText(u"CabFile", u"\\FlashDisk\\ce\\arm\\Cut.CAB");
+    record.SetDword(u"InstallExitPending", 1);
+
+    ASSERT_EQ(RunOnMachine(root_, kBin / "kivrestart", "", reset ? "" : "--boot-only"), 0);
+    EXPECT_EQ(ReadHostFile(root_ / "device/Temp/setup_calls.txt"),
+              reset ? "" : "Install_Exit window \\Program Files\\Cut failed=0,0,0,0,0\n");
+    EXPECT_EQ(record.Dword(u"InstallExitPending"), std::nullopt);
+    // Once finished, it is not run again.
+    ASSERT_EQ(RunOnMachine(root_, kBin / "kivrestart", "", "--boot-only"), 0);
+    EXPECT_EQ(ReadHostFile(root_ / "device/Temp/setup_calls.txt"),
+              reset ? "" : "Install_Exit window \\Program Files\\Cut failed=0,0,0,0,0\n");
+  }
+}
+
 TEST_F(BootTest, TheResetEndsEveryProgramOfTheMachine) {
   // A program of this machine (by its KIV_ROOT) that would run for a minute.
   const std::string command = "KIV_ROOT='" + root_.string() + "' sleep 60 > /dev/null 2>&1 & echo $!";

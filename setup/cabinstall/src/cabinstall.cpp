@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -26,6 +27,7 @@ namespace kiv::setup {
 namespace {
 
 constexpr char16_t kAppManager[] = u"\\Windows\\AppMgr";
+constexpr char16_t kExitPending[] = u"InstallExitPending";
 
 // A program the terminal can start: on the terminal a file named ".exe" runs by its name, on the
 // host it needs its execute bits.
@@ -101,7 +103,32 @@ void DropLoadedCopy(const std::u16string& loadedCopy) {
   RemoveFolderAndEmptyParents(std::u16string(kAppManager) + u"\\Install");
 }
 
+// The names of the installed applications whose Install_Exit was running.
+std::vector<std::u16string> PendingInstallations() {
+  std::vector<std::u16string> names;
+  for (auto& name : InstalledApplications()) {
+    const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, ApplicationKey(name), win::KEY_READ);
+    if (app && app.Dword(kExitPending)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
 }  // namespace
+
+std::vector<std::u16string> InstalledApplications() {
+  std::vector<std::u16string> names;
+  const auto apps = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps", win::KEY_READ);
+  if (!apps) return names;
+  for (win::DWORD i = 0;; ++i) {
+    std::array<char16_t, 256> name{};
+    win::DWORD length = static_cast<win::DWORD>(name.size());
+    if (win::RegEnumKeyEx(apps.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != win::ERROR_SUCCESS) {
+      break;
+    }
+    if (!ApplicationKey(name.data()).empty()) names.emplace_back(name.data());
+  }
+  return names;
+}
 
 std::u16string ApplicationKey(std::u16string_view appName) {
   // The name becomes a key and a file name: one plain name, nothing that climbs or nests.
@@ -188,14 +215,39 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
   win::RegSetValueEx(record.get(), u"Files", 0, win::REG_MULTI_SZ, reinterpret_cast<const win::BYTE*>(files.data()),
                      static_cast<win::DWORD>(files.size() * sizeof(char16_t)));
   record.SetDword(u"Instl", 1);
+  // Install_Exit is still to run: a boot after a cut-off one calls it again.
+  if (library) record.SetDword(kExitPending, 1);
   // CabFile last: the key with it is the mark of a finished installation.
   record.SetText(u"CabFile", cabinetPath);
   if (library) {
     // The setup library may reset the terminal from Install_Exit: the record and the kept copy
     // of the library are in place before it is called.
     library->installExit_(parent, manifest.installDir.c_str(), 0, failedFiles, 0, 0, 0);
+    FileChange();
+    win::RegDeleteValue(record.get(), kExitPending);
   }
   return InstallOutcome::Installed;
+}
+
+void SettleInstallationsEndedByReset() {
+  for (const auto& appName : PendingInstallations()) {
+    const auto record = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, ApplicationKey(appName));
+    FileChange();
+    win::RegDeleteValue(record.get(), kExitPending);
+  }
+}
+
+void FinishInterruptedInstallations(win::HWND parent) {
+  for (const auto& appName : PendingInstallations()) {
+    const auto record = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, ApplicationKey(appName));
+    const std::u16string installDir = record.Text(u"InstlDir").value_or(u"");
+    {
+      SetupLibrary library(KeptLibraryPath(appName));
+      if (library.Usable()) library.installExit_(parent, installDir.c_str(), 0, 0, 0, 0, 0);
+    }
+    FileChange();
+    win::RegDeleteValue(record.get(), kExitPending);
+  }
 }
 
 bool UninstallApplication(std::u16string_view appName, win::HWND parent) {

@@ -28,6 +28,10 @@ class StreamTransport : public Transport {
   int fd() const { return fd_.get(); }
   void Close() { fd_.reset(); }
 
+ protected:
+  // Called after every piece a receive got (a transport may pace its peer here).
+  virtual void AfterReceivedPiece() {}
+
  private:
   int RecvWithin(std::span<std::uint8_t> dst, std::uint32_t timeoutMs);
 

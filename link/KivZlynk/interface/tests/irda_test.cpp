@@ -143,6 +143,33 @@ TEST_F(IrdaRange, EnumerationSeesTheFirstEightDevicesInRange) {
   EXPECT_EQ(EnumerateIrda(&seen), kIrdaNoDevice);
 }
 
+// Another program's enumeration under way gives "no device" (try again), a link that is down
+// "query failed", in the enumeration and in both variants' discovery; up again, the terminal in
+// range is found.
+TEST_F(IrdaRange, AnEnumerationUnderWayOrALinkDownIsNoDevice) {
+  struct Case {
+    kiv::irda::LinkState state;
+    int code;
+  };
+  DeviceInRange device(3, "HT-3");
+  SingleDeviceIrda single(5);
+  SeveralDeviceIrda several(15000, [](const std::string&) { return std::optional<int>(1); });
+  const Case cases[] = {{kiv::irda::LinkState::Enumerating, kIrdaNoDevice}, {kiv::irda::LinkState::Down, kIrdaQueryFailed}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(kiv::irda::SetLinkState(c.state));
+    std::vector<IrdaDevice> seen;
+    EXPECT_EQ(EnumerateIrda(&seen), c.code);
+    IrdaEndpoint endpoint;
+    EXPECT_EQ(single.Discover(endpoint), c.code);
+    EXPECT_EQ(several.Discover(endpoint), c.code);
+  }
+  ASSERT_TRUE(kiv::irda::SetLinkState(kiv::irda::LinkState::Up));
+  IrdaEndpoint endpoint;
+  EXPECT_EQ(single.Discover(endpoint), 1);
+  EXPECT_EQ(several.Discover(endpoint), 1);
+  EXPECT_EQ(endpoint.deviceName, "HT-3");
+}
+
 TEST_F(IrdaRange, TheSystemClassPicksTheServiceAndNineWireMode) {
   struct Case {
     std::string system;
@@ -330,6 +357,83 @@ TEST_F(IrdaRange, TheAdapterTheSettingNamesIsResetBetweenSessions) {
       link->Join();
     }
   }
+}
+
+}  // namespace
+}  // namespace kiv::zly
+
+namespace kiv::zly {
+namespace {
+
+struct StreamPair {
+  StreamPair() {
+    int fds[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    pc = UniqueFd(fds[0]);
+    terminal = UniqueFd(fds[1]);
+    // Small buffers: a terminal that reads nothing holds up a send within a few chunks.
+    const int size = 4096;
+    ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    ::setsockopt(fds[1], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
+  UniqueFd pc, terminal;
+};
+
+// A Windows 98 send to a terminal that takes nothing more: each chunk's sender is given up after
+// 120000 ms (or at the library's stop), woken and joined; the socket is closed and the send
+// fails, and so does the next one, once.
+TEST(IrdaWindows98, ABlockedSendIsGivenUpAtTheCutOffOrTheStop) {
+  kiv::clock::UseScaled(100);
+  const std::vector<std::uint8_t> bytes(256 * 1024, 0x5A);
+  {
+    StreamPair pair;
+    IrdaTransport transport(std::move(pair.pc), {false, true, nullptr});
+    const std::uint64_t start = kiv::clock::NowMs();
+    EXPECT_EQ(transport.Send(bytes), kIrdaSocketFailed);
+    EXPECT_GE(kiv::clock::NowMs() - start, kWin98SendCutOffMs);
+    EXPECT_LT(transport.fd(), 0);  // closed
+    const std::uint64_t again = kiv::clock::NowMs();
+    EXPECT_EQ(transport.Send(std::span(bytes).first(10)), kIrdaSocketFailed);
+    EXPECT_LT(kiv::clock::NowMs() - again, 1000u);
+  }
+  {
+    StreamPair pair;
+    std::atomic<bool> stop{false};
+    IrdaTransport transport(std::move(pair.pc), {false, true, &stop});
+    std::thread library([&] {
+      win::Sleep(10000);
+      stop = true;
+    });
+    const std::uint64_t start = kiv::clock::NowMs();
+    EXPECT_EQ(transport.Send(bytes), kIrdaSocketFailed);
+    const std::uint64_t waited = kiv::clock::NowMs() - start;
+    library.join();
+    EXPECT_GE(waited, 10000u);
+    EXPECT_LT(waited, kWin98SendCutOffMs);
+  }
+  kiv::clock::UseReal();
+}
+
+// Received bytes cost 50 ms a piece on Windows 98 only; every byte arrives either way.
+TEST(IrdaWindows98, EachPieceReceivedIsFollowedByAPause) {
+  kiv::clock::UseVirtual(true);
+  kiv::clock::EnrollThisThread();
+  for (const bool windows98 : {false, true}) {
+    StreamPair pair;
+    IrdaTransport transport(std::move(pair.pc), {false, windows98, nullptr});
+    ASSERT_EQ(::send(pair.terminal.get(), "0123456789", 10, 0), 10);
+    std::uint8_t got[10] = {};
+    const std::uint64_t start = kiv::clock::NowMs();
+    ASSERT_EQ(transport.Recv(got), 10);
+    EXPECT_EQ(std::string(got, got + 10), "0123456789");
+    EXPECT_EQ(kiv::clock::NowMs() - start, windows98 ? 50u : 0u);
+    // A short send from the PC goes out on its sender and arrives whole.
+    ASSERT_EQ(transport.Send(std::span(got, 10)), 10);
+    char back[10] = {};
+    ASSERT_EQ(::recv(pair.terminal.get(), back, 10, MSG_WAITALL), 10);
+    EXPECT_EQ(std::string(back, back + 10), "0123456789");
+  }
+  kiv::clock::UseReal();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../../../../platform/tests/pty_pair.h"
 #include "kivzlynk/link_errors.h"
@@ -134,7 +136,7 @@ class ComPortTest : public SerialLine {
   void SetUp() override {
     SerialLine::SetUp();
     ASSERT_EQ(port_.Init(rs232c_), 0);
-    ASSERT_TRUE(port_.Open());
+    ASSERT_EQ(port_.Open(), 1);
   }
   void TearDown() override {
     port_.Cleanup();
@@ -175,7 +177,39 @@ TEST_F(ComPortTest, ALineWithoutItsTerminalEndsTransfersWithTheirCodes) {
   kiv::serial::SetPeerLine(u"COM1", PeerLine::Dsr, true);
   for (int i = 0; i < 1000 && !port_.Dsr(); ++i) win::Sleep(1);
   EXPECT_EQ(port_.Listen(), 1);
-  EXPECT_EQ(port_.Accept(), 0);
+  EXPECT_EQ(port_.Accept(), 2);
+}
+
+// The terminal takes nothing (the line's buffers fill) and then hangs up: the send under way
+// ends with the lost DSR, not with its time limit.
+TEST_F(ComPortTest, DsrLostInTheMiddleOfASendEndsIt) {
+  kiv::clock::UseScaled(10);
+  const std::vector<std::uint8_t> bytes(4 * 1024 * 1024, 0x33);
+  std::thread terminal([] {
+    win::Sleep(300);
+    kiv::serial::SetPeerLine(u"COM1", PeerLine::Dsr, false);
+  });
+  const std::uint64_t start = kiv::clock::NowMs();
+  EXPECT_EQ(port_.Send(bytes), kSerialDsrLost);
+  terminal.join();
+  EXPECT_GE(kiv::clock::NowMs() - start, 300u);
+  EXPECT_LT(kiv::clock::NowMs() - start, 30000u);
+}
+
+// One COM port, two entries: the listening one and the session's. A third open or accept finds
+// none; a session's disconnect frees its entry for the next terminal.
+TEST_F(ComPortTest, TheConnectionTableHoldsTheListeningAndTheSessionEntry) {
+  EXPECT_EQ(port_.Accept(), 2);
+  EXPECT_EQ(port_.Open(), kSerialNoFreeEntry);
+  EXPECT_EQ(port_.Accept(), kSerialNoFreeEntry);
+  EXPECT_EQ(port_.Disconnect(2, 0), 1);
+  EXPECT_EQ(port_.Disconnect(2, 0), kSerialEntryNotUsed);
+  EXPECT_EQ(port_.Disconnect(7, 0), kSerialEntryNotUsed);
+  // The port is open already and not shared: a second open fails and leaves its entry free.
+  EXPECT_EQ(port_.Open(), 0);
+  EXPECT_EQ(port_.Accept(), 2);
+  EXPECT_EQ(port_.Disconnect(1, 0), 1);
+  EXPECT_EQ(port_.Open(), 0);
 }
 
 TEST(SerialTimeLimit, SlowRatesGetLongerLimits) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,9 @@ class CKivOdbc {
   // "\tSQLExecDirect Err(<code>)" and kOdbcExec. Statements of the same text are prepared once
   // per connection.
   std::int32_t ExecDirect(const SqlStatement& statement, std::u16string& result);
+  // The same for a statement held as views (rows run together): neither text nor values copied.
+  std::int32_t ExecDirect(std::u16string_view text, std::span<const std::u16string_view> params,
+                          std::u16string& result);
   // Diagnostics of the last failed statement: per record "SQLSTATE: ...\n", "\tNative Error
   // Code: ...\n", "\t<message> \n", passwords masked. Returns the length.
   std::int32_t GetSQLErrMsg(std::u16string& out) const;

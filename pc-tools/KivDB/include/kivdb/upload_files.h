@@ -37,11 +37,29 @@ enum class RecordForm {
   WideOrBytes,   // UTF-16LE after FF FE, else narrow text one byte per character (the _W forms)
 };
 
+// The records of one data file, kept in one buffer (a file holds many thousands).
+class UploadRecords {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::u16string_view operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::u16string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  // The text of the records so far, to append the next one to; End ends it.
+  std::u16string& Text() { return text_; }
+  void End() { ends_.push_back(text_.size()); }
+
+ private:
+  std::u16string text_;
+  std::vector<std::size_t> ends_;
+};
+
 // The records of a data file's bytes: one per line, CR LF or LF removed (a narrow file is read
 // as text); a last line without a line end counts.
-std::vector<std::u16string> SplitUploadRecords(std::string_view bytes, RecordForm form);
+UploadRecords SplitUploadRecords(std::string_view bytes, RecordForm form);
 
 // Reads the data file (Windows path) into records; false when it cannot be opened.
-bool ReadUploadRecords(const std::u16string& path, RecordForm form, std::vector<std::u16string>& records);
+bool ReadUploadRecords(const std::u16string& path, RecordForm form, UploadRecords& records);
 
 }  // namespace kiv::db

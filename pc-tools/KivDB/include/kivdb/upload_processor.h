@@ -73,7 +73,12 @@ class CKivDBUpload {
     std::shared_ptr<UploadUnit> unit;
   };
   PairWork StartPair(const Context& c, const std::u16string& dataFile);
+  // Waits for the pair's unit (or runs its append) and takes its outcome.
   std::int32_t SettlePair(PairWork& work);
+  // True when settling the pair would not wait.
+  static bool PairDone(const PairWork& work);
+  // The pair's log lines, added once its result line is written.
+  void LogPair(const PairWork& work);
   void OdbcExec2(const Context& c, const UploadHeader& header, const std::u16string& dataFile, bool wide,
                  PairWork& work);
   void OdbcSelectExecW(const Context& c, const UploadHeader& header, const std::u16string& dataFile, PairWork& work);

@@ -66,8 +66,14 @@ inline constexpr int WSAECONNREFUSED = 10061;
 inline constexpr int WSAEHOSTUNREACH = 10065;
 
 // IRLMP_ENUMDEVICES: the device list (numDevice, then the entries) for as many devices as the
-// buffer holds. 0, or a WinSock error number.
+// buffer holds. 0, or a WinSock error number: WSAEINPROGRESS while another enumeration is under
+// way, WSAENETDOWN while the link is down (see SetLinkState).
 int EnumerateDevices(std::span<std::uint8_t> buffer, std::size_t* length);
+
+// The state of the machine's infrared link as enumeration finds it, kept in the run folder's
+// irda/link file (absent: up). Tests and stand-ins set it.
+enum class LinkState { Up, Enumerating, Down };
+bool SetLinkState(LinkState state);
 // IRLMP_IAS_QUERY: fills type and value of the device's entry (IAS_ATTRIB_NO_ATTRIB when it has
 // none). 0, or WSAEHOSTUNREACH when the device is not in range.
 int QueryIas(IAS_QUERY* query);

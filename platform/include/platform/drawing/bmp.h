@@ -32,4 +32,8 @@ inline constexpr std::uint64_t kMaxPixels = 16u * 1024u * 1024u;
 // and anything truncated or inconsistent give nothing.
 std::optional<Image> Decode(std::span<const std::uint8_t> file);
 
+// A 32-bit top-down file of the image, each pixel's AA kept as its fourth byte (what Decode
+// reads back unchanged). Empty for an image without pixels or larger than kMaxPixels.
+std::vector<std::uint8_t> Encode(const Image& image);
+
 }  // namespace kiv::bmp

@@ -23,7 +23,13 @@ struct Settings {
   std::u16string defaultPrinter;                     // [machine] printer=; empty: no default printer
   std::string processor = "x86";  // [machine] processor=x86|amd64|ia64|wow64 (a 32-bit process on x64)
   std::string system = "xp";      // [machine] system=95|98|me|nt4|2000|xp|vista|7|10 (GetVersionEx)
+  std::filesystem::path deviceRoot;  // the terminal's "\" when not $KIV_ROOT/device
 };
+
+// A terminal program run on a PC for a preview: with this variable naming a host folder, the
+// process (and every child, which inherits it) runs as a terminal of the machine whose "\" is
+// that folder; settings, registry and windows stay the machine's.
+inline constexpr char kDeviceRootVariable[] = "KIV_DEVICE_ROOT";
 
 // The machine of this process, read once from $KIV_ROOT/machine.ini (defaults when absent or
 // when a value cannot be read). Without KIV_ROOT the current directory is the root.
@@ -40,7 +46,7 @@ std::filesystem::path RunDir();
 // The host folder of a drive on a PC: the drive map's entry, else $KIV_ROOT/<letter>.
 std::filesystem::path DriveRoot(char16_t letter);
 
-// The host folder of the terminal's "\": $KIV_ROOT/device.
+// The host folder of the terminal's "\": $KIV_ROOT/device, or the folder KIV_DEVICE_ROOT names.
 std::filesystem::path DeviceRoot();
 
 }  // namespace kiv::machine

@@ -2,12 +2,14 @@
 // windows paint when it is rendered, so every render paints every visible window anew (its
 // background with WM_ERASEBKGND, then WM_PAINT), bottom to top, each child over its parent and
 // cut to it. Invalidation therefore has nothing to track, and drawing outside a paint (a
-// GetDC canvas) is measured but not kept.
+// GetDC canvas) is measured but not kept. A framed window (windows.h) has its caption bar and
+// borders drawn by the painter first.
 #pragma once
 
 #include <optional>
 
 #include "platform/base/types.h"
+#include "platform/drawing/bmp.h"
 #include "platform/drawing/canvas.h"
 #include "platform/drawing/region.h"
 
@@ -49,5 +51,15 @@ kiv::canvas::Canvas* CanvasOf(win::HDC dc);
 void PaintWindow(win::HWND hwnd, kiv::canvas::Canvas& canvas);
 // Paints every visible top-level window of this process, bottom to top.
 void PaintScreen(kiv::canvas::Canvas& canvas);
+// The window's picture at its own size: it paints itself (frame, background, client area,
+// children), and the pixels outside its shape have alpha 0, the others 0xFF. Another process's
+// top-level window paints in its own process, on its own thread (a print request,
+// kiv::windows::kPrintFromAnotherProcess), which hands the picture over as a bitmap file of the
+// machine's run directory. Nothing for a window that is gone or does not answer.
+std::optional<kiv::bmp::Image> PrintWindow(win::HWND hwnd);
+// The machine's screen inside the area: every visible top-level window of every process of the
+// machine, bottom to top, each where it lies and inside its shape, with the area's top-left
+// corner at the canvas's (0, 0). A window of a process that does not answer is left out.
+void PaintMachineScreen(kiv::canvas::Canvas& canvas, const win::RECT& area);
 
 }  // namespace kiv::paint

@@ -52,6 +52,9 @@ inline constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 inline constexpr UINT TPM_RETURNCMD = 0x0100;
 
 HMENU CreatePopupMenu();
+// The window's system menu, made empty at the first call (the system's own entries are not
+// modelled); revert makes it anew and returns 0.
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 BOOL AppendMenu(HMENU menu, UINT flags, UINT id, LPCWSTR text);
 // Only by position.
 BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
@@ -82,6 +85,8 @@ struct MenuItem {
   std::u16string text;
   bool separator = false;
 };
+// The entries of a menu, in order (none for an unknown menu).
+std::vector<MenuItem> MenuItems(win::HMENU menu);
 using MenuPicker = std::function<win::UINT(const std::vector<MenuItem>& items)>;
 // Replaces the process's picker (empty: back to KIV_MENU_PICKS).
 void SetMenuPicker(MenuPicker picker);

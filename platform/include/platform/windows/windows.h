@@ -28,6 +28,7 @@ inline constexpr DWORD WS_VISIBLE = 0x10000000;
 inline constexpr DWORD WS_DISABLED = 0x08000000;
 inline constexpr DWORD WS_CAPTION = 0x00C00000;
 inline constexpr DWORD WS_BORDER = 0x00800000;
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD WS_VSCROLL = 0x00200000;
 inline constexpr DWORD WS_HSCROLL = 0x00100000;
 inline constexpr DWORD WS_GROUP = 0x00020000;
@@ -155,16 +156,21 @@ HWND FindWindow(LPCWSTR className, LPCWSTR windowName);
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 
-// Geometry is kept, not drawn: MoveWindow sends WM_MOVE and WM_SIZE when they change; the
-// client area is the whole window (there are no frames).
+// Geometry is kept, not drawn: MoveWindow sends WM_MOVE (the client area's new origin) and
+// WM_SIZE (its new size) when they change. The client area is the whole window, except in a
+// top-level window with a caption and a system menu (WS_CAPTION | WS_SYSMENU), which has a
+// frame (kiv::windows::FrameOf).
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
-// GetWindowRect is in screen coordinates, as on Windows.
+// GetWindowRect is in screen coordinates, as on Windows; also for another process's top-level
+// window (as it last published it).
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 
 // Position, size and z-order among the siblings (the children of one parent, or the top-level
 // windows), and showing or hiding, as the SWP_ flags select. Children are ordered from the top:
 // a new child goes to the bottom, so creation order is the first z-order (and tab order).
+// Another process's top-level window is moved and ordered by its own thread (as ShowWindow
+// does), but keeps its size there: without SWP_NOSIZE that fails with ERROR_NOT_SUPPORTED.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 // GW_CHILD: the top child; GW_HWNDNEXT/PREV: the sibling below/above; GW_HWNDFIRST/LAST: the
 // top/bottom sibling; GW_OWNER. Windows of this process only.
@@ -213,6 +219,30 @@ std::vector<win::HWND> OwnTopLevel();
 // ShowWindow command); its thread answers it itself, as ShowWindow would.
 inline constexpr win::UINT kShowFromAnotherProcess = 0x03F5;
 inline constexpr win::UINT kShowFromAnotherProcessTimeoutMs = 5000;
+// Likewise for SetWindowPos: wParam the SWP_ flags (low word) and the insert-after code (high
+// word: 0 HWND_TOP, 1 HWND_BOTTOM, 2 HWND_TOPMOST, 3 HWND_NOTOPMOST), lParam MAKELONG(x, y).
+inline constexpr win::UINT kMoveFromAnotherProcess = 0x03F6;
+// A request that the window paint itself into a picture file of the machine's run directory
+// (paint.h, PrintWindow): wParam the asker's process id, lParam its request number.
+inline constexpr win::UINT kPrintFromAnotherProcess = 0x03F7;
+// Sets what answers kPrintFromAnotherProcess on the window's thread (the painting layer).
+void SetPrintRequestHandler(std::function<win::LRESULT(win::HWND, win::WPARAM, win::LPARAM)> handler);
+
+// The frame of a window: how far its client area lies inside its window rectangle. Only a
+// top-level window with WS_CAPTION | WS_SYSMENU has one: on the classic frame (systems before
+// 6.2) a 3-pixel border and an 18-pixel caption bar; on the newer frame a border of 8 pixels
+// (7 of them invisible) and a 23-pixel caption bar.
+struct FrameInsets {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int captionHeight = 0;  // the caption bar, inside the top inset
+  int invisible = 0;      // of the left, right and bottom borders: nothing is drawn there
+};
+FrameInsets FrameFor(win::DWORD style, bool topLevel);
+// The frame of a window of this process or a top-level window of another (none when unknown).
+FrameInsets FrameOf(win::HWND hwnd);
 
 // A window class whose every window gets a procedure of its own from makeProc (the controls
 // keep their state in it). Registered once per process; false when the name is taken.

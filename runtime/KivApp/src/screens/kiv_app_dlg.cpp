@@ -325,9 +325,8 @@ std::uint32_t CKivAppDlg::EntryRealAll(std::uint16_t& focus) {
     focus = focus_.GetLoopFocus();
     return failed;
   }
-  if (!entrySound_.empty() && FileExists(entrySound_)) {
-    win::PlaySound(entrySound_.c_str(), 0, win::SND_ASYNC);
-  } else {
+  // PlaySound plays only a sound file that exists: its answer is the check.
+  if (entrySound_.empty() || !win::PlaySound(entrySound_.c_str(), 0, win::SND_ASYNC)) {
     SysStopBuzzer();
     SysPlayBuzzer(4, buzzerFrequency_, buzzerTime_);
   }

@@ -91,7 +91,7 @@ std::uint32_t CKivAppDlg::UpdateRealText(win::UINT id) {
   std::u16string text;
   GetRealText(id, text);
   FormatText(id, text);
-  if (kiv::ui::CWnd* control = GetDlgItem(static_cast<int>(id))) control->SetWindowText(text);
+  if (kiv::ui::CWnd* control = GetDlgItem(static_cast<int>(id))) ShowFieldText(id, *control, text);
   return 0;
 }
 
@@ -102,7 +102,7 @@ std::uint32_t CKivAppDlg::UpdateRealAll(win::UINT except) {
     values_.GetNextAssoc(position, key, value);
     const auto id = static_cast<win::UINT>(kiv::text::ParseLong(key));
     if (id != except && id != focused) FormatText(id, value);
-    if (kiv::ui::CWnd* control = GetDlgItem(static_cast<int>(id))) control->SetWindowText(value);
+    if (kiv::ui::CWnd* control = GetDlgItem(static_cast<int>(id))) ShowFieldText(id, *control, value);
   }
   return 0;
 }
@@ -243,6 +243,15 @@ std::uint32_t CKivAppDlg::LookupCtrlCheck(std::uint16_t id, std::uint32_t mask) 
   return 0;
 }
 
+void CKivAppDlg::ShowFieldText(win::UINT id, kiv::ui::CWnd& control, const std::u16string& text,
+                               const std::u16string* shown) {
+  if ((shown != nullptr ? *shown : control.GetWindowText()) != text) {
+    control.SetWindowText(text);
+  } else if (ctrls_.IsEdit(id)) {
+    control.SendMessage(win::EM_SETMODIFY, win::FALSE);
+  }
+}
+
 void CKivAppDlg::FrameOn(win::UINT id) {
   kiv::ui::CWnd* control = GetDlgItem(static_cast<int>(id));
   if (control != nullptr) frame_.On(control, this, FrameStyle(scanner_.GetAt(id)));
@@ -254,7 +263,7 @@ void CKivAppDlg::OnEditSetFocus(win::UINT id) {
   std::u16string value;
   GetRealText(id, value);
   if (kiv::ui::CWnd* edit = GetDlgItem(static_cast<int>(id))) {
-    edit->SetWindowText(value);
+    ShowFieldText(id, *edit, value);
     edit->SendMessage(win::EM_SETSEL, 0, -1);
   }
   if (scanner_.GetAt(id) != nullptr) scanner_.Open(id);
@@ -269,17 +278,19 @@ void CKivAppDlg::OnEditKillFocus(win::UINT id) {
   scanner_.Close();
   kiv::ui::CWnd* edit = GetDlgItem(static_cast<int>(id));
   if (edit == nullptr) return;
-  std::u16string text = edit->GetWindowText();
-  SetRealText(id, text.c_str(), store_type::kStore);
+  const std::u16string typed = edit->GetWindowText();
+  SetRealText(id, typed.c_str(), store_type::kStore);
+  std::u16string text = typed;
   FormatText(id, text);
-  edit->SetWindowText(text);
+  ShowFieldText(id, *edit, text, &typed);
 }
 
 std::uint32_t CKivAppDlg::OnEditReturn(win::UINT id) {
   kiv::ui::CWnd* edit = GetDlgItem(static_cast<int>(id));
-  std::u16string text = edit != nullptr ? edit->GetWindowText() : std::u16string();
+  const std::u16string typed = edit != nullptr ? edit->GetWindowText() : std::u16string();
+  std::u16string text = typed;
   AssistText(id, text);
-  if (edit != nullptr) edit->SetWindowText(text);
+  if (edit != nullptr) ShowFieldText(id, *edit, text, &typed);
   SetRealText(id, text.c_str(), store_type::kStoreCheck);
   std::uint16_t focus = 0;
   if (const std::uint32_t error = CheckAndLookup(static_cast<std::uint16_t>(id), static_cast<std::uint16_t>(id), focus, 0)) {

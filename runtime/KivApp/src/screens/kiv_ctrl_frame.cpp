@@ -32,8 +32,10 @@ void PlaceMarks(std::array<CKivRedLine, N>& lines, const std::array<Place, N>& p
 }
 
 template <std::size_t N>
-void ShowAll(std::array<CKivRedLine, N>& lines, bool show) {
+void ShowAll(std::array<CKivRedLine, N>& lines, bool& shown, bool show) {
+  if (shown == show) return;
   for (CKivRedLine& line : lines) line.ShowWindow(show ? win::SW_SHOW : win::SW_HIDE);
+  shown = show;
 }
 
 }  // namespace
@@ -77,18 +79,18 @@ void CKivCtrlFrame::On(kiv::ui::CWnd* control, kiv::ui::CWnd* dialog, long style
     if (style > 0) PlaceMarks(scanMark_, inside ? kScanInside : kScanOutside, r.right, r.top);
     if (style == 2) PlaceMarks(entryMark_, inside ? kEntryInside : kEntryOutside, r.right, r.top);
   }
-  ShowAll(border_, true);
+  ShowAll(border_, borderShown_, true);
   if (marks_ != 0) {
-    ShowAll(scanMark_, style != 0);
-    ShowAll(entryMark_, style == 2);
+    ShowAll(scanMark_, scanShown_, style != 0);
+    ShowAll(entryMark_, entryShown_, style == 2);
   }
 }
 
 void CKivCtrlFrame::Off() {
-  ShowAll(border_, false);
+  ShowAll(border_, borderShown_, false);
   if (marks_ != 0) {
-    ShowAll(scanMark_, false);
-    ShowAll(entryMark_, false);
+    ShowAll(scanMark_, scanShown_, false);
+    ShowAll(entryMark_, entryShown_, false);
   }
 }
 

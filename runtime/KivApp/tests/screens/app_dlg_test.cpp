@@ -12,6 +12,7 @@
 #include "kivapp/screens/kiv_msg_box.h"
 #include "platform/clock/clock.h"
 #include "platform/controls/message_box.h"
+#include "platform/sound/sound.h"
 #include "platform/windows/windows.h"
 #include "golden_tree.h"
 #include "screen_test_support.h"
@@ -229,6 +230,30 @@ TEST_F(AppDlg, EnterInTheLastFieldRunsTheExecAndCommitsTheEntry) {
   const auto journal = kiv::termsys::Journal();
   EXPECT_EQ(std::count(journal.begin(), journal.end(), kiv::termsys::JournalEntry{"SysPlayBuzzer", {4, 3800, 75}}), 2)
       << "one signal per committed entry";
+}
+
+// The entry sound plays while its file is there; once it is gone the buzzer sounds instead.
+// The record count follows every committed entry.
+TEST_F(AppDlg, TheEntrySoundPlaysWhileItsFileExistsAndTheCountFollowsTheEntries) {
+  WriteIni("App.ini", std::u16string(kApp) + u"[ENTRY]\r\nSOUND=Kiv.wav\r\nHELZ=2000\r\nTIME=50\r\n");
+  MakeFile("device/KIV/BIN/BMP/Kiv.wav", "RIFF");
+  kiv::sound::Forget();
+  std::vector<std::uint32_t> counts;
+  auto count = [&](win::HWND screen) {
+    counts.push_back(dynamic_cast<CKivAppDlg*>(kiv::ui::CWnd::FromHandle(screen))->EntryCount());
+  };
+  const Outcome out = Run({T(u"4711"), K(win::VK_RETURN), K(win::VK_RETURN), T(u"5"), K(win::VK_RETURN), C(count),
+                           C([&](win::HWND) { std::filesystem::remove(HostPath("BIN/BMP/Kiv.wav")); }), T(u"4712"),
+                           K(win::VK_RETURN), K(win::VK_RETURN), T(u"2"), K(win::VK_RETURN), C(count)});
+  EXPECT_EQ(out.boxes, std::vector<std::u16string>{});
+  EXPECT_EQ(counts, (std::vector<std::uint32_t>{1, 2}));
+  const std::vector<kiv::sound::Played> played = kiv::sound::PlayedSounds();
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].path, u"\\KIV\\BIN\\BMP\\Kiv.wav");
+  EXPECT_EQ(played[0].flags, win::SND_ASYNC);
+  const auto journal = kiv::termsys::Journal();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), kiv::termsys::JournalEntry{"SysPlayBuzzer", {4, 2000, 50}}), 1)
+      << "the buzzer only for the entry without its sound file";
 }
 
 TEST_F(AppDlg, AScanWhileACheckBoxIsOpenWaitsUntilTheEntryIsDone) {

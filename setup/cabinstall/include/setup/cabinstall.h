@@ -8,11 +8,15 @@
 // new one. Then the record HKLM "SOFTWARE\Apps\<AppName>" (InstlDir, InstlDirCnt, Files, Instl,
 // and CabFile last) is written, and only then Install_Exit is called with the count of files that
 // failed, because a setup library may reset the terminal from there. A cabinet whose files
-// were not all written has no record and installs again at the next boot.
+// were not all written has no record and installs again at the next boot. While Install_Exit
+// runs, the record holds InstallExitPending=1: a reset the library asks for ends its
+// installation (the reset settles the mark), while an installation cut off otherwise (power
+// lost, the installer killed) has its Install_Exit called again at the next boot.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/types.h"
 
@@ -27,6 +31,17 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
 // kept setup library removed. False when no application of that name is installed or the
 // setup library cancelled.
 bool UninstallApplication(std::u16string_view appName, win::HWND parent);
+
+// At a reset: the installations whose Install_Exit ran when it came are ended (their setup
+// library reset the terminal from there).
+void SettleInstallationsEndedByReset();
+
+// At a boot: Install_Exit again for each installation cut off while it ran, through the kept
+// setup library.
+void FinishInterruptedInstallations(win::HWND parent);
+
+// The names of the applications recorded under HKLM "SOFTWARE\Apps" (plain names only).
+std::vector<std::u16string> InstalledApplications();
 
 // The registry key of an installed application; empty for a name that is no single key name.
 std::u16string ApplicationKey(std::u16string_view appName);

@@ -110,6 +110,11 @@ class CKivAppDlg : public CKivBaseDlg, public KivScreen {
   void FrameOn(win::UINT id);
   // The id of the control of this screen that has the focus; 0 when none has.
   win::UINT FocusedId() const;
+  // Puts text into the control of a field. When the control shows that text already (shown, or
+  // asked for when null) only an edit's modified flag is cleared, as a new text would clear it:
+  // the same text again would change nothing on screen and only notify a change once more.
+  void ShowFieldText(win::UINT id, kiv::ui::CWnd& control, const std::u16string& text,
+                     const std::u16string* shown = nullptr);
 
   kiv::cmn::CMapLongToString values_;
   CKivInitMan inits_;

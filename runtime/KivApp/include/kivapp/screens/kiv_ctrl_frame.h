@@ -39,6 +39,10 @@ class CKivCtrlFrame {
 
  private:
   int marks_ = 1;
+  // What is shown now: a focus move hides and shows only what changes.
+  bool borderShown_ = false;
+  bool scanShown_ = false;
+  bool entryShown_ = false;
   std::array<CKivRedLine, 4> border_;     // top, bottom, left, right
   std::array<CKivRedLine, 3> scanMark_;
   std::array<CKivRedLine, 4> entryMark_;
