@@ -38,7 +38,7 @@ printf '[COMMON]\r\nIF=NEW_ETHERNET\r\n[ETHERNET]\r\nPORTNO=%s\r\nMAX_IO=1\r\n[P
   "$LINK_PORT" > "$SYSTEM/KivLink.ini"
 utf16 '[INFO]\r\nGROUP=1\r\nTERM=2\r\n' > "$PC/C/Kiv/SYSINI/_System.ini"
 BOOK="$PC/C/Data/Orders.sqlite"
-TABLE='CREATE TABLE Orders (Code TEXT, Item TEXT, Qty TEXT, Stamp TEXT);'
+TABLE='CREATE TABLE Orders (Code TEXT, Item TEXT, Price TEXT, Qty TEXT, Total TEXT, Stamp TEXT);'
 sqlite3 "$BOOK" "$TABLE"
 
 pids=()
@@ -79,8 +79,7 @@ menu() {
 CRADLE='termsys inIoBox=0
 wait 1500
 termsys inIoBox=1
-wait 2500
-expect title NELVO_KIVMSGBOX'
+await title NELVO_KIVMSGBOX'
 HTOUT="$DEVICE/KIV/HTOUT"
 FLASH="$DEVICE/FlashDisk/KIVML/HTOUT"
 
@@ -89,17 +88,13 @@ expect text 2001 "1.Orders"
 shot menu-main.png
 key 1
 expect focus 2001
-type "A"
-key Enter
-type "B"
+type "1001"
 key Enter
 type "5"
 key Enter
-type "C"
+type "1002"
 key Enter
-type "D"
-key Enter
-type "7"
+type "3"
 key Enter
 key F1
 expect text 1000 "Menu"
@@ -107,7 +102,8 @@ $CRADLE
 expect text 1025 "Done"
 key Enter
 STEPS
-[[ "$(sqlite3 "$BOOK" 'SELECT Code, Item, Qty FROM Orders ORDER BY Code;')" == $'A|B|5\nC|D|7' ]] ||
+[[ "$(sqlite3 "$BOOK" 'SELECT Code, Item, Price, Qty, Total FROM Orders ORDER BY Code;')" == \
+  $'1001|Green tea|120|5|600\n1002|Coffee|150|3|450' ]] ||
   fail "rows: $(sqlite3 "$BOOK" 'SELECT * FROM Orders;')"
 result() { iconv -f UTF-16LE -t UTF-8 "$HTOUT/001_002.rst" | tr -d '\r' | sed 's/^\xEF\xBB\xBF//'; }
 [[ "$(result)" == $'[RESULT]\n01=0,2,0,001_002_Orders.txt' ]] || fail "result file: $(result)"
@@ -117,11 +113,9 @@ echo "accepted: rows in sqlite3, data file and header deleted, flash backup prun
 
 menu entry <<STEPS
 key 1
-type "E"
+type "1003"
 key Enter
-type "F"
-key Enter
-type "9"
+type "2"
 key Enter
 key F1
 expect text 1000 "Menu"
@@ -147,7 +141,8 @@ $CRADLE
 expect text 1025 "Done"
 key Enter
 STEPS
-[[ "$(sqlite3 "$BOOK" 'SELECT Code, Item, Qty FROM Orders;')" == 'E|F|9' ]] || fail "rows after the resend"
+[[ "$(sqlite3 "$BOOK" 'SELECT Code, Item, Price, Qty, Total FROM Orders;')" == '1003|Cocoa|90|2|180' ]] ||
+  fail "rows after the resend: $(sqlite3 "$BOOK" 'SELECT * FROM Orders;')"
 for file in "$WORK/kept"/*; do [[ ! -e "$HTOUT/$(basename "$file")" ]] || fail "$(basename "$file") was not deleted"; done
 [[ -z "$(ls "$FLASH")" ]] || fail "the flash backup keeps $(ls "$FLASH")"
 echo "sent again: the kept entry stored, its files deleted"

@@ -25,13 +25,16 @@ make_example_terminal "$TERMINAL" "$PC"
 cp "$BIN/KivSeek" "$TERMINAL/device/KIV/BIN/KivSeek"
 DATA="$TERMINAL/device/KIV/HTOUT/001_002_Orders.txt"
 
-# The data file as the store lays it out: fields padded to 13, 20, 5 and 14 characters (the stamp
-# the generator adds), TAB between them, CR LF after each record; UTF-16LE behind FF FE.
+# The data file as the store lays it out: Code, Item, Price, Qty, Total and the stamp the
+# generator adds, padded to 4, 10, 5, 3, 7 and 14 characters, TAB between them, CR LF after each
+# record; UTF-16LE behind FF FE. A record here: code,qty (Item and Price from the master file).
+declare -A ITEM=([1001]="Green tea" [1002]=Coffee [1003]=Cocoa) PRICE=([1001]=120 [1002]=150 [1003]=90)
 records() {
   local text=""
   for record in "$@"; do
-    IFS=, read -r code item qty <<< "$record"
-    text+=$(printf '%-13s\t%-20s\t%-5s\t%-14s\r\n_' "$code" "$item" "$qty" 20260105)
+    IFS=, read -r code qty <<< "$record"
+    text+=$(printf '%-4s\t%-10s\t%-5s\t%-3s\t%-7s\t%-14s\r\n_' "$code" "${ITEM[$code]}" "${PRICE[$code]}" "$qty" \
+      $((qty * PRICE[$code])) 20260105)
     text=${text%_}
   done
   printf '\xff\xfe'
@@ -50,30 +53,22 @@ expect_records() {
 post() { KIV_ROOT="$TERMINAL" "$BIN/kivmsg" --root "$TERMINAL" post --title "$1" "$2" "$3" 0 > /dev/null; }
 
 cat > "$WORK/screen.txt" <<'STEPS'
-type "A"
-key Enter
-type "B"
+type "1001"
 key Enter
 type "5"
 key Enter
-type "C"
+type "1002"
 key Enter
-type "D"
+type "3"
 key Enter
-type "7"
+type "1003"
 key Enter
-type "E"
-key Enter
-type "F"
-key Enter
-type "9"
+type "2"
 key Enter
 post NELVO_KIV_FN 7 0
 seekend 60
 expect focus 2001
-type "G"
-key Enter
-type "H"
+type "1001"
 key Enter
 type "1"
 key Enter
@@ -85,19 +80,19 @@ screen=$!
 trap 'kill "$screen" 2> /dev/null || true' EXIT
 
 await_window "$TERMINAL" NELVO_KIVSEEK
-expect_records "committed" A,B,5 C,D,7 E,F,9
+expect_records "committed" 1001,5 1002,3 1003,2
 # The header tells the PC what to do with the file; no browser action touches it.
 HEADER="${DATA%.txt}.hdr"
 cp "$HEADER" "$WORK/header.before"
 post NELVO_KIVSEEK WM_KEYDOWN 0x2E  # Delete: the question first
 await_window "$TERMINAL" NELVO_KIVMSGBOX
 post NELVO_KIVMSGBOX WM_COMMAND 1   # Yes
-expect_records "deleted the last" A,B,5 C,D,7
+expect_records "deleted the last" 1001,5 1002,3
 post NELVO_KIVSEEK WM_KEYDOWN 0x0D  # Enter: the correction dialog on the new last record
 await_window "$TERMINAL" NELVO_KIVCORRECT
 post NELVO_KIVCORRECT WM_KEYDOWN 0x73  # F4: stored back
 await_window "$TERMINAL" NELVO_KIVCORRECT 1
-expect_records "corrected" A,B,5 C,D,7
+expect_records "corrected" 1001,5 1002,3
 post NELVO_KIVSEEK WM_KEYDOWN 0x70  # F1: the browser ends
 await_window "$TERMINAL" NELVO_KIVSEEK 1
 
@@ -106,6 +101,6 @@ wait "$screen" || status=$?
 trap - EXIT
 cat "$WORK/screen.log"
 [[ $status == 0 ]] || fail "the screen's script (exit $status)"
-expect_records "the screen's next entry" A,B,5 C,D,7 G,H,1
+expect_records "the screen's next entry" 1001,5 1002,3 1001,1
 cmp "$WORK/header.before" "$HEADER" || fail "the header changed"
 echo "PASSED (${SECONDS} s)"

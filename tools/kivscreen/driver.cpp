@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -26,6 +27,7 @@ namespace kiv::screendriver {
 namespace {
 
 constexpr int kScreenWidth = 240;
+constexpr win::UINT kAwaitPollMs = 50;
 constexpr int kScreenHeight = 320;
 
 std::u16string Utf16(const std::string& s) { return text::Utf8ToUtf16(s); }
@@ -131,6 +133,10 @@ struct Driver::State {
   bool shown = false;
   bool waiting = false;
   win::UINT waitTimer = 0;
+  // await: the title the active window must get, and by when (host time).
+  bool awaiting = false;
+  std::string awaitTitle;
+  std::chrono::steady_clock::time_point awaitLimit;
   int exitCode = kOk;
   bool finished = false;
   std::mutex dumpLock;
@@ -245,6 +251,20 @@ bool Driver::RunStep(const Step& step, std::string& error) {
     state_->waitTimer = win::SetTimer(0, 0, static_cast<win::UINT>(ms), EndWait);
     return true;
   }
+  // await title "<title>" [<seconds>]: the steps after it wait until the active window has that
+  // title (looked at whenever the screen is idle, and every 50 ms of its clock), for 60 s of host
+  // time at most.
+  if (step.verb == "await") {
+    long seconds = 60;
+    if (!need(2) || step.words[0] != "title" || (step.words.size() > 2 && !ParseNumber(step.words[2], seconds))) {
+      if (error.empty()) error = "await needs title, a title and perhaps seconds";
+      return false;
+    }
+    state_->awaiting = true;
+    state_->awaitTitle = step.words[1];
+    state_->awaitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    return true;
+  }
   if (step.verb == "post") {
     long message = 0;
     long wParam = 0;
@@ -344,6 +364,20 @@ bool Driver::OnIdle() {
     s.lastDump = dump;
   }
   s.shown = true;
+  if (s.awaiting) {
+    if (TextOf(ActiveWindow()) != s.awaitTitle) {
+      if (std::chrono::steady_clock::now() > s.awaitLimit) {
+        Fail(kStepFailed, "line " + std::to_string(s.lastLine) + ": the active window never got the title " +
+                              Quoted(s.awaitTitle));
+        return false;
+      }
+      g_waiting = &s.waiting;
+      s.waiting = true;
+      s.waitTimer = win::SetTimer(0, 0, kAwaitPollMs, EndWait);
+      return false;
+    }
+    s.awaiting = false;
+  }
   if (s.next < s.script->steps.size()) {
     const Step& step = s.script->steps[s.next++];
     {
