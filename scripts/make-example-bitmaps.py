@@ -72,13 +72,29 @@ SYMBOLS = {
     "btn_prev": triangle(1),
     "btn_next": triangle(-1),
     "btn_entry": strokes(((-6, 0), (-2, 4)), ((-2, 4), (6, -5))),
+    # The menu's function keys: back, main page (a roof), settings (three bars), unused keys.
+    "btn_back": triangle(1),
+    "btn_main": strokes(((-7, 1), (0, -6)), ((0, -6), (7, 1)), ((-5, 0), (-5, 6)), ((5, 0), (5, 6)), ((-5, 6), (5, 6))),
+    "btn_settings": strokes(((-6, -4), (6, -4)), ((-6, 0), (6, 0)), ((-6, 4), (6, 4))),
+    "btn_f2": None,
+    "btn_f3": None,
 }
 
 
-def button_strip(path, width, height, symbol):
+# The menu's item buttons carry white captions: dark faces.
+ITEM_LOOKS = [
+    ((72, 104, 176), (24, 40, 96), (16, 24, 64), None),     # normal
+    ((72, 104, 176), (24, 40, 96), (16, 24, 64), None),     # not used
+    ((24, 40, 96), (72, 104, 176), (8, 16, 48), None),      # pressed
+    ((150, 150, 150), (110, 110, 110), (90, 90, 90), None),  # disabled
+    ((232, 136, 40), (168, 72, 0), (120, 48, 0), None),     # focused
+]
+
+
+def button_strip(path, width, height, symbol, looks=LOOKS):
     def pixel(x, y):
         frame, fx = divmod(x, width)
-        top, bottom, border, ink = LOOKS[frame]
+        top, bottom, border, ink = looks[frame]
         if fx in (0, width - 1) or y in (0, height - 1):
             return border
         if frame == 4 and (fx in (1, width - 2) or y in (1, height - 2)):
@@ -102,6 +118,10 @@ def main(folder):
     box_title = gradient((40, 56, 112), (88, 120, 184), 22)
     write_bmp(os.path.join(folder, "box_title.bmp"), 220, 22, lambda x, y: box_title(y))
     button_strip(os.path.join(folder, "box_btn.bmp"), 80, 26, None)
+    # The menu's item buttons (laid out up to 224 by 40) and its send button (an upward arrow).
+    for row in range(1, 6):
+        button_strip(os.path.join(folder, "btn_%d.bmp" % row), 224, 40, None, ITEM_LOOKS)
+    button_strip(os.path.join(folder, "btn_send.bmp"), 224, 24, strokes(((0, -7), (0, 7)), ((0, -7), (-5, -2)), ((0, -7), (5, -2))))
 
 
 if __name__ == "__main__":

@@ -7,12 +7,13 @@
 namespace kiv::cmn {
 namespace detail {
 
+// The reader owns its file for the whole read: the unlocked getc spares a lock per byte.
 std::size_t ReadWidePiece(std::FILE* file, char16_t* buffer, std::size_t capacity) {
   std::size_t count = 0;
   while (count < capacity) {
-    const int low = std::getc(file);
+    const int low = ::getc_unlocked(file);
     if (low == EOF) break;
-    const int high = std::getc(file);
+    const int high = ::getc_unlocked(file);
     if (high == EOF) break;
     const auto unit = static_cast<char16_t>(low | (high << 8));
     buffer[count++] = unit;
@@ -25,7 +26,7 @@ std::size_t ReadWidePiece(std::FILE* file, char16_t* buffer, std::size_t capacit
 std::size_t ReadNarrowPiece(std::FILE* file, char* buffer, std::size_t capacity) {
   std::size_t count = 0;
   while (count < capacity) {
-    const int byte = std::getc(file);
+    const int byte = ::getc_unlocked(file);
     if (byte == EOF) break;
     buffer[count++] = static_cast<char>(byte);
     if (byte == '\n') break;

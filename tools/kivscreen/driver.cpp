@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "platform/windows/keys.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/modal.h"
+#include "platform/windows/registered_messages.h"
 #include "platform/windows/timers.h"
 #include "platform/windows/windows.h"
 
@@ -25,6 +27,7 @@ namespace kiv::screendriver {
 namespace {
 
 constexpr int kScreenWidth = 240;
+constexpr win::UINT kAwaitPollMs = 50;
 constexpr int kScreenHeight = 320;
 
 std::u16string Utf16(const std::string& s) { return text::Utf8ToUtf16(s); }
@@ -130,6 +133,10 @@ struct Driver::State {
   bool shown = false;
   bool waiting = false;
   win::UINT waitTimer = 0;
+  // await: the title the active window must get, and by when (host time).
+  bool awaiting = false;
+  std::string awaitTitle;
+  std::chrono::steady_clock::time_point awaitLimit;
   int exitCode = kOk;
   bool finished = false;
   std::mutex dumpLock;
@@ -244,15 +251,31 @@ bool Driver::RunStep(const Step& step, std::string& error) {
     state_->waitTimer = win::SetTimer(0, 0, static_cast<win::UINT>(ms), EndWait);
     return true;
   }
+  // await title "<title>" [<seconds>]: the steps after it wait until the active window has that
+  // title (looked at whenever the screen is idle, and every 50 ms of its clock), for 60 s of host
+  // time at most.
+  if (step.verb == "await") {
+    long seconds = 60;
+    if (!need(2) || step.words[0] != "title" || (step.words.size() > 2 && !ParseNumber(step.words[2], seconds))) {
+      if (error.empty()) error = "await needs title, a title and perhaps seconds";
+      return false;
+    }
+    state_->awaiting = true;
+    state_->awaitTitle = step.words[1];
+    state_->awaitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    return true;
+  }
   if (step.verb == "post") {
     long message = 0;
     long wParam = 0;
     long lParam = 0;
-    if (!need(3) || !ParseNumber(step.words[0], message) || !ParseNumber(step.words[1], wParam) ||
-        !ParseNumber(step.words[2], lParam)) {
+    if (!need(3) || !ParseNumber(step.words[1], wParam) || !ParseNumber(step.words[2], lParam)) {
       if (error.empty()) error = "post needs a message and two numbers";
       return false;
     }
+    // A word that is no number names a registered message (NELVO_KIV_FN, ...).
+    if (!ParseNumber(step.words[0], message))
+      message = static_cast<long>(win::RegisterWindowMessage(Utf16(step.words[0]).c_str()));
     win::PostMessage(active, static_cast<win::UINT>(message), static_cast<win::WPARAM>(wParam),
                      static_cast<win::LPARAM>(lParam));
     return true;
@@ -341,6 +364,20 @@ bool Driver::OnIdle() {
     s.lastDump = dump;
   }
   s.shown = true;
+  if (s.awaiting) {
+    if (TextOf(ActiveWindow()) != s.awaitTitle) {
+      if (std::chrono::steady_clock::now() > s.awaitLimit) {
+        Fail(kStepFailed, "line " + std::to_string(s.lastLine) + ": the active window never got the title " +
+                              Quoted(s.awaitTitle));
+        return false;
+      }
+      g_waiting = &s.waiting;
+      s.waiting = true;
+      s.waitTimer = win::SetTimer(0, 0, kAwaitPollMs, EndWait);
+      return false;
+    }
+    s.awaiting = false;
+  }
   if (s.next < s.script->steps.size()) {
     const Step& step = s.script->steps[s.next++];
     {

@@ -3,21 +3,25 @@
 //   kivscreen [options] <application INI> [<script file>]
 //
 // See the README ("Screens") for the options and the script's steps.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "driver.h"
 #include "reader_steps.h"
 #include "kivapp/kiv_scan.h"
 #include "kivapp/screens/kiv_app_dlg.h"
 #include "kivapp/terminal_folders.h"
+#include "kivmenu/menu_dlg.h"
 #include "platform/codepage/codepage.h"
 #include "platform/clock/clock.h"
 #include "platform/text/text.h"
 #include "preview_screen.h"
+#include "termsys/device.h"
 
 namespace {
 
@@ -25,7 +29,8 @@ using kiv::screendriver::Driver;
 
 constexpr char kUsage[] =
     "usage: kivscreen [--program-folder <folder>] [--out <folder>] [--recording] [--pages <name>]\n"
-    "                 [--preview] [--timeout <seconds>] <application INI> [<script file>]\n";
+    "                 [--preview] [--timeout <seconds>] <application INI> [<script file>]\n"
+    "       kivscreen --menu [<options>] [<script file>]\n";
 
 // The template the menu program runs an application on (not one of this program: the screen
 // starts as an empty dialog the size of the screen).
@@ -50,6 +55,8 @@ class Screen {
   virtual win::HWND Window() const = 0;
   // The field's stored value; false for a screen without a value store.
   virtual bool Value(win::UINT id, std::u16string& value) = 0;
+  // How many times the record browser told the screen it has ended (-1: not an application screen).
+  virtual int SeekEnds() const { return -1; }
 };
 
 class PreviewRun final : public Screen {
@@ -77,6 +84,15 @@ class AppScreen final : public kiv::app::CKivAppDlg {
     frame_.Off();
     return pages_.MovePage(*this, page) != nullptr;
   }
+  // How many times the record browser said it has ended.
+  int SeekEnds() const { return seekEnds_; }
+  win::LRESULT OnSeekEnd(win::WPARAM wParam, win::LPARAM lParam) override {
+    ++seekEnds_;
+    return CKivAppDlg::OnSeekEnd(wParam, lParam);
+  }
+
+ private:
+  int seekEnds_ = 0;
 };
 
 class AppRun final : public Screen {
@@ -91,9 +107,24 @@ class AppRun final : public Screen {
     screen_.GetRealText(id, value);
     return true;
   }
+  int SeekEnds() const override { return screen_.SeekEnds(); }
 
  private:
   AppScreen screen_;
+};
+
+// The menu program as it runs on the terminal, from its start-up to its end; the applications
+// it runs are nested in it.
+class MenuRun final : public Screen {
+ public:
+  void DoModal() override { app_.InitInstance(u""); }
+  int GetPageCount() const override { return 1; }
+  bool ShowPage(int page) override { return page == 1; }
+  win::HWND Window() const override { return app_.Dialog() != nullptr ? app_.Dialog()->m_hWnd : 0; }
+  bool Value(win::UINT, std::u16string&) override { return false; }
+
+ private:
+  kiv::menu::CKivMenuApp app_;
 };
 
 // The application screen takes the INI's name: it looks in ..\INI beside the program folder,
@@ -115,6 +146,7 @@ int main(int argc, char** argv) {
   std::string programFolder = "\\KIV\\BIN";
   std::string pagesName;
   bool preview = false;
+  bool menu = false;
   std::string iniPath;
   std::string scriptPath;
   for (int i = 1; i < argc; ++i) {
@@ -132,6 +164,8 @@ int main(int argc, char** argv) {
       options.outFolder = text;
     } else if (arg == "--preview") {
       preview = true;
+    } else if (arg == "--menu") {
+      menu = true;
     } else if (arg == "--recording") {
       options.recording = true;
     } else if (arg == "--pages") {
@@ -141,7 +175,7 @@ int main(int argc, char** argv) {
       options.timeoutSeconds = std::atoi(text.c_str());
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage(("unknown option " + arg).c_str());
-    } else if (iniPath.empty()) {
+    } else if (iniPath.empty() && !menu) {
       iniPath = arg;
     } else if (scriptPath.empty()) {
       scriptPath = arg;
@@ -149,7 +183,7 @@ int main(int argc, char** argv) {
       return Usage("too many arguments");
     }
   }
-  if (iniPath.empty()) return Usage("no application INI");
+  if (iniPath.empty() && !menu) return Usage("no application INI");
 
   std::string scriptText;
   if (!scriptPath.empty()) {
@@ -166,7 +200,9 @@ int main(int argc, char** argv) {
   kiv::app::SetProgramFolder(kiv::text::Utf8ToUtf16(programFolder));
 
   std::unique_ptr<Screen> run;
-  if (preview)
+  if (menu)
+    run = std::make_unique<MenuRun>();
+  else if (preview)
     run = std::make_unique<PreviewRun>(kiv::text::Utf8ToUtf16(iniPath));
   else
     run = std::make_unique<AppRun>(FileNameOf(kiv::text::Utf8ToUtf16(iniPath)));
@@ -201,6 +237,46 @@ int main(int argc, char** argv) {
     if (kiv::text::Utf16ToUtf8(value) == step.words[1]) return true;
     failure = step.words[0] + " stores \"" + kiv::text::Utf16ToUtf8(value) + "\", not \"" + step.words[1] + "\"";
     return false;
+  });
+  // seekend [<seconds>]: waits (host time, 60 s at most by default) until the record browser
+  // has told the application screen that it has ended once more than at the last seekend (an end
+  // that came before the step counts); the screen's messages are dispatched meanwhile.
+  int seekEndsWaited = 0;
+  driver.AddStep("seekend", [&screen, &seekEndsWaited](const kiv::screendriver::Step& step, std::string& failure) {
+    if (screen.SeekEnds() < 0) {
+      failure = "seekend needs the application screen";
+      return false;
+    }
+    const int seconds = step.words.empty() ? 60 : std::atoi(step.words[0].c_str());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (screen.SeekEnds() <= seekEndsWaited) {
+      if (std::chrono::steady_clock::now() > limit) {
+        failure = "the record browser did not end within " + std::to_string(seconds) + " s";
+        return false;
+      }
+      win::MSG msg;
+      while (screen.SeekEnds() <= seekEndsWaited && win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
+        win::TranslateMessage(&msg);
+        win::DispatchMessage(&msg);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ++seekEndsWaited;
+    return true;
+  });
+  // termsys <name>=<value>...: the terminal's device changes (cradle, battery, keys...), as
+  // kivtermsys sets it.
+  driver.AddStep("termsys", [](const kiv::screendriver::Step& step, std::string& failure) {
+    bool applied = !step.words.empty();
+    kiv::termsys::Configure([&](kiv::termsys::DeviceState& state) {
+      for (const std::string& word : step.words) {
+        const std::size_t equals = word.find('=');
+        applied = applied && equals != std::string::npos &&
+                  kiv::termsys::ApplySetting(state, word.substr(0, equals), word.substr(equals + 1));
+      }
+    });
+    if (!applied) failure = "termsys needs settings <name>=<value> the device knows";
+    return applied;
   });
   // --pages: one shot of every page, before the script's own steps.
   if (!pagesName.empty()) {

@@ -71,20 +71,23 @@ std::u16string WithCaption(std::int32_t message, const std::u16string& caption) 
   return out;
 }
 
-namespace {
+MenuSheetReader::MenuSheetReader() = default;
+MenuSheetReader::~MenuSheetReader() = default;
 
-}  // namespace
-
-void MenuSheetReader::Open(std::uint32_t) { open_ = true; }
+void MenuSheetReader::Open(std::uint32_t) {
+  // The reader libraries load with the first opening: a menu without menu sheets never needs them.
+  if (!scans_) scans_ = std::make_unique<kiv::app::CKivScanMan>();
+  open_ = true;
+}
 
 int MenuSheetReader::OnScan(win::WPARAM wParam, win::LPARAM lParam) {
   if (!open_) return 0;
-  return scans_.OnScan(static_cast<win::UINT>(wParam), static_cast<long>(lParam));
+  return scans_->OnScan(static_cast<win::UINT>(wParam), static_cast<long>(lParam));
 }
 
 std::u16string MenuSheetReader::GetText(int) const {
   std::u16string text;
-  scans_.GetConvText(text, 0);
+  if (scans_) scans_->GetConvText(text, 0);
   return text;
 }
 

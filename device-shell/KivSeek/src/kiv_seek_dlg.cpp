@@ -112,7 +112,7 @@ void CKivSeekDlg::FillList() {
     outputs_.Store().GetFieldSize(table_.c_str(), name.c_str(), offset, &displayWidth);
     list_->AddColumnEx(name.c_str(), 'L', displayWidth, u"W");
   }
-  cachedRow_ = -1;
+  Reread();
   SelectLastIfNone();
 }
 
@@ -124,11 +124,15 @@ void CKivSeekDlg::SelectLastIfNone() {
   }
 }
 
+void CKivSeekDlg::Reread() {
+  cachedRow_ = -1;
+  reader_.Open(outputs_.Store(), table_.c_str(), dataFile_.c_str());
+}
+
 std::u16string CKivSeekDlg::CellText(int row, int column) {
   if (column == 0) return kiv::text::Utf8ToUtf16(std::to_string(row + 1));
   if (row != cachedRow_) {
-    cachedRecord_.clear();
-    outputs_.Store().GetRecordData(table_.c_str(), dataFile_.c_str(), row, cachedRecord_);
+    cachedRecord_ = reader_.Read(row);
     cachedRow_ = row;
   }
   return FieldOf(cachedRecord_, column);
@@ -229,7 +233,7 @@ void CKivSeekDlg::DeleteRecord() {
   std::u16string message;
   outputs_.Output(message);  // the outputs' error text is not shown
   outputs_.SetRecordAction(kiv::app::kNewEntry, -1);
-  cachedRow_ = -1;
+  Reread();
   list_->SetItemState(row, 0, win::LVIS_SELECTED | win::LVIS_FOCUSED);
   list_->SetItemCountEx(outputs_.GetRecordCount(0));
   SelectLastIfNone();
@@ -245,11 +249,11 @@ void CKivSeekDlg::CorrectRecord() {
     return;
   }
   const std::int32_t before = outputs_.GetRecordCount(0);
-  cachedRow_ = -1;
   {
     CKivCorrectDlg correct(this, row, table_, dataFile_, applicationIni_);
     correct.DoModal();
   }
+  Reread();
   SetFocus();
   list_->SetFocus();
   const std::int32_t after = outputs_.GetRecordCount(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,36 @@ struct ListView {
   Columns columns;
   std::vector<std::vector<std::u16string>> rows;  // kept rows (not with LVS_OWNERDATA)
   std::vector<win::UINT> states;                  // per row in both modes
+  // The rows whose state holds LVIS_SELECTED or LVIS_FOCUSED: a selection change or a search
+  // for the selected row visits these, never every row of a long list.
+  std::set<int> marked;
   int top = 0;
   win::HWND header = 0;
+  mutable int lineHeight = 0;  // measured once per font
 };
+
+constexpr win::UINT kMarks = win::LVIS_SELECTED | win::LVIS_FOCUSED;
+
+void StoreState(ListView& l, int row, win::UINT state) {
+  l.states[static_cast<std::size_t>(row)] = state;
+  if ((state & kMarks) != 0)
+    l.marked.insert(row);
+  else
+    l.marked.erase(row);
+}
+
+// After rows were inserted or removed, the marks move with them.
+void Remark(ListView& l) {
+  l.marked.clear();
+  for (std::size_t i = 0; i < l.states.size(); ++i)
+    if ((l.states[i] & kMarks) != 0) l.marked.insert(static_cast<int>(i));
+}
 
 bool OwnerData(win::HWND hwnd) { return (StyleOf(hwnd) & win::LVS_OWNERDATA) != 0; }
 int Count(const ListView& l) { return static_cast<int>(l.states.size()); }
 
 int LineHeight(win::HWND hwnd, const ListView& l) {
+  if (l.lineHeight > 0) return l.lineHeight;
   const win::HDC dc = win::GetDC(hwnd);
   int height = 12;
   if (auto* c = paint::CanvasOf(dc)) {
@@ -49,7 +72,8 @@ int LineHeight(win::HWND hwnd, const ListView& l) {
     height = c->GetTextExtent(u"0").height;
   }
   win::ReleaseDC(hwnd, dc);
-  return height + 4;
+  l.lineHeight = height + 4;
+  return l.lineHeight;
 }
 
 int HeaderHeight(win::HWND hwnd, const ListView& l) {
@@ -114,36 +138,33 @@ std::u16string CellText(win::HWND hwnd, const ListView& l, int row, int column) 
 }
 
 void SetState(win::HWND hwnd, ListView& l, int row, win::UINT state, win::UINT mask) {
-  auto apply = [&](int i, win::UINT newState) {
-    win::UINT& current = l.states[static_cast<std::size_t>(i)];
-    const win::UINT next = (current & ~mask) | (newState & mask);
+  auto apply = [&](int i, win::UINT newState, win::UINT applied) {
+    const win::UINT current = l.states[static_cast<std::size_t>(i)];
+    const win::UINT next = (current & ~applied) | (newState & applied);
     if (next == current) return;
     win::NMLISTVIEW change;
     change.iItem = i;
     change.uOldState = current;
     change.uNewState = next;
     change.uChanged = win::LVIF_STATE;
-    current = next;
+    StoreState(l, i, next);
     Notify(hwnd, change.hdr, win::LVN_ITEMCHANGED);
   };
   // One row selected and one focused at most: taking the state from the others first.
   const bool single = (StyleOf(hwnd) & win::LVS_SINGLESEL) != 0;
-  for (int i = 0; i < Count(l); ++i) {
-    if (i == row || row < 0) continue;
-    win::UINT clear = 0;
-    if ((mask & state & win::LVIS_SELECTED) != 0 && single) clear |= win::LVIS_SELECTED;
-    if ((mask & state & win::LVIS_FOCUSED) != 0) clear |= win::LVIS_FOCUSED;
-    if (clear != 0 && (l.states[static_cast<std::size_t>(i)] & clear) != 0) {
-      const win::UINT savedMask = mask;
-      mask = clear;
-      apply(i, 0);
-      mask = savedMask;
+  win::UINT clear = 0;
+  if ((mask & state & win::LVIS_SELECTED) != 0 && single) clear |= win::LVIS_SELECTED;
+  if ((mask & state & win::LVIS_FOCUSED) != 0) clear |= win::LVIS_FOCUSED;
+  if (row >= 0 && clear != 0) {
+    const std::vector<int> others(l.marked.begin(), l.marked.end());
+    for (const int i : others) {
+      if (i != row && (l.states[static_cast<std::size_t>(i)] & clear) != 0) apply(i, 0, clear);
     }
   }
   if (row < 0) {
-    for (int i = 0; i < Count(l); ++i) apply(i, state);
+    for (int i = 0; i < Count(l); ++i) apply(i, state, mask);
   } else if (row < Count(l)) {
-    apply(row, state);
+    apply(row, state, mask);
   }
 }
 
@@ -155,7 +176,7 @@ void EnsureVisible(win::HWND hwnd, ListView& l, int row) {
 }
 
 int Selected(const ListView& l, win::UINT flag) {
-  for (int i = 0; i < Count(l); ++i)
+  for (const int i : l.marked)
     if ((l.states[static_cast<std::size_t>(i)] & flag) != 0) return i;
   return -1;
 }
@@ -201,8 +222,11 @@ void Paint(win::HWND hwnd, ListView& l) {
   draw.nmcd.dwDrawStage = win::CDDS_PREPAINT;
   const win::LRESULT whole = Notify(hwnd, draw.nmcd.hdr, win::NM_CUSTOMDRAW);
   const bool showSelection = win::GetFocus() == hwnd || (StyleOf(hwnd) & win::LVS_SHOWSELALWAYS) != 0;
-  const int last = std::min(Count(l), l.top + PerPage(hwnd, l) + 1);
   const int header = HeaderHeight(hwnd, l);
+  // Only the rows the client area shows, the last one perhaps in part.
+  const int lineHeight = LineHeight(hwnd, l);
+  const int shown = std::max(0, (client.bottom - client.top - header + lineHeight - 1) / lineHeight);
+  const int last = std::min(Count(l), l.top + shown);
   for (int row = l.top; row < last; ++row) {
     const win::UINT state = l.states[static_cast<std::size_t>(row)];
     const bool selected = showSelection && (state & win::LVIS_SELECTED) != 0;
@@ -280,6 +304,7 @@ win::LRESULT InsertItem(win::HWND hwnd, ListView& l, const win::LVITEM* in) {
   if ((in->mask & win::LVIF_TEXT) != 0 && in->pszText != nullptr) cells[0] = in->pszText;
   l.rows.insert(l.rows.begin() + at, std::move(cells));
   l.states.insert(l.states.begin() + at, (in->mask & win::LVIF_STATE) != 0 ? in->state & in->stateMask : 0);
+  Remark(l);
   return at;
 }
 
@@ -287,6 +312,7 @@ void DeleteItem(win::HWND hwnd, ListView& l, int row) {
   if (row < 0 || row >= Count(l)) return;
   if (!OwnerData(hwnd)) l.rows.erase(l.rows.begin() + row);
   l.states.erase(l.states.begin() + row);
+  Remark(l);
   l.top = std::clamp(l.top, 0, std::max(0, Count(l) - 1));
 }
 
@@ -305,7 +331,11 @@ win::LRESULT ListProc(const std::shared_ptr<ListView>& state, win::HWND hwnd, wi
       PlaceHeader(hwnd, l);
       return 0;
     }
-    case win::WM_SETFONT: l.font = static_cast<win::HFONT>(wParam); PlaceHeader(hwnd, l); return 0;
+    case win::WM_SETFONT:
+      l.font = static_cast<win::HFONT>(wParam);
+      l.lineHeight = 0;
+      PlaceHeader(hwnd, l);
+      return 0;
     case win::WM_GETFONT: return static_cast<win::LRESULT>(l.font);
     case win::WM_SIZE: PlaceHeader(hwnd, l); return 0;
     case win::WM_GETDLGCODE: return win::DLGC_WANTARROWS | win::DLGC_WANTCHARS;
@@ -347,6 +377,7 @@ win::LRESULT ListProc(const std::shared_ptr<ListView>& state, win::HWND hwnd, wi
     case win::LVM_SETITEMCOUNT:
       if (OwnerData(hwnd)) {
         l.states.resize(static_cast<std::size_t>(std::max(0, row)), 0);
+        l.marked.erase(l.marked.lower_bound(Count(l)), l.marked.end());
         l.top = std::clamp(l.top, 0, std::max(0, Count(l) - 1));
       }
       return win::TRUE;
@@ -358,6 +389,7 @@ win::LRESULT ListProc(const std::shared_ptr<ListView>& state, win::HWND hwnd, wi
     case win::LVM_DELETEALLITEMS:
       l.rows.clear();
       l.states.clear();
+      l.marked.clear();
       l.top = 0;
       return win::TRUE;
     case win::LVM_SETITEMTEXT: {
@@ -386,11 +418,12 @@ win::LRESULT ListProc(const std::shared_ptr<ListView>& state, win::HWND hwnd, wi
       return row >= 0 && row < Count(l) ? static_cast<win::LRESULT>(l.states[static_cast<std::size_t>(row)] & static_cast<win::UINT>(lParam)) : 0;
     case win::LVM_GETNEXTITEM: {
       const win::UINT flags = static_cast<win::UINT>(lParam);
-      for (int i = row + 1; i < Count(l); ++i) {
-        const win::UINT s = l.states[static_cast<std::size_t>(i)];
+      if ((flags & kMarks) == 0) return row + 1 < Count(l) ? std::max(row + 1, 0) : -1;
+      for (auto i = l.marked.upper_bound(row); i != l.marked.end(); ++i) {
+        const win::UINT s = l.states[static_cast<std::size_t>(*i)];
         if ((flags & win::LVNI_SELECTED) && !(s & win::LVIS_SELECTED)) continue;
         if ((flags & win::LVNI_FOCUSED) && !(s & win::LVIS_FOCUSED)) continue;
-        return i;
+        return *i;
       }
       return -1;
     }

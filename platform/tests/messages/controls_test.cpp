@@ -262,6 +262,64 @@ TEST_F(Controls, ListViewKeepsRowsOrAsksItsParentForThem) {
   }
 }
 
+// The selected and focused rows are found without visiting every row: they must follow the rows
+// when rows come and go, and a list that shrinks drops them with the rows.
+TEST_F(Controls, ListViewSelectionFollowsItsRows) {
+  HWND list = Make(u"SysListView32", 1101, LVS_REPORT, {0, 30, 240, 200});
+  auto insert = [&](int at) {
+    std::u16string text = u"x";
+    LVITEM item;
+    item.mask = LVIF_TEXT;
+    item.iItem = at;
+    item.pszText = text.data();
+    kiv::messages::PointerParam p(&item);
+    SendMessage(list, LVM_INSERTITEM, 0, p.value());
+  };
+  auto state = [&](int row, UINT value, UINT mask) {
+    LVITEM item;
+    item.state = value;
+    item.stateMask = mask;
+    kiv::messages::PointerParam p(&item);
+    SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), p.value());
+  };
+  auto next = [&](int from, UINT flags) {
+    return static_cast<int>(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(from), flags));
+  };
+  for (int row = 0; row < 5; ++row) insert(row);
+  state(1, LVIS_SELECTED, LVIS_SELECTED);
+  state(3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_EQ(next(-1, LVNI_SELECTED), 1) << "several rows stay selected without LVS_SINGLESEL";
+  EXPECT_EQ(next(1, LVNI_SELECTED), 3);
+  EXPECT_EQ(next(-1, LVNI_FOCUSED), 3);
+  EXPECT_EQ(next(2, LVNI_ALL), 3);
+
+  insert(0);  // every row moves down one
+  EXPECT_EQ(next(-1, LVNI_SELECTED), 2);
+  EXPECT_EQ(next(2, LVNI_SELECTED), 4);
+  SendMessage(list, LVM_DELETEITEM, 2, 0);  // the first selected row goes
+  EXPECT_EQ(next(-1, LVNI_SELECTED), 3);
+  EXPECT_EQ(next(3, LVNI_SELECTED), -1);
+
+  state(1, LVIS_FOCUSED, LVIS_FOCUSED);  // the focus moves: the old focused row loses it
+  EXPECT_EQ(next(-1, LVNI_FOCUSED), 1);
+  EXPECT_EQ(SendMessage(list, LVM_GETITEMSTATE, 3, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED);
+  state(-1, 0, LVIS_SELECTED);  // every row
+  EXPECT_EQ(next(-1, LVNI_SELECTED), -1);
+  DestroyWindow(list);
+
+  HWND owned = Make(u"SysListView32", 1102, LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA, {0, 30, 240, 200});
+  list = owned;
+  SendMessage(owned, LVM_SETITEMCOUNT, 100000, 0);
+  state(99999, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  state(5, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(next(-1, LVNI_SELECTED), 5) << "one row selected at most";
+  EXPECT_EQ(next(-1, LVNI_FOCUSED), 99999);
+  SendMessage(owned, LVM_SETITEMCOUNT, 50, 0);
+  EXPECT_EQ(next(-1, LVNI_FOCUSED), -1) << "the focused row went with the shrink";
+  EXPECT_EQ(next(-1, LVNI_SELECTED), 5);
+  DestroyWindow(owned);
+}
+
 TEST_F(Controls, KeysGoToTheFocusOrToTheirHotKey) {
   std::vector<std::string> seen;
   HWND edit = Make(u"EDIT", 2001);

@@ -113,6 +113,19 @@ std::optional<RecordFile> OpenRecordFile(const char16_t* file, bool forChanges) 
   return opened;
 }
 
+// Whatever is there of record index into buffer (nothing past the end: buffer unchanged); the
+// layout keeps a record within the buffer with room for the terminator.
+void ReadRecordAt(const RecordFile& file, std::int32_t recordBytes, std::int64_t index, char16_t* buffer) {
+  if (index < 0) return;
+  std::array<char16_t, kRecordBufferCharacters> record{};
+  const ssize_t read = ::pread(file.fd.get(), record.data(), static_cast<std::size_t>(recordBytes),
+                               static_cast<off_t>(file.Offset(index, recordBytes)));
+  if (read <= 0) return;
+  const auto units = static_cast<std::size_t>(read) / 2;
+  std::copy_n(record.begin(), units, buffer);
+  buffer[units] = u'\0';
+}
+
 bool ReadAt(int fd, void* into, std::size_t bytes, std::int64_t offset) {
   auto* out = static_cast<char*>(into);
   std::size_t done = 0;
@@ -596,16 +609,7 @@ std::int32_t CKivHTSQL::GetRecordBuf(const char16_t* table, const char16_t* file
   if (recordBytes < 1) return code::kNoLayoutByIndex;
   const auto opened = OpenRecordFile(file, false);
   if (!opened) return code::kReadOpen;
-  if (buffer == nullptr || index < 0) return 0;
-  // Whatever is there of the record (nothing past the end); the layout keeps it within the
-  // buffer with room for the terminator.
-  std::array<char16_t, kRecordBufferCharacters> record{};
-  const ssize_t read = ::pread(opened->fd.get(), record.data(), static_cast<std::size_t>(recordBytes),
-                               static_cast<off_t>(opened->Offset(index, recordBytes)));
-  if (read <= 0) return 0;
-  const auto units = static_cast<std::size_t>(read) / 2;
-  std::copy_n(record.begin(), units, buffer);
-  buffer[units] = u'\0';
+  if (buffer != nullptr) ReadRecordAt(*opened, recordBytes, index, buffer);
   return 0;
 }
 
@@ -646,6 +650,32 @@ std::int32_t CKivHTSQL::Update(const char16_t* table, const char16_t* file, cons
 
 std::int32_t CKivHTSQL::Delete(const char16_t* table, const char16_t* file, const char16_t* where) {
   return Delete(table, file, ParseWhere(where != nullptr ? where : u""));
+}
+
+struct CKivRecordReader::OpenFile {
+  RecordFile file;
+};
+
+CKivRecordReader::CKivRecordReader() = default;
+CKivRecordReader::~CKivRecordReader() = default;
+
+std::int32_t CKivRecordReader::Open(CKivHTSQL& store, const char16_t* table, const char16_t* file) {
+  Close();
+  recordBytes_ = store.GetRecordSize(table);
+  if (recordBytes_ < 1) return code::kNoLayoutByIndex;
+  auto opened = OpenRecordFile(file, false);
+  if (!opened) return code::kReadOpen;
+  file_ = std::make_unique<OpenFile>(OpenFile{std::move(*opened)});
+  return 0;
+}
+
+void CKivRecordReader::Close() { file_.reset(); }
+
+std::u16string CKivRecordReader::Read(std::int32_t index) const {
+  if (!file_) return {};
+  std::array<char16_t, kRecordBufferCharacters> buffer{};
+  ReadRecordAt(file_->file, recordBytes_, index, buffer.data());
+  return std::u16string(buffer.data());
 }
 
 std::uint32_t Kiv_GetFileSize(const char16_t* path) {

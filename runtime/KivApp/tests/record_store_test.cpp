@@ -123,6 +123,30 @@ TEST_F(RecordStoreTest, FieldsAndRecordsReadBack) {
   EXPECT_EQ(position, 48);
 }
 
+// The reader keeps the file it opened: its reads equal the store's, and a change that replaces
+// the file shows only once it is opened again.
+TEST_F(RecordStoreTest, AnOpenReaderReadsAsTheStoreDoes) {
+  WriteUtf16("HTOUT/orders.txt", kThree);
+  CKivRecordReader reader;
+  EXPECT_EQ(reader.Read(0), u"") << "not open";
+  EXPECT_EQ(reader.Open(store_, u"Wide", kFile), 11077) << "a refused layout";
+  EXPECT_EQ(reader.Open(store_, u"Orders", u"\\KIV\\HTOUT\\none.txt"), 11076);
+  EXPECT_EQ(reader.Read(0), u"");
+  ASSERT_EQ(reader.Open(store_, u"Orders", kFile), 0);
+  for (const std::int32_t index : {2, 0, 1, 3, -1}) {
+    std::u16string expected;
+    store_.GetRecordData(u"Orders", kFile, index, expected);
+    EXPECT_EQ(reader.Read(index), expected) << index;
+  }
+  EXPECT_EQ(reader.Read(3), u"") << "past the end";
+
+  ASSERT_EQ(store_.DeleteRecord(u"Orders", kFile, 0), 0);
+  EXPECT_EQ(reader.Read(0), Record(u"A1", u"Widget", u"3")) << "the file it opened";
+  ASSERT_EQ(reader.Open(store_, u"Orders", kFile), 0);
+  EXPECT_EQ(reader.Read(0), Record(u"B2", u"Bolt", u"12"));
+  EXPECT_EQ(reader.Read(2), u"");
+}
+
 TEST(WhereTextTest, PairsAndValuesWithCommasOrEquals) {
   EXPECT_EQ(ParseWhere(u"CODE=A12"), (Where{{u"CODE", u"A12"}}));
   EXPECT_EQ(ParseWhere(u"CODE=1,SHOP=2"), (Where{{u"CODE", u"1"}, {u"SHOP", u"2"}}));

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ std::u16string WithCaption(std::int32_t message, const std::u16string& caption);
 // The reader of menu-sheet codes: opened while a page shows (MENUSHEET=1).
 class MenuSheetReader {
  public:
+  MenuSheetReader();
+  ~MenuSheetReader();
+  MenuSheetReader(const MenuSheetReader&) = delete;
+  MenuSheetReader& operator=(const MenuSheetReader&) = delete;
+
   void Setting(win::HWND window) { window_ = window; }
   void Open(std::uint32_t symbologies);
   void Close() { open_ = false; }
@@ -58,7 +64,7 @@ class MenuSheetReader {
   std::u16string GetText(int index) const;
 
  private:
-  kiv::app::CKivScanMan scans_;
+  std::unique_ptr<kiv::app::CKivScanMan> scans_;  // made at the first opening
   win::HWND window_ = 0;
   bool open_ = false;
 };

@@ -45,6 +45,8 @@ class CKivSeekDlg : public kiv::app::CKivBaseDlg {
   void FillList();
   void SelectLastIfNone();
   void Page(bool down, win::UINT control);
+  // Forgets the record read last and opens the data file again (a change may have replaced it).
+  void Reread();
   // The text of a cell as the list shows it (column 0 the row number).
   std::u16string CellText(int row, int column);
 
@@ -54,6 +56,8 @@ class CKivSeekDlg : public kiv::app::CKivBaseDlg {
   kiv::app::CKivOutputMan outputs_;
   kiv::app::CKivOutput* firstOutput_ = nullptr;
   kiv::app::CKivListCtrl* list_ = nullptr;
+  // The data file held open while the list shows it; opened again after each change.
+  kiv::app::CKivRecordReader reader_;
   std::u16string cachedRecord_;
   std::int32_t cachedRow_ = -1;
   std::u16string cellText_;

@@ -142,6 +142,29 @@ class CKivHTSQL {
   std::map<std::u16string, std::unique_ptr<AppendTarget>> appendTargets_;
 };
 
+// A collected data file held open for reading records by index, for a reader of many records
+// (the record browser): the path is resolved and the file opened once, each record is one read.
+// A change through the store may replace the file: open it again after one.
+class CKivRecordReader {
+ public:
+  CKivRecordReader();
+  ~CKivRecordReader();
+  CKivRecordReader(const CKivRecordReader&) = delete;
+  CKivRecordReader& operator=(const CKivRecordReader&) = delete;
+
+  // 0, 11077 for a table without a layout, 11076 when the file cannot be opened (then every
+  // read gives nothing).
+  std::int32_t Open(CKivHTSQL& store, const char16_t* table, const char16_t* file);
+  void Close();
+  // The record at index as GetRecordData gives it; empty past the end or when not open.
+  std::u16string Read(std::int32_t index) const;
+
+ private:
+  struct OpenFile;
+  std::unique_ptr<OpenFile> file_;
+  std::int32_t recordBytes_ = 0;
+};
+
 // The file's size in bytes (low 32 bits), 0 when it does not exist.
 std::uint32_t Kiv_GetFileSize(const char16_t* path);
 

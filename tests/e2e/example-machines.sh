@@ -1,0 +1,47 @@
+# Sourced by end-to-end scripts: a PC machine that ran the generator on the example design, and a
+# terminal machine holding the INI set it made. Expects BIN (the build's bin/) and SOURCE_DIR.
+#   make_example_pc <PC folder>: the design with file output instead of real-time output, the
+#     installation's folders, KivGene's run.
+#   make_example_terminal <terminal folder> <PC folder>: \KIV with the generated set, the example
+#     bitmaps, master file and exec program, group 001 and terminal 002 on the IO box with the
+#     cradle send on, a flash disk.
+# An entry of the application: a code of the master file (Item and Price looked up), Enter, a
+# quantity, Enter (Total = Qty x Price from the exec program, the entry stored).
+
+utf16() { printf '\xff\xfe'; printf "$1" | iconv -f UTF-8 -t UTF-16LE; }
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+make_example_pc() {
+  local pc=$1
+  mkdir -p "$pc/C/design" "$pc/C/Data" "$pc/C/Temp" "$pc/C/Kiv/VUVUDUZ"
+  printf '[machine]\nkind=PC\ncodepage=932\n' > "$pc/machine.ini"
+  iconv -f UTF-16LE -t UTF-8 "$SOURCE_DIR/examples/design/Orders.ini" | sed 's/^OUTPUT=REALTIME/OUTPUT=FILE/' |
+    iconv -f UTF-8 -t UTF-16LE > "$pc/C/design/Orders.ini"
+  cp -r "$SOURCE_DIR/examples/system/." "$pc/C/Kiv/"
+  cp "$BIN/KivGene" "$pc/C/Kiv/APPMAN/KivGene"
+  KIV_ROOT="$pc" "$pc/C/Kiv/APPMAN/KivGene" 'C:\design\Orders.ini' > /dev/null || fail "KivGene"
+}
+
+make_example_terminal() {
+  local terminal=$1 pc=$2
+  local kiv="$terminal/device/KIV"
+  mkdir -p "$kiv/BIN" "$kiv/INI" "$kiv/BMP" "$kiv/MT" "$kiv/SYSINI" "$kiv/WORK" "$terminal/device/FlashDisk"
+  printf '[machine]\nkind=terminal\ncodepage=932\n' > "$terminal/machine.ini"
+  cp "$pc/C/Data/WORK/HTSEND/9/INI/"*.ini "$kiv/INI/"
+  cp "$SOURCE_DIR/examples/system/GENEMAN/9/en/BMP/"*.bmp "$kiv/BMP/"
+  cp "$SOURCE_DIR/examples/data/MT/"* "$kiv/MT/"
+  cp "$SOURCE_DIR/examples/terminal/BIN/Total" "$kiv/BIN/Total"
+  utf16 '[INFO]\r\nGROUP=001\r\nTERM=002\r\n[COMM]\r\nDEVICE=0\r\nIOBOXSEND=1\r\n' > "$kiv/SYSINI/_System.ini"
+}
+
+# True when a window of that title exists on the machine.
+has_window() { [[ -n "$(KIV_ROOT="$1" "$BIN/kivmsg" --root "$1" find --title "$2" 2> /dev/null)" ]]; }
+# Waits (30 s at most) until has_window gives want (0: there, 1: gone).
+await_window() {
+  local root=$1 title=$2 want=${3:-0}
+  for _ in $(seq 1 300); do
+    if has_window "$root" "$title"; then [[ $want == 0 ]] && return 0; else [[ $want == 1 ]] && return 0; fi
+    sleep 0.1
+  done
+  fail "window $title $([[ $want == 0 ]] && echo 'did not come' || echo 'did not go')"
+}
