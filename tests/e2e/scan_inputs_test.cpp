@@ -67,6 +67,25 @@ void ExpectNoReadBetween(const Lines& log, std::size_t from, std::size_t to, con
   }
 }
 
+// Every form a secret can take in a file the run writes: the text in UTF-8 and in UTF-16LE.
+std::vector<std::string> FormsOf(const std::string& secret) {
+  std::string wide;
+  for (char c : secret) wide += {c, '\0'};
+  return {secret, wide};
+}
+
+// No file under `root` holds any of the secrets, apart from the files that hold them by right
+// (the pass phrase setting, the script handing the card its key).
+void ExpectNoSecretIn(const std::filesystem::path& root, const Lines& secrets, const std::vector<std::filesystem::path>& holders) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || std::find(holders.begin(), holders.end(), entry.path()) != holders.end()) continue;
+    const std::string content = Read(entry.path());
+    for (const std::string& secret : secrets)
+      for (const std::string& form : FormsOf(secret))
+        EXPECT_EQ(content.find(form), std::string::npos) << "\"" << secret << "\" in " << entry.path();
+  }
+}
+
 class ScanInputs : public testing::ScanTerminal {
  protected:
   void SetUp() override {
@@ -164,7 +183,11 @@ TEST_F(ScanInputs, OnALaserTerminalACode128AndAMifareCardLandInTheirFields) {
   EXPECT_NE(std::find_if(read, nfc.end(), [](const std::string& l) { return l.find("NFCPollingCard") != std::string::npos; }),
             nfc.end())
       << "polling goes on after the screen took the read:\n" << Read(journal);
-  for (const std::string& line : LinesOf(journal)) EXPECT_EQ(line.find("A0A1A2A3A4A5"), std::string::npos) << line;
+  // No secret in any log or file the run leaves: neither the pass phrase nor the decrypted
+  // setting (its key in text or in bytes) in the journal, the message log lines or any other file.
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  ExpectNoSecretIn(root_, {kPassPhrase, "4-5;A0A1A2A3A4A5", "A0A1A2A3A4A5", "\xA0\xA1\xA2\xA3\xA4\xA5"},
+                   {root_ / "protect.ini", work_ / "script.txt"});
   const auto buzz = kiv::termsys::Journal();
   EXPECT_EQ(std::count(buzz.begin(), buzz.end(), kiv::termsys::JournalEntry{"SysPlayBuzzer", {3, 0, 0}}), 1);
 
