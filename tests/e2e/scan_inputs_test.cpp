@@ -27,6 +27,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 constexpr char kPassPhrase[] = "Receiving dock pass phrase";
+// The card field's protected settings in clear: the MIFARE key and the FeliCa services.
+constexpr char kMifareClear[] = "4-5;A0A1A2A3A4A5";
+constexpr char kFelicaClear[] = "5A0F,7B0B;0-1,0-2;93FC";
 
 std::string Read(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -67,6 +70,25 @@ void ExpectNoReadBetween(const Lines& log, std::size_t from, std::size_t to, con
   }
 }
 
+// Every form a secret can take in a file the run writes: the text in UTF-8 and in UTF-16LE.
+std::vector<std::string> FormsOf(const std::string& secret) {
+  std::string wide;
+  for (char c : secret) wide += {c, '\0'};
+  return {secret, wide};
+}
+
+// No file under `root` holds any of the secrets, apart from the files that hold them by right
+// (the pass phrase setting, the script handing the card its key).
+void ExpectNoSecretIn(const std::filesystem::path& root, const Lines& secrets, const std::vector<std::filesystem::path>& holders) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || std::find(holders.begin(), holders.end(), entry.path()) != holders.end()) continue;
+    const std::string content = Read(entry.path());
+    for (const std::string& secret : secrets)
+      for (const std::string& form : FormsOf(secret))
+        EXPECT_EQ(content.find(form), std::string::npos) << "\"" << secret << "\" in " << entry.path();
+  }
+}
+
 class ScanInputs : public testing::ScanTerminal {
  protected:
   void SetUp() override {
@@ -84,7 +106,8 @@ class ScanInputs : public testing::ScanTerminal {
   // The design through KivGene on a PC machine of its own; its application INI set goes to the
   // terminal's \KIV\INI.
   void Generate() {
-    const std::u16string card = testing::OpensslProtected("4-5;A0A1A2A3A4A5", kPassPhrase);
+    const std::u16string card = testing::OpensslProtected(kMifareClear, kPassPhrase);
+    const std::u16string felica = testing::OpensslProtected(kFelicaClear, kPassPhrase);
     const std::u16string design =
         u"[DIR]\r\nAPPINI=Dock\r\nUSERDATA=C:\\Data\r\nSYSTEM=C:\\Kiv\r\n[FILE]\r\nDBBOOK=C:\\Data\\Dock.xlsx\r\n"
         u"[MODE]\r\nOUTPUT=\r\n[SHEET1]\r\nSHEETNAME=Receive\r\nFLDCNT=7\r\n"
@@ -92,7 +115,7 @@ class ScanInputs : public testing::ScanTerminal {
         u"B=Item,ABC-1,,scan_2d=QR,\"split=Item=1-5,Lot=7-12\",check_empty=no\r\n"
         u"C=Lot,ABC-1,,check_empty=no\r\n"
         u"D=Ean,ABC-1,,scan=WPC,check_empty=no\r\n"
-        u"E=Card,ABC-1,,scan_mifare=" + card + u",\"split=Card=1-8,Owner=17-23\",scan_return=no,check_empty=no\r\n"
+        u"E=Card,ABC-1,,scan_mifare=" + card + u",scan_felica=" + felica + u",\"split=Card=1-8,Owner=17-23\",scan_return=no,check_empty=no\r\n"
         u"F=Owner,ABC-1,,check_empty=no\r\n"
         u"G=Note,ABC-1,,check_empty=no\r\n"
         u"COLMAXLEN=30,10,10,13,10,10,10\r\nCOLMAXLENA=30,10,10,13,10,10,10\r\n";
@@ -104,6 +127,7 @@ class ScanInputs : public testing::ScanTerminal {
     const std::string ini = kiv::text::Utf16ToUtf8(kiv::utf16le::FromBytes(Read(staged / "Receive.ini").substr(2)));
     EXPECT_NE(ini.find("MODE=CODE128"), std::string::npos) << ini;
     EXPECT_NE(ini.find("MIFARE=" + kiv::text::Utf16ToUtf8(card)), std::string::npos) << "the setting stays protected";
+    EXPECT_NE(ini.find("FELICA=" + kiv::text::Utf16ToUtf8(felica)), std::string::npos) << "the setting stays protected";
   }
 
   // Runs the application in kivscreen on this machine from the script; its exit code.
@@ -164,7 +188,16 @@ TEST_F(ScanInputs, OnALaserTerminalACode128AndAMifareCardLandInTheirFields) {
   EXPECT_NE(std::find_if(read, nfc.end(), [](const std::string& l) { return l.find("NFCPollingCard") != std::string::npos; }),
             nfc.end())
       << "polling goes on after the screen took the read:\n" << Read(journal);
-  for (const std::string& line : LinesOf(journal)) EXPECT_EQ(line.find("A0A1A2A3A4A5"), std::string::npos) << line;
+  // No secret in any log or file the run leaves: neither the pass phrase nor the decrypted
+  // settings (the MIFARE key in text or in bytes, the FeliCa services) in the journal, the
+  // message log lines or any other file.
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  const Lines lines = LinesOf(journal);
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("NfcKit: NFCPollingCard 13 ", 0) == 0; }),
+            lines.end())
+      << "both settings decrypted: the field polls for MIFARE (1) and FeliCa (0xC) cards";
+  ExpectNoSecretIn(root_, {kPassPhrase, kMifareClear, "A0A1A2A3A4A5", kFelicaClear, "\xA0\xA1\xA2\xA3\xA4\xA5"},
+                   {root_ / "protect.ini", work_ / "script.txt"});
   const auto buzz = kiv::termsys::Journal();
   EXPECT_EQ(std::count(buzz.begin(), buzz.end(), kiv::termsys::JournalEntry{"SysPlayBuzzer", {3, 0, 0}}), 1);
 
