@@ -70,10 +70,10 @@ int ComPort::Init(const ZlyRs232cParams& params) {
   return 0;
 }
 
-int ComPort::TakeEntry() {
-  for (std::size_t i = 0; i < entryUsed_.size(); ++i) {
-    if (!entryUsed_[i]) {
-      entryUsed_[i] = true;
+int ConnectionTable::Take() {
+  for (std::size_t i = 0; i < used_.size(); ++i) {
+    if (!used_[i]) {
+      used_[i] = true;
       return static_cast<int>(i) + 1;
     }
   }
@@ -81,10 +81,10 @@ int ComPort::TakeEntry() {
 }
 
 int ComPort::Open() {
-  const int entry = TakeEntry();
+  const int entry = entries_.Take();
   if (entry < 0) return entry;
   const auto fail = [&] {
-    entryUsed_[entry - 1] = false;
+    entries_.Release(entry);
     return 0;
   };
   // Opened without sharing: a second open of the same port fails.
@@ -163,7 +163,7 @@ int ComPort::Accept() {
     if (kiv::clock::NowMs() >= deadline || Stopped()) return kSerialTimeout;
     win::Sleep(5);
   }
-  return TakeEntry();
+  return entries_.Take();
 }
 
 bool ComPort::PortErrors() {
@@ -244,9 +244,9 @@ int ComPort::Poll(std::span<std::uint8_t> dst) {
 
 int ComPort::Disconnect(int entry, int closeMode) {
   if (handle_ != 0) HangUp(handle_, closeMode, [this] { return Dsr(); }, [this] { return Stopped(); });
-  if (entry < 1 || entry > static_cast<int>(entryUsed_.size()) || !entryUsed_[entry - 1]) return kSerialEntryNotUsed;
+  if (!entries_.Used(entry)) return kSerialEntryNotUsed;
   if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
-  entryUsed_[entry - 1] = false;
+  entries_.Release(entry);
   lookAheadCount_ = 0;
   return 1;
 }
@@ -259,7 +259,7 @@ void ComPort::Cleanup() {
   if (watcher_.joinable()) watcher_.join();
   win::CloseHandle(handle_);
   handle_ = 0;
-  entryUsed_ = {};
+  entries_.Clear();
 }
 
 }  // namespace kiv::zly

@@ -42,6 +42,22 @@ void HangUp(win::HANDLE port, int closeMode, const std::function<bool()>& dsrOn,
 // factor + extraMs (60000 for sends and receives, 1000 for the short receive).
 std::uint64_t SerialTimeLimitMs(std::size_t length, std::uint32_t baudCode, std::uint64_t extraMs);
 
+// The connection table of a port that serves one terminal at a time: the listening entry
+// (taken at open) and the session's (taken at accept), both standing for the one port.
+class ConnectionTable {
+ public:
+  // The first free entry, taken: 1 or 2, or -8.
+  int Take();
+  bool Used(int entry) const { return entry >= 1 && entry <= 2 && used_[entry - 1]; }
+  void Release(int entry) {
+    if (Used(entry)) used_[entry - 1] = false;
+  }
+  void Clear() { used_ = {}; }
+
+ private:
+  std::array<bool, 2> used_{};
+};
+
 class ComPort {
  public:
   ComPort() = default;
@@ -88,8 +104,6 @@ class ComPort {
   // deadline (-5), DSR lost (-18), the stop, or a port error (-26).
   template <typename Step>
   int Transfer(std::size_t length, std::size_t done, std::uint64_t deadline, Step step);
-  // The first free entry, taken: 1 or 2, or -8.
-  int TakeEntry();
 
   win::HANDLE handle_ = 0;
   std::uint32_t portNumber_ = 1;
@@ -103,7 +117,7 @@ class ComPort {
   const std::atomic<bool>* stop_ = nullptr;
   std::array<std::uint8_t, kLookAheadSize> lookAhead_{};
   std::size_t lookAheadCount_ = 0;
-  std::array<bool, 2> entryUsed_{};
+  ConnectionTable entries_;
 };
 
 // The session's view of an attached COM port.

@@ -77,7 +77,8 @@ void UsbPass(Library& lib, int p, UsbLoopState& loop) {
   PortState& state = lib.Port(p).state;
   UsbPort port(lib.usbSettings);
   port.StopOn(&lib.serialStop);
-  if (port.Open() <= 0) {
+  const int listening = port.Open();
+  if (listening <= 0) {
     port.Cleanup();
     const std::uint32_t limit = (lib.usbConnectTimeout + 4) / 5;  // ConnectTimeout / 5, rounded up
     if (limit != 0 && loop.failures == limit) {
@@ -96,20 +97,25 @@ void UsbPass(Library& lib, int p, UsbLoopState& loop) {
   loop.failures = 0;
   while (!lib.serialStop.load()) {
     if (AwaitTerminal(lib, p, port) != Wait::Terminal) break;
-    port.Accept();
+    const int entry = port.Accept();
+    if (entry <= 0) {
+      Report(lib, p, kAcceptError);
+      PauseUnlessStopped(lib, 1000);
+      break;
+    }
     auto session = BindConnection(lib, p, kKindUsb, "Connected ! (USB I/F)\r\n", -1);
     UsbTransport transport(port);
     int result = kBreakKeyInterrupt;
     if (!lib.stopping.load()) result = session->Run(transport);
     if (lib.osClass > 4) PauseUnlessStopped(lib, 1000);
-    port.Disconnect(0);
+    port.Disconnect(entry, 0);
     const bool scriptRun = session->ScriptFlag();
     TearDownConnection(lib, p, std::move(session));
     state.command.Clear();
     // Only a script run that ended normally keeps the device open for the next terminal.
     if (result == kBreakKeyInterrupt || result == kCommandTimeoutError || !scriptRun || result != kNormalEnding) break;
   }
-  port.Disconnect(0);
+  port.Disconnect(listening, 0);
   port.Cleanup();
   lib.usbClosed = false;
   state.abort = false;

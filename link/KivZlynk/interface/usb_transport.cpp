@@ -139,10 +139,16 @@ void UsbPort::SeedLines() {
 
 int UsbPort::Open() {
   trace::Start("usb_open", "");
+  const int entry = entries_.Take();
+  if (entry < 0) {
+    trace::End("usb_open", Number(entry));
+    return entry;
+  }
   bool setUp = false;
   if (KivOS_Is64BitOS()) {
     char16_t path[260];
     if (!KivOS_GetGUIDDevicePath(settings_.interfaceClass, path, 260)) {
+      entries_.Release(entry);
       trace::End("usb_open", Number(kUsbNoPath));
       return kUsbNoPath;
     }
@@ -185,6 +191,7 @@ int UsbPort::Open() {
   }
   if (handle_ == 0) {
     connected_ = false;
+    entries_.Release(entry);
     trace::End("usb_open", "0");
     return 0;
   }
@@ -195,8 +202,8 @@ int UsbPort::Open() {
     kiv::clock::Participant participant(std::move(reservation));
     Watch();
   });
-  trace::End("usb_open", "1");
-  return 1;
+  trace::End("usb_open", Number(entry));
+  return entry;
 }
 
 void UsbPort::Watch() {
@@ -239,7 +246,7 @@ int UsbPort::Accept() {
   if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
   const std::uint64_t deadline = kiv::clock::DeadlineAfter(kAcceptWaitMs);
   while (!Dsr() && kiv::clock::NowMs() < deadline && !Stopped()) win::Sleep(5);
-  return 0;
+  return entries_.Take();
 }
 
 bool UsbPort::SetReadTimeout(std::uint32_t ms) {
@@ -397,9 +404,11 @@ int UsbPort::Poll(std::span<std::uint8_t> dst) {
   return static_cast<int>(n);
 }
 
-int UsbPort::Disconnect(int closeMode) {
+int UsbPort::Disconnect(int entry, int closeMode) {
+  if (handle_ != 0) HangUp(handle_, closeMode, [this] { return Dsr(); }, [this] { return Stopped(); });
+  if (!entries_.Used(entry)) return kSerialEntryNotUsed;
   if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
-  HangUp(handle_, closeMode, [this] { return Dsr(); }, [this] { return Stopped(); });
+  entries_.Release(entry);
   lookAheadCount_ = 0;
   return 1;
 }
@@ -414,6 +423,7 @@ void UsbPort::Cleanup() {
   win::CloseHandle(handle_);
   handle_ = 0;
   cache_.clear();
+  entries_.Clear();
 }
 
 }  // namespace kiv::zly

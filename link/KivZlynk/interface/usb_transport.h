@@ -42,18 +42,21 @@ class UsbPort {
   UsbPort(const UsbPort&) = delete;
   UsbPort& operator=(const UsbPort&) = delete;
 
-  // 1 opened and set up (watcher running), 0 no port could be opened and set up, -2 a 64-bit
-  // system without the terminal's device interface.
+  // The connection table's listening entry (1) opened and set up (watcher running), 0 no port
+  // could be opened and set up, -2 a 64-bit system without the terminal's device interface, -8
+  // no free entry (as RS-232C's table: the listening and the session's entry).
   int Open();
   // 1 a terminal asks for a session (30, 94 or 60 bytes waiting), 0 keep waiting, -30 the
   // terminal's 9-byte answer or DSR off; -25 not open.
   int Listen();
-  // Waits up to 5000 ms for DSR and goes on regardless: 0, or -25.
+  // Waits up to 5000 ms for DSR and goes on regardless, then takes the session's entry: its
+  // index, -8, or -25.
   int Accept();
   int Send(std::span<const std::uint8_t> bytes);
   int Receive(std::span<std::uint8_t> dst, bool shortWait);
   int Poll(std::span<std::uint8_t> dst);
-  int Disconnect(int closeMode);
+  // Frees the entry after the hang-up: 1, -2 (entry not in use) or -25.
+  int Disconnect(int entry, int closeMode);
   void Cleanup();
   void StopOn(const std::atomic<bool>* stop) { stop_ = stop; }
 
@@ -89,6 +92,7 @@ class UsbPort {
   std::array<std::uint8_t, kLookAheadSize> lookAhead_{};
   std::size_t lookAheadCount_ = 0;
   std::deque<std::uint8_t> cache_;  // the read cache's bytes of this open port
+  ConnectionTable entries_;
 };
 
 // The session's view of the attached USB port.

@@ -166,7 +166,7 @@ class UsbLine : public LinkLine {
     const auto until = kiv::clock::DeadlineAfter(60000);
     while (kiv::clock::NowMs() < until) {
       const int listened = port_.Listen();
-      if (listened == 1) return port_.Accept() == 0;
+      if (listened == 1) return port_.Accept() == 2;
       if (listened < 0) return false;
       win::Sleep(10);
     }

@@ -220,8 +220,15 @@ TEST_F(UsbLine, AChunkNobodyAnswersIsATimeoutAndADroppedLineEndsTransfers) {
   EXPECT_EQ(port.Send(bytes), kSerialDsrLost);
   EXPECT_EQ(port.Receive(std::span(buffer, 4), false), kSerialDsrLost);
   const std::uint64_t start = kiv::clock::NowMs();
-  EXPECT_EQ(port.Accept(), 0);  // goes on without DSR after 5000 ms
+  EXPECT_EQ(port.Accept(), 2);  // goes on without DSR after 5000 ms, on the session's entry
   EXPECT_GE(kiv::clock::NowMs() - start, 5000u);
+  // The connection table as RS-232C's: a third open or accept finds no entry; the session's
+  // disconnect frees its entry.
+  EXPECT_EQ(port.Open(), kSerialNoFreeEntry);
+  EXPECT_EQ(port.Accept(), kSerialNoFreeEntry);
+  EXPECT_EQ(port.Disconnect(2, 0), 1);
+  EXPECT_EQ(port.Disconnect(2, 0), kSerialEntryNotUsed);
+  EXPECT_EQ(port.Accept(), 2);
 }
 
 // The library over USB: a terminal in the cradle asks for a session with its opening, the
