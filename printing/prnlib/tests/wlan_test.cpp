@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -119,6 +121,29 @@ TEST_F(PrnlibWlanTest, NoPrinterListening) {
   int sent = -1;
   const win::BYTE byte = 1;
   EXPECT_EQ(PRNSend(&byte, 1, &sent), -4) << "a failed open leaves no connection";
+}
+
+// A printer that stops reading: once the socket buffers are full, the send's attempts to find
+// room run out and it fails with what went out so far, instead of waiting for ever.
+TEST_F(PrnlibWlanTest, APrinterThatStopsReadingFailsTheSend) {
+  kiv::clock::UseScaled(100);
+  std::atomic<bool> finished{false};
+  LoopbackPrinter printer;
+  printer.Serve([&finished](int) {
+    while (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // reads nothing
+  });
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = true; }  // before the printer's thread is joined, whatever failed
+  } release{finished};
+  UsePrinterAt(printer.port());
+  ASSERT_EQ(PRNOpen(), 0);
+  const std::string job(64 << 20, 'x');
+  int sent = -1;
+  EXPECT_EQ(PRNSend(reinterpret_cast<const win::BYTE*>(job.data()), static_cast<int>(job.size()), &sent), -1);
+  EXPECT_GT(sent, 0);
+  EXPECT_LT(sent, static_cast<int>(job.size()));
+  PRNDeinit(0);
 }
 
 // What the terminal sends its top-level windows when it comes back from suspend; sent rather
