@@ -24,9 +24,7 @@ namespace {
 class LoopbackPrinter {
  public:
   LoopbackPrinter() : listener_(printer_sim::ListenOnLoopback(&port_)) { EXPECT_TRUE(listener_); }
-  ~LoopbackPrinter() {
-    if (thread_.joinable()) thread_.join();
-  }
+  ~LoopbackPrinter() { Wait(); }
   template <typename Handler>
   void Serve(Handler serve) {
     thread_ = std::thread([this, serve] {
@@ -35,6 +33,10 @@ class LoopbackPrinter {
     });
   }
   int port() const { return port_; }
+  // Waits until `serve` has returned, so what it saw can be checked.
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
 
  private:
   int port_ = 0;
@@ -177,6 +179,7 @@ TEST_F(PrnlibWlanTest, AResumeBreaksTransfersUntilTheNextOpen) {
   EXPECT_EQ(PRNSend(&byte, 1, &sent), 0) << "the open cleared the flag";
   PRNDeinit(0);
   EXPECT_EQ(win::FindWindow(u"WatchThePowerEventWindow", nullptr), 0u) << "the watch ends with the library";
+  printer.Wait();
   EXPECT_EQ(seen, "a");
 }
 
