@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace kiv::testing {
@@ -32,5 +33,13 @@ inline void ReplayCorpus(const std::filesystem::path& folder, FuzzEntry entry) {
     EXPECT_EQ(entry(bytes.data(), bytes.size()), 0);
   }
 }
+
+// A corpus folder below a corpus root and its entry, for a suite over several targets; the folder
+// names the case.
+struct FuzzTarget {
+  const char* corpus;
+  FuzzEntry entry;
+};
+inline std::string FuzzTargetName(const ::testing::TestParamInfo<FuzzTarget>& info) { return info.param.corpus; }
 
 }  // namespace kiv::testing

@@ -1,38 +1,25 @@
-// Every committed fuzz corpus file goes through its entry function in the normal build, so
-// inputs that once found a fault keep being checked.
-#include <gtest/gtest.h>
-
+// Committed fuzz corpus files replay through their entries in the normal build.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
+#include "../../../platform/tests/corpus_replay.h"
 #include "fuzz_entries.h"
 
 namespace {
 
-TEST(KivDBCorpusReplay, EveryCorpusFileRunsThroughItsEntry) {
-  const struct {
-    const char* folder;
-    int (*entry)(const std::uint8_t*, std::size_t);
-  } targets[] = {
-      {"request", kiv::db::fuzz::Request},
-      {"fill", kiv::db::fuzz::TemplateFill},
-      {"connect", kiv::db::fuzz::ConnectionMap},
-      {"csv", kiv::db::fuzz::CsvReader},
-      {"upload", kiv::db::fuzz::UploadPair},
-  };
-  for (const auto& target : targets) {
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KIV_KIVDB_FUZZ_CORPUS) / target.folder)) {
-      SCOPED_TRACE(entry.path().string());
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-      EXPECT_EQ(target.entry(bytes.data(), bytes.size()), 0);
-      ++files;
-    }
-    EXPECT_GT(files, 0) << target.folder;
-  }
+using kiv::testing::FuzzTarget;
+
+class KivDBCorpusReplay : public testing::TestWithParam<FuzzTarget> {};
+
+TEST_P(KivDBCorpusReplay, EveryFileRunsThroughItsEntry) {
+  kiv::testing::ReplayCorpus(std::filesystem::path(KIV_KIVDB_FUZZ_CORPUS) / GetParam().corpus, GetParam().entry);
 }
+
+INSTANTIATE_TEST_SUITE_P(KivDBFuzzTargets, KivDBCorpusReplay,
+                         testing::Values(FuzzTarget{"request", kiv::db::fuzz::Request},
+                                         FuzzTarget{"fill", kiv::db::fuzz::TemplateFill},
+                                         FuzzTarget{"connect", kiv::db::fuzz::ConnectionMap},
+                                         FuzzTarget{"csv", kiv::db::fuzz::CsvReader},
+                                         FuzzTarget{"upload", kiv::db::fuzz::UploadPair}),
+                         kiv::testing::FuzzTargetName);
 
 }  // namespace

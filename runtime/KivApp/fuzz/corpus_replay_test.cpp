@@ -1,44 +1,27 @@
-// Every committed fuzz corpus file goes through its target's entry function in the normal
-// build, so inputs that once found a fault keep being checked.
-#include <gtest/gtest.h>
-
+// Committed fuzz corpus files replay through their entries in the normal build.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
+#include "../../../platform/tests/corpus_replay.h"
 #include "fuzz_entries.h"
 
 namespace {
 
-struct Target {
-  const char* corpus;
-  int (*entry)(const std::uint8_t*, std::size_t);
-};
+using kiv::testing::FuzzTarget;
 
-class RuntimeCorpusReplay : public testing::TestWithParam<Target> {};
+class RuntimeCorpusReplay : public testing::TestWithParam<FuzzTarget> {};
 
 TEST_P(RuntimeCorpusReplay, EveryFileRunsThroughItsEntry) {
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KIV_RUNTIME_FUZZ_CORPUS) /
-                                                               GetParam().corpus)) {
-    SCOPED_TRACE(entry.path().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(GetParam().entry(bytes.data(), bytes.size()), 0);
-    ++files;
-  }
-  EXPECT_GT(files, 0) << GetParam().corpus;
+  kiv::testing::ReplayCorpus(std::filesystem::path(KIV_RUNTIME_FUZZ_CORPUS) / GetParam().corpus, GetParam().entry);
 }
 
 INSTANTIATE_TEST_SUITE_P(RuntimeFuzzTargets, RuntimeCorpusReplay,
-                         testing::Values(Target{"ini_reader", kiv::app::fuzz::IniReader},
-                                         Target{"master_file", kiv::app::fuzz::MasterFile},
-                                         Target{"record_store", kiv::app::fuzz::RecordStore},
-                                         Target{"dialog_builder", kiv::app::fuzz::DialogBuilder},
-                                         Target{"scan_definitions", kiv::app::fuzz::ScanDefinitions},
-                                         Target{"protected_text", kiv::app::fuzz::ProtectedText},
-                                         Target{"card_replies", kiv::app::fuzz::CardReplies}),
-                         [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.corpus); });
+                         testing::Values(FuzzTarget{"ini_reader", kiv::app::fuzz::IniReader},
+                                         FuzzTarget{"master_file", kiv::app::fuzz::MasterFile},
+                                         FuzzTarget{"record_store", kiv::app::fuzz::RecordStore},
+                                         FuzzTarget{"dialog_builder", kiv::app::fuzz::DialogBuilder},
+                                         FuzzTarget{"scan_definitions", kiv::app::fuzz::ScanDefinitions},
+                                         FuzzTarget{"protected_text", kiv::app::fuzz::ProtectedText},
+                                         FuzzTarget{"card_replies", kiv::app::fuzz::CardReplies}),
+                         kiv::testing::FuzzTargetName);
 
 }  // namespace
