@@ -140,6 +140,8 @@ void ComPort::ReadLines() {
 
 void ComPort::Watch() {
   win::SetCommMask(handle_, win::EV_CTS | win::EV_DSR);
+  // A change before the mask was set raises no event: read the lines once it is armed.
+  ReadLines();
   while (connected_.load()) {
     win::DWORD events = 0;
     win::WaitCommEvent(handle_, &events, nullptr);  // a mask change from Cleanup ends it
@@ -182,6 +184,7 @@ int ComPort::Transfer(std::size_t length, std::size_t done, std::uint64_t deadli
   while (done < length) {
     const std::uint64_t now = kiv::clock::NowMs();
     if (now >= deadline) return kSerialTimeout;
+    ReadLines();  // the lines as they are now, not as the watcher last saw them
     if (!Dsr()) return kSerialDsrLost;
     if (Stopped()) return kSerialNotConnected;
     SetReadTimeout(static_cast<std::uint32_t>(std::min<std::uint64_t>(deadline - now, kSliceMs)));
