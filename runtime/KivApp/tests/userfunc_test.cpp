@@ -199,7 +199,9 @@ TEST_F(UserFuncTest, AProgramIsStartedAtTheFirstOpeningOnly) {
   EXPECT_EQ(outputs.Open(message), 0u);
   EXPECT_EQ(outputs.Open(message), 0u);
   EXPECT_EQ(outputs.Output(message), 1);
-  for (int waited = 0; waited < 20000 && !std::filesystem::exists(marker); waited += 10) {
+  // The shell creates the file before it writes the line: wait for the whole line.
+  for (int waited = 0; waited < 20000 && Content("device/KIV/BIN/started").find('\n') == std::string::npos;
+       waited += 10) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(Content("device/KIV/BIN/started"), "started\n");
