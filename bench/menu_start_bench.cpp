@@ -3,16 +3,22 @@
 // virtual clock, so the fixed waits of the start cost no host time: the wall time of each and
 // their ratio (target: at most 3), and the virtual time the menu's start took, which must equal
 // its fixed waits (1000 ms after the API sets and 10 ms after finding the bar).
-#include <benchmark/benchmark.h>
+//
+// The two are measured in alternating rounds (one menu start, one bare dialog) and compared by
+// their medians, so that a change of the machine's load during the run weighs on both alike and
+// a round that the scheduler interrupted does not move the figure.
 #include <stdlib.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
+#include <vector>
 
-#include "bench_times.h"
 #include "kivapp/screens/kiv_base_dlg.h"
 #include "kivapp/terminal_folders.h"
 #include "kivmenu/menu_dlg.h"
@@ -35,7 +41,7 @@ constexpr std::uint64_t kFixedWaitsMs = 1000 + 10;
 
 // The menu's screen: title, nine item buttons, four key buttons, the send button.
 constexpr char16_t kForm[] =
-    u"[DIALOG]\r\nRECT=0,0,240,300\r\n[STATIC]\r\n01=1000,0,0,240,24,00,00,00,C,Title\r\n[IMGBTN]\r\n"
+    u"[DIALOG]\r\nRECT=0,0,240,300\r\n[COLOR]\r\n01=255,255,255\r\n02=0,0,0\r\n[STATIC]\r\n01=1000,0,0,240,24,00,00,00,C,Title\r\n[IMGBTN]\r\n"
     u"01=2001,8,30,224,18,0,0,0,C,\r\n02=2002,8,50,224,18,0,0,0,C,\r\n03=2003,8,70,224,18,0,0,0,C,\r\n"
     u"04=2004,8,90,224,18,0,0,0,C,\r\n05=2005,8,110,224,18,0,0,0,C,\r\n06=2006,8,130,224,18,0,0,0,C,\r\n"
     u"07=2007,8,150,224,18,0,0,0,C,\r\n08=2008,8,170,224,18,0,0,0,C,\r\n09=2009,8,190,224,18,0,0,0,C,\r\n"
@@ -122,60 +128,82 @@ class BareDialog : public kiv::app::CKivBaseDlg {
 std::uint64_t g_menuVirtualMs = 0;
 std::uint64_t g_bareVirtualMs = 0;
 
-void MenuStart(benchmark::State& state) {
-  Machine();
-  for (auto _ : state) {
-    kiv::menu::CKivMenuApp app;
-    double seconds = 0;
-    PaintOnceThenEnd(&g_menuVirtualMs, &seconds, [&app](bool endNow) {
-      kiv::menu::CKivMenuDlg* menu = app.Dialog();
-      if (menu == nullptr || menu->m_hWnd == 0) return false;
-      if (endNow) {
-        menu->EndDialog(0);
-        win::PostMessage(menu->m_hWnd, win::WM_NULL, 0, 0);
-      }
-      return true;
-    });
-    app.InitInstance(u"");
-    kiv::messages::SetIdleHook({});
-    state.SetIterationTime(seconds);
-  }
+// One menu start to the first paint of its main page; host seconds.
+double MenuStart() {
+  kiv::menu::CKivMenuApp app;
+  double seconds = 0;
+  PaintOnceThenEnd(&g_menuVirtualMs, &seconds, [&app](bool endNow) {
+    kiv::menu::CKivMenuDlg* menu = app.Dialog();
+    if (menu == nullptr || menu->m_hWnd == 0) return false;
+    if (endNow) {
+      menu->EndDialog(0);
+      win::PostMessage(menu->m_hWnd, win::WM_NULL, 0, 0);
+    }
+    return true;
+  });
+  app.InitInstance(u"");
+  kiv::messages::SetIdleHook({});
+  return seconds;
 }
 
-void BareDialogFromTheForm(benchmark::State& state) {
-  Machine();
-  for (auto _ : state) {
-    BareDialog dialog;
-    double seconds = 0;
-    PaintOnceThenEnd(&g_bareVirtualMs, &seconds, [&dialog](bool endNow) {
-      if (dialog.m_hWnd == 0) return false;
-      if (endNow) {
-        dialog.EndDialog(0);
-        win::PostMessage(dialog.m_hWnd, win::WM_NULL, 0, 0);
-      }
-      return true;
-    });
-    dialog.DoModal();
-    kiv::messages::SetIdleHook({});
-    state.SetIterationTime(seconds);
-  }
+// One bare dialog from the same form, painted once; host seconds.
+double BareDialogFromTheForm() {
+  BareDialog dialog;
+  double seconds = 0;
+  PaintOnceThenEnd(&g_bareVirtualMs, &seconds, [&dialog](bool endNow) {
+    if (dialog.m_hWnd == 0) return false;
+    if (endNow) {
+      dialog.EndDialog(0);
+      win::PostMessage(dialog.m_hWnd, win::WM_NULL, 0, 0);
+    }
+    return true;
+  });
+  dialog.DoModal();
+  kiv::messages::SetIdleHook({});
+  return seconds;
 }
 
-BENCHMARK(MenuStart)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BareDialogFromTheForm)->UseManualTime()->Unit(benchmark::kMillisecond);
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (const double v : values) sum += v;
+  return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
 
 }  // namespace
 
+// Options: --rounds=N (default: as many as fit in about two seconds of measured time, 50 to 2000).
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  kiv::bench::TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double menu = reporter.times["MenuStart/manual_time"];
-  const double bare = reporter.times["BareDialogFromTheForm/manual_time"];
-  const double ratio = bare > 0 ? menu / bare : 0.0;
-  std::printf("menu start to first paint %.3f ms, bare dialog from the same form %.3f ms (wall): ratio %.2f "
-              "(target <= %.1f)\n",
-              menu, bare, ratio, kTargetRatio);
+  int rounds = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg.rfind("--rounds=", 0) == 0) rounds = std::atoi(argv[i] + 9);
+  }
+  Machine();
+  for (int i = 0; i < 5; ++i) {  // warm: libraries loaded, files in the page cache
+    MenuStart();
+    BareDialogFromTheForm();
+  }
+  std::vector<double> menu;
+  std::vector<double> bare;
+  double total = 0;
+  for (int i = 0; rounds > 0 ? i < rounds : (i < 2000 && (i < 50 || total < 2.0)); ++i) {
+    menu.push_back(MenuStart() * 1000);
+    bare.push_back(BareDialogFromTheForm() * 1000);
+    total += (menu.back() + bare.back()) / 1000;
+  }
+  const double menuMedian = Median(menu);
+  const double bareMedian = Median(bare);
+  const double ratio = bareMedian > 0 ? menuMedian / bareMedian : 0.0;
+  std::printf("%zu rounds, each one menu start and one bare dialog\n", menu.size());
+  std::printf("menu start to first paint: median %.3f ms, mean %.3f ms\n", menuMedian, Mean(menu));
+  std::printf("bare dialog from the same form: median %.3f ms, mean %.3f ms\n", bareMedian, Mean(bare));
+  std::printf("ratio of the medians %.2f (target <= %.1f)\n", ratio, kTargetRatio);
   std::printf("virtual time of the menu's start %llu ms (its fixed waits: %llu ms), of the bare dialog %llu ms\n",
               static_cast<unsigned long long>(g_menuVirtualMs), static_cast<unsigned long long>(kFixedWaitsMs),
               static_cast<unsigned long long>(g_bareVirtualMs));
