@@ -261,6 +261,8 @@ TEST_F(KivSeekTest, ADeleteLeavesTheRealTimeOutputAlone) {
 
 // A corrected record reaches the server as a new entry with the corrected values.
 TEST_F(KivSeekTest, ACorrectionSendsTheRealTimeOutputAnEntry) {
+  // The reply is awaited in host time: a virtual clock would run out the wait at once.
+  kiv::clock::UseReal();
   AddRecords({u"4711\tWidget\t2\tS", u"4712\tGadget\t15\tS"});
   kiv::app::testing::LoopbackServer server;
   server.Serve({{std::string(2, '\0')}});
