@@ -97,13 +97,18 @@ void BreakParagraph(const std::vector<char32_t>& cps, std::size_t from, std::siz
 // The width of text on one line, without building its code points (a single line is the usual
 // case: list cells, labels, buttons).
 int SingleLineWidth(u16v text, int h) {
-  int w = 0;
+  int narrow = 0;
+  int wide = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
+    if (c < 0x100) {
+      ++narrow;
+      continue;
+    }
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) ++i;
-    w += CharWidth(c, h);  // a pair is one wide character, as its first unit is
+    ++(IsNarrow(c) ? narrow : wide);  // a pair is one wide character, as its first unit is
   }
-  return w;
+  return narrow * CharWidth(U'0', h) + wide * CharWidth(U'\u3042', h);
 }
 
 // The lines of a text that may break (a single line is the text as it stands).

@@ -1,6 +1,7 @@
 #include "kivapp/screens/kiv_list_ctrl.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace kiv::app {
@@ -83,7 +84,8 @@ win::BOOL CKivListCtrl::OnCustomDraw(win::NMHDR* header, win::LRESULT* result) {
       if (canvas == nullptr) return win::TRUE;
       const int row = static_cast<int>(draw->nmcd.dwItemSpec);
       const int column = draw->iSubItem;
-      const std::u16string text = GetItemText(row, column);
+      std::array<char16_t, 261> buffer;
+      const std::u16string_view text(buffer.data(), static_cast<std::size_t>(GetItemText(row, column, buffer.data(), 261)));
       // The list gives the cell's rectangle as GetCellRect gives its bounds (column 0 up to
       // column 1), which spares asking for it cell by cell.
       win::RECT cell = draw->nmcd.rc;
