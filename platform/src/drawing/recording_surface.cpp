@@ -145,13 +145,13 @@ void AppendColour(std::string& out, win::COLORREF c) {
 }
 
 void AppendBox(std::string& out, const win::RECT& r) {
-  AppendNumber(out, r.left);
-  out += ',';
-  AppendNumber(out, r.top);
-  out += ',';
-  AppendNumber(out, r.right);
-  out += ',';
-  AppendNumber(out, r.bottom);
+  char text[4 * 12];
+  char* at = text;
+  for (const int value : {r.left, r.top, r.right, r.bottom}) {
+    if (at != text) *at++ = ',';
+    at = std::to_chars(at, text + sizeof text, value).ptr;
+  }
+  out.append(text, static_cast<std::size_t>(at - text));
 }
 
 void AppendQuoted(std::string& out, u16v text) {
