@@ -178,8 +178,11 @@ int RemoveRecord(const char16_t* file, std::int64_t offset, std::int32_t recordB
   if (!host) return ENOENT;
   return kiv::lockedupdate::Update(*host, [&](const std::string* current, std::string& next) {
     if (current == nullptr || offset + recordBytes > static_cast<std::int64_t>(current->size())) return false;
-    next = *current;
-    next.erase(static_cast<std::size_t>(offset), static_cast<std::size_t>(recordBytes));
+    // The bytes before and after the record, copied once.
+    const auto at = static_cast<std::size_t>(offset);
+    next.reserve(current->size() - static_cast<std::size_t>(recordBytes));
+    next.append(*current, 0, at);
+    next.append(*current, at + static_cast<std::size_t>(recordBytes));
     return true;
   });
 }
