@@ -39,11 +39,12 @@ class SerialPort : public kiv::devices::Device {
   win::BOOL WaitEvent(win::DWORD* events);
 
  private:
-  // Waits until the fd is ready for `events`, a line changes or the deadline comes; false
-  // only when the wait itself fails.
-  bool WaitReady(short events, std::uint64_t deadline);
+  // Waits until the fd is ready for `events`, the watched lines change (when a watch is given)
+  // or the deadline comes; false only when the wait itself fails.
+  bool WaitReady(short events, std::uint64_t deadline, const ChangeWatch* watch);
+  bool FlowControlled();
   // Waits, within the deadline, until output flow control lets bytes go.
-  bool OutputAllowed(std::uint64_t deadline);
+  bool OutputAllowed(std::uint64_t deadline, const ChangeWatch& watch);
 
   UniqueFd fd_;
   SideChannel lines_;
