@@ -127,20 +127,15 @@ SerialPort::~SerialPort() {
   });
 }
 
-bool SerialPort::WaitReady(short events, std::uint64_t deadline, const ChangeWatch* watch) {
-  std::array<pollfd, 2> fds{{{fd_.get(), events, 0}, {watch != nullptr ? watch->fd() : -1, POLLIN, 0}}};
-  const int ready = kiv::clock::Poll(fds.data(), fds.size(), deadline);
-  if (ready < 0 && errno != EINTR) return false;
-  if (fds[1].revents != 0) watch->Drain();
-  return true;
+bool SerialPort::WaitReady(short events, std::uint64_t deadline) {
+  pollfd fd{fd_.get(), events, 0};
+  return kiv::clock::Poll(&fd, 1, deadline) >= 0 || errno == EINTR;
 }
 
-bool SerialPort::FlowControlled() {
-  std::lock_guard lock(mutex_);
-  return dcb_.fOutxCtsFlow != 0 || dcb_.fOutxDsrFlow != 0;
-}
-
-bool SerialPort::OutputAllowed(std::uint64_t deadline, const ChangeWatch& watch) {
+bool SerialPort::OutputAllowed(std::uint64_t deadline) {
+  // Made only when the lines hold the bytes, before they are read again, so that a change after
+  // that read wakes this wait.
+  ChangeWatch watch;
   for (;;) {
     bool cts, dsr;
     {
@@ -152,6 +147,11 @@ bool SerialPort::OutputAllowed(std::uint64_t deadline, const ChangeWatch& watch)
     const Lines now = lines_.Read();
     if ((!cts || now.cts) && (!dsr || now.dsr)) return true;
     if (kiv::clock::NowMs() >= deadline) return false;
+    if (!watch) {
+      watch = lines_.Watch();
+      if (!watch) return false;
+      continue;
+    }
     pollfd fd{watch.fd(), POLLIN, 0};
     if (kiv::clock::Poll(&fd, 1, deadline) < 0 && errno != EINTR) return false;
     watch.Drain();
@@ -183,7 +183,7 @@ win::BOOL SerialPort::Read(void* buffer, DWORD size, DWORD* done) {
     // With no bytes a raw pty reads 0 (or EAGAIN); one whose peer end has gone fails with EIO.
     if (n < 0 && errno != EAGAIN) return Fail(win::ERROR_READ_FAULT);
     if (immediate || kiv::clock::NowMs() >= deadline) return win::TRUE;
-    if (!WaitReady(POLLIN, deadline, nullptr)) return Fail(win::ERROR_READ_FAULT);
+    if (!WaitReady(POLLIN, deadline)) return Fail(win::ERROR_READ_FAULT);
   }
 }
 
@@ -192,12 +192,8 @@ win::BOOL SerialPort::Write(const void* buffer, DWORD size, DWORD* done) {
   const win::COMMTIMEOUTS t = Timeouts();
   const std::uint64_t deadline = TotalDeadline(t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant, size);
   const auto* in = static_cast<const std::uint8_t*>(buffer);
-  // Flow control holds the bytes while its lines are off: watched before they are read.
-  const bool flowControlled = FlowControlled();
-  const ChangeWatch watch = flowControlled ? lines_.Watch() : ChangeWatch();
-  if (flowControlled && !watch) return Fail(win::ERROR_GEN_FAILURE);
   while (*done < size) {
-    if (!OutputAllowed(deadline, watch)) return win::TRUE;  // held by flow control until the time-out
+    if (!OutputAllowed(deadline)) return win::TRUE;  // held by flow control until the time-out
     const ssize_t n = ::write(fd_.get(), in + *done, size - *done);
     if (n > 0) {
       *done += static_cast<DWORD>(n);
@@ -206,7 +202,8 @@ win::BOOL SerialPort::Write(const void* buffer, DWORD size, DWORD* done) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) return Fail(win::ERROR_WRITE_FAULT);
     if (kiv::clock::NowMs() >= deadline) return win::TRUE;
-    if (!WaitReady(POLLOUT, deadline, watch ? &watch : nullptr)) return Fail(win::ERROR_WRITE_FAULT);
+    // Flow control is looked at again before the next bytes go.
+    if (!WaitReady(POLLOUT, deadline)) return Fail(win::ERROR_WRITE_FAULT);
   }
   return win::TRUE;
 }

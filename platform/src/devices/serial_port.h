@@ -39,12 +39,11 @@ class SerialPort : public kiv::devices::Device {
   win::BOOL WaitEvent(win::DWORD* events);
 
  private:
-  // Waits until the fd is ready for `events`, the watched lines change (when a watch is given)
-  // or the deadline comes; false only when the wait itself fails.
-  bool WaitReady(short events, std::uint64_t deadline, const ChangeWatch* watch);
-  bool FlowControlled();
+  // Waits until the fd is ready for `events` or the deadline comes; false only when the wait
+  // itself fails.
+  bool WaitReady(short events, std::uint64_t deadline);
   // Waits, within the deadline, until output flow control lets bytes go.
-  bool OutputAllowed(std::uint64_t deadline, const ChangeWatch& watch);
+  bool OutputAllowed(std::uint64_t deadline);
 
   UniqueFd fd_;
   SideChannel lines_;
