@@ -152,9 +152,8 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
     *error = "the application name is no plain name";
     return InstallOutcome::Failed;
   }
-  std::map<std::u16string, const std::vector<std::uint8_t>*> byName;
-  for (const auto& member : cabinet->members) byName[kiv::text::Utf8ToUtf16(member.name)] = &member.bytes;
-  const auto memberBytes = [&](const std::u16string& name) { return byName.at(name); };
+  // ReadSetupCabinet checked that the manifest names only members the cabinet holds.
+  const auto memberBytes = [&](const std::u16string& name) { return &cabinet->Member(name)->bytes; };
   const bool previouslyInstalled = static_cast<bool>(kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, key));
 
   // The setup library is loaded from a copy of its own while the installation runs and kept
@@ -204,27 +203,30 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
     win::CopyFile(loadedCopy.c_str(), KeptLibraryPath(manifest.appName).c_str(), false);
     DropLoadedCopy(loadedCopy);
   }
+  // The record goes in as one write of the registry: a kill leaves all of it or none. CabFile
+  // comes last all the same: the key with it is the mark of a finished installation.
+  std::vector<kiv::registry::ValueChange> record = {
+      kiv::registry::ValueChange::Text(u"InstlDir", manifest.installDir),
+      kiv::registry::ValueChange::Dword(u"InstlDirCnt", 1),
+      {u"Files", false, win::REG_MULTI_SZ,
+       std::string(reinterpret_cast<const char*>(files.data()), files.size() * sizeof(char16_t))},
+      kiv::registry::ValueChange::Dword(u"Instl", 1),
+  };
+  // Install_Exit is still to run: a boot after a cut-off one calls it again.
+  if (library) record.push_back(kiv::registry::ValueChange::Dword(kExitPending, 1));
+  record.push_back(kiv::registry::ValueChange::Text(u"CabFile", cabinetPath));
   FileChange();
-  const auto record = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, key);
-  if (!record) {
+  if (kiv::registry::UpdateKey(win::HKEY_LOCAL_MACHINE, key, record) != win::ERROR_SUCCESS) {
     *error = "cannot record the application";
     return InstallOutcome::Failed;
   }
-  record.SetText(u"InstlDir", manifest.installDir);
-  record.SetDword(u"InstlDirCnt", 1);
-  win::RegSetValueEx(record.get(), u"Files", 0, win::REG_MULTI_SZ, reinterpret_cast<const win::BYTE*>(files.data()),
-                     static_cast<win::DWORD>(files.size() * sizeof(char16_t)));
-  record.SetDword(u"Instl", 1);
-  // Install_Exit is still to run: a boot after a cut-off one calls it again.
-  if (library) record.SetDword(kExitPending, 1);
-  // CabFile last: the key with it is the mark of a finished installation.
-  record.SetText(u"CabFile", cabinetPath);
   if (library) {
     // The setup library may reset the terminal from Install_Exit: the record and the kept copy
     // of the library are in place before it is called.
     library->installExit_(parent, manifest.installDir.c_str(), 0, failedFiles, 0, 0, 0);
     FileChange();
-    win::RegDeleteValue(record.get(), kExitPending);
+    const auto kept = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, key);
+    win::RegDeleteValue(kept.get(), kExitPending);
   }
   return InstallOutcome::Installed;
 }
