@@ -1,15 +1,13 @@
 #include "setup/cabinstall.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "install_folder.h"
 #include "platform/base/handles.h"
 #include "platform/base/lasterror.h"
 #include "platform/files/files.h"
@@ -28,43 +26,6 @@ namespace {
 
 constexpr char16_t kAppManager[] = u"\\Windows\\AppMgr";
 constexpr char16_t kExitPending[] = u"InstallExitPending";
-
-// A program the terminal can start: on the terminal a file named ".exe" runs by its name, on the
-// host it needs its execute bits.
-bool MarkRunnable(std::u16string_view target, const std::u16string& temporary) {
-  if (target.size() < 4 || !kiv::text::EqualsNoCase(target.substr(target.size() - 4), u".exe")) return true;
-  const auto host = kiv::process::HostPathOf(temporary);
-  return host && ::chmod(host->c_str(), 0755) == 0;
-}
-
-// Writes bytes to the device file through a temporary name beside it, renamed over it.
-bool WriteInPlace(const std::u16string& target, const std::vector<std::uint8_t>& bytes) {
-  const std::u16string temporary = target + u".kivtmp";
-  FileChange();
-  const win::HANDLE file =
-      win::CreateFile(temporary.c_str(), win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_NORMAL, 0);
-  if (file == win::INVALID_HANDLE_VALUE) return false;
-  win::DWORD written = 0;
-  bool whole = win::WriteFile(file, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written, nullptr) &&
-                     written == bytes.size();
-  win::CloseHandle(file);
-  if (whole && !MarkRunnable(target, temporary)) whole = false;
-  if (whole) {
-    FileChange();
-    if (win::MoveFileEx(temporary.c_str(), target.c_str(), win::MOVEFILE_REPLACE_EXISTING)) return true;
-    // A read-only target refuses the rename; the installer overwrites what it installs.
-    const win::DWORD attributes = win::GetFileAttributes(target.c_str());
-    if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_READONLY) != 0) {
-      FileChange();
-      win::SetFileAttributes(target.c_str(), attributes & ~win::FILE_ATTRIBUTE_READONLY);
-      FileChange();
-      if (win::MoveFileEx(temporary.c_str(), target.c_str(), win::MOVEFILE_REPLACE_EXISTING)) return true;
-    }
-  }
-  FileChange();
-  win::DeleteFile(temporary.c_str());
-  return false;
-}
 
 // A setup library's four points; a library without one of them is no setup library.
 class SetupLibrary {
@@ -182,13 +143,13 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
 
   std::u16string files;  // the multi-string of installed paths
   win::WORD failedFiles = 0;
-  std::set<std::u16string> folders;  // made already: one check per folder, not per file
+  std::map<std::u16string, InstallFolder> folders;  // by upper-case path: made and listed once each
   for (const auto& file : manifest.files) {
-    const std::u16string target = file.targetFolder + u"\\" + file.member;
-    const bool folder = folders.count(file.targetFolder) != 0 || CreateFolderLevels(file.targetFolder);
-    if (folder) folders.insert(file.targetFolder);
-    if (folder && WriteInPlace(target, *memberBytes(file.member))) {
-      files += target;
+    auto folder = folders.find(kiv::text::ToUpper(file.targetFolder));
+    if (folder == folders.end() && CreateFolderLevels(file.targetFolder))
+      folder = folders.emplace(kiv::text::ToUpper(file.targetFolder), InstallFolder(file.targetFolder)).first;
+    if (folder != folders.end() && folder->second.Write(file.member, *memberBytes(file.member))) {
+      files += file.targetFolder + u"\\" + file.member;
       files += u'\0';
     } else {
       ++failedFiles;
