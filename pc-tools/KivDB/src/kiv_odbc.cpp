@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -47,6 +48,10 @@ std::u16string Ascii(const char* text) {
 
 unsigned HandleBits(SQLHANDLE h) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(h)); }
 
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 // The SQLite driver compiles a statement at SQLPrepare and keeps it only when the statement reads
 // as a query (it begins with SELECT, PRAGMA, WITH or EXPLAIN); any other statement it compiles
 // anew at every SQLExecute, and again for every row of a parameter array. A plain INSERT names
@@ -75,6 +80,10 @@ struct CKivOdbc::Impl {
     ParamBuffers params;
   };
   std::unordered_map<std::u16string, PreparedStatement> prepared;
+  // The last text run that was not stamped with a number, and the form it ran in: the rows of a
+  // file run one text again and again, which is then not rewritten each time.
+  std::u16string lastSource;
+  std::u16string lastText;
 
   NameStyle Style() const {
     NameStyle style;
@@ -217,6 +226,7 @@ std::int32_t CKivOdbc::ConnectTarget(const SourceTarget& target) {
 std::int32_t CKivOdbc::ConnectResolved(const SourceTarget& target) {
   if (impl_->connected) Disconnect();
   impl_->lost = false;
+  impl_->lastSource.clear();  // names are rewritten for the target
   if (!impl_->dbc) return kOdbcConnect;
   impl_->target = target;
   std::array<char16_t, 4096> out{};
@@ -394,8 +404,13 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
   }
   const std::u16string number = OdbcUpdateNumbers().Next();
   // A text stamped with its own number is run once; any other is kept prepared.
-  const bool stamped = statementText.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
-  const std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statementText, number), impl_->Style());
+  bool stamped = false;
+  if (impl_->lastSource.empty() || !SameText(statementText, impl_->lastSource)) {
+    stamped = statementText.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
+    impl_->lastText = RewriteBracketNames(ReplaceUpdateNumber(statementText, number), impl_->Style());
+    impl_->lastSource = stamped ? std::u16string_view() : statementText;
+  }
+  const std::u16string& text = impl_->lastText;
   OdbcHandle once;
   ParamBuffers* buffers = nullptr;
   // Only a statement with values takes the kept form: the driver would run a query without any
