@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -524,7 +525,9 @@ int Poll(pollfd* fds, nfds_t count, std::uint64_t deadlineMs) {
 }
 
 bool detail::SleepAlone(std::uint64_t ms) {
-  if (!t_thread.participant) return false;
+  // The main thread only: another thread's sleep may come before the main thread's first wait
+  // has made it a participant, and must leave the advancer to decide.
+  if (!t_thread.participant || ::gettid() != ::getpid()) return false;
   State& s = state();
   {
     std::lock_guard lock(s.mutex);
