@@ -37,14 +37,16 @@ struct Holder {
     if (queue) queue->Shutdown();
   }
 };
-thread_local Holder t_holder;
+// Read for every message: the initial-exec model spares the look-up call of a shared library's
+// thread-locals (the library is loaded with the program; a later dlopen has the static reserve).
+[[gnu::tls_model("initial-exec")]] thread_local Holder t_holder;
 
-thread_local bool t_foreign = false;
-thread_local kiv::messages::MessageTrace t_trace;
-thread_local win::HANDLE t_ownToken = 0;
+[[gnu::tls_model("initial-exec")]] thread_local bool t_foreign = false;
+[[gnu::tls_model("initial-exec")]] thread_local kiv::messages::MessageTrace t_trace;
+[[gnu::tls_model("initial-exec")]] thread_local win::HANDLE t_ownToken = 0;
 
 void deliver(ThreadQueue& q, SentMessage& s) {
-  auto w = kiv::wintable::Find(s.hwnd);
+  const kiv::wintable::Window* w = kiv::wintable::OwnedByCaller(s.hwnd);
   if (!w || w->tid != q.tid()) {
     s.complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
     return;
@@ -219,6 +221,7 @@ void ThreadQueue::Shutdown() {
     r.queues.erase(tid_);
   }
   ForgetThreadWindows(tid_);
+  ownWindows.Clear();
 }
 
 std::shared_ptr<ThreadQueue> CurrentShared() {
@@ -232,7 +235,12 @@ std::shared_ptr<ThreadQueue> CurrentShared() {
   return t_holder.queue;
 }
 
-ThreadQueue& Current() { return *CurrentShared(); }
+ThreadQueue& Current() {
+  if (ThreadQueue* q = t_holder.queue.get()) return *q;
+  return *CurrentShared();
+}
+
+ThreadQueue* CurrentIfAny() { return t_holder.queue.get(); }
 
 std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
   Registry& r = registry();
@@ -247,8 +255,30 @@ win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, w
 }
 
 win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  auto proc = kiv::wintable::ProcOf(hwnd);
-  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+  kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd);
+  if (own == nullptr) {
+    auto proc = kiv::wintable::ProcOf(hwnd);
+    return proc ? proc(hwnd, message, wParam, lParam) : 0;
+  }
+  // The thread's own reference to the procedure, renewed when it was replaced.
+  kiv::wintable::OwnWindows& list = t_holder.queue->ownWindows;
+  kiv::wintable::Window& w = *own->window;
+  if (w.procVersion.load(std::memory_order_acquire) != own->procVersion) {
+    kiv::wintable::Table& t = kiv::wintable::Get();
+    std::lock_guard guard(t.lock);
+    list.Retire(std::exchange(own->proc, w.proc));
+    own->procVersion = w.procVersion.load(std::memory_order_relaxed);
+  }
+  const kiv::wintable::WindowProc* proc = own->proc.get();
+  if (proc == nullptr || !*proc) return 0;
+  struct Depth {
+    kiv::wintable::OwnWindows& list;
+    explicit Depth(kiv::wintable::OwnWindows& l) : list(l) { ++list.callDepth; }
+    ~Depth() {
+      if (--list.callDepth == 0 && !list.retired.empty()) list.retired.clear();
+    }
+  } depth(list);
+  return (*proc)(hwnd, message, wParam, lParam);
 }
 
 void TraceTaken(const win::MSG& msg) {

@@ -120,7 +120,8 @@ std::vector<win::HWND> OwnTopLevel() {
 namespace win {
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
-  if (hwnd != 0 && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd)) return moveForeign(hwnd, insertAfter, x, y, flags);
+  if (hwnd != 0 && !kiv::wintable::OwnedByCaller(hwnd) && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd))
+    return moveForeign(hwnd, insertAfter, x, y, flags);
   RECT bounds;
   {
     auto& t = kiv::wintable::Get();
@@ -170,6 +171,12 @@ HWND GetWindow(HWND hwnd, UINT command) {
 }
 
 BOOL IsChild(HWND parent, HWND hwnd) {
+  // Up through the calling thread's own windows without the lock, the rest of the way under it.
+  for (const Window* own = kiv::wintable::OwnedByCaller(hwnd); own != nullptr; own = kiv::wintable::OwnedByCaller(hwnd)) {
+    if (own->parent == 0) return FALSE;
+    if (own->parent == parent) return TRUE;
+    hwnd = own->parent;
+  }
   auto& t = kiv::wintable::Get();
   std::lock_guard guard(t.lock);
   const Window* w = kiv::wintable::Lookup(t, hwnd);
