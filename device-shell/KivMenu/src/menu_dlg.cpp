@@ -111,7 +111,9 @@ win::BOOL CKivMenuDlg::OnInitDialog() {
       ini.Close();
     }
   }
-  SetActive(0);
+  // Suspended as SetActive(0) leaves it; its send button rule is applied at the end of this
+  // initialisation, before anything can be painted.
+  Suspend();
   if (args_.GetArgCount() == 0) {
     std::u16string form = CKivMenuApp::FormIniPath();
     if (form.find(u' ') != std::u16string::npos) form = u"\"" + form + u"\"";
@@ -129,14 +131,18 @@ win::BOOL CKivMenuDlg::OnInitDialog() {
   }
   CKivBaseDlg::OnInitDialog();
   SetWindowText(kMenuTitle);
-  ini_.MoveSection(u"MENU");
-  ini_.GetValue(u"LOGIN", std::uint8_t{0}, login_);
-  ini_.GetValue(u"TIMEADJUST", std::uint8_t{0}, timeAdjust_);
-  ini_.GetValue(u"MENUSHEET", std::uint8_t{0}, menuSheet_);
-  ini_.GetValue(u"INITDEL", u"", initDelete_);
-  ini_.MoveSection(u"DATASEND");
-  ini_.GetValue(u"EXE", u"", sendProgram_);
-  ini_.GetValue(u"ARG", u"", sendArgs_);
+  if (ini_.MoveSection(u"MENU") >= 0) {
+    const SectionKeys menu(ini_);
+    login_ = static_cast<std::uint8_t>(menu.Number(u"LOGIN", 0));
+    timeAdjust_ = static_cast<std::uint8_t>(menu.Number(u"TIMEADJUST", 0));
+    menuSheet_ = static_cast<std::uint8_t>(menu.Number(u"MENUSHEET", 0));
+    initDelete_ = menu.Text(u"INITDEL", u"");
+  }
+  if (ini_.MoveSection(u"DATASEND") >= 0) {
+    const SectionKeys send(ini_);
+    sendProgram_ = send.Text(u"EXE", u"");
+    sendArgs_ = send.Text(u"ARG", u"");
+  }
   PostMessage(win::WM_COMMAND, kClockCommand, 0);
   PostMessage(win::WM_COMMAND, kStartMenuCommand, 0);
   if (kiv::ui::CWnd* title = GetDlgItem(kTitleId); title != nullptr) title->SetWindowText(u"");
@@ -459,11 +465,15 @@ void CKivMenuDlg::SetActive(int resume) {
     SetSendCaption();
     SetTimer(kSendTimer, kSendTimerMs);
   } else {
-    if (m_hWnd != 0) KillTimer(kSendTimer);
-    if (menuSheet_ == 1) sheet_.Close();
-    sendLatch_ = 1;
+    Suspend();
   }
   ApplySendButtonRule();
+}
+
+void CKivMenuDlg::Suspend() {
+  if (m_hWnd != 0) KillTimer(kSendTimer);
+  if (menuSheet_ == 1) sheet_.Close();
+  sendLatch_ = 1;
 }
 
 void CKivMenuDlg::ApplySendButtonRule() {

@@ -1,8 +1,6 @@
 #include "kivmenu/menu_item.h"
 
 #include <algorithm>
-#include <map>
-#include <optional>
 #include <vector>
 
 #include "common/csv.h"
@@ -29,40 +27,30 @@ bool IsShownItem(const MenuItem& item) { return item.kind != u"blank" && !item.c
 
 std::int32_t ClampRows(std::int32_t rows) { return std::clamp<std::int32_t>(rows, 1, 9); }
 
-namespace {
-
-// The keys of one section as the reader's lookups would give them: the first line of a key
-// counts; a line too long to be read whole makes its key missing (and is logged).
-class SectionKeys {
- public:
-  explicit SectionKeys(kiv::app::CKivIni& ini) {
-    std::u16string key;
-    std::u16string value;
-    for (;;) {
-      ini.NextKey(key, value);
-      if (key.empty()) break;
-      if (ini.ValueTooLong()) {
-        ini.LogValueTooLong(key);
-        keys_.try_emplace(key, std::nullopt);
-      } else {
-        keys_.try_emplace(key, value);
-      }
+SectionKeys::SectionKeys(kiv::app::CKivIni& ini) {
+  std::u16string key;
+  std::u16string value;
+  for (;;) {
+    ini.NextKey(key, value);
+    if (key.empty()) break;
+    if (ini.ValueTooLong()) {
+      ini.LogValueTooLong(key);
+      keys_.try_emplace(key, std::nullopt);
+    } else {
+      keys_.try_emplace(key, value);
     }
   }
-  std::u16string Text(const std::u16string& key, std::u16string_view missing) const {
-    const auto it = keys_.find(key);
-    return it != keys_.end() && it->second ? *it->second : std::u16string(missing);
-  }
-  std::int32_t Number(const std::u16string& key, std::int32_t missing) const {
-    const auto it = keys_.find(key);
-    return it != keys_.end() && it->second ? kiv::text::ParseLong(*it->second) : missing;
-  }
+}
 
- private:
-  std::map<std::u16string, std::optional<std::u16string>> keys_;
-};
+std::u16string SectionKeys::Text(const std::u16string& key, std::u16string_view missing) const {
+  const auto it = keys_.find(key);
+  return it != keys_.end() && it->second ? *it->second : std::u16string(missing);
+}
 
-}  // namespace
+std::int32_t SectionKeys::Number(const std::u16string& key, std::int32_t missing) const {
+  const auto it = keys_.find(key);
+  return it != keys_.end() && it->second ? kiv::text::ParseLong(*it->second) : missing;
+}
 
 bool ReadMenuPage(const std::u16string& menuIni, std::u16string_view section, MenuPage& page) {
   // The reader's open failure shows a box; a missing menu file is a quiet "no page".
@@ -71,8 +59,6 @@ bool ReadMenuPage(const std::u16string& menuIni, std::u16string_view section, Me
   if (!ini.Open(menuIni.c_str())) return false;
   const std::u16string name(section);
   if (ini.MoveSection(name.c_str()) < 0) return false;
-  // One pass over the section: looked up one by one, every key a page leaves out (most pages
-  // leave out several of the thirteen) would cost a scan of the whole section.
   const SectionKeys keys(ini);
   ini.Close();
   page.title = keys.Text(u"TITLE", u"");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -47,6 +48,10 @@ std::u16string Ascii(const char* text) {
 
 unsigned HandleBits(SQLHANDLE h) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(h)); }
 
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 // The SQLite driver compiles a statement at SQLPrepare and keeps it only when the statement reads
 // as a query (it begins with SELECT, PRAGMA, WITH or EXPLAIN); any other statement it compiles
 // anew at every SQLExecute, and again for every row of a parameter array. A plain INSERT names
@@ -75,6 +80,11 @@ struct CKivOdbc::Impl {
     ParamBuffers params;
   };
   std::unordered_map<std::u16string, PreparedStatement> prepared;
+  // The last text run that was not stamped with a number, and the form it ran in: the rows of a
+  // file run one text again and again, which is then not rewritten each time.
+  std::u16string lastSource;
+  std::u16string lastText;
+  PreparedStatement* lastKept = nullptr;  // the statement kept for lastText, once looked up
 
   NameStyle Style() const {
     NameStyle style;
@@ -122,17 +132,33 @@ struct CKivOdbc::Impl {
     return Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc.get(), commit ? SQL_COMMIT : SQL_ROLLBACK));
   }
 
+  // Drops the kept statements (all of them, or the one of text).
+  void DropPrepared() {
+    lastKept = nullptr;
+    prepared.clear();
+  }
+  void DropPrepared(const std::u16string& text) {
+    lastKept = nullptr;
+    prepared.erase(text);
+  }
+
   // A statement handle for text, prepared once per connection (with the buffers its values are
   // bound to), or prepared for this run only (`once`, no buffers); null when it cannot be had.
   // `compileOnce`: the SQLite driver may be given the form it keeps compiled (SqliteKeptForm).
   SQLHSTMT Prepared(const std::u16string& text, bool keep, bool compileOnce, OdbcHandle& once,
                     ParamBuffers*& buffers) {
     buffers = nullptr;
+    const bool last = &text == &lastText;
     if (keep) {
-      if (const auto found = prepared.find(text); found != prepared.end()) {
-        SQLFreeStmt(found->second.stmt.get(), SQL_CLOSE);
-        buffers = &found->second.params;
-        return found->second.stmt.get();
+      PreparedStatement* found = last ? lastKept : nullptr;
+      if (found == nullptr) {
+        if (const auto it = prepared.find(text); it != prepared.end()) found = &it->second;
+      }
+      if (found != nullptr) {
+        SQLFreeStmt(found->stmt.get(), SQL_CLOSE);
+        buffers = &found->params;
+        if (last) lastKept = found;
+        return found->stmt.get();
       }
     }
     OdbcHandle stmt;
@@ -146,9 +172,10 @@ struct CKivOdbc::Impl {
       once = std::move(stmt);
       return once.get();
     }
-    if (prepared.size() >= kPreparedStatements) prepared.clear();
+    if (prepared.size() >= kPreparedStatements) DropPrepared();
     auto& kept = prepared.emplace(text, PreparedStatement{std::move(stmt), {}}).first->second;
     buffers = &kept.params;
+    if (last) lastKept = &kept;
     return kept.stmt.get();
   }
 };
@@ -217,6 +244,7 @@ std::int32_t CKivOdbc::ConnectTarget(const SourceTarget& target) {
 std::int32_t CKivOdbc::ConnectResolved(const SourceTarget& target) {
   if (impl_->connected) Disconnect();
   impl_->lost = false;
+  impl_->lastSource.clear();  // names are rewritten for the target
   if (!impl_->dbc) return kOdbcConnect;
   impl_->target = target;
   std::array<char16_t, 4096> out{};
@@ -284,7 +312,7 @@ std::int32_t CKivOdbc::Disconnect() {
   if (impl_->connected) {
     // An open transaction left behind would keep the database locked for later connections.
     if (!impl_->autoCommit || impl_->csv) SQLEndTran(SQL_HANDLE_DBC, impl_->dbc.get(), SQL_ROLLBACK);
-    impl_->prepared.clear();
+    impl_->DropPrepared();
     SQLDisconnect(impl_->dbc.get());
     impl_->csv.reset();
     impl_->connected = false;
@@ -394,8 +422,14 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
   }
   const std::u16string number = OdbcUpdateNumbers().Next();
   // A text stamped with its own number is run once; any other is kept prepared.
-  const bool stamped = statementText.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
-  const std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statementText, number), impl_->Style());
+  bool stamped = false;
+  if (impl_->lastSource.empty() || !SameText(statementText, impl_->lastSource)) {
+    stamped = statementText.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
+    impl_->lastText = RewriteBracketNames(ReplaceUpdateNumber(statementText, number), impl_->Style());
+    impl_->lastKept = nullptr;
+    impl_->lastSource = stamped ? std::u16string_view() : statementText;
+  }
+  const std::u16string& text = impl_->lastText;
   OdbcHandle once;
   ParamBuffers* buffers = nullptr;
   // Only a statement with values takes the kept form: the driver would run a query without any
@@ -438,7 +472,7 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
   bool ok = Succeeded(rc) || rc == SQL_NO_DATA;
   if (!ok) {
     impl_->SetSQLErrMsg(stmt != SQL_NULL_HANDLE ? stmt : once.get());
-    impl_->prepared.erase(text);
+    impl_->DropPrepared(text);
   }
   if (impl_->csv && impl_->autoCommit) {
     if (!impl_->EndCsvUnit(ok) && ok) {

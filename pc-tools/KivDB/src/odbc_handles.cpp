@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace kiv::db {
 
@@ -22,7 +23,18 @@ SQLRETURN BindTextParams(SQLHSTMT stmt, std::span<const std::u16string_view> par
 }
 
 char* DriverUtf8(std::u16string_view value, char* out) {
+  constexpr std::uint64_t kOnes = 0x0001000100010001;
+  constexpr std::uint64_t kHighBits = 0x8000800080008000;
   for (std::size_t i = 0; i < value.size(); ++i) {
+    // Four ASCII code units, none of them NUL, as they stand.
+    while (i + 4 <= value.size()) {
+      std::uint64_t four = 0;
+      std::memcpy(&four, value.data() + i, sizeof four);
+      if ((four & 0xFF80FF80FF80FF80) != 0 || ((four - kOnes) & ~four & kHighBits) != 0) break;
+      for (int k = 0; k < 4; ++k) *out++ = static_cast<char>(four >> (16 * k));
+      i += 4;
+    }
+    if (i == value.size()) break;
     std::uint32_t c = value[i];
     if (c == 0) break;
     if (c < 0x80) {

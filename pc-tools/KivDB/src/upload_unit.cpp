@@ -113,10 +113,16 @@ bool UploadUnit::RunJoined(CKivOdbc& odbc) {
     return v.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
   };
   // A value holding the update placeholder takes a number of its own: that row runs alone.
+  std::u16string_view lastText;
+  bool lastTextHolds = false;
   const auto alone = [&](const FilledRow& row) {
-    return holdsPlaceholder(row.text) || std::any_of(values_.begin() + static_cast<std::ptrdiff_t>(row.firstValue),
-                                                     values_.begin() + static_cast<std::ptrdiff_t>(row.firstValue + row.values),
-                                                     holdsPlaceholder);
+    if (lastText.data() == nullptr || !SameText(row.text, lastText)) {
+      lastText = row.text;
+      lastTextHolds = holdsPlaceholder(row.text);
+    }
+    return lastTextHolds || std::any_of(values_.begin() + static_cast<std::ptrdiff_t>(row.firstValue),
+                                        values_.begin() + static_cast<std::ptrdiff_t>(row.firstValue + row.values),
+                                        holdsPlaceholder);
   };
   for (std::size_t begin = 0; begin < filled_.size();) {
     const std::u16string_view text = filled_[begin].text;

@@ -3,7 +3,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "base/handle_ranges.h"
 #include "platform/base/lasterror.h"
 
 namespace kiv::handles {
@@ -31,7 +30,7 @@ win::HANDLE Insert(std::shared_ptr<Object> object) {
   do {
     h = t.next;
     t.next += 4;
-    if (t.next >= kFirstPointerToken) t.next = 0x1000;
+    if (t.next >= 0xFFFFFFF0u) t.next = 0x1000;
   } while (t.objects.count(h) != 0);
   t.objects.emplace(h, std::move(object));
   return h;

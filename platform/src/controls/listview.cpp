@@ -1,6 +1,7 @@
 #include "platform/controls/listview.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -118,13 +119,18 @@ win::LRESULT Notify(win::HWND hwnd, win::NMHDR& header, win::UINT code) {
   return win::SendMessage(parent, win::WM_NOTIFY, static_cast<win::WPARAM>(header.idFrom), param.value());
 }
 
-std::u16string CellText(win::HWND hwnd, const ListView& l, int row, int column) {
+// A cell's text: a kept row's own, or what the parent gives for it in buffer (owner data). The
+// view lasts until the row changes or buffer is used again.
+using CellBuffer = std::array<char16_t, kCellTextCapacity + 1>;
+std::u16string_view CellText(win::HWND hwnd, const ListView& l, int row, int column, CellBuffer& buffer) {
   if (row < 0 || row >= Count(l)) return {};
   if (!OwnerData(hwnd)) {
     const auto& cells = l.rows[static_cast<std::size_t>(row)];
-    return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)] : std::u16string();
+    return static_cast<std::size_t>(column) < cells.size() ? std::u16string_view(cells[static_cast<std::size_t>(column)])
+                                                           : std::u16string_view();
   }
-  std::u16string buffer(kCellTextCapacity, u'\0');
+  buffer[0] = u'\0';
+  buffer[kCellTextCapacity] = u'\0';  // a parent that fills every unit leaves a text all the same
   win::NMLVDISPINFO info;
   info.item.mask = win::LVIF_TEXT;
   info.item.iItem = row;
@@ -133,8 +139,9 @@ std::u16string CellText(win::HWND hwnd, const ListView& l, int row, int column) 
   info.item.cchTextMax = kCellTextCapacity;
   Notify(hwnd, info.hdr, win::LVN_GETDISPINFO);
   if (info.item.pszText == nullptr) return {};
-  std::u16string_view given(info.item.pszText);
-  return std::u16string(given.substr(0, text::FittingLength(given, kCellTextCapacity - 1)));
+  // The parent may point to a text of its own instead of filling the buffer.
+  const std::u16string_view given(info.item.pszText);
+  return given.substr(0, text::FittingLength(given, kCellTextCapacity - 1));
 }
 
 void SetState(win::HWND hwnd, ListView& l, int row, win::UINT state, win::UINT mask) {
@@ -227,6 +234,7 @@ void Paint(win::HWND hwnd, ListView& l) {
   const int lineHeight = LineHeight(hwnd, l);
   const int shown = std::max(0, (client.bottom - client.top - header + lineHeight - 1) / lineHeight);
   const int last = std::min(Count(l), l.top + shown);
+  CellBuffer text;
   for (int row = l.top; row < last; ++row) {
     const win::UINT state = l.states[static_cast<std::size_t>(row)];
     const bool selected = showSelection && (state & win::LVIS_SELECTED) != 0;
@@ -255,7 +263,7 @@ void Paint(win::HWND hwnd, ListView& l) {
       c.SetBkMode(win::TRANSPARENT);
       c.SetTextColor(win::GetSysColor(selected ? win::COLOR_HIGHLIGHTTEXT : win::COLOR_WINDOWTEXT));
       const win::RECT inner{cell.left + kCellMargin, cell.top, cell.right - kCellMargin, cell.bottom};
-      c.DrawText(CellText(hwnd, l, row, column), inner, DrawFormat(l.columns[static_cast<std::size_t>(column)].format));
+      c.DrawText(CellText(hwnd, l, row, column, text), inner, DrawFormat(l.columns[static_cast<std::size_t>(column)].format));
     }
   }
   if ((l.extended & win::LVS_EX_GRIDLINES) != 0) {
@@ -406,7 +414,8 @@ win::LRESULT ListProc(const std::shared_ptr<ListView>& state, win::HWND hwnd, wi
     case win::LVM_GETITEMTEXT: {
       auto* in = messages::ParamAs<win::LVITEM>(lParam);
       if (in == nullptr) return 0;
-      return text::CopyFitting(CellText(hwnd, l, row, in->iSubItem), in->pszText, in->cchTextMax);
+      CellBuffer text;
+      return text::CopyFitting(CellText(hwnd, l, row, in->iSubItem, text), in->pszText, in->cchTextMax);
     }
     case win::LVM_SETITEMSTATE: {
       const auto* in = messages::ParamAs<const win::LVITEM>(lParam);

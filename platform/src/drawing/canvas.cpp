@@ -106,6 +106,11 @@ Region Canvas::ClipFor(const win::RECT* deviceRect) const {
 
 void Canvas::FillDevice(const win::RECT& rect, win::COLORREF colour, const win::RECT* clipRect) {
   if (IsEmpty(rect)) return;
+  // Only the window's visible part limits it: that region as it is, without building a clip.
+  if (clipRect == nullptr && !state_->clip && state_->visible) {
+    surface_->Fill(Moved(rect, state_->origin), colour, *state_->visible);
+    return;
+  }
   surface_->Fill(Moved(rect, state_->origin), colour, ClipFor(clipRect));
 }
 
@@ -151,7 +156,11 @@ int Canvas::DrawText(u16v text, win::RECT* rect, win::UINT format) {
   }
   const win::RECT* clipRect = (format & win::DT_NOCLIP) == 0 ? rect : nullptr;
   if (state_->bkMode == win::OPAQUE) FillDevice({x, y, x + extent.width, y + extent.height}, state_->bkColour, clipRect);
-  surface_->Text(text, style, x + state_->origin.x, y + state_->origin.y, state_->textColour, ClipFor(clipRect));
+  if (clipRect == nullptr && !state_->clip && state_->visible) {
+    surface_->Text(text, style, x + state_->origin.x, y + state_->origin.y, state_->textColour, *state_->visible);
+  } else {
+    surface_->Text(text, style, x + state_->origin.x, y + state_->origin.y, state_->textColour, ClipFor(clipRect));
+  }
   return extent.height;
 }
 

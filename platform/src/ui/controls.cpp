@@ -1,5 +1,6 @@
 #include "platform/ui/controls.h"
 
+#include <array>
 #include <vector>
 
 namespace kiv::ui {
@@ -95,7 +96,7 @@ win::BOOL CListCtrl::SetItemText(int item, int subItem, const char16_t* text) {
 }
 
 std::u16string CListCtrl::GetItemText(int item, int subItem) const {
-  std::vector<char16_t> buffer(261, u'\0');
+  std::array<char16_t, 261> buffer{};
   win::LVITEM lv;
   lv.iSubItem = subItem;
   lv.pszText = buffer.data();

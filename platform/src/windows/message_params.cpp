@@ -6,7 +6,6 @@
 #include <mutex>
 #include <vector>
 
-#include "base/handle_ranges.h"
 #include "platform/base/handles.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
@@ -37,90 +36,82 @@ constexpr bool sorted() {
 }
 static_assert(sorted(), "kIntegerSystemMessages must stay sorted for the binary search");
 
-// Pointer tokens name slots of one table that any thread reads without a lock. A token is
-// kFirstPointerToken | generation << 14 | slot << 2: a slot given back and taken again names a
-// new generation, so an old token finds nothing. A thread takes its slots from blocks of its
-// own; when every block is taken, tokens come from the handle table as before.
-constexpr std::size_t kSlotBits = 12;
-constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-constexpr std::size_t kBlock = 32;
-constexpr win::HANDLE kGenerationMask = ~kiv::handles::kFirstPointerToken >> (kSlotBits + 2);
-static_assert(kiv::handles::kFirstPointerToken % (std::size_t{4} << kSlotBits) == 0);
+}  // namespace
+
+// Every message with a pointer makes a token and its handler reads it back, several times for a
+// notification: a table of slots of its own keeps that to a short lock to take and give back a
+// slot and a read without any. A token is odd (handles are multiples of 4) and names its slot and
+// the slot's use, so that a token of a pointer that has gone never reads the slot's next one.
+// Should the slots run out, tokens come from the handle table as before.
+namespace {
+
+constexpr std::uint32_t kSlotsPerChunk = 1024;
+constexpr std::uint32_t kChunks = 64;
+constexpr std::uint32_t kUseBits = 14;  // bits 17 to 30 of a token; bit 31 stays clear
 
 struct Slot {
-  std::atomic<win::HANDLE> token{0};  // 0 while free
+  std::atomic<std::uint32_t> token{0};  // 0: free
   std::atomic<const void*> pointer{nullptr};
-  std::atomic<win::HANDLE> last{0};  // the slot's last token, for the next generation
 };
 
-struct SlotTable {
-  std::array<Slot, kSlots> slots;
-  std::atomic<std::size_t> nextBlock{0};
+struct Slots {
+  std::array<std::atomic<Slot*>, kChunks> chunks{};
   std::mutex lock;
-  std::vector<std::uint32_t> returned;  // free slots of threads that ended
+  std::vector<std::uint32_t> free;
+  std::uint32_t used = 0;  // slots handed out at least once
+  std::vector<std::uint16_t> uses;  // per slot, the use its next token names
 };
 
-SlotTable& slotTable() {
-  static SlotTable* t = new SlotTable;  // never destroyed: tokens may go during static teardown
-  return *t;
+Slots& slots() {
+  static Slots* s = new Slots;  // never destroyed: tokens may be dropped during static teardown
+  return *s;
 }
 
-// The calling thread's free slots; what is left goes back to the table when the thread ends.
-struct FreeSlots {
-  std::vector<std::uint32_t> free;
-  ~FreeSlots() {
-    if (free.empty()) return;
-    SlotTable& t = slotTable();
-    std::lock_guard guard(t.lock);
-    t.returned.insert(t.returned.end(), free.begin(), free.end());
-  }
-  bool Refill() {
-    SlotTable& t = slotTable();
-    {
-      std::lock_guard guard(t.lock);
-      const std::size_t take = std::min(kBlock, t.returned.size());
-      free.insert(free.end(), t.returned.end() - static_cast<std::ptrdiff_t>(take), t.returned.end());
-      t.returned.resize(t.returned.size() - take);
+Slot* SlotAt(std::uint32_t index) {
+  if (index >= kSlotsPerChunk * kChunks) return nullptr;
+  Slot* chunk = slots().chunks[index / kSlotsPerChunk].load(std::memory_order_acquire);
+  return chunk != nullptr ? &chunk[index % kSlotsPerChunk] : nullptr;
+}
+
+std::uint32_t TakeSlot(const void* pointer) {
+  Slots& s = slots();
+  std::uint32_t index;
+  std::uint32_t use;
+  {
+    std::lock_guard guard(s.lock);
+    if (!s.free.empty()) {
+      index = s.free.back();
+      s.free.pop_back();
+    } else if (s.used < kSlotsPerChunk * kChunks) {
+      index = s.used++;
+      if (index % kSlotsPerChunk == 0) s.chunks[index / kSlotsPerChunk].store(new Slot[kSlotsPerChunk], std::memory_order_release);
+      s.uses.push_back(0);
+    } else {
+      return 0;
     }
-    if (!free.empty()) return true;
-    const std::size_t block = t.nextBlock.fetch_add(1, std::memory_order_relaxed);
-    if (block >= kSlots / kBlock) return false;
-    for (std::size_t i = 0; i < kBlock; ++i) free.push_back(static_cast<std::uint32_t>(block * kBlock + i));
-    return true;
+    use = s.uses[index] = static_cast<std::uint16_t>(s.uses[index] % ((1u << kUseBits) - 1) + 1);
   }
-};
-thread_local FreeSlots t_freeSlots;
-
-bool IsSlotToken(win::HANDLE token) { return token >= kiv::handles::kFirstPointerToken; }
-std::size_t SlotOf(win::HANDLE token) { return (token >> 2) & (kSlots - 1); }
-
-win::HANDLE TakeSlot(const void* pointer) {
-  FreeSlots& mine = t_freeSlots;
-  if (mine.free.empty() && !mine.Refill()) return 0;
-  const std::uint32_t index = mine.free.back();
-  mine.free.pop_back();
-  Slot& slot = slotTable().slots[index];
-  const win::HANDLE last = slot.last.load(std::memory_order_relaxed);
-  const win::HANDLE generation = ((last >> (kSlotBits + 2)) + 1) & kGenerationMask;
-  const win::HANDLE token = kiv::handles::kFirstPointerToken | generation << (kSlotBits + 2) | index << 2;
-  slot.last.store(token, std::memory_order_relaxed);
-  slot.pointer.store(pointer, std::memory_order_release);  // read with it: the slot was given back
-  slot.token.store(token, std::memory_order_release);
+  const std::uint32_t token = use << 17 | index << 1 | 1u;
+  Slot* slot = SlotAt(index);
+  slot->pointer.store(pointer, std::memory_order_relaxed);
+  slot->token.store(token, std::memory_order_release);
   return token;
 }
 
-void GiveBack(win::HANDLE token) {
-  Slot& slot = slotTable().slots[SlotOf(token)];
-  slot.token.store(0, std::memory_order_release);
-  t_freeSlots.free.push_back(static_cast<std::uint32_t>(SlotOf(token)));
+void GiveSlot(std::uint32_t token) {
+  const std::uint32_t index = (token >> 1) & 0xFFFF;
+  SlotAt(index)->token.store(0, std::memory_order_release);
+  Slots& s = slots();
+  std::lock_guard guard(s.lock);
+  s.free.push_back(index);
 }
 
-const void* SlotPointer(win::HANDLE token) {
-  const Slot& slot = slotTable().slots[SlotOf(token)];
-  if (slot.token.load(std::memory_order_acquire) != token) return nullptr;
-  const void* pointer = slot.pointer.load(std::memory_order_acquire);
-  // Given back meanwhile: the pointer read may be the next one's.
-  return slot.token.load(std::memory_order_acquire) == token ? pointer : nullptr;
+const void* ReadSlot(std::uint32_t token) {
+  Slot* slot = SlotAt((token >> 1) & 0xFFFF);
+  if (slot == nullptr || slot->token.load(std::memory_order_acquire) != token) return nullptr;
+  const void* pointer = slot->pointer.load(std::memory_order_acquire);
+  // Given back and taken again meanwhile: the token no longer names this pointer.
+  return slot->token.load(std::memory_order_acquire) == token ? pointer : nullptr;
 }
 
 }  // namespace
@@ -130,16 +121,17 @@ PointerParam::PointerParam(const void* pointer) : token_(TakeSlot(pointer)) {
 }
 
 PointerParam::~PointerParam() {
-  if (IsSlotToken(token_))
-    GiveBack(token_);
-  else
+  if ((token_ & 1u) != 0) {
+    GiveSlot(token_);
+  } else {
     kiv::handles::Erase(token_);
+  }
 }
 
 const void* PointerFromParam(win::LPARAM token) {
   auto h = static_cast<win::HANDLE>(token);
   if (!kiv::msgq::ForeignScope::Allows(h)) return nullptr;
-  if (IsSlotToken(h)) return SlotPointer(h);
+  if ((h & 1u) != 0) return ReadSlot(h);
   auto p = kiv::handles::Get<PointerObject>(h);
   return p ? p->pointer : nullptr;
 }

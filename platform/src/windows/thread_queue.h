@@ -138,6 +138,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   UniqueFd wake_;
   // Moves with every wake-up (under mutex); a spinning waiter watches it without the lock.
   std::atomic<std::uint64_t> arrivals_{0};
+  std::atomic<int> posterCpu_{-1};  // where the last post came from
   bool waiting_ = false;
   std::vector<std::shared_ptr<IncomingLink>> links_;
   bool linkLeftToUs_ = false;

@@ -62,10 +62,15 @@ struct State {
   win::UINT reservedFrom = 0;  // the counters stored as used: reservedFrom .. reservedTo
   win::UINT reservedTo = 0;
   std::mutex publishLock;  // keeps the list file's writes in the order of the changes
-  // The lists as last read, and the generation they were read at.
+  // The generation moves by this process's own writes too; counted under bumpLock together
+  // with the move, so a reader can tell whether anyone else wrote.
+  std::mutex bumpLock;
+  std::uint64_t ownBumps = 0;
+  // Other processes' lists as last read, and the generation and own count they were read at.
   std::mutex cacheLock;
   bool cacheValid = false;
   std::uint64_t cacheGeneration = 0;
+  std::uint64_t cacheOwnBumps = 0;
   std::vector<ProcessList> cache;
 };
 State& state() {
@@ -129,14 +134,21 @@ std::atomic<std::uint64_t>* generationLocked(State& s) {
   return s.generation;
 }
 
-// After a list was written: readers elsewhere read the lists again.
+// After this process wrote its list: readers elsewhere read the lists again.
+void bumpGeneration(State& s, std::atomic<std::uint64_t>* generation) {
+  if (generation == nullptr) return;
+  std::lock_guard guard(s.bumpLock);
+  generation->fetch_add(1, std::memory_order_acq_rel);
+  ++s.ownBumps;
+}
+
 void bumpGeneration(State& s) {
   std::atomic<std::uint64_t>* generation;
   {
     std::lock_guard guard(s.lock);
     generation = generationLocked(s);
   }
-  if (generation != nullptr) generation->fetch_add(1, std::memory_order_acq_rel);
+  bumpGeneration(s, generation);
 }
 
 std::string slotFile(win::UINT slot, const char* suffix) { return std::to_string(slot) + suffix; }
@@ -329,7 +341,7 @@ win::UINT OwnSlot() {
     slot = s.slot;
   }
   // The slot's list was emptied: a list of the slot's previous process may be cached elsewhere.
-  if (claimed != nullptr) claimed->fetch_add(1, std::memory_order_acq_rel);
+  bumpGeneration(s, claimed);
   return slot;
 }
 
@@ -362,20 +374,28 @@ std::string SocketAddress(win::UINT slot) {
   return socketAddressLocked(s, slot);
 }
 
+namespace {
+
+// This process's top-level windows as they stand.
+std::vector<TopLevel> ownTopLevel() {
+  std::vector<TopLevel> own;
+  auto& table = kiv::wintable::Get();
+  std::lock_guard guard(table.lock);
+  for (const auto& [hwnd, w] : table.windows) {
+    if (w->parent != 0 || w->destroying) continue;
+    own.push_back(TopLevel{hwnd, kiv::procid::Self().pid, w->tid, w->style, w->zOrder, w->className, w->title, w->bounds});
+  }
+  return own;
+}
+
+}  // namespace
+
 void PublishOwn() {
   State& s = state();
   win::UINT slot = ClaimedSlot();
   if (slot == 0) return;
   std::lock_guard publishing(s.publishLock);
-  std::vector<TopLevel> own;
-  {
-    auto& table = kiv::wintable::Get();
-    std::lock_guard guard(table.lock);
-    for (const auto& [hwnd, w] : table.windows) {
-      if (w->parent != 0 || w->destroying) continue;
-      own.push_back(TopLevel{hwnd, kiv::procid::Self().pid, w->tid, w->style, w->zOrder, w->className, w->title, w->bounds});
-    }
-  }
+  const std::vector<TopLevel> own = ownTopLevel();
   int listFd;
   {
     std::lock_guard guard(s.lock);
@@ -394,24 +414,35 @@ std::vector<TopLevel> AllTopLevel() {
     dirFd = dirFdLocked(s);
     generation = generationLocked(s);
   }
+  const auto& self = kiv::procid::Self();
   std::vector<ProcessList> lists;
   {
     std::lock_guard cacheGuard(s.cacheLock);
     // Taken before the reading: a list written meanwhile makes the next call read again.
-    const std::uint64_t now = generation != nullptr ? generation->load(std::memory_order_acquire) : 0;
-    if (generation == nullptr || !s.cacheValid || s.cacheGeneration != now) {
+    std::uint64_t now = 0;
+    std::uint64_t ownBumps = 0;
+    if (generation != nullptr) {
+      std::lock_guard bumping(s.bumpLock);
+      now = generation->load(std::memory_order_acquire);
+      ownBumps = s.ownBumps;
+    }
+    const bool othersWrote = now - s.cacheGeneration != ownBumps - s.cacheOwnBumps;
+    if (generation == nullptr || !s.cacheValid || othersWrote) {
       s.cache = readLists(dirFd);
+      std::erase_if(s.cache, [&](const ProcessList& list) {
+        return list.who.pid == self.pid && list.who.startTime == self.startTime;
+      });
       s.cacheGeneration = now;
+      s.cacheOwnBumps = ownBumps;
       s.cacheValid = generation != nullptr;
     }
     lists = s.cache;
   }
-  // A process that died never wrote its list again: whose lists count is asked every time.
-  const auto& self = kiv::procid::Self();
-  std::vector<TopLevel> all;
+  // This process's windows are known here; another's list counts only while it runs (a process
+  // that died never wrote its list again).
+  std::vector<TopLevel> all = ownTopLevel();
   for (ProcessList& list : lists) {
-    const bool mine = list.who.pid == self.pid && list.who.startTime == self.startTime;
-    if (!mine && !kiv::procid::IsRunning(list.who)) continue;
+    if (!kiv::procid::IsRunning(list.who)) continue;
     for (TopLevel& t : list.windows) all.push_back(std::move(t));
   }
   std::stable_sort(all.begin(), all.end(), [](const TopLevel& a, const TopLevel& b) { return a.zOrder > b.zOrder; });

@@ -33,10 +33,10 @@ TEST(PointerParams, ATokenNamesItsPointerOnEveryThreadWhileItLivesAndNothingAfte
   EXPECT_EQ(PointerFromParam(0), nullptr);
 }
 
-// More tokens at once than the process keeps places for: each still names its own pointer,
-// also when given back on another thread than the one that made it.
+// More tokens at once than the process keeps slots for (the rest come from the handle table):
+// each still names its own pointer, also when given back on another thread than its maker's.
 TEST(PointerParams, ManyTokensAtOnceStayDistinctWhereverTheyAreGivenBack) {
-  std::vector<int> values(5000);
+  std::vector<int> values(70000);
   std::vector<std::unique_ptr<PointerParam>> params;
   for (int& v : values) params.push_back(std::make_unique<PointerParam>(&v));
   std::set<win::LPARAM> tokens;

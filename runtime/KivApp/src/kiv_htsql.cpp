@@ -672,10 +672,20 @@ std::int32_t CKivRecordReader::Open(CKivHTSQL& store, const char16_t* table, con
 void CKivRecordReader::Close() { file_.reset(); }
 
 std::u16string CKivRecordReader::Read(std::int32_t index) const {
-  if (!file_) return {};
-  std::array<char16_t, kRecordBufferCharacters> buffer{};
-  ReadRecordAt(file_->file, recordBytes_, index, buffer.data());
-  return std::u16string(buffer.data());
+  std::u16string record;
+  Read(index, record);
+  return record;
+}
+
+void CKivRecordReader::Read(std::int32_t index, std::u16string& record) const {
+  record.clear();
+  if (!file_ || index < 0) return;
+  record.resize((static_cast<std::size_t>(recordBytes_) + 1) / 2);
+  const ssize_t read = ::pread(file_->file.fd.get(), record.data(), static_cast<std::size_t>(recordBytes_),
+                               static_cast<off_t>(file_->file.Offset(index, recordBytes_)));
+  // As the record buffer's text: what was read, up to a terminator in it.
+  record.resize(read > 0 ? static_cast<std::size_t>(read) / 2 : 0);
+  record.resize(std::min(record.size(), record.find(u'\0')));
 }
 
 std::uint32_t Kiv_GetFileSize(const char16_t* path) {
