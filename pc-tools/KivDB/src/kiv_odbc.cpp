@@ -379,9 +379,13 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
     KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
     return kOdbcNoStmt;
   }
-  const std::u16string number = OdbcUpdateNumbers().Next();
   // A text stamped with its own number is run once; any other is kept prepared.
   const bool stamped = statementText.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
+  const bool stampedValues = std::any_of(params.begin(), params.end(), [](std::u16string_view p) {
+    return p.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
+  });
+  // Taken only when used: the writer runs this inside its open transaction.
+  const std::u16string number = stamped || stampedValues ? OdbcUpdateNumbers().Next() : std::u16string();
   const std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statementText, number), impl_->Style());
   OdbcHandle once;
   ParamBuffers* buffers = nullptr;
@@ -394,9 +398,6 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
   if (stmt != SQL_NULL_HANDLE) {
     KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt));
     // Values are copied only when one holds the placeholder: joined statements bind thousands.
-    const bool stampedValues = std::any_of(params.begin(), params.end(), [](std::u16string_view p) {
-      return p.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
-    });
     std::vector<std::u16string> stampedParams;
     std::vector<std::u16string_view> stampedViews;
     if (stampedValues) {
