@@ -262,6 +262,13 @@ bool CKivOdbc::RefreshTextFolder() {
   return ConnectTarget(target) == kOdbcOk;
 }
 
+bool CKivOdbc::LeaveLogSyncToCaller() {
+  if (!impl_->connected || impl_->target.kind != SourceKind::Book || !impl_->target.walBook) return false;
+  std::u16string mode;
+  if (Select(u"PRAGMA journal_mode", mode) != kOdbcOk || kiv::text::ToLower(mode) != u"wal") return false;
+  return RunStatement(impl_->dbc.get(), u"PRAGMA synchronous = NORMAL");
+}
+
 void CKivOdbc::AllowRewriteOf(std::u16string_view table) {
   if (impl_->csv) impl_->csv->AllowRewrite(table);
 }

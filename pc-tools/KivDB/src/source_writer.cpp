@@ -1,9 +1,11 @@
 #include "source_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "insert_batch.h"
 #include "kivdb/kiv_odbc.h"
+#include "log_syncer.h"
 #include "platform/clock/clock.h"
 #include "platform/text/text.h"
 
@@ -82,6 +84,7 @@ class WriterPool::Writer {
       odbc_.Exit();
       std::int32_t rc = odbc_.Init();
       if (rc == kOdbcOk) rc = odbc_.ConnectTarget(target_);
+      if (rc == kOdbcOk && target_.walBook) UseLogSyncer();
       if (rc == kOdbcOk && odbc_.AutoCommit(false) != 0) rc = kOdbcConnect;
       if (rc != kOdbcOk) {
         failure = UnitEnd{false, kOdbcConnect, {}};
@@ -97,6 +100,25 @@ class WriterPool::Writer {
       return false;
     }
     return true;
+  }
+
+  // A book in write-ahead-log mode: its commits leave the log to the syncer, which syncs while
+  // this thread runs the next transaction. Without it, every commit syncs the log itself.
+  void UseLogSyncer() {
+    logSynced_ = odbc_.LeaveLogSyncToCaller();
+    syncFolder_ = true;
+    if (logSynced_ && !syncer_)
+      syncer_ = std::make_unique<LogSyncer>(target_.hostPath.string() + "-wal", target_.hostPath.parent_path());
+  }
+
+  // Units of a transaction that committed: finished now, or once the log is on the disk.
+  void Stored(std::vector<UnitPtr>& units) {
+    if (logSynced_) {
+      syncer_->Sync(std::move(units), std::exchange(syncFolder_, false));
+    } else {
+      for (const UnitPtr& unit : units) unit->Finish(UnitEnd{true, 0, {}});
+    }
+    units.clear();
   }
 
   void Apply(std::vector<UnitPtr>& batch) {
@@ -193,8 +215,7 @@ class WriterPool::Writer {
       }
       if (failed == units.size()) {
         if (odbc_.Commit(true) == 0) {
-          for (const UnitPtr& unit : units) unit->Finish(UnitEnd{true, 0, {}});
-          units.clear();
+          Stored(units);
           return true;
         }
         odbc_.Commit(false);
@@ -233,6 +254,9 @@ class WriterPool::Writer {
   const SourceTarget target_;
   const bool joins_;
   CKivOdbc odbc_;
+  bool logSynced_ = false;   // this connection's commits leave the log to syncer_
+  bool syncFolder_ = false;  // the next sync also syncs the book's folder
+  std::unique_ptr<LogSyncer> syncer_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<UnitPtr> queue_;
