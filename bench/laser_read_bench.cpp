@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         scene.scans = kiv::lzrhw::Sweeps(symbols[i % symbols.size()], kScansPerRead);
         const std::size_t before = notified;
         const auto t0 = Clock::now();
-        kiv::lzrhw::Play(scene);  // the next scan the driver takes is the read's first
+        kiv::lzrhw::Play(std::move(scene));  // the next scan the driver takes is the read's first
         win::MSG msg;
         while (notified == before && win::GetMessage(&msg, 0, 0, 0) > 0) win::DispatchMessage(&msg);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());

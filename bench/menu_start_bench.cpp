@@ -65,6 +65,10 @@ void Machine() {
     Write(root / "device/KIV/INI/_MenuFrm.ini", kForm);
     Write(root / "device/KIV/INI/_Menu.ini", kPages);
     Write(root / "device/KIV/INI/_Msg.ini", u"[MESSAGE]\r\n10018=Use the box\r\n10019=Send\r\n");
+    // What every terminal holds besides: its system settings and its data folder (empty).
+    Write(root / "device/KIV/SYSINI/_System.ini",
+          u"[INFO]\r\nGROUP=001\r\nTERM=002\r\nSVIP=192.168.0.10\r\nPORT=12345\r\n[COMM]\r\nDEVICE=0\r\nIOBOXSEND=1\r\n");
+    fs::create_directories(root / "device/KIV/HTOUT");
     fs::create_directories(root / "device/KIV/BIN");
     fs::create_directories(root / "device/KIV/WORK");
     kiv::machine::Use(root);

@@ -116,21 +116,24 @@ int main() {
   };
   draw();
   const Clock::time_point all = Clock::now();
-  Clock::time_point endStart = Clock::now();
-  double endSeconds = 0;
   int steps = 0;
   while (browser.List()->GetTopIndex() > 0) {
-    if (steps == kSteps) endSeconds = Seconds(endStart);
     step();
     ++steps;
   }
   const double allSeconds = Seconds(all);
   const double browsing = static_cast<double>(rowsShown) / allSeconds;
-  // The same number of steps again near the start: page down, then time paging back up.
-  for (int i = 0; i < kSteps; ++i) browser.PageDown();
-  const Clock::time_point startStart = Clock::now();
-  for (int i = 0; i < kSteps && browser.List()->GetTopIndex() > 0; ++i) step();
-  const double startSeconds = Seconds(startStart);
+  // The same number of steps near the end and near the start, both after the whole run (so
+  // neither pays for a cold start): page down without drawing, then time paging back up.
+  auto timeStepsUpFrom = [&](int pagesDown) {
+    for (int i = 0; i < pagesDown; ++i) browser.PageDown();
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kSteps && browser.List()->GetTopIndex() > 0; ++i) step();
+    return Seconds(start);
+  };
+  const double endSeconds = timeStepsUpFrom(steps);
+  browser.List()->EnsureVisible(0, win::FALSE);
+  const double startSeconds = timeStepsUpFrom(kSteps);
 
   const Clock::time_point deleteStart = Clock::now();
   browser.DeleteRecord();

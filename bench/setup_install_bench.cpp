@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr int kFiles = 200;
 constexpr std::size_t kFileBytes = 32 * 1024;
+// Rounds of each, the two interleaved in random order, so that both meet the same load of a
+// shared machine; the ratio is that of the medians.
+constexpr int kRounds = 9;
 
 // A terminal machine with the files of an application, once loose and once in a cabinet.
 struct Terminal {
@@ -76,7 +79,7 @@ void FreshInstall(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(FreshInstall)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreshInstall)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRounds)->ReportAggregatesOnly(true);
 
 void RecursiveCopy(benchmark::State& state) {
   Terminal& t = TheTerminal();
@@ -87,19 +90,29 @@ void RecursiveCopy(benchmark::State& state) {
     fs::copy(t.root / "loose", t.root / "copy", fs::copy_options::recursive);
   }
 }
-BENCHMARK(RecursiveCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecursiveCopy)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRounds)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);  // a later flag of the caller's still wins
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   kiv::bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& ms = reporter.times;
-  if (ms.count("FreshInstall") != 0 && ms.count("RecursiveCopy") != 0) {
-    std::printf("fresh install of %d files of %zu KiB: %.1f ms, plain recursive copy %.1f ms (%.2f x; target: at most "
-                "8 x)\n",
-                kFiles, kFileBytes / 1024, ms["FreshInstall"], ms["RecursiveCopy"], ms["FreshInstall"] / ms["RecursiveCopy"]);
+  // The aggregate's name carries the benchmark's settings: found by its ends.
+  const auto median = [&](const std::string& name) {
+    for (const auto& [run, time] : reporter.times)
+      if (run.starts_with(name + "/") && run.ends_with("_median")) return time;
+    return 0.0;
+  };
+  const double install = median("FreshInstall"), copy = median("RecursiveCopy");
+  if (install > 0 && copy > 0) {
+    std::printf("fresh install of %d files of %zu KiB: %.1f ms, plain recursive copy %.1f ms, medians of %d rounds "
+                "(%.2f x; target: at most 8 x)\n",
+                kFiles, kFileBytes / 1024, install, copy, kRounds, install / copy);
   }
   return 0;
 }

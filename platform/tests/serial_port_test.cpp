@@ -3,10 +3,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/base/handles.h"
 #include "platform/base/lasterror.h"
@@ -255,6 +258,59 @@ TEST_F(SerialPort, EventWaitsSeeLineChangesAndEndOnANewMask) {
   line_->Send("x");
   ASSERT_TRUE(win::WaitCommEvent(port_, &events, nullptr));
   EXPECT_EQ(events, win::EV_RXCHAR);
+}
+
+// A line watcher's event wait and transfers on the same port wait for line changes at the same
+// time: no wait takes a change away from another, so the watcher sees every DSR change while
+// reads come and go beside it.
+TEST_F(SerialPort, AnEventWaitSeesEveryLineChangeWhileReadsWaitBesideIt) {
+  ASSERT_TRUE(win::SetCommMask(port_, win::EV_DSR));
+  win::COMMTIMEOUTS timeouts{};
+  timeouts.ReadTotalTimeoutConstant = 1;  // each read waits a moment for bytes that never come
+  ASSERT_TRUE(win::SetCommTimeouts(port_, &timeouts));
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 3; ++i) {
+    readers.emplace_back([&] {
+      char buffer[16];
+      win::DWORD read = 0;
+      while (!stop) win::ReadFile(port_, buffer, sizeof buffer, &read, nullptr);
+    });
+  }
+  std::mutex mutex;
+  std::condition_variable reported;
+  int seen = 0;
+  std::atomic<bool> watcherDone{false};
+  std::thread watcher([&] {
+    while (!stop) {
+      win::DWORD events = 0;
+      if (!win::WaitCommEvent(port_, &events, nullptr)) break;
+      if (events == 0) continue;  // a new mask ended the wait
+      std::lock_guard lock(mutex);
+      ++seen;
+      reported.notify_all();
+    }
+    watcherDone = true;
+  });
+  constexpr int kChanges = 400;
+  for (int i = 1; i <= kChanges; ++i) {
+    ASSERT_TRUE(kiv::serial::SetPeerLine(u"COM1", PeerLine::Dsr, i % 2 == 0));
+    std::unique_lock lock(mutex);
+    // Bounded only so that a lost change fails instead of hanging.
+    if (!reported.wait_for(lock, std::chrono::seconds(10), [&] { return seen >= i; })) {
+      ADD_FAILURE() << "the change " << i << " of DSR never woke the event wait";
+      break;
+    }
+  }
+  // A new mask ends the watcher's wait; set until the watcher has seen it.
+  stop = true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!watcherDone && std::chrono::steady_clock::now() < until) {
+    EXPECT_TRUE(win::SetCommMask(port_, win::EV_DSR));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  watcher.join();
+  for (std::thread& r : readers) r.join();
 }
 
 // A peer that is making its link holds opens until it answers or refuses.

@@ -2,6 +2,9 @@
 // the local time, and the shell's "open" of a document.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "platform/base/handles.h"
 #include "platform/base/lasterror.h"
 #include "platform/clock/systemtime.h"
@@ -22,6 +25,16 @@ TEST_F(ShellServices, ApiSetsAreReadyUnlessTheMachineSaysSo) {
   EXPECT_FALSE(win::IsAPIReady(85));
   EXPECT_TRUE(win::IsAPIReady(80));
   EXPECT_TRUE(win::IsAPIReady(8));
+}
+
+TEST_F(ShellServices, AChangedSettingIsSeenAtTheNextAsk) {
+  // Each text rewrites the file in place, as quickly as a test can, at the same size: the file's
+  // status may then stay as it was, yet the next ask must see the new text.
+  for (const char* list : {"85", "81", "87", "81"}) {
+    std::ofstream(root_ / "machine.ini", std::ios::binary) << "[machine]\nkind=terminal\n[api]\nnotready=" << list << "\n";
+    const win::DWORD notReady = static_cast<win::DWORD>(std::stoul(list));
+    for (const win::DWORD set : {81u, 85u, 87u}) EXPECT_EQ(win::IsAPIReady(set) == win::FALSE, set == notReady) << list << " " << set;
+  }
 }
 
 TEST_F(ShellServices, SetLocalTimeTakesOnlyARealDate) {

@@ -97,8 +97,12 @@ CKivMenuDlg::~CKivMenuDlg() = default;
 
 win::BOOL CKivMenuDlg::OnInitDialog() {
   menuIni_ = kiv::app::SiblingFile(u"INI", u"_Menu.ini");
-  if (!kiv::app::FileExists(menuIni_)) menuIni_ = kiv::app::ProgramFolder() + u"\\_Menu.ini";
-  if (kiv::app::FileExists(menuIni_)) {
+  bool menuIniExists = kiv::app::FileExists(menuIni_);
+  if (!menuIniExists) {
+    menuIni_ = kiv::app::ProgramFolder() + u"\\_Menu.ini";
+    menuIniExists = kiv::app::FileExists(menuIni_);
+  }
+  if (menuIniExists) {
     kiv::app::CKivIni ini;
     if (ini.Open(menuIni_.c_str())) {
       itemFonts_.ReadSpec(ini, u"FONT");
@@ -107,14 +111,16 @@ win::BOOL CKivMenuDlg::OnInitDialog() {
       ini.Close();
     }
   }
-  SetActive(0);
+  // Suspended as SetActive(0) leaves it; its send button rule is applied at the end of this
+  // initialisation, before anything can be painted.
+  Suspend();
   if (args_.GetArgCount() == 0) {
     std::u16string form = CKivMenuApp::FormIniPath();
     if (form.find(u' ') != std::u16string::npos) form = u"\"" + form + u"\"";
     args_.SetArgParameter(form.c_str());
   }
-  // The clock's PC: host and port of the data server.
-  pc_.SetServer(SysValue(u"$SYSINI_INFO_SVIP_localhost"), kiv::text::ParseLong(SysValue(u"$SYSINI_INFO_PORT_12345")));
+  // The clock's PC (host and port of the data server) is read where the clock is set: only
+  // TIMEADJUST=1 uses it, and that runs first of all after this initialisation.
   ReadTerminalSettings();
 
   const std::u16string form = args_.GetArg(1);
@@ -125,14 +131,18 @@ win::BOOL CKivMenuDlg::OnInitDialog() {
   }
   CKivBaseDlg::OnInitDialog();
   SetWindowText(kMenuTitle);
-  ini_.MoveSection(u"MENU");
-  ini_.GetValue(u"LOGIN", std::uint8_t{0}, login_);
-  ini_.GetValue(u"TIMEADJUST", std::uint8_t{0}, timeAdjust_);
-  ini_.GetValue(u"MENUSHEET", std::uint8_t{0}, menuSheet_);
-  ini_.GetValue(u"INITDEL", u"", initDelete_);
-  ini_.MoveSection(u"DATASEND");
-  ini_.GetValue(u"EXE", u"", sendProgram_);
-  ini_.GetValue(u"ARG", u"", sendArgs_);
+  if (ini_.MoveSection(u"MENU") >= 0) {
+    const SectionKeys menu(ini_);
+    login_ = static_cast<std::uint8_t>(menu.Number(u"LOGIN", 0));
+    timeAdjust_ = static_cast<std::uint8_t>(menu.Number(u"TIMEADJUST", 0));
+    menuSheet_ = static_cast<std::uint8_t>(menu.Number(u"MENUSHEET", 0));
+    initDelete_ = menu.Text(u"INITDEL", u"");
+  }
+  if (ini_.MoveSection(u"DATASEND") >= 0) {
+    const SectionKeys send(ini_);
+    sendProgram_ = send.Text(u"EXE", u"");
+    sendArgs_ = send.Text(u"ARG", u"");
+  }
   PostMessage(win::WM_COMMAND, kClockCommand, 0);
   PostMessage(win::WM_COMMAND, kStartMenuCommand, 0);
   if (kiv::ui::CWnd* title = GetDlgItem(kTitleId); title != nullptr) title->SetWindowText(u"");
@@ -455,11 +465,15 @@ void CKivMenuDlg::SetActive(int resume) {
     SetSendCaption();
     SetTimer(kSendTimer, kSendTimerMs);
   } else {
-    if (m_hWnd != 0) KillTimer(kSendTimer);
-    if (menuSheet_ == 1) sheet_.Close();
-    sendLatch_ = 1;
+    Suspend();
   }
   ApplySendButtonRule();
+}
+
+void CKivMenuDlg::Suspend() {
+  if (m_hWnd != 0) KillTimer(kSendTimer);
+  if (menuSheet_ == 1) sheet_.Close();
+  sendLatch_ = 1;
 }
 
 void CKivMenuDlg::ApplySendButtonRule() {
@@ -488,6 +502,7 @@ int CKivMenuDlg::OnLZRScanning(win::WPARAM wParam, win::LPARAM lParam) {
 
 void CKivMenuDlg::AdjustClock() {
   if (timeAdjust_ != 1) return;
+  pc_.SetServer(SysValue(u"$SYSINI_INFO_SVIP_localhost"), kiv::text::ParseLong(SysValue(u"$SYSINI_INFO_PORT_12345")));
   win::SYSTEMTIME time{};
   // The PC is not authenticated: its answer sets the clock only when it is a real date and time
   // (SetLocalTime refuses anything else).

@@ -1,5 +1,6 @@
 #include "kivseek/kiv_seek_dlg.h"
 
+#include <charconv>
 #include <utility>
 
 #include "common/profile_reader.h"
@@ -23,15 +24,17 @@ using kiv::app::kPrevButtonId;
 constexpr win::UINT VK_CLEAR = 0x0C;
 
 // The k-th TAB field (from 1) of a record, trailing blanks removed.
-std::u16string FieldOf(std::u16string_view record, int k) {
+std::u16string_view FieldOf(std::u16string_view record, int k) {
   for (int i = 1; i < k; ++i) {
     const std::size_t tab = record.find(u'\t');
     if (tab == std::u16string_view::npos) return {};
     record.remove_prefix(tab + 1);
   }
-  record = record.substr(0, record.find_first_of(u"\t\r\n"));
+  std::size_t end = 0;
+  while (end < record.size() && record[end] != u'\t' && record[end] != u'\r' && record[end] != u'\n') ++end;
+  record = record.substr(0, end);
   while (!record.empty() && record.back() == u' ') record.remove_suffix(1);
-  return std::u16string(record);
+  return record;
 }
 
 }  // namespace
@@ -129,13 +132,26 @@ void CKivSeekDlg::Reread() {
   reader_.Open(outputs_.Store(), table_.c_str(), dataFile_.c_str());
 }
 
-std::u16string CKivSeekDlg::CellText(int row, int column) {
-  if (column == 0) return kiv::text::Utf8ToUtf16(std::to_string(row + 1));
-  if (row != cachedRow_) {
-    cachedRecord_ = reader_.Read(row);
-    cachedRow_ = row;
+void CKivSeekDlg::CellText(int row, int column, char16_t* buffer, int capacity) {
+  std::u16string_view text;
+  char16_t number[16];
+  if (column == 0) {
+    // Digits are the same code units in both encodings.
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, row + 1).ptr;
+    std::copy(digits, end, number);
+    text = std::u16string_view(number, static_cast<std::size_t>(end - digits));
+  } else {
+    if (row != cachedRow_) {
+      reader_.Read(row, cachedRecord_);
+      cachedRow_ = row;
+    }
+    text = FieldOf(cachedRecord_, column);
   }
-  return FieldOf(cachedRecord_, column);
+  // A field that does not fit the list's buffer is not shown.
+  if (static_cast<int>(text.size()) >= capacity) text = {};
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = u'\0';
 }
 
 win::BOOL CKivSeekDlg::OnNotify(win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result) {
@@ -143,15 +159,8 @@ win::BOOL CKivSeekDlg::OnNotify(win::WPARAM wParam, win::LPARAM lParam, win::LRE
   if (header == nullptr || header->idFrom != kListId) return CKivBaseDlg::OnNotify(wParam, lParam, result);
   if (header->code == win::LVN_GETDISPINFO) {
     auto* info = reinterpret_cast<win::NMLVDISPINFO*>(header);
-    if ((info->item.mask & win::LVIF_TEXT) != 0 && info->item.pszText != nullptr) {
-      cellText_ = CellText(info->item.iItem, info->item.iSubItem);
-      // A field that does not fit the list's buffer is not shown.
-      if (static_cast<int>(cellText_.size()) < info->item.cchTextMax) {
-        std::copy(cellText_.begin(), cellText_.end(), info->item.pszText);
-        info->item.pszText[cellText_.size()] = u'\0';
-      } else {
-        info->item.pszText[0] = u'\0';
-      }
+    if ((info->item.mask & win::LVIF_TEXT) != 0 && info->item.pszText != nullptr && info->item.cchTextMax > 0) {
+      CellText(info->item.iItem, info->item.iSubItem, info->item.pszText, info->item.cchTextMax);
     }
     return win::TRUE;
   }

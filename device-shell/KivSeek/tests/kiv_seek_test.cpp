@@ -18,7 +18,9 @@
 #include "kivseek/kiv_correct_dlg.h"
 #include "kivseek/kiv_seek_app.h"
 #include "kivseek/kiv_seek_dlg.h"
+#include "loopback_server.h"
 #include "platform/clock/clock.h"
+#include "platform/codepage/format.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/listview.h"
 #include "platform/controls/message_box.h"
@@ -205,6 +207,73 @@ TEST_F(KivSeekTest, DeletesTheSelectedRecordAfterItsQuestionAndLeavesTheMasterAl
   EXPECT_EQ(out.selected, 1);
   ExpectGolden("delete_middle");
   EXPECT_EQ(Master(), master);
+}
+
+// The application with its second output sent to the data server at port instead of the master
+// file: the server gets code and quantity.
+std::u16string RealTimeApp(int port) {
+  std::u16string app(kApp);
+  const std::size_t from = app.find(u"[OUTPUT_02]");
+  const std::size_t to = app.find(u"[FIELD]");
+  return app.replace(from, to - from,
+                     kiv::text::Format(u"[OUTPUT_02]\r\nREALTIME=1\r\nIP=127.0.0.1\r\nPORT=%d\r\nMODE=INSERT\r\n"
+                                       u"FILENAME=Live.txt\r\nCMD=ODBC_EXEC_W\r\nARG1=DSN=shop\r\nARG2=INSERT\r\n"
+                                       u"DATA=$2001,$2003\r\n",
+                                       port));
+}
+
+// A delete changes the record file by its row and sends nothing: the server would only get an
+// insert of empty values. Deleting the only record of an insert-mode file removes the file and
+// its header.
+TEST_F(KivSeekTest, ADeleteLeavesTheRealTimeOutputAlone) {
+  struct Case {
+    const char* name;
+    std::initializer_list<const char16_t*> records;
+    const char* golden;  // nullptr: the file and its header are gone
+  };
+  const Case cases[] = {
+      {"the middle of three", {u"4711\tWidget\t2\tS", u"4712\tGadget\t15\tS", u"4713\tBolt\t7\tS"}, "delete_middle"},
+      {"the only record", {u"4711\tWidget\t2\tS"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(HostPath("HTOUT/Orders.txt"), ignored);
+    fs::remove(HostPath("HTOUT/Orders.hdr"), ignored);
+    AddRecords(c.records);
+    kiv::app::testing::LoopbackServer server;  // listening, never answering: a request would wait
+    WriteIni("Live.ini", RealTimeApp(server.Port()));
+    const std::vector<Act> acts =
+        c.records.size() > 1 ? std::vector<Act>{Key(win::VK_UP), Key(win::VK_DELETE)} : std::vector<Act>{Key(win::VK_DELETE)};
+    const Outcome out = Browse(u"Live.ini", acts, {win::VK_F4});
+    EXPECT_EQ(out.boxes, std::vector<std::u16string>{u"Delete the record?"});
+    EXPECT_EQ(out.rows.size(), c.records.size() - 1);
+    EXPECT_FALSE(server.ConnectionPending());
+    if (c.golden != nullptr) {
+      ExpectGolden(c.golden);
+    } else {
+      EXPECT_FALSE(fs::exists(HostPath("HTOUT/Orders.txt")));
+      EXPECT_FALSE(fs::exists(HostPath("HTOUT/Orders.hdr")));
+    }
+    EXPECT_FALSE(fs::exists(HostPath("HTOUT/Live.txt")));
+  }
+}
+
+// A corrected record reaches the server as a new entry with the corrected values.
+TEST_F(KivSeekTest, ACorrectionSendsTheRealTimeOutputAnEntry) {
+  // The reply is awaited in host time: a virtual clock would run out the wait at once.
+  kiv::clock::UseReal();
+  AddRecords({u"4711\tWidget\t2\tS", u"4712\tGadget\t15\tS"});
+  kiv::app::testing::LoopbackServer server;
+  server.Serve({{std::string(2, '\0')}});
+  WriteIni("Live.ini", RealTimeApp(server.Port()));
+  Browse(u"Live.ini", {Key(win::VK_UP), Key(win::VK_RETURN),
+                       [] { win::SetFocus(win::GetDlgItem(win::FindWindow(nullptr, kCorrectDlgTitle), 2003)); },
+                       [] { kiv::keys::TypeText(u"9"); }, Key(win::VK_F4)});
+  server.Join();
+  EXPECT_EQ(server.Request(), kiv::app::testing::LoopbackServer::Wide("ODBC_EXEC_W\tDSN=shop\tINSERT\t4711\t9"));
+  ExpectGolden("correct_first");
+  EXPECT_FALSE(fs::exists(HostPath("HTOUT/Live.txt")));
 }
 
 TEST_F(KivSeekTest, CorrectsARecordInTheApplicationsScreenWithReadOnlyKeys) {

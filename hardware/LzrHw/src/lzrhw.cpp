@@ -29,6 +29,7 @@ struct Hardware {
   // Bumped by Play and Reset (under the lock): a waiting scan starts over. Atomic so that a
   // scan about to wait can watch it for a moment without the lock.
   std::atomic<std::uint64_t> generation{0};
+  std::atomic<int> playerCpu{-1};  // where the last scene was played from
 
   Scene scene;
   std::size_t cursor = 0;     // scans delivered while the scene plays
@@ -36,6 +37,7 @@ struct Hardware {
   std::uint64_t nextDueMs = 0;
 
   Scan current = Blank();
+  std::thread::id scanningThread;
   State state;
   DWORD initResult = 0;
   std::vector<std::string> actions;
@@ -44,7 +46,13 @@ struct Hardware {
 };
 
 Hardware& hardware() {
-  static Hardware* h = new Hardware;  // never destroyed: the driver's threads outlive statics
+  static Hardware* h = [] {
+    auto* made = new Hardware;  // never destroyed: the driver's threads outlive statics
+    // A scan is copied into the kept one: with room for the most the hardware delivers, taking
+    // a scan never allocates.
+    made->current.widths.reserve(kMaxWidths);
+    return made;
+  }();
   return *h;
 }
 
@@ -110,18 +118,19 @@ Scan CalibrationChart(std::uint32_t factor) {
   return s;
 }
 
-void Play(const Scene& scene) {
+void Play(Scene scene) {
   Hardware& h = hardware();
+  std::stable_sort(scene.triggers.begin(), scene.triggers.end(),
+                   [](const TriggerEvent& a, const TriggerEvent& b) { return a.atScan < b.atScan; });
   std::vector<TriggerEvent> due;
   {
     std::lock_guard guard(h.lock);
-    h.scene = scene;
-    std::stable_sort(h.scene.triggers.begin(), h.scene.triggers.end(),
-                     [](const TriggerEvent& a, const TriggerEvent& b) { return a.atScan < b.atScan; });
+    std::swap(h.scene, scene);  // the old scene goes with the argument, outside the lock
     h.cursor = 0;
     h.nextEvent = 0;
     h.nextDueMs = kiv::clock::NowMs() + PeriodOf(h.scene);
     ++h.generation;
+    h.playerCpu.store(::sched_getcpu(), std::memory_order_relaxed);
     due = DueEvents(h);
   }
   h.changed.notify_all();
@@ -132,6 +141,12 @@ std::size_t ScansDelivered() {
   Hardware& h = hardware();
   std::lock_guard guard(h.lock);
   return h.cursor;
+}
+
+std::thread::id ScanningThread() {
+  Hardware& h = hardware();
+  std::lock_guard guard(h.lock);
+  return h.scanningThread;
 }
 
 State Current() {
@@ -165,7 +180,8 @@ void Reset() {
     h.scene = Scene{};
     h.cursor = 0;
     h.nextEvent = 0;
-    h.current = Blank();
+    static const Scan blank = Blank();
+    h.current = blank;  // a copy keeps the room taken for scans
     h.state = State{};
     h.initResult = 0;
     h.actions.clear();
@@ -241,6 +257,7 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
   DWORD result = 0;
   {
     std::unique_lock lock(h.lock);
+    h.scanningThread = std::this_thread::get_id();
     for (;;) {
       const std::uint64_t generation = h.generation;
       const bool scripted = h.state.beamOn && h.cursor < h.scene.scans.size();
@@ -249,7 +266,7 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
         // A scene played from another thread usually comes right after the last one ended.
         lock.unlock();
         kiv::clock::SpinBriefly([&] { return h.generation.load(std::memory_order_acquire) != generation; },
-                                kiv::lzrhw::kSceneSpinNs);
+                                kiv::lzrhw::kSceneSpinNs, &h.playerCpu);
         lock.lock();
         if (h.generation != generation) continue;
         kiv::clock::WaitUntil(lock, h.changed, h.nextDueMs, [&] { return h.generation != generation; });

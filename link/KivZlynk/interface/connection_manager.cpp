@@ -57,8 +57,7 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
     link = std::make_unique<StreamTransport>(std::move(socket));
   }
   auto session = BindConnection(lib, p, kKindTcp, "Connected ! (" + peer + ")\r\n", fd);
-  int result = kBreakKeyInterrupt;
-  if (!lib.stopping.load()) result = session->Run(*link);
+  const int result = RunSession(lib, p, kKindTcp, *session, *link);
 
   // Anything still waiting on this session ends now.
   state.abort = true;

@@ -61,9 +61,7 @@ Discovery Judge(Library& lib, int found, int& attempts, std::uint32_t noDevicePa
 // One IrDA session on port p and its teardown; close ends the connection.
 template <typename Close>
 void ServeIrdaSession(Library& lib, int p, std::shared_ptr<Session> session, Transport& transport, Close close) {
-  int result = kBreakKeyInterrupt;
-  if (!lib.stopping.load()) result = session->Run(transport);
-  (void)result;
+  RunSession(lib, p, kKindIrda, *session, transport);
   PortState& state = lib.Port(p).state;
   state.abort = true;
   {

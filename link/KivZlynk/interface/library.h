@@ -133,6 +133,10 @@ void StartWorker(Library& lib, std::function<void()> body);
 // transport's close: ZLY_CLOSE_END when the port is no longer open requested.
 std::shared_ptr<Session> BindConnection(Library& lib, int p, int kind, const std::string& logLine, int fd);
 void TearDownConnection(Library& lib, int p, std::shared_ptr<Session> session);
+// The session of the connection on port p (its transport of the given kind); with every
+// interface, each data operation goes by the port's kind (kind_route.h). A stopping library
+// runs none.
+int RunSession(Library& lib, int p, int kind, Session& session, Transport& transport);
 // The RS-232C connection loop (serial_loop.cpp) and the USB loop (usb_loop.cpp) until
 // serialStop; the IrDA loops (irda_loop.cpp) until irdaStop.
 void SerialLoop(Library& lib);

@@ -76,8 +76,7 @@ void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
     }
     auto session = BindConnection(lib, kSerialPort, kKindSerial, "Connected ! (RS232C I/F)\r\n", -1);
     SerialTransport transport(port);
-    int result = kBreakKeyInterrupt;
-    if (!lib.stopping.load()) result = session->Run(transport);
+    const int result = RunSession(lib, kSerialPort, kKindSerial, *session, transport);
     port.Disconnect(entry, result == kEndIndicationFromHt ? 0 : 1);
     TearDownConnection(lib, kSerialPort, std::move(session));
     // A normal end keeps the port open for the next terminal.

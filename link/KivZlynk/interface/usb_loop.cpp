@@ -51,7 +51,7 @@ Wait AwaitTerminal(Library& lib, int p, UsbPort& port) {
     const int listened = port.Listen();
     if (listened < 0) {
       PauseUnlessStopped(lib, 1000);
-      if (listened != kUsbNotOffered) Report(lib, p, kListenError);
+      if (listened != kNotOffered) Report(lib, p, kListenError);
       ClearAfterClose(lib, state);
       state.abort = false;
       PauseUnlessStopped(lib, 1000);
@@ -105,8 +105,7 @@ void UsbPass(Library& lib, int p, UsbLoopState& loop) {
     }
     auto session = BindConnection(lib, p, kKindUsb, "Connected ! (USB I/F)\r\n", -1);
     UsbTransport transport(port);
-    int result = kBreakKeyInterrupt;
-    if (!lib.stopping.load()) result = session->Run(transport);
+    const int result = RunSession(lib, p, kKindUsb, *session, transport);
     if (lib.osClass > 4) PauseUnlessStopped(lib, 1000);
     port.Disconnect(entry, 0);
     const bool scriptRun = session->ScriptFlag();

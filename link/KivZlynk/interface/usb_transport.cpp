@@ -236,9 +236,9 @@ int UsbPort::Listen() {
   if (queued == 30 || queued == 94)
     return end("usb_listen[4:(Status.AmountInInQueue == 30) || (Status.AmountInInQueue == 94)]", 1);
   if (queued == 60) return end("usb_listen[5:Status.AmountInInQueue == 60]", 1);
-  if (queued == 9) return end("usb_listen[6:Status.AmountInInQueue == 9]", kUsbNotOffered);
+  if (queued == 9) return end("usb_listen[6:Status.AmountInInQueue == 9]", kNotOffered);
   SeedLines();
-  if (!Dsr()) return end("usb_listen[7:!GNRequestsUsb]", kUsbNotOffered);
+  if (!Dsr()) return end("usb_listen[7:!GNRequestsUsb]", kNotOffered);
   return end("usb_listen[8:else]", 0);
 }
 

@@ -22,7 +22,6 @@
 namespace kiv::zly {
 
 inline constexpr int kUsbNoPath = -2;
-inline constexpr int kUsbNotOffered = -30;
 
 // The settings that belong to the terminal's USB drivers.
 struct UsbSettings {

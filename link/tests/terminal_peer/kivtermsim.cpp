@@ -7,7 +7,7 @@
 //   kivtermsim --serial PTY --line COM1 [--sessions K] [--tree FOLDER]
 //   kivtermsim --usb PTY --line WCEUSBSH001 [--sessions K] [--tree FOLDER]
 //   kivtermsim --irda NAME [--sessions K] [--tree FOLDER]
-//   any of them with [--start-tree FOLDER]
+//   any of them with [--start-tree FOLDER] [--opening] [--wire PREFIX]
 //
 // --packets speaks the old TCP mode's packets. Each session dials again until the PC listens,
 // for at most --wait-ms (default 30000). With --serial the terminal sits on the far end of a
@@ -17,7 +17,10 @@
 // chunks. --irda puts the terminal in range of the machine's infrared link under NAME and serves
 // each connection the PC makes. --start-tree gives the terminal, before its first session, the
 // files and folders below a host folder (<folder>/A/b.txt becomes \A\b.txt, named in the
-// machine's code page as the PC names it). Exit code 0 when every session was ended by the PC.
+// machine's code page as the PC names it). --opening makes a terminal on any line open each
+// session with the USB terminal's identification, so that runs over different lines exchange
+// the same frames; --wire appends every byte of each session to PREFIX.from-pc and
+// PREFIX.to-pc. Exit code 0 when every session was ended by the PC.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <termios.h>
@@ -57,6 +60,8 @@ struct Options {
   std::string line;
   bool usb = false;
   std::string irda;
+  bool opening = false;
+  std::string wire;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -84,6 +89,10 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (a == "--usb" && hasValue) {
       o.serial = argv[++i];
       o.usb = true;
+    } else if (a == "--opening") {
+      o.opening = true;
+    } else if (a == "--wire" && hasValue) {
+      o.wire = argv[++i];
     } else if (a == "--line" && hasValue) {
       o.line = argv[++i];
     } else {
@@ -145,6 +154,24 @@ bool ReadTree(const std::filesystem::path& folder, termpeer::TerminalFiles& file
     files.Put(path, termpeer::Bytes(std::istreambuf_iterator<char>(in), {}));
   }
   return !ec;
+}
+
+// The terminal of one session: the files it holds, its opening where it has one, then the PC's
+// turn.
+void Prepare(std::optional<termpeer::TerminalSimulator>& simulator, const Options& o,
+             const termpeer::TerminalFiles& files) {
+  termpeer::TerminalSimulator::Settings settings;
+  settings.recordWire = !o.wire.empty();
+  simulator.emplace(settings);
+  simulator->files = files;
+  if (o.usb || o.opening) simulator->PlanFrame(termpeer::UsbOpening());
+  simulator->PlanLast(termpeer::Idle());
+}
+
+bool AppendTo(const std::string& path, const termpeer::Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -220,16 +247,11 @@ int main(int argc, char** argv) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.waitMs);
     std::optional<termpeer::TerminalSimulator> simulator;
     if (!options.serial.empty()) {
-      simulator.emplace();
-      simulator->files = files;
-      if (options.usb) simulator->PlanFrame(termpeer::UsbOpening());
-      simulator->PlanLast(termpeer::Idle());
+      Prepare(simulator, options, files);
       if (!ServeSerial(options, *simulator)) simulator.reset();
     }
     if (inRange) {
-      simulator.emplace();
-      simulator->files = files;
-      simulator->PlanLast(termpeer::Idle());
+      Prepare(simulator, options, files);
       if (!ServeIrda(options, *inRange, *simulator)) simulator.reset();
     }
     // A PC whose port is not open yet hangs up at once, saying nothing: dial again.
@@ -238,9 +260,7 @@ int main(int argc, char** argv) {
       if (simulator) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       kiv::UniqueFd fd = Dial(options);
       if (!fd) break;
-      simulator.emplace();
-      simulator->files = files;
-      simulator->PlanLast(termpeer::Idle());  // the PC has the turn
+      Prepare(simulator, options, files);
       termpeer::TerminalLink link(*simulator, std::move(fd),
                                   options.packets ? termpeer::TerminalLink::Framing::Packets
                                                   : termpeer::TerminalLink::Framing::Raw);
@@ -252,6 +272,11 @@ int main(int argc, char** argv) {
       break;
     }
     files = simulator->files;
+    if (!options.wire.empty() &&
+        !(AppendTo(options.wire + ".from-pc", simulator->wire.fromPc) && AppendTo(options.wire + ".to-pc", simulator->wire.toPc))) {
+      std::printf("the wire could not be written to %s\n", options.wire.c_str());
+      return 1;
+    }
     if (simulator->endedByPc) {
       std::printf("session %d: ended by the PC (%u, %u), %zu files, %d buzzer\n", session,
                   simulator->endedByPc->detail, simulator->endedByPc->category, files.Count(), simulator->buzzes);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
 #include "calltrace/stacklog.h"
 #include "csv_folder.h"
+#include "insert_batch.h"
 #include "kivdb/update_number.h"
 #include "platform/text/secret.h"
 #include "platform/text/text.h"
@@ -46,6 +48,20 @@ std::u16string Ascii(const char* text) {
 
 unsigned HandleBits(SQLHANDLE h) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(h)); }
 
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+// The SQLite driver compiles a statement at SQLPrepare and keeps it only when the statement reads
+// as a query (it begins with SELECT, PRAGMA, WITH or EXPLAIN); any other statement it compiles
+// anew at every SQLExecute, and again for every row of a parameter array. A plain INSERT names
+// nothing but its table and columns, so it is prepared behind a WITH clause that nothing reads:
+// the same statement, compiled once, then only bound and stepped.
+std::u16string SqliteKeptForm(const std::u16string& text) {
+  if (!IsPlainInsert(text)) return text;
+  return u"WITH \"kiv$kept\" AS (SELECT 1) " + text;
+}
+
 }  // namespace
 
 struct CKivOdbc::Impl {
@@ -64,6 +80,11 @@ struct CKivOdbc::Impl {
     ParamBuffers params;
   };
   std::unordered_map<std::u16string, PreparedStatement> prepared;
+  // The last text run that was not stamped with a number, and the form it ran in: the rows of a
+  // file run one text again and again, which is then not rewritten each time.
+  std::u16string lastSource;
+  std::u16string lastText;
+  PreparedStatement* lastKept = nullptr;  // the statement kept for lastText, once looked up
 
   NameStyle Style() const {
     NameStyle style;
@@ -111,20 +132,38 @@ struct CKivOdbc::Impl {
     return Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc.get(), commit ? SQL_COMMIT : SQL_ROLLBACK));
   }
 
+  // Drops the kept statements (all of them, or the one of text).
+  void DropPrepared() {
+    lastKept = nullptr;
+    prepared.clear();
+  }
+  void DropPrepared(const std::u16string& text) {
+    lastKept = nullptr;
+    prepared.erase(text);
+  }
+
   // A statement handle for text, prepared once per connection (with the buffers its values are
   // bound to), or prepared for this run only (`once`, no buffers); null when it cannot be had.
-  SQLHSTMT Prepared(const std::u16string& text, bool keep, OdbcHandle& once, ParamBuffers*& buffers) {
+  // `compileOnce`: the SQLite driver may be given the form it keeps compiled (SqliteKeptForm).
+  SQLHSTMT Prepared(const std::u16string& text, bool keep, bool compileOnce, OdbcHandle& once,
+                    ParamBuffers*& buffers) {
     buffers = nullptr;
+    const bool last = &text == &lastText;
     if (keep) {
-      if (const auto found = prepared.find(text); found != prepared.end()) {
-        SQLFreeStmt(found->second.stmt.get(), SQL_CLOSE);
-        buffers = &found->second.params;
-        return found->second.stmt.get();
+      PreparedStatement* found = last ? lastKept : nullptr;
+      if (found == nullptr) {
+        if (const auto it = prepared.find(text); it != prepared.end()) found = &it->second;
+      }
+      if (found != nullptr) {
+        SQLFreeStmt(found->stmt.get(), SQL_CLOSE);
+        buffers = &found->params;
+        if (last) lastKept = found;
+        return found->stmt.get();
       }
     }
     OdbcHandle stmt;
     if (!stmt.Allocate(SQL_HANDLE_STMT, dbc.get())) return SQL_NULL_HANDLE;
-    std::u16string copy = text;
+    std::u16string copy = keep && compileOnce ? SqliteKeptForm(text) : text;
     if (!Succeeded(SQLPrepareW(stmt.get(), Wide(copy.data()), SQL_NTS))) {
       once = std::move(stmt);  // its diagnostics tell why
       return SQL_NULL_HANDLE;
@@ -133,9 +172,10 @@ struct CKivOdbc::Impl {
       once = std::move(stmt);
       return once.get();
     }
-    if (prepared.size() >= kPreparedStatements) prepared.clear();
+    if (prepared.size() >= kPreparedStatements) DropPrepared();
     auto& kept = prepared.emplace(text, PreparedStatement{std::move(stmt), {}}).first->second;
     buffers = &kept.params;
+    if (last) lastKept = &kept;
     return kept.stmt.get();
   }
 };
@@ -204,6 +244,7 @@ std::int32_t CKivOdbc::ConnectTarget(const SourceTarget& target) {
 std::int32_t CKivOdbc::ConnectResolved(const SourceTarget& target) {
   if (impl_->connected) Disconnect();
   impl_->lost = false;
+  impl_->lastSource.clear();  // names are rewritten for the target
   if (!impl_->dbc) return kOdbcConnect;
   impl_->target = target;
   std::array<char16_t, 4096> out{};
@@ -278,7 +319,7 @@ std::int32_t CKivOdbc::Disconnect() {
   if (impl_->connected) {
     // An open transaction left behind would keep the database locked for later connections.
     if (!impl_->autoCommit || impl_->csv) SQLEndTran(SQL_HANDLE_DBC, impl_->dbc.get(), SQL_ROLLBACK);
-    impl_->prepared.clear();
+    impl_->DropPrepared();
     SQLDisconnect(impl_->dbc.get());
     impl_->csv.reset();
     impl_->connected = false;
@@ -386,17 +427,28 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
     KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
     return kOdbcNoStmt;
   }
+  // The number is taken only when used: the writer runs this inside its open transaction.
+  std::u16string number;
+  const auto numberNow = [&number]() -> const std::u16string& {
+    if (number.empty()) number = OdbcUpdateNumbers().Next();
+    return number;
+  };
   // A text stamped with its own number is run once; any other is kept prepared.
-  const bool stamped = statementText.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
-  const bool stampedValues = std::any_of(params.begin(), params.end(), [](std::u16string_view p) {
-    return p.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
-  });
-  // Taken only when used: the writer runs this inside its open transaction.
-  const std::u16string number = stamped || stampedValues ? OdbcUpdateNumbers().Next() : std::u16string();
-  const std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statementText, number), impl_->Style());
+  bool stamped = false;
+  if (impl_->lastSource.empty() || !SameText(statementText, impl_->lastSource)) {
+    stamped = statementText.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
+    impl_->lastText = RewriteBracketNames(
+        stamped ? ReplaceUpdateNumber(statementText, numberNow()) : std::u16string(statementText), impl_->Style());
+    impl_->lastKept = nullptr;
+    impl_->lastSource = stamped ? std::u16string_view() : statementText;
+  }
+  const std::u16string& text = impl_->lastText;
   OdbcHandle once;
   ParamBuffers* buffers = nullptr;
-  const SQLHSTMT stmt = impl_->Prepared(text, !stamped, once, buffers);
+  // Only a statement with values takes the kept form: the driver would run a query without any
+  // only as its rows are fetched when its step mode is on.
+  const bool sqlite = impl_->target.kind != SourceKind::Odbc;
+  const SQLHSTMT stmt = impl_->Prepared(text, !stamped, sqlite && !params.empty(), once, buffers);
   SQLRETURN rc = SQL_ERROR;
   if (stmt == SQL_NULL_HANDLE && !once) {
     KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
@@ -405,18 +457,21 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
   if (stmt != SQL_NULL_HANDLE) {
     KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt));
     // Values are copied only when one holds the placeholder: joined statements bind thousands.
+    const bool stampedValues = std::any_of(params.begin(), params.end(), [](std::u16string_view p) {
+      return p.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
+    });
     std::vector<std::u16string> stampedParams;
     std::vector<std::u16string_view> stampedViews;
     if (stampedValues) {
       stampedParams.reserve(params.size());
-      for (const std::u16string_view p : params) stampedParams.push_back(ReplaceUpdateNumber(p, number));
+      for (const std::u16string_view p : params) stampedParams.push_back(ReplaceUpdateNumber(p, numberNow()));
       stampedViews = TextViews(stampedParams);
       params = stampedViews;
     }
     // A kept statement on an SQLite file keeps its values' buffers bound. PostgreSQL's driver
     // is told each value's own length.
     std::vector<SQLLEN> indicators;
-    if (buffers != nullptr && impl_->target.kind != SourceKind::Odbc) {
+    if (buffers != nullptr && sqlite) {
       rc = buffers->Bind(stmt, params);
     } else {
       if (buffers != nullptr) SQLFreeStmt(stmt, SQL_RESET_PARAMS);
@@ -430,7 +485,7 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
   bool ok = Succeeded(rc) || rc == SQL_NO_DATA;
   if (!ok) {
     impl_->SetSQLErrMsg(stmt != SQL_NULL_HANDLE ? stmt : once.get());
-    impl_->prepared.erase(text);
+    impl_->DropPrepared(text);
   }
   if (impl_->csv && impl_->autoCommit) {
     if (!impl_->EndCsvUnit(ok) && ok) {

@@ -1,5 +1,6 @@
 #include "kivdb/upload_files.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/codepage/codepage.h"
@@ -75,7 +76,10 @@ UploadRecords SplitUploadRecords(std::string_view bytes, RecordForm form) {
     if (form == RecordForm::Ansi) {
       text += kiv::codepage::AnsiToUtf16(raw);
     } else {
-      for (const char c : raw) text += static_cast<char16_t>(static_cast<unsigned char>(c));
+      const std::size_t at = text.size();
+      text.resize(at + raw.size());
+      std::transform(raw.begin(), raw.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                     [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
     }
     records.End();
     start = next;

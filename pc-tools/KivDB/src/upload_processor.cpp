@@ -145,17 +145,26 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
     std::int32_t totalOk = 0;
     bool anyFailed = false;
     // The next pairs are read and handed to their writers while the earlier ones are applied,
-    // so that several files share a commit; results are taken in name order.
-    constexpr std::size_t kPairsAhead = 8;
+    // so that the files share a commit; results are taken in name order. Read ahead are at most
+    // as many pairs as a writer commits together, holding at most kRecordsAhead records (each
+    // kept in memory, read and filled, until its result is written).
+    constexpr std::size_t kPairsAhead = 64;
+    constexpr std::size_t kRecordsAhead = std::size_t{1} << 18;
+    const auto recordsOf = [](const PairWork& work) { return work.unit ? work.unit->Records() : 0; };
     std::deque<PairWork> ahead;
+    std::size_t recordsAhead = 0;
     std::size_t started = 0;
     for (std::size_t r = 0; r < dataFiles.size();) {
-      for (; started < dataFiles.size() && started < r + kPairsAhead; ++started)
+      for (; started < dataFiles.size() && started < r + kPairsAhead && (ahead.empty() || recordsAhead < kRecordsAhead);
+           ++started) {
         ahead.push_back(StartPair(*c, kiv::path::Combine(folder, dataFiles[started])));
+        recordsAhead += recordsOf(ahead.back());
+      }
       // The first pair waits for its commit; the pairs after it that are applied already go
       // with it, so that their result lines are written in one update of the result file.
       std::vector<PairWork> group;
       do {
+        recordsAhead -= recordsOf(ahead.front());
         group.push_back(std::move(ahead.front()));
         ahead.pop_front();
         SettlePair(group.back());

@@ -9,6 +9,15 @@
 #include "kivdb/update_number.h"
 
 namespace kiv::db {
+namespace {
+
+// Rows filled without pasted values all view the template's own text.
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return (a.data() == b.data() && a.size() == b.size()) || a == b;
+}
+
+}  // namespace
+
 bool UploadUnit::Fail(std::int32_t code) {
   code_ = code;
   return false;
@@ -104,17 +113,23 @@ bool UploadUnit::RunJoined(CKivOdbc& odbc) {
     return v.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
   };
   // A value holding the update placeholder takes a number of its own: that row runs alone.
+  std::u16string_view lastText;
+  bool lastTextHolds = false;
   const auto alone = [&](const FilledRow& row) {
-    return holdsPlaceholder(row.text) || std::any_of(values_.begin() + static_cast<std::ptrdiff_t>(row.firstValue),
-                                                     values_.begin() + static_cast<std::ptrdiff_t>(row.firstValue + row.values),
-                                                     holdsPlaceholder);
+    if (lastText.data() == nullptr || !SameText(row.text, lastText)) {
+      lastText = row.text;
+      lastTextHolds = holdsPlaceholder(row.text);
+    }
+    return lastTextHolds || std::any_of(values_.begin() + static_cast<std::ptrdiff_t>(row.firstValue),
+                                        values_.begin() + static_cast<std::ptrdiff_t>(row.firstValue + row.values),
+                                        holdsPlaceholder);
   };
   for (std::size_t begin = 0; begin < filled_.size();) {
     const std::u16string_view text = filled_[begin].text;
     std::size_t end = begin + 1;
     const bool single = alone(filled_[begin]);
     if (!single) {
-      while (end < filled_.size() && filled_[end].text == text && !alone(filled_[end])) ++end;
+      while (end < filled_.size() && SameText(filled_[end].text, text) && !alone(filled_[end])) ++end;
     }
     if (!RunRows(odbc, begin, end, single ? std::u16string::npos : PlainInsertTuple(text))) return false;
     begin = end;

@@ -57,6 +57,8 @@ class UploadUnit : public UnitOfWork {
   bool Done() const;
   // Records carried out: all of them when committed, else those run before the failure.
   std::int32_t Ok() const { return ok_; }
+  // Records of the data file.
+  std::size_t Records() const { return plan_.records.size(); }
   const RequestLog& Lines() const { return lines_; }
 
  private:

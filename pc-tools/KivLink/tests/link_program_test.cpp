@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "../../../platform/tests/pty_pair.h"
 #include "../../../platform/tests/program_runs.h"
 #include "../../../platform/tests/temp_machine.h"
+#include "../../../link/KivZlynk/tests/scenario_files.h"
 #include "kivlink/link_ports.h"
 #include "link_watcher.h"
 #include "kivzlynk/zly_records.h"
@@ -107,6 +111,15 @@ class LinkProgram : public kiv::testing::TempMachine {
     return bytes;
   }
 
+  // The pty pair of a serial or USB line under the device-map name (none for the other lines);
+  // the terminal's options name its far end where they say {peer}.
+  std::unique_ptr<kiv::testing::PtyPair> MakeLine(const char* device, std::string& terminalOptions) {
+    if (device == nullptr) return nullptr;
+    auto line = std::make_unique<kiv::testing::PtyPair>(root_, device);
+    terminalOptions.replace(terminalOptions.find("{peer}"), 6, (root_ / ("peer-" + std::string(device))).string());
+    return line;
+  }
+
   int port_ = 0;
   std::vector<win::HANDLE> processes_;
 };
@@ -170,13 +183,9 @@ TEST_F(LinkProgram, OverEachLineTheScriptRunsAsOverTcp) {
     SCOPED_TRACE(l.interfaceName);
     fs::remove_all(root_ / "terminal");
     fs::remove(root_ / "boxes.log");
-    std::unique_ptr<kiv::testing::PtyPair> line;
     std::string options = l.terminalOptions;
-    if (l.device != nullptr) {
-      line = std::make_unique<kiv::testing::PtyPair>(root_, l.device);
-      ASSERT_TRUE(line->ok());
-      options.replace(options.find("{peer}"), 6, (root_ / ("peer-" + std::string(l.device))).string());
-    }
+    const auto line = MakeLine(l.device, options);
+    ASSERT_TRUE(line == nullptr || line->ok());
     MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", std::string("[COMMON]\r\nZLYWAITTIME=10\r\nIF=") + l.interfaceName + "\r\n");
     const std::string a = RandomBytes(20000, seed++);
     MakeFile("C/Data/INI/a.ini", a);
@@ -189,6 +198,133 @@ TEST_F(LinkProgram, OverEachLineTheScriptRunsAsOverTcp) {
     EXPECT_EQ(ExitCode(terminal), 0u);
     EXPECT_TRUE(Content("terminal/App/a.ini") == a);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"ended"});
+  }
+}
+
+// What one run of the scenario left: the programs' ends, the boxes, the events, both trees and
+// the wire both ways.
+struct ScenarioRun {
+  std::uint32_t linkExit = 0, terminalExit = 0;
+  std::vector<std::string> boxes;
+  std::vector<Event> events;
+  std::map<std::string, std::string> pcTree, terminalTree;  // path -> content
+  std::string fromPc, toPc;
+};
+
+std::map<std::string, std::string> TreeBelow(const fs::path& folder, const fs::path& skipped = {}) {
+  std::map<std::string, std::string> tree;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    if (!skipped.empty() && it->path() == skipped) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file()) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    tree[fs::relative(it->path(), folder).generic_string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return tree;
+}
+
+// KivLink runs the whole scenario script (send, receive, append, update, delete, move,
+// information, time, display and buzzer, a child program, attributes) over a serial line, a USB
+// cradle and the infrared link, and ends as over TCP: the same boxes and events, the same PC and
+// terminal trees, and the same bytes on the wire both ways. The terminal opens each session with
+// its identification on every line, as a USB terminal must.
+TEST_F(LinkProgram, OverEachLineTheScenarioEndsAsOverTcp) {
+  struct Line {
+    const char* name;
+    std::string linkIni;
+    const char* device;  // the device-map name of the PC's end; none for TCP and the infrared link
+    std::string terminalOptions;
+  };
+  const Line lines[] = {
+      {"tcp", "NEW_ETHERNET\r\n[ETHERNET]\r\nPORTNO=" + std::to_string(port_) + "\r\nMAX_IO=1", nullptr,
+       "--port " + std::to_string(port_)},
+      {"rs232c", "rs232c\r\n[RS232C]\r\nPort=COM1", "COM1", "--serial {peer} --line COM1"},
+      {"usb", "usb", "WCEUSBSH001", "--usb {peer} --line WCEUSBSH001"},
+      {"B.S/B.B", "B.S/B.B", nullptr, "--irda HT-LINK"},
+  };
+  ASSERT_TRUE(kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\WCEUSBSH"));
+  // The terminal's files before its session.
+  termpeer::TerminalFiles start;
+  kiv::zly::scenario::PutTerminalFiles(start);
+  for (const auto& [path, file] : start.All()) {
+    std::string host = "start" + path;
+    std::replace(host.begin(), host.end(), '\\', '/');
+    MakeFile(host, std::string(file.content.begin(), file.content.end()));
+  }
+  const auto run = [&](const Line& l) {
+    SCOPED_TRACE(l.name);
+    ScenarioRun out;
+    fs::remove_all(root_ / "terminal");
+    fs::remove(root_ / "boxes.log");
+    fs::remove(root_ / "wire.from-pc");
+    fs::remove(root_ / "wire.to-pc");
+    // The PC's files below C:\KIV with fixed stamps (their headers go on the wire), the script
+    // in the program's folder.
+    for (const auto& e : fs::directory_iterator(root_ / "C/Kiv"))
+      if (e.path().filename() != "VUVUDUZ") fs::remove_all(e.path());
+    kiv::zly::scenario::MakePcFiles([this](const fs::path& p, std::string_view content) {
+      MakeFile("C/Kiv" / p.lexically_relative("C/KIV"), content);
+    });
+    fs::rename(root_ / "C/Kiv/run.scr", root_ / "C/Kiv/VUVUDUZ/run.scr");
+    using namespace std::chrono;
+    const auto stamp = fs::file_time_type::clock::from_sys(time_point_cast<seconds>(sys_days{year{2024} / 1 / 15} + hours{8} + minutes{30}));
+    for (const auto& e : fs::recursive_directory_iterator(root_ / "C/Kiv"))
+      if (e.is_regular_file()) fs::last_write_time(e.path(), stamp);
+    MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "[COMMON]\r\nZLYWAITTIME=10\r\nIF=" + l.linkIni + "\r\n");
+
+    std::string options = l.terminalOptions;
+    const auto line = MakeLine(l.device, options);
+    EXPECT_TRUE(line == nullptr || line->ok());
+    options += " --opening --wire " + (root_ / "wire").string() + " --start-tree " + (root_ / "start").string() +
+               " --tree " + (root_ / "terminal").string();
+    Watcher watcher;
+    const win::HANDLE terminal = Start(kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "kivtermsim").string()),
+                                       kiv::text::Utf8ToUtf16(options));
+    const win::HANDLE link = StartLink(u"run.scr");
+    out.linkExit = ExitCode(link);
+    out.terminalExit = ExitCode(terminal);
+    out.boxes = Boxes();
+    // The terminal's port, in order. The library's own notice of its start (port 0, 500 ms after
+    // it) comes only when the run lasts that long, which depends on the line's pace.
+    for (const Event& e : watcher.Events())
+      if (e.port != 0) out.events.push_back(e);
+    out.pcTree = TreeBelow(root_ / "C/Kiv", root_ / "C/Kiv/VUVUDUZ");
+    out.terminalTree = TreeBelow(root_ / "terminal");
+    out.fromPc = Content("wire.from-pc");
+    out.toPc = Content("wire.to-pc");
+    return out;
+  };
+
+  const ScenarioRun tcp = run(lines[0]);
+  // The reference run did the whole scenario.
+  ASSERT_EQ(tcp.linkExit, 0u);
+  ASSERT_EQ(tcp.terminalExit, 0u);
+  EXPECT_EQ(tcp.boxes, std::vector<std::string>{"ended"});
+  ASSERT_FALSE(tcp.events.empty());
+  EXPECT_EQ(tcp.events.front(), (Event{kiv::zly::ZLY_OPEN_END, 1}));
+  EXPECT_EQ(tcp.events.back(), (Event{kiv::zly::ZLY_CLOSE_END, 1}));
+  EXPECT_EQ(std::count(tcp.events.begin(), tcp.events.end(), Event{kiv::zly::ZLY_COMMAND_ERROR, 1}), 0);
+  for (const char* name : {"UP/x.csv", "UP/sub/y.csv", "log.txt"}) EXPECT_EQ(tcp.pcTree.count(name), 1u) << name;
+  for (const char* name : {"Flash/app/a.txt", "Flash/app/sub/b.bin", "Flash/app/full.bin", "Flash/moved.txt"})
+    EXPECT_EQ(tcp.terminalTree.count(name), 1u) << name;
+  EXPECT_EQ(tcp.terminalTree.count("Flash/old.txt"), 0u);
+  EXPECT_EQ(tcp.terminalTree.at("Flash/log.txt"), "abc-pc");
+  EXPECT_GT(tcp.fromPc.size(), 12000u);
+  EXPECT_GT(tcp.toPc.size(), 3000u);
+
+  for (const Line& l : std::span(lines).subspan(1)) {
+    const ScenarioRun other = run(l);
+    SCOPED_TRACE(l.name);
+    EXPECT_EQ(other.linkExit, tcp.linkExit);
+    EXPECT_EQ(other.terminalExit, tcp.terminalExit);
+    EXPECT_EQ(other.boxes, tcp.boxes);
+    EXPECT_EQ(other.events, tcp.events);
+    EXPECT_TRUE(other.pcTree == tcp.pcTree);
+    EXPECT_TRUE(other.terminalTree == tcp.terminalTree);
+    EXPECT_TRUE(other.fromPc == tcp.fromPc) << other.fromPc.size() << " bytes from the PC against " << tcp.fromPc.size();
+    EXPECT_TRUE(other.toPc == tcp.toPc) << other.toPc.size() << " bytes to the PC against " << tcp.toPc.size();
   }
 }
 

@@ -1,7 +1,9 @@
 #include "platform/controls/listview.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +43,14 @@ struct ListView {
   int top = 0;
   win::HWND header = 0;
   mutable int lineHeight = 0;  // measured once per font
+  // While the list paints: its parent, id and style, read once for the notifications of every
+  // cell (nothing a paint does changes them).
+  struct Sender {
+    win::HWND parent;
+    std::uintptr_t id;
+    win::DWORD style;
+  };
+  std::optional<Sender> painting;
 };
 
 constexpr win::UINT kMarks = win::LVIS_SELECTED | win::LVIS_FOCUSED;
@@ -60,7 +70,9 @@ void Remark(ListView& l) {
     if ((l.states[i] & kMarks) != 0) l.marked.insert(static_cast<int>(i));
 }
 
+win::DWORD ListStyle(win::HWND hwnd, const ListView& l) { return l.painting ? l.painting->style : StyleOf(hwnd); }
 bool OwnerData(win::HWND hwnd) { return (StyleOf(hwnd) & win::LVS_OWNERDATA) != 0; }
+bool OwnerData(win::HWND hwnd, const ListView& l) { return (ListStyle(hwnd, l) & win::LVS_OWNERDATA) != 0; }
 int Count(const ListView& l) { return static_cast<int>(l.states.size()); }
 
 int LineHeight(win::HWND hwnd, const ListView& l) {
@@ -77,7 +89,7 @@ int LineHeight(win::HWND hwnd, const ListView& l) {
 }
 
 int HeaderHeight(win::HWND hwnd, const ListView& l) {
-  const win::DWORD style = StyleOf(hwnd);
+  const win::DWORD style = ListStyle(hwnd, l);
   if ((style & win::LVS_REPORT) == 0 || (style & win::LVS_NOCOLUMNHEADER) != 0) return 0;
   return LineHeight(hwnd, l);
 }
@@ -108,33 +120,39 @@ win::RECT CellRect(win::HWND hwnd, const ListView& l, int row, int column, int c
   return r;
 }
 
-win::LRESULT Notify(win::HWND hwnd, win::NMHDR& header, win::UINT code) {
+win::LRESULT Notify(win::HWND hwnd, const ListView& l, win::NMHDR& header, win::UINT code) {
   header.hwndFrom = hwnd;
-  header.idFrom = static_cast<std::uintptr_t>(win::GetDlgCtrlID(hwnd));
+  header.idFrom = l.painting ? l.painting->id : static_cast<std::uintptr_t>(win::GetDlgCtrlID(hwnd));
   header.code = code;
-  const win::HWND parent = win::GetParent(hwnd);
+  const win::HWND parent = l.painting ? l.painting->parent : win::GetParent(hwnd);
   if (parent == 0) return 0;
   messages::PointerParam param(&header);
   return win::SendMessage(parent, win::WM_NOTIFY, static_cast<win::WPARAM>(header.idFrom), param.value());
 }
 
-std::u16string CellText(win::HWND hwnd, const ListView& l, int row, int column) {
+// A cell's text: a kept row's own, or what the parent gives for it in buffer (owner data). The
+// view lasts until the row changes or buffer is used again.
+using CellBuffer = std::array<char16_t, kCellTextCapacity + 1>;
+std::u16string_view CellText(win::HWND hwnd, const ListView& l, int row, int column, CellBuffer& buffer) {
   if (row < 0 || row >= Count(l)) return {};
-  if (!OwnerData(hwnd)) {
+  if (!OwnerData(hwnd, l)) {
     const auto& cells = l.rows[static_cast<std::size_t>(row)];
-    return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)] : std::u16string();
+    return static_cast<std::size_t>(column) < cells.size() ? std::u16string_view(cells[static_cast<std::size_t>(column)])
+                                                           : std::u16string_view();
   }
-  std::u16string buffer(kCellTextCapacity, u'\0');
+  buffer[0] = u'\0';
+  buffer[kCellTextCapacity] = u'\0';  // a parent that fills every unit leaves a text all the same
   win::NMLVDISPINFO info;
   info.item.mask = win::LVIF_TEXT;
   info.item.iItem = row;
   info.item.iSubItem = column;
   info.item.pszText = buffer.data();
   info.item.cchTextMax = kCellTextCapacity;
-  Notify(hwnd, info.hdr, win::LVN_GETDISPINFO);
+  Notify(hwnd, l, info.hdr, win::LVN_GETDISPINFO);
   if (info.item.pszText == nullptr) return {};
-  std::u16string_view given(info.item.pszText);
-  return std::u16string(given.substr(0, text::FittingLength(given, kCellTextCapacity - 1)));
+  // The parent may point to a text of its own instead of filling the buffer.
+  const std::u16string_view given(info.item.pszText);
+  return given.substr(0, text::FittingLength(given, kCellTextCapacity - 1));
 }
 
 void SetState(win::HWND hwnd, ListView& l, int row, win::UINT state, win::UINT mask) {
@@ -148,7 +166,7 @@ void SetState(win::HWND hwnd, ListView& l, int row, win::UINT state, win::UINT m
     change.uNewState = next;
     change.uChanged = win::LVIF_STATE;
     StoreState(l, i, next);
-    Notify(hwnd, change.hdr, win::LVN_ITEMCHANGED);
+    Notify(hwnd, l, change.hdr, win::LVN_ITEMCHANGED);
   };
   // One row selected and one focused at most: taking the state from the others first.
   const bool single = (StyleOf(hwnd) & win::LVS_SINGLESEL) != 0;
@@ -213,6 +231,11 @@ win::UINT DrawFormat(int columnFormat) {
 void Paint(win::HWND hwnd, ListView& l) {
   ControlPaint p(hwnd, l.font);
   if (!p.ok()) return;
+  l.painting = ListView::Sender{win::GetParent(hwnd), static_cast<std::uintptr_t>(win::GetDlgCtrlID(hwnd)), StyleOf(hwnd)};
+  struct Done {
+    ListView& l;
+    ~Done() { l.painting.reset(); }
+  } done{l};
   auto& c = p.canvas();
   const win::RECT client = ClientOf(hwnd);
   c.FillRect(client, win::GetSysColorBrush(win::COLOR_WINDOW));
@@ -220,13 +243,14 @@ void Paint(win::HWND hwnd, ListView& l) {
   draw.nmcd.hdc = p.dc();
   draw.nmcd.rc = client;
   draw.nmcd.dwDrawStage = win::CDDS_PREPAINT;
-  const win::LRESULT whole = Notify(hwnd, draw.nmcd.hdr, win::NM_CUSTOMDRAW);
-  const bool showSelection = win::GetFocus() == hwnd || (StyleOf(hwnd) & win::LVS_SHOWSELALWAYS) != 0;
+  const win::LRESULT whole = Notify(hwnd, l, draw.nmcd.hdr, win::NM_CUSTOMDRAW);
+  const bool showSelection = win::GetFocus() == hwnd || (ListStyle(hwnd, l) & win::LVS_SHOWSELALWAYS) != 0;
   const int header = HeaderHeight(hwnd, l);
   // Only the rows the client area shows, the last one perhaps in part.
   const int lineHeight = LineHeight(hwnd, l);
   const int shown = std::max(0, (client.bottom - client.top - header + lineHeight - 1) / lineHeight);
   const int last = std::min(Count(l), l.top + shown);
+  CellBuffer text;
   for (int row = l.top; row < last; ++row) {
     const win::UINT state = l.states[static_cast<std::size_t>(row)];
     const bool selected = showSelection && (state & win::LVIS_SELECTED) != 0;
@@ -237,7 +261,7 @@ void Paint(win::HWND hwnd, ListView& l) {
       draw.nmcd.dwDrawStage = win::CDDS_ITEMPREPAINT;
       draw.nmcd.rc = RowRect(hwnd, l, row);
       draw.iSubItem = 0;
-      item = Notify(hwnd, draw.nmcd.hdr, win::NM_CUSTOMDRAW);
+      item = Notify(hwnd, l, draw.nmcd.hdr, win::NM_CUSTOMDRAW);
       if ((item & win::CDRF_SKIPDEFAULT) != 0) continue;
     }
     for (int column = 0; column < static_cast<int>(l.columns.size()); ++column) {
@@ -248,14 +272,14 @@ void Paint(win::HWND hwnd, ListView& l) {
         draw.iSubItem = column;
         c.ResetAttributes();
         if (l.font != 0) c.SelectObject(l.font);
-        if ((Notify(hwnd, draw.nmcd.hdr, win::NM_CUSTOMDRAW) & win::CDRF_SKIPDEFAULT) != 0) continue;
+        if ((Notify(hwnd, l, draw.nmcd.hdr, win::NM_CUSTOMDRAW) & win::CDRF_SKIPDEFAULT) != 0) continue;
       }
       c.SetBkColor(win::GetSysColor(selected ? win::COLOR_HIGHLIGHT : win::COLOR_WINDOW));
       c.ExtTextOut(0, 0, win::ETO_OPAQUE, &cell, u"");
       c.SetBkMode(win::TRANSPARENT);
       c.SetTextColor(win::GetSysColor(selected ? win::COLOR_HIGHLIGHTTEXT : win::COLOR_WINDOWTEXT));
       const win::RECT inner{cell.left + kCellMargin, cell.top, cell.right - kCellMargin, cell.bottom};
-      c.DrawText(CellText(hwnd, l, row, column), inner, DrawFormat(l.columns[static_cast<std::size_t>(column)].format));
+      c.DrawText(CellText(hwnd, l, row, column, text), inner, DrawFormat(l.columns[static_cast<std::size_t>(column)].format));
     }
   }
   if ((l.extended & win::LVS_EX_GRIDLINES) != 0) {
@@ -351,7 +375,7 @@ win::LRESULT ListProc(const std::shared_ptr<ListView>& state, win::HWND hwnd, wi
       }
       if (message == win::WM_LBUTTONDBLCLK) {
         win::NMHDR header2;
-        Notify(hwnd, header2, win::NM_DBLCLK);
+        Notify(hwnd, l, header2, win::NM_DBLCLK);
       }
       return 0;
     }
@@ -406,7 +430,8 @@ win::LRESULT ListProc(const std::shared_ptr<ListView>& state, win::HWND hwnd, wi
     case win::LVM_GETITEMTEXT: {
       auto* in = messages::ParamAs<win::LVITEM>(lParam);
       if (in == nullptr) return 0;
-      return text::CopyFitting(CellText(hwnd, l, row, in->iSubItem), in->pszText, in->cchTextMax);
+      CellBuffer text;
+      return text::CopyFitting(CellText(hwnd, l, row, in->iSubItem, text), in->pszText, in->cchTextMax);
     }
     case win::LVM_SETITEMSTATE: {
       const auto* in = messages::ParamAs<const win::LVITEM>(lParam);

@@ -117,8 +117,7 @@ std::optional<SideChannel> SideChannel::Open(std::u16string_view name) {
     if (!lock || ::fstat(channel.file_.get(), &st) != 0) return std::nullopt;
     if (st.st_size < static_cast<off_t>(kSize) && !WriteBytes(channel.file_.get(), Encode(Lines{}))) return std::nullopt;
   }
-  channel.watch_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  if (!channel.watch_ || ::inotify_add_watch(channel.watch_.get(), path.c_str(), IN_MODIFY) < 0) return std::nullopt;
+  channel.path_ = path;
   return channel;
 }
 
@@ -139,9 +138,13 @@ bool SideChannel::UpdateWith(void (*change)(Lines&, void*), void* context) {
   return updated == bytes || WriteBytes(file_.get(), updated);
 }
 
-void SideChannel::Drain() const {
+ChangeWatch::ChangeWatch(const std::filesystem::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+  if (fd_ && ::inotify_add_watch(fd_.get(), file.c_str(), IN_MODIFY) < 0) fd_.reset();
+}
+
+void ChangeWatch::Drain() const {
   std::array<char, 4096> events;
-  while (::read(watch_.get(), events.data(), events.size()) > 0) {
+  while (::read(fd_.get(), events.data(), events.size()) > 0) {
   }
 }
 

@@ -128,14 +128,14 @@ SerialPort::~SerialPort() {
 }
 
 bool SerialPort::WaitReady(short events, std::uint64_t deadline) {
-  std::array<pollfd, 2> fds{{{fd_.get(), events, 0}, {lines_.ChangeFd(), POLLIN, 0}}};
-  const int ready = kiv::clock::Poll(fds.data(), fds.size(), deadline);
-  if (ready < 0 && errno != EINTR) return false;
-  if (fds[1].revents != 0) lines_.Drain();
-  return true;
+  pollfd fd{fd_.get(), events, 0};
+  return kiv::clock::Poll(&fd, 1, deadline) >= 0 || errno == EINTR;
 }
 
 bool SerialPort::OutputAllowed(std::uint64_t deadline) {
+  // Made only when the lines hold the bytes, before they are read again, so that a change after
+  // that read wakes this wait.
+  ChangeWatch watch;
   for (;;) {
     bool cts, dsr;
     {
@@ -147,9 +147,14 @@ bool SerialPort::OutputAllowed(std::uint64_t deadline) {
     const Lines now = lines_.Read();
     if ((!cts || now.cts) && (!dsr || now.dsr)) return true;
     if (kiv::clock::NowMs() >= deadline) return false;
-    pollfd fd{lines_.ChangeFd(), POLLIN, 0};
+    if (!watch) {
+      watch = lines_.Watch();
+      if (!watch) return false;
+      continue;
+    }
+    pollfd fd{watch.fd(), POLLIN, 0};
     if (kiv::clock::Poll(&fd, 1, deadline) < 0 && errno != EINTR) return false;
-    lines_.Drain();
+    watch.Drain();
   }
 }
 
@@ -197,6 +202,7 @@ win::BOOL SerialPort::Write(const void* buffer, DWORD size, DWORD* done) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) return Fail(win::ERROR_WRITE_FAULT);
     if (kiv::clock::NowMs() >= deadline) return win::TRUE;
+    // Flow control is looked at again before the next bytes go.
     if (!WaitReady(POLLOUT, deadline)) return Fail(win::ERROR_WRITE_FAULT);
   }
   return win::TRUE;
@@ -312,7 +318,10 @@ DWORD SerialPort::Mask() {
 
 win::BOOL SerialPort::WaitEvent(DWORD* events) {
   UniqueFd woken(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!woken) return Fail(win::ERROR_NOT_ENOUGH_MEMORY);
+  // This wait's own watch, made before the lines are first read: transfers on the port wait on
+  // theirs, and a change one of them takes is still this wait's to see.
+  const ChangeWatch watch = lines_.Watch();
+  if (!woken || !watch) return Fail(win::ERROR_NOT_ENOUGH_MEMORY);
   DWORD mask;
   std::uint64_t changes;
   {
@@ -352,12 +361,12 @@ win::BOOL SerialPort::WaitEvent(DWORD* events) {
         return win::TRUE;
       }
     }
-    std::array<pollfd, 3> fds{{{lines_.ChangeFd(), POLLIN, 0},
+    std::array<pollfd, 3> fds{{{watch.fd(), POLLIN, 0},
                                {woken.get(), POLLIN, 0},
                                {fd_.get(), static_cast<short>((mask & win::EV_RXCHAR) != 0 ? POLLIN : 0), 0}}};
     if (kiv::clock::Poll(fds.data(), fds.size(), kiv::clock::kNever) < 0 && errno != EINTR)
       return Fail(win::ERROR_GEN_FAILURE);
-    if (fds[0].revents != 0) lines_.Drain();
+    if (fds[0].revents != 0) watch.Drain();
   }
 }
 
@@ -369,6 +378,11 @@ win::HANDLE OpenSerialPort(std::u16string_view device, DWORD, DWORD) {
     return win::INVALID_HANDLE_VALUE;
   }
   // A peer that is not answering yet holds the open until it answers or refuses.
+  const ChangeWatch watch = lines->Watch();
+  if (!watch) {
+    win::SetLastError(win::ERROR_GEN_FAILURE);
+    return win::INVALID_HANDLE_VALUE;
+  }
   for (;;) {
     const Lines now = lines->Read();
     if (now.answer == PeerAnswer::Open) break;
@@ -376,12 +390,12 @@ win::HANDLE OpenSerialPort(std::u16string_view device, DWORD, DWORD) {
       win::SetLastError(win::ERROR_NOT_READY);
       return win::INVALID_HANDLE_VALUE;
     }
-    pollfd change{lines->ChangeFd(), POLLIN, 0};
+    pollfd change{watch.fd(), POLLIN, 0};
     if (kiv::clock::Poll(&change, 1, kiv::clock::kNever) < 0 && errno != EINTR) {
       win::SetLastError(win::ERROR_GEN_FAILURE);
       return win::INVALID_HANDLE_VALUE;
     }
-    lines->Drain();
+    watch.Drain();
   }
   UniqueFd fd(::open(node->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};

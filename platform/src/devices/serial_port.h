@@ -39,8 +39,8 @@ class SerialPort : public kiv::devices::Device {
   win::BOOL WaitEvent(win::DWORD* events);
 
  private:
-  // Waits until the fd is ready for `events`, a line changes or the deadline comes; false
-  // only when the wait itself fails.
+  // Waits until the fd is ready for `events` or the deadline comes; false only when the wait
+  // itself fails.
   bool WaitReady(short events, std::uint64_t deadline);
   // Waits, within the deadline, until output flow control lets bytes go.
   bool OutputAllowed(std::uint64_t deadline);

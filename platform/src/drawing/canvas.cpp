@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <utility>
 
 namespace kiv::canvas {
@@ -28,6 +29,9 @@ struct Canvas::State {
   win::COLORREF bkColour = win::RGB(255, 255, 255);
   int bkMode = win::OPAQUE;
   win::HFONT font = win::GetStockObject(win::DEFAULT_GUI_FONT);
+  // The selected font's description, kept from its selection (a font's description never
+  // changes), so that text is drawn without looking the font up again.
+  std::shared_ptr<const win::LOGFONT> fontDescription;
   std::optional<Region> clip;  // device pixels
   win::POINT origin;
   std::optional<Region> visible;  // surface pixels
@@ -57,7 +61,9 @@ int Canvas::SetBkMode(int mode) {
 int Canvas::GetBkMode() const { return state_->bkMode; }
 
 win::HFONT Canvas::SelectObject(win::HFONT font) {
-  if (!gdi::FontOf(font)) return 0;
+  auto description = gdi::FontOf(font);
+  if (!description) return 0;
+  state_->fontDescription = std::move(description);
   return std::exchange(state_->font, font);
 }
 win::HFONT Canvas::GetCurrentFont() const { return state_->font; }
@@ -106,12 +112,18 @@ Region Canvas::ClipFor(const win::RECT* deviceRect) const {
 
 void Canvas::FillDevice(const win::RECT& rect, win::COLORREF colour, const win::RECT* clipRect) {
   if (IsEmpty(rect)) return;
+  // Only the window's visible part limits it: that region as it is, without building a clip.
+  if (clipRect == nullptr && !state_->clip && state_->visible) {
+    surface_->Fill(Moved(rect, state_->origin), colour, *state_->visible);
+    return;
+  }
   surface_->Fill(Moved(rect, state_->origin), colour, ClipFor(clipRect));
 }
 
 TextStyle Canvas::StyleFor(bool singleLine, int wrapWidth, Align align) const {
   TextStyle style;
-  if (auto lf = gdi::FontOf(state_->font)) style.font = *lf;
+  if (!state_->fontDescription) state_->fontDescription = gdi::FontOf(state_->font);
+  if (state_->fontDescription) style.font = *state_->fontDescription;
   style.singleLine = singleLine;
   style.wrapWidth = singleLine ? 0 : wrapWidth;
   style.align = align;
@@ -151,7 +163,11 @@ int Canvas::DrawText(u16v text, win::RECT* rect, win::UINT format) {
   }
   const win::RECT* clipRect = (format & win::DT_NOCLIP) == 0 ? rect : nullptr;
   if (state_->bkMode == win::OPAQUE) FillDevice({x, y, x + extent.width, y + extent.height}, state_->bkColour, clipRect);
-  surface_->Text(text, style, x + state_->origin.x, y + state_->origin.y, state_->textColour, ClipFor(clipRect));
+  if (clipRect == nullptr && !state_->clip && state_->visible) {
+    surface_->Text(text, style, x + state_->origin.x, y + state_->origin.y, state_->textColour, *state_->visible);
+  } else {
+    surface_->Text(text, style, x + state_->origin.x, y + state_->origin.y, state_->textColour, ClipFor(clipRect));
+  }
   return extent.height;
 }
 

@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -94,14 +94,28 @@ void BreakParagraph(const std::vector<char32_t>& cps, std::size_t from, std::siz
   }
 }
 
+// The width of text on one line, without building its code points (a single line is the usual
+// case: list cells, labels, buttons).
+int SingleLineWidth(u16v text, int h) {
+  int narrow = 0;
+  int wide = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x100) {
+      ++narrow;
+      continue;
+    }
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) ++i;
+    ++(IsNarrow(c) ? narrow : wide);  // a pair is one wide character, as its first unit is
+  }
+  return narrow * CharWidth(U'0', h) + wide * CharWidth(U'\u3042', h);
+}
+
+// The lines of a text that may break (a single line is the text as it stands).
 std::vector<Line> LayOutLines(u16v text, const TextStyle& style) {
   const int h = LineHeight(style.font);
-  const std::vector<char32_t> cps = CodePoints(text);
   std::vector<Line> lines;
-  if (style.singleLine) {
-    lines.push_back({std::u16string(text), WidthOf(cps, 0, cps.size(), h)});
-    return lines;
-  }
+  const std::vector<char32_t> cps = CodePoints(text);
   std::size_t start = 0;
   for (std::size_t i = 0; i <= cps.size(); ++i) {
     if (i < cps.size() && cps[i] != U'\n' && cps[i] != U'\r') continue;
@@ -112,27 +126,48 @@ std::vector<Line> LayOutLines(u16v text, const TextStyle& style) {
   return lines;
 }
 
-std::string Colour(win::COLORREF c) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", win::GetRValue(c), win::GetGValue(c), win::GetBValue(c));
-  return buf;
+// Room for a line without its text, so that it is built without growing.
+constexpr std::size_t kLineCapacity = 96;
+
+void AppendNumber(std::string& out, int value) {
+  char digits[12];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
-std::string Box(const win::RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
-
-std::string Quoted(u16v text) {
-  std::string out = "\"";
-  for (char c : text::Utf16ToUtf8(text)) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default: out.push_back(c);
-    }
+void AppendColour(std::string& out, win::COLORREF c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += '#';
+  for (const unsigned byte : {win::GetRValue(c), win::GetGValue(c), win::GetBValue(c)}) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
   }
-  return out + "\"";
+}
+
+void AppendBox(std::string& out, const win::RECT& r) {
+  char text[4 * 12];
+  char* at = text;
+  for (const int value : {r.left, r.top, r.right, r.bottom}) {
+    if (at != text) *at++ = ',';
+    at = std::to_chars(at, text + sizeof text, value).ptr;
+  }
+  out.append(text, static_cast<std::size_t>(at - text));
+}
+
+void AppendQuoted(std::string& out, u16v text) {
+  out += '"';
+  auto escaped = [&out](char c) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  };
+  bool ascii = true;
+  for (const char16_t c : text) ascii = ascii && c < 0x80;
+  if (ascii) {
+    for (const char16_t c : text) escaped(static_cast<char>(c));
+  } else {
+    for (const char c : text::Utf16ToUtf8(text)) escaped(c);
+  }
+  out += '"';
 }
 
 // The visible box of a primitive and the note for a clip that does not cover it wholly; false
@@ -154,10 +189,17 @@ void RecordingSurface::Fill(const win::RECT& rect, win::COLORREF colour, const R
   win::RECT shown;
   std::string note;
   if (!Visible(rect, clip, shown, note)) return;
-  lines_.push_back("fill " + Box(shown) + " " + Colour(colour) + note);
+  std::string& line = lines_.emplace_back();
+  line.reserve(kLineCapacity);
+  line += "fill ";
+  AppendBox(line, shown);
+  line += ' ';
+  AppendColour(line, colour);
+  line += note;
 }
 
 Extent RecordingSurface::Measure(u16v text, const TextStyle& style) {
+  if (style.singleLine) return {SingleLineWidth(text, LineHeight(style.font)), LineHeight(style.font)};
   const std::vector<Line> lines = LayOutLines(text, style);
   Extent e;
   for (const Line& line : lines) e.width = std::max(e.width, line.width);
@@ -168,28 +210,46 @@ Extent RecordingSurface::Measure(u16v text, const TextStyle& style) {
 
 void RecordingSurface::Text(u16v text, const TextStyle& style, int x, int y, win::COLORREF colour,
                             const Region& clip) {
-  const std::vector<Line> lines = LayOutLines(text, style);
   const int h = LineHeight(style.font);
+  // One line needs no laying out: it is the text as it stands.
+  const std::vector<Line> lines = style.singleLine ? std::vector<Line>{} : LayOutLines(text, style);
+  const int singleWidth = style.singleLine ? SingleLineWidth(text, h) : 0;
+  const std::size_t count = style.singleLine ? 1 : lines.size();
+  auto lineText = [&](std::size_t i) { return style.singleLine ? text : u16v(lines[i].text); };
+  auto lineWidth = [&](std::size_t i) { return style.singleLine ? singleWidth : lines[i].width; };
   int boxWidth = style.wrapWidth;
   if (boxWidth <= 0) {
-    for (const Line& line : lines) boxWidth = std::max(boxWidth, line.width);
+    for (std::size_t i = 0; i < count; ++i) boxWidth = std::max(boxWidth, lineWidth(i));
   }
   const win::LOGFONT& f = style.font;
-  std::string font = " h=" + std::to_string(h) + " w=" + std::to_string(f.lfWeight == 0 ? win::FW_NORMAL : f.lfWeight);
-  if (f.lfItalic) font += " i";
-  if (f.lfUnderline) font += " u";
-  if (f.lfStrikeOut) font += " s";
   int top = y;
-  for (const Line& line : lines) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const u16v line = lineText(i);
+    const int width = lineWidth(i);
     int left = x;
-    if (style.align == Align::Centre) left = x + (boxWidth - line.width) / 2;
-    if (style.align == Align::Right) left = x + boxWidth - line.width;
-    const win::RECT box{left, top, left + line.width, top + h};
+    if (style.align == Align::Centre) left = x + (boxWidth - width) / 2;
+    if (style.align == Align::Right) left = x + boxWidth - width;
+    const win::RECT box{left, top, left + width, top + h};
     top += h;
     win::RECT shown;
     std::string note;
-    if (line.text.empty() || !Visible(box, clip, shown, note)) continue;
-    lines_.push_back("text " + Box(shown) + " " + Quoted(line.text) + font + " " + Colour(colour) + note);
+    if (line.empty() || !Visible(box, clip, shown, note)) continue;
+    std::string& out = lines_.emplace_back();
+    out.reserve(kLineCapacity + 3 * line.size());
+    out += "text ";
+    AppendBox(out, shown);
+    out += ' ';
+    AppendQuoted(out, line);
+    out += " h=";
+    AppendNumber(out, h);
+    out += " w=";
+    AppendNumber(out, f.lfWeight == 0 ? win::FW_NORMAL : f.lfWeight);
+    if (f.lfItalic) out += " i";
+    if (f.lfUnderline) out += " u";
+    if (f.lfStrikeOut) out += " s";
+    out += ' ';
+    AppendColour(out, colour);
+    out += note;
   }
 }
 
@@ -199,8 +259,17 @@ void RecordingSurface::Image(const bmp::Image& image, const win::RECT& source, c
   std::string note;
   if (source.right <= source.left || source.bottom <= source.top) return;
   if (!Visible(destination, clip, shown, note)) return;
-  lines_.push_back("image " + std::to_string(image.width) + "x" + std::to_string(image.height) + " " + Box(source) +
-                   " -> " + Box(shown) + note);
+  std::string& out = lines_.emplace_back();
+  out.reserve(kLineCapacity);
+  out += "image ";
+  AppendNumber(out, image.width);
+  out += 'x';
+  AppendNumber(out, image.height);
+  out += ' ';
+  AppendBox(out, source);
+  out += " -> ";
+  AppendBox(out, shown);
+  out += note;
 }
 
 }  // namespace kiv::canvas

@@ -20,6 +20,7 @@ int ReadWhole(const std::filesystem::path& file, std::string& bytes) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));  // read in place, not regrown
   char chunk[65536];
   for (;;) {
     ssize_t n = ::read(fd.get(), chunk, sizeof chunk);

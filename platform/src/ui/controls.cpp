@@ -1,5 +1,6 @@
 #include "platform/ui/controls.h"
 
+#include <array>
 #include <vector>
 
 namespace kiv::ui {
@@ -95,14 +96,20 @@ win::BOOL CListCtrl::SetItemText(int item, int subItem, const char16_t* text) {
 }
 
 std::u16string CListCtrl::GetItemText(int item, int subItem) const {
-  std::vector<char16_t> buffer(261, u'\0');
+  std::array<char16_t, 261> buffer{};
+  const int n = GetItemText(item, subItem, buffer.data(), static_cast<int>(buffer.size()));
+  return std::u16string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+int CListCtrl::GetItemText(int item, int subItem, char16_t* text, int capacity) const {
+  if (text == nullptr || capacity <= 0) return 0;
+  text[0] = u'\0';
   win::LVITEM lv;
   lv.iSubItem = subItem;
-  lv.pszText = buffer.data();
-  lv.cchTextMax = static_cast<int>(buffer.size());
+  lv.pszText = text;
+  lv.cchTextMax = capacity;
   messages::PointerParam p(&lv);
-  const auto n = win::SendMessage(m_hWnd, win::LVM_GETITEMTEXT, static_cast<win::WPARAM>(item), Token(p));
-  return std::u16string(buffer.data(), static_cast<std::size_t>(std::max(0, n)));
+  return std::max<int>(0, static_cast<int>(win::SendMessage(m_hWnd, win::LVM_GETITEMTEXT, static_cast<win::WPARAM>(item), Token(p))));
 }
 
 win::BOOL CListCtrl::DeleteItem(int item) {

@@ -1,6 +1,10 @@
 // Pointers in 32-bit message parameters, and which messages may cross processes.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "platform/base/handles.h"
 #include "platform/windows/messages.h"
@@ -34,14 +38,100 @@ static_assert(sorted(), "kIntegerSystemMessages must stay sorted for the binary 
 
 }  // namespace
 
-PointerParam::PointerParam(const void* pointer)
-    : token_(kiv::handles::Insert(std::make_shared<PointerObject>(pointer))) {}
+// Every message with a pointer makes a token and its handler reads it back, several times for a
+// notification: a table of slots of its own keeps that to a short lock to take and give back a
+// slot and a read without any. A token is odd (handles are multiples of 4) and names its slot and
+// the slot's use, so that a token of a pointer that has gone never reads the slot's next one.
+// Should the slots run out, tokens come from the handle table as before.
+namespace {
 
-PointerParam::~PointerParam() { kiv::handles::Erase(token_); }
+constexpr std::uint32_t kSlotsPerChunk = 1024;
+constexpr std::uint32_t kChunks = 64;
+constexpr std::uint32_t kUseBits = 14;  // bits 17 to 30 of a token; bit 31 stays clear
+
+struct Slot {
+  std::atomic<std::uint32_t> token{0};  // 0: free
+  std::atomic<const void*> pointer{nullptr};
+};
+
+struct Slots {
+  std::array<std::atomic<Slot*>, kChunks> chunks{};
+  std::mutex lock;
+  std::vector<std::uint32_t> free;
+  std::uint32_t used = 0;  // slots handed out at least once
+  std::vector<std::uint16_t> uses;  // per slot, the use its next token names
+};
+
+Slots& slots() {
+  static Slots* s = new Slots;  // never destroyed: tokens may be dropped during static teardown
+  return *s;
+}
+
+Slot* SlotAt(std::uint32_t index) {
+  if (index >= kSlotsPerChunk * kChunks) return nullptr;
+  Slot* chunk = slots().chunks[index / kSlotsPerChunk].load(std::memory_order_acquire);
+  return chunk != nullptr ? &chunk[index % kSlotsPerChunk] : nullptr;
+}
+
+std::uint32_t TakeSlot(const void* pointer) {
+  Slots& s = slots();
+  std::uint32_t index;
+  std::uint32_t use;
+  {
+    std::lock_guard guard(s.lock);
+    if (!s.free.empty()) {
+      index = s.free.back();
+      s.free.pop_back();
+    } else if (s.used < kSlotsPerChunk * kChunks) {
+      index = s.used++;
+      if (index % kSlotsPerChunk == 0) s.chunks[index / kSlotsPerChunk].store(new Slot[kSlotsPerChunk], std::memory_order_release);
+      s.uses.push_back(0);
+    } else {
+      return 0;
+    }
+    use = s.uses[index] = static_cast<std::uint16_t>(s.uses[index] % ((1u << kUseBits) - 1) + 1);
+  }
+  const std::uint32_t token = use << 17 | index << 1 | 1u;
+  Slot* slot = SlotAt(index);
+  slot->pointer.store(pointer, std::memory_order_relaxed);
+  slot->token.store(token, std::memory_order_release);
+  return token;
+}
+
+void GiveSlot(std::uint32_t token) {
+  const std::uint32_t index = (token >> 1) & 0xFFFF;
+  SlotAt(index)->token.store(0, std::memory_order_release);
+  Slots& s = slots();
+  std::lock_guard guard(s.lock);
+  s.free.push_back(index);
+}
+
+const void* ReadSlot(std::uint32_t token) {
+  Slot* slot = SlotAt((token >> 1) & 0xFFFF);
+  if (slot == nullptr || slot->token.load(std::memory_order_acquire) != token) return nullptr;
+  const void* pointer = slot->pointer.load(std::memory_order_acquire);
+  // Given back and taken again meanwhile: the token no longer names this pointer.
+  return slot->token.load(std::memory_order_acquire) == token ? pointer : nullptr;
+}
+
+}  // namespace
+
+PointerParam::PointerParam(const void* pointer) : token_(TakeSlot(pointer)) {
+  if (token_ == 0) token_ = kiv::handles::Insert(std::make_shared<PointerObject>(pointer));
+}
+
+PointerParam::~PointerParam() {
+  if ((token_ & 1u) != 0) {
+    GiveSlot(token_);
+  } else {
+    kiv::handles::Erase(token_);
+  }
+}
 
 const void* PointerFromParam(win::LPARAM token) {
   auto h = static_cast<win::HANDLE>(token);
   if (!kiv::msgq::ForeignScope::Allows(h)) return nullptr;
+  if ((h & 1u) != 0) return ReadSlot(h);
   auto p = kiv::handles::Get<PointerObject>(h);
   return p ? p->pointer : nullptr;
 }

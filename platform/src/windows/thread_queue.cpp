@@ -80,6 +80,7 @@ bool ThreadQueue::Post(const win::MSG& msg) {
   std::lock_guard guard(mutex);
   if (!alive) return false;
   posted.push_back(msg);
+  posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
   WakeLocked();
   return true;
 }
@@ -106,7 +107,8 @@ bool ThreadQueue::Wait(std::unique_lock<std::mutex>& lock, std::uint64_t deadlin
   if (fd < 0) {
     const std::uint64_t seen = arrivals_.load(std::memory_order_relaxed);
     lock.unlock();
-    kiv::clock::SpinBriefly([&] { return arrivals_.load(std::memory_order_acquire) != seen; }, kHandOverSpinNs);
+    kiv::clock::SpinBriefly([&] { return arrivals_.load(std::memory_order_acquire) != seen; }, kHandOverSpinNs,
+                            &posterCpu_);
     lock.lock();
     // Also what came between the end of the spin and taking the lock: it found nobody waiting.
     if (arrivals_.load(std::memory_order_relaxed) != seen) return false;

@@ -66,6 +66,7 @@ class Controls : public kivtest::MachineTest {
     } else if (header.code == NM_CUSTOMDRAW) {
       const auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
       stages.push_back(draw.nmcd.dwDrawStage);
+      if (draw.nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) cells.push_back(draw.nmcd.rc);
       if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
       if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) return CDRF_NOTIFYSUBITEMDRAW;
       return CDRF_SKIPDEFAULT;
@@ -93,6 +94,7 @@ class Controls : public kivtest::MachineTest {
   std::vector<std::string> journal;
   std::vector<UINT> drawn;
   std::vector<DWORD> stages;
+  std::vector<RECT> cells;  // rectangles of the cells' drawing stages, in order
   std::u16string cell;
 };
 
@@ -258,6 +260,17 @@ TEST_F(Controls, ListViewKeepsRowsOrAsksItsParentForThem) {
     EXPECT_EQ(stages[0], CDDS_PREPAINT);
     EXPECT_EQ(stages[1], CDDS_ITEMPREPAINT);
     EXPECT_EQ(stages[2], CDDS_ITEMPREPAINT | CDDS_SUBITEM);
+    // A cell's stage gives its rectangle (column 0 up to column 1), for owner drawing without
+    // asking for it.
+    ASSERT_EQ(cells.size(), 6u);
+    const RECT rowOne[] = {{0, cellRect.top, 60, cellRect.bottom}, cellRect};
+    for (int column = 0; column < 2; ++column) {
+      const RECT& given = cells[2 + static_cast<std::size_t>(column)];
+      EXPECT_EQ(std::vector<int>({given.left, given.top, given.right, given.bottom}),
+                std::vector<int>({rowOne[column].left, rowOne[column].top, rowOne[column].right, rowOne[column].bottom}))
+          << "column " << column;
+    }
+    cells.clear();
     DestroyWindow(list);
   }
 }

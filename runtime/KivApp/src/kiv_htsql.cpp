@@ -178,8 +178,11 @@ int RemoveRecord(const char16_t* file, std::int64_t offset, std::int32_t recordB
   if (!host) return ENOENT;
   return kiv::lockedupdate::Update(*host, [&](const std::string* current, std::string& next) {
     if (current == nullptr || offset + recordBytes > static_cast<std::int64_t>(current->size())) return false;
-    next = *current;
-    next.erase(static_cast<std::size_t>(offset), static_cast<std::size_t>(recordBytes));
+    // The bytes before and after the record, copied once.
+    const auto at = static_cast<std::size_t>(offset);
+    next.reserve(current->size() - static_cast<std::size_t>(recordBytes));
+    next.append(*current, 0, at);
+    next.append(*current, at + static_cast<std::size_t>(recordBytes));
     return true;
   });
 }
@@ -672,10 +675,20 @@ std::int32_t CKivRecordReader::Open(CKivHTSQL& store, const char16_t* table, con
 void CKivRecordReader::Close() { file_.reset(); }
 
 std::u16string CKivRecordReader::Read(std::int32_t index) const {
-  if (!file_) return {};
-  std::array<char16_t, kRecordBufferCharacters> buffer{};
-  ReadRecordAt(file_->file, recordBytes_, index, buffer.data());
-  return std::u16string(buffer.data());
+  std::u16string record;
+  Read(index, record);
+  return record;
+}
+
+void CKivRecordReader::Read(std::int32_t index, std::u16string& record) const {
+  record.clear();
+  if (!file_ || index < 0) return;
+  record.resize((static_cast<std::size_t>(recordBytes_) + 1) / 2);
+  const ssize_t read = ::pread(file_->file.fd.get(), record.data(), static_cast<std::size_t>(recordBytes_),
+                               static_cast<off_t>(file_->file.Offset(index, recordBytes_)));
+  // As the record buffer's text: what was read, up to a terminator in it.
+  record.resize(read > 0 ? static_cast<std::size_t>(read) / 2 : 0);
+  record.resize(std::min(record.size(), record.find(u'\0')));
 }
 
 std::uint32_t Kiv_GetFileSize(const char16_t* path) {

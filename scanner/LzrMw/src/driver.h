@@ -74,6 +74,9 @@ struct Driver {
   // Settings.
   std::mutex settingsLock;
   LzrOptions options;
+  // Moves (under settingsLock) with every write of options, so that the scanning thread copies
+  // them only after a change.
+  std::atomic<std::uint32_t> optionChanges{0};
   LzrCustomise customise;
   std::array<PluginCodeOption, lzr::kPluginCodes> pluginCodes{};
   lzr::PluginReturns pluginReturns{};
@@ -123,6 +126,7 @@ struct Driver {
   // Owned by the scanning thread.
   ScanBuffer scan{};
   LzrOptions scanOptions;  // the options as they stood for the scan being handled
+  std::uint32_t scanOptionChanges = 0;  // optionChanges when scanOptions were copied
   RepeatRecord repeat;
   lzr::AppendBuffer append;
   std::uint32_t status = 0;

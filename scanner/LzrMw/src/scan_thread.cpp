@@ -113,7 +113,9 @@ void BlinkOnRead(Driver& d, std::int32_t code) {
 // Takes one scan and decodes it; false when the scan loop must end.
 bool ScanOnce(Driver& d, Read& r) {
   ScanBuffer& s = d.scan;
-  std::memset(s.widths.data(), 0, sizeof s.widths);
+  // The buffer is cleared: the hardware writes as many widths as it counts, so only the last
+  // scan's count of them can be other than zero.
+  std::fill_n(s.widths.begin(), s.count, 0u);
   s.factor = 0;
   if (LSCHwGetIntFact(&s.factor) == kHardwareError || s.factor == kFactorError) {
     NotifyReadStatus(static_cast<std::uint32_t>(lzr::Status::ScannerError));
@@ -129,9 +131,11 @@ bool ScanOnce(Driver& d, Read& r) {
     Log(30, 2);
     return false;
   }
-  {
+  // A change by control code 4 counts from this scan on.
+  if (const std::uint32_t changes = d.optionChanges.load(std::memory_order_acquire); changes != d.scanOptionChanges) {
     std::lock_guard guard(d.settingsLock);
-    d.scanOptions = d.options;  // a change by control code 4 counts from this scan on
+    d.scanOptions = d.options;
+    d.scanOptionChanges = changes;
   }
   const bool triggerMode = d.scanOptions.readMode == 1 && !IsProgramScan(d);
   if (triggerMode && !TriggerHeld(d.scanOptions)) {
@@ -203,7 +207,11 @@ void RunScan(Driver& d) {
   d.margins.filterStage = 0;
   d.margins.noiseFilter = 0;
   BMXHwSetFilter(0);
-  d.scanOptions = CurrentOptions();
+  {
+    std::lock_guard guard(d.settingsLock);
+    d.scanOptions = d.options;
+    d.scanOptionChanges = d.optionChanges.load(std::memory_order_relaxed);
+  }
   if (d.scanOptions.multiStep == 0) {
     std::lock_guard guard(d.multiLock);
     d.multi.count = 0;
@@ -294,6 +302,9 @@ void ScanThreadMain() {
     if (d.exitRequest != 0) return;
     win::SetEvent(d.idleEvent);
     win::WaitForSingleObject(d.startEvent, win::INFINITE);
+    // Not idle from here on, also when the start came before this thread first went idle (a
+    // press as the driver loads): a stop must wait for this scan's end.
+    win::ResetEvent(d.idleEvent);
     Log(13);
     if (d.exitRequest != 0) return;
     RunScan(d);

@@ -84,6 +84,8 @@ class CKivMenuDlg : public kiv::app::CKivBaseDlg {
   void ShowMenuPage(const char16_t* page);
   void RunItem(const MenuItem& item, int index);
   void SetActive(int resume);
+  // SetActive(0) without the send button rule.
+  void Suspend();
   int OnLZRScanning(win::WPARAM wParam, win::LPARAM lParam);
   void AdjustClock();
   int RunLogin();

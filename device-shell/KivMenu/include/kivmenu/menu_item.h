@@ -5,10 +5,30 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
+namespace kiv::app {
+class CKivIni;
+}
+
 namespace kiv::menu {
+
+// The keys of the reader's current section, read in one pass, as the reader's lookups would
+// give them: the first line of a key counts; a line too long to be read whole makes its key
+// missing (and is logged). Looked up one by one, every key a section leaves out would cost a
+// scan of the whole section, twice.
+class SectionKeys {
+ public:
+  explicit SectionKeys(kiv::app::CKivIni& ini);
+  std::u16string Text(const std::u16string& key, std::u16string_view missing) const;
+  std::int32_t Number(const std::u16string& key, std::int32_t missing) const;
+
+ private:
+  std::map<std::u16string, std::optional<std::u16string>> keys_;
+};
 
 struct MenuItem {
   std::u16string caption;

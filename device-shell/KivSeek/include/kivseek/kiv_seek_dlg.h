@@ -47,8 +47,9 @@ class CKivSeekDlg : public kiv::app::CKivBaseDlg {
   void Page(bool down, win::UINT control);
   // Forgets the record read last and opens the data file again (a change may have replaced it).
   void Reread();
-  // The text of a cell as the list shows it (column 0 the row number).
-  std::u16string CellText(int row, int column);
+  // The text of a cell as the list shows it (column 0 the row number) into the list's buffer of
+  // capacity units with the terminator.
+  void CellText(int row, int column, char16_t* buffer, int capacity);
 
   std::u16string applicationIni_;
   std::u16string dataFile_;
@@ -60,7 +61,6 @@ class CKivSeekDlg : public kiv::app::CKivBaseDlg {
   kiv::app::CKivRecordReader reader_;
   std::u16string cachedRecord_;
   std::int32_t cachedRow_ = -1;
-  std::u16string cellText_;
 };
 
 }  // namespace kiv::seek

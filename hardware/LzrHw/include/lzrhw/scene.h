@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kiv::lzrhw {
@@ -48,10 +49,13 @@ Scan Noise(std::size_t elements, std::uint64_t seed);
 // The calibration chart in one direction: six groups of eight elements between wide margins.
 Scan CalibrationChart(std::uint32_t factor);
 
-// Starts playing the scene (replacing any other); trigger events at scan 0 happen now.
-void Play(const Scene& scene);
+// Starts playing the scene (replacing any other); trigger events at scan 0 happen now. A scene
+// handed over whole is moved into the hardware, not copied.
+void Play(Scene scene);
 // Scans of the current scene delivered so far.
 std::size_t ScansDelivered();
+// The thread that asked for the last scan (the driver's scanning thread once a scan ran).
+std::thread::id ScanningThread();
 
 struct State {
   bool beamOn = false;

@@ -10,6 +10,9 @@
 
 namespace kiv::zly {
 
+// An operation that the transport, or in the every-interface mode the port's kind, does not offer.
+inline constexpr int kNotOffered = -30;
+
 class Transport : public FrameSource {
  public:
   // Sends all of bytes: their number, or a negative transport code (kTransportTimeout when

@@ -1,5 +1,5 @@
 // Every interface at once: RS-232C on port 1, USB on port 2, IrDA on port 3 and TCP from port
-// 4, each terminal bound to its transport's port and kind.
+// 4, each terminal bound to its transport's port and kind and served through it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -82,11 +82,23 @@ TEST_F(AllInterfaces, EachTransportServesItsTerminalOnItsPort) {
   ZlyDeviceInfo none{};
   EXPECT_EQ(ZLYGetDeviceInfo(5, &none), ZLY_RET_NG);
 
+  // Each terminal is sent a file over its own transport, found through its port's kind.
+  MakeFile("C/KIV/OUT/each.bin", "to every terminal");
+  for (std::uint32_t p = 1; p <= 4; ++p)
+    ASSERT_TRUE(Pump([&] { return ZLYFileSend(p, 1, "C:\\KIV\\OUT\\each.bin", "\\T") == ZLY_RET_OK; })) << p;
+  for (int p = 1; p <= 4; ++p) ASSERT_TRUE(Pump([&] { return Seen({ZLY_COMMAND_END, p}); })) << p;
+  for (int p = 1; p <= 4; ++p) EXPECT_FALSE(Seen({ZLY_COMMAND_ERROR, p})) << p;
+
   ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
   ASSERT_TRUE(Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
   for (auto* link : {&serialLink, &usbLink, irdaLink.get(), &tcpLink}) {
     link->Stop();
     link->Join();
+  }
+  for (const auto* sim : {&serialSim, &usbSim, &irdaSim, &tcpSim}) {
+    const termpeer::TerminalFile* sent = sim->files.Find("\\T\\each.bin");
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(std::string(sent->content.begin(), sent->content.end()), "to every terminal");
   }
 }
 

@@ -51,6 +51,40 @@ TEST_F(IrlmpRange, AFrameOfOnlyItsControlByteIsALostConnection) {
   irlmp.Disconnect();
 }
 
+// Hostile devices in range: a name of 22 bytes without its NUL is kept to its first 20
+// characters; an IAS answer that is not an integer gives no selector, so nothing is connected.
+TEST_F(IrlmpRange, ANameWithoutItsNulIsCutAndANonIntegerIasAnswerConnectsNothing) {
+  {
+    DeviceInRange device(0x23, std::string(22, 'N'));
+    IrlmpTransport irlmp;
+    ASSERT_EQ(irlmp.Init(), 0);
+    ASSERT_EQ(irlmp.Open(), 0);
+    ASSERT_EQ(irlmp.Discover(), 1);
+    EXPECT_EQ(irlmp.DeviceName(), std::string(20, 'N'));
+    ASSERT_EQ(irlmp.Connect(), 0);
+    EXPECT_TRUE(device.Accept(kiv::clock::DeadlineAfter(5000)));
+    irlmp.Cleanup();
+  }
+  struct Answer {
+    const char* what;
+    kiv::irda::IasEntry ias;
+  };
+  kiv::irda::IasEntry text, otherClass;
+  text.type = kiv::irda::IAS_ATTRIB_STR;
+  otherClass.className = "Other";
+  for (const Answer& a : {Answer{"a text", text}, Answer{"no IrCOMM entry", otherClass}}) {
+    SCOPED_TRACE(a.what);
+    DeviceInRange device(0x24, "HT-ODD", 0x80, 0x04, a.ias);
+    IrlmpTransport irlmp;
+    ASSERT_EQ(irlmp.Init(), 0);
+    ASSERT_EQ(irlmp.Open(), 0);
+    ASSERT_EQ(irlmp.Discover(), 1);
+    EXPECT_EQ(irlmp.Connect(), -9);
+    EXPECT_FALSE(device.Accept(kiv::clock::NowMs()));
+    irlmp.Cleanup();
+  }
+}
+
 TEST_F(IrlmpRange, ATerminalInRangeIsServedOnPortOne) {
   params.inter_face = ZLY_IF_BSBB_IOBOX;
   MakeFile("C/KIV/OUT/b.bin", "sent over IrLMP");

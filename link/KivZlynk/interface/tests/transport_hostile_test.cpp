@@ -1,7 +1,7 @@
-// Terminals that misbehave over USB and both IrDA socket variants (line noise, a bad check, a
-// cut frame, silence, and over USB a chunk answer that claims more than the chunk held): each
-// session ends with its code and leaves every destination file whole. The scaled clock runs the
-// frame time-outs.
+// Terminals that misbehave over the paced RS-232C line, USB, both IrDA socket variants and
+// IrLMP (line noise, a bad check, a cut frame, silence, and over USB a chunk answer that claims
+// more than the chunk held): each session ends with its code and leaves every destination file
+// whole. The scaled clock runs the frame time-outs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +98,14 @@ class TerminalLine : public kiv::testing::TempMachine {
 
 class HostileOverLine : public TerminalLine, public ::testing::WithParamInterface<std::tuple<LineKind, Misbehaviour>> {};
 
+// IrLMP's receive cut by its limit is its own time-out code (-4), which the frame layer counts as
+// a time-out only for the head of a command frame: a frame cut or never sent is a communication
+// failure there.
+int ExpectedCode(LineKind kind, const Misbehaviour& m) {
+  if (kind == LineKind::Irlmp && m.code == kTimeoutError) return kCommunicationError;
+  return m.code;
+}
+
 TEST_P(HostileOverLine, EndsWithItsCodeAndKeepsTheGoodFile) {
   const auto& [kind, m] = GetParam();
   SCOPED_TRACE(m.name);
@@ -118,20 +126,22 @@ TEST_P(HostileOverLine, EndsWithItsCodeAndKeepsTheGoodFile) {
   }
   const auto line = MakeLine(kind, root_);
   ASSERT_TRUE(line->ok());
-  EXPECT_EQ(RunOver(*line, sim, command), m.code);
+  const int code = ExpectedCode(kind, m);
+  EXPECT_EQ(RunOver(*line, sim, command), code);
   EXPECT_EQ(Content("C/KIV/IN/keep.txt"), "good");
   EXPECT_EQ(InNames(), std::vector<std::string>{"keep.txt"});  // no spool file left behind
   EXPECT_EQ(errors_, 1);
   // A terminal still listening was told why, with the table's bytes.
   if (!sim.Silenced()) {
     ASSERT_TRUE(sim.endedByPc);
-    EXPECT_EQ(sim.endedByPc->category, ErrorTableRow(m.code).category);
-    EXPECT_EQ(sim.endedByPc->detail, ErrorTableRow(m.code).detail);
+    EXPECT_EQ(sim.endedByPc->category, ErrorTableRow(code).category);
+    EXPECT_EQ(sim.endedByPc->detail, ErrorTableRow(code).detail);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, HostileOverLine,
-                         ::testing::Combine(::testing::Values(LineKind::Usb, LineKind::IrdaSingle, LineKind::IrdaSeveral),
+                         ::testing::Combine(::testing::Values(LineKind::Serial, LineKind::Usb, LineKind::IrdaSingle,
+                                                              LineKind::IrdaSeveral, LineKind::Irlmp),
                                             ::testing::ValuesIn(kMisbehaviours)),
                          [](const ::testing::TestParamInfo<std::tuple<LineKind, Misbehaviour>>& info) {
                            return std::string(LineName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;

@@ -132,9 +132,9 @@ TEST_F(UsbLine, TheInputQueueTellsWhetherATerminalAsksForASession) {
       {60, true, 1, "usb_listen[5:Status.AmountInInQueue == 60]"},
       {30, true, 1, "usb_listen[4:(Status.AmountInInQueue == 30) || (Status.AmountInInQueue == 94)]"},
       {94, false, 1, "usb_listen[4:(Status.AmountInInQueue == 30) || (Status.AmountInInQueue == 94)]"},
-      {9, true, kUsbNotOffered, "usb_listen[6:Status.AmountInInQueue == 9]"},
+      {9, true, kNotOffered, "usb_listen[6:Status.AmountInInQueue == 9]"},
       {12, true, 0, "usb_listen[8:else]"},
-      {12, false, kUsbNotOffered, "usb_listen[7:!GNRequestsUsb]"},
+      {12, false, kNotOffered, "usb_listen[7:!GNRequestsUsb]"},
   };
   Plug("x86", "WCEUSBSH001");
   InstallWceUsbSh();

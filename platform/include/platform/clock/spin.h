@@ -1,6 +1,9 @@
 // A short wait kept awake, for hand-overs between two threads that both run.
 #pragma once
 
+#include <sched.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -16,8 +19,13 @@ inline constexpr std::chrono::microseconds kPreemptedGap{10};
 // to spinNs of host time, so that neither side pays for putting a thread to sleep and waking
 // it. Never on the virtual clock, whose time a spinning thread would hold still. True when
 // ready() held; the caller then skips its wait.
+//
+// peerCpu, when given, is the CPU the thread that will make ready() hold last ran on. While it
+// is this thread's own CPU, spinning would only keep that thread from running: the waiter gives
+// the CPU up between its looks instead, staying runnable (a thread that sleeps is woken where
+// its waker runs, which puts the two threads on one CPU all the more).
 template <class Ready>
-bool SpinBriefly(Ready ready, std::uint64_t spinNs) {
+bool SpinBriefly(Ready ready, std::uint64_t spinNs, const std::atomic<int>* peerCpu = nullptr) {
   if (CurrentMode() == Mode::Virtual) return false;
   auto last = std::chrono::steady_clock::now();
   const auto end = last + std::chrono::nanoseconds(spinNs);
@@ -29,6 +37,12 @@ bool SpinBriefly(Ready ready, std::uint64_t spinNs) {
     // A gap means the thread lost its CPU while spinning: the machine is busy, and a sleeping
     // thread is the one the scheduler hands a CPU to first when the wake-up comes.
     if (now >= end || now - last > kPreemptedGap) return false;
+    if (peerCpu != nullptr && peerCpu->load(std::memory_order_relaxed) == ::sched_getcpu()) {
+      ::sched_yield();
+      if (ready()) return true;
+      last = std::chrono::steady_clock::now();
+      continue;
+    }
     last = now;
   }
 }

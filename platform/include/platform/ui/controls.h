@@ -54,6 +54,8 @@ class CListCtrl : public CWnd {
   int InsertItem(int item, const char16_t* text);
   win::BOOL SetItemText(int item, int subItem, const char16_t* text);
   std::u16string GetItemText(int item, int subItem) const;
+  // Into text of capacity units with the terminator; the length.
+  int GetItemText(int item, int subItem, char16_t* text, int capacity) const;
   win::BOOL DeleteItem(int item);
   win::BOOL DeleteAllItems();
   int InsertColumn(int column, const char16_t* heading, int format = win::LVCFMT_LEFT, int width = -1);

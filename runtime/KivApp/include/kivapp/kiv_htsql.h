@@ -158,6 +158,8 @@ class CKivRecordReader {
   void Close();
   // The record at index as GetRecordData gives it; empty past the end or when not open.
   std::u16string Read(std::int32_t index) const;
+  // The same into record, whose storage a reader of many records keeps from read to read.
+  void Read(std::int32_t index, std::u16string& record) const;
 
  private:
   struct OpenFile;

@@ -1,6 +1,7 @@
 #include "kivapp/screens/kiv_list_ctrl.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace kiv::app {
@@ -72,28 +73,37 @@ win::BOOL CKivListCtrl::OnCustomDraw(win::NMHDR* header, win::LRESULT* result) {
       *result = win::CDRF_NOTIFYITEMDRAW;
       return win::TRUE;
     case win::CDDS_ITEMPREPAINT:
+      // The row's state, read once for all its cells.
+      rowSelected_ = (GetItemState(static_cast<int>(draw->nmcd.dwItemSpec), win::LVIS_SELECTED) & win::LVIS_SELECTED) != 0;
       *result = win::CDRF_NOTIFYSUBITEMDRAW;
       return win::TRUE;
     case win::CDDS_ITEMPREPAINT | win::CDDS_SUBITEM: {
-      kiv::ui::CDC dc(draw->nmcd.hdc);
+      // The canvas behind the drawing context, found once for the cell's few strokes.
+      kiv::canvas::Canvas* canvas = kiv::ui::CDC(draw->nmcd.hdc).GetCanvas();
+      *result = win::CDRF_SKIPDEFAULT;
+      if (canvas == nullptr) return win::TRUE;
       const int row = static_cast<int>(draw->nmcd.dwItemSpec);
       const int column = draw->iSubItem;
-      const std::u16string text = GetItemText(row, column);
-      win::RECT cell;
-      GetCellRect(row, column, win::LVIR_BOUNDS, cell);
+      std::array<char16_t, 261> buffer;
+      const std::u16string_view text(buffer.data(), static_cast<std::size_t>(GetItemText(row, column, buffer.data(), 261)));
+      // The list gives the cell's rectangle as GetCellRect gives its bounds (column 0 up to
+      // column 1), which spares asking for it cell by cell.
+      win::RECT cell = draw->nmcd.rc;
       cell.left += 2;
-      const bool selected = (GetItemState(row, win::LVIS_SELECTED) & win::LVIS_SELECTED) != 0;
-      if (selected) {
-        dc.FillSolidRect(cell, highlightColor_);
-        dc.SetTextColor(highlightTextColor_);
+      auto fill = [&](win::COLORREF colour) {
+        canvas->SetBkColor(colour);
+        canvas->ExtTextOut(0, 0, win::ETO_OPAQUE, &cell, u"");
+      };
+      if (rowSelected_) {
+        fill(highlightColor_);
+        canvas->SetTextColor(highlightTextColor_);
       } else {
-        dc.FillSolidRect(cell, bkColor_);
-        if (row % 2 == 1) dc.FillSolidRect(cell, altRowColor_);
-        dc.SetTextColor(textColor_);
+        fill(bkColor_);
+        if (row % 2 == 1) fill(altRowColor_);
+        canvas->SetTextColor(textColor_);
       }
-      dc.SetBkMode(win::TRANSPARENT);
-      dc.DrawText(text, &cell, win::DT_LEFT | win::DT_VCENTER | win::DT_SINGLELINE | win::DT_NOPREFIX | win::DT_NOCLIP);
-      *result = win::CDRF_SKIPDEFAULT;
+      canvas->SetBkMode(win::TRANSPARENT);
+      canvas->DrawText(text, &cell, win::DT_LEFT | win::DT_VCENTER | win::DT_SINGLELINE | win::DT_NOPREFIX | win::DT_NOCLIP);
       return win::TRUE;
     }
     default:

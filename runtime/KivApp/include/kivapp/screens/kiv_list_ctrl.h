@@ -30,6 +30,7 @@ class CKivListCtrl : public kiv::ui::CListCtrl {
   win::COLORREF highlightTextColor_;
   win::COLORREF highlightColor_;
   win::COLORREF altRowColor_ = 0xCCFFCC;
+  bool rowSelected_ = false;  // of the row being drawn
 };
 
 }  // namespace kiv::app
