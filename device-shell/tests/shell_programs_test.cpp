@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "platform/windows/registered_messages.h"
 #include "platform/windows/windows.h"
 #include "proc_dlg.h"
+#include "termsys/device.h"
 #include "terminal_fixture.h"
 
 namespace kiv::shell::testing {
@@ -214,9 +216,8 @@ TEST_F(ShellPrograms, KivProcTakesFnSevenOnlyAfterItsHint) {
   EXPECT_EQ(dialog.StartStatus(), 0u);
 }
 
-TEST_F(ShellPrograms, AKilledMenuNeverBlocksTheNextAndARestartHandsOver) {
+TEST_F(ShellPrograms, AKilledMenuNeverBlocksTheNext) {
   Install("KivMenu", "KivMenu.exe");
-  Install("KivReset", "KivReset.exe");
   WriteMenuFiles();
   MakeWindow(kiv::menu::kBarClass, kiv::menu::kBarTitle);
 
@@ -228,18 +229,79 @@ TEST_F(ShellPrograms, AKilledMenuNeverBlocksTheNextAndARestartHandsOver) {
   win::WaitForSingleObject(first, 10000);
   win::CloseHandle(first);
   ASSERT_TRUE(PumpUntil([] { return MenuProcess() == 0; }));
-  const win::HANDLE second = Run(u"\\KIV\\BIN\\KivMenu.exe", u"/execbezel=1");
+  const win::HANDLE second = Run(u"\\KIV\\BIN\\KivMenu.exe", u"");
   ASSERT_TRUE(PumpUntil([&] { return MenuProcess() != 0 && MenuProcess() != killed; }));
+  win::PostMessage(win::FindWindow(nullptr, kiv::menu::kMenuTitle), win::WM_CLOSE, 0, 0);
+  EXPECT_EQ(ExitCodeOf(second), 0u);
+  EXPECT_FALSE(g_seen.closed) << "a menu that did not start the bar and was not handed it leaves it running";
+}
 
-  // A restart: KivReset closes the menu, waits for it, starts the next with the same switch.
+// The settings page's restart item as the generator writes it: "iobox" with the extra question
+// and /restart. The menu runs the item's program, shows its notice and starts KivReset, which
+// closes the menu, waits for its process and starts the next menu with the same switch.
+TEST_F(ShellPrograms, ARestartItemHandsOverThroughKivReset) {
+  // KivMenu.exe notes, as it starts, whether the menu named in WORK/old still runs (a process
+  // that ended and waits to be reaped counts as gone), then becomes the menu: the note is made
+  // before the new menu asks for its single-instance mutex.
+  Install("KivMenu", "KivMenu.bin");
+  WriteScript("KivMenu.exe",
+              "work=\"$(dirname \"$0\")/../WORK\"\nold=\"$(cat \"$work/old\" 2>/dev/null)\"\nnote=first\n"
+              "if [ -n \"$old\" ]; then\n  note=gone\n"
+              "  state=\"$(sed -n 's/^State:[[:space:]]*\\(.\\).*/\\1/p' /proc/$old/status 2>/dev/null)\"\n"
+              "  [ -n \"$state\" ] && [ \"$state\" != Z ] && note=running\nfi\n"
+              "echo \"$$ $note\" >> \"$work/starts\"\nexec \"$(dirname \"$0\")/KivMenu.bin\" \"$@\"\n");
+  // The old menu is slow to end: KivReset.exe holds the join lock of the menu's mutex for 1.5 s
+  // before it becomes KivReset, so the old menu, its window gone, lingers in its mutex's release.
+  Install("KivReset", "KivReset.bin");
+  WriteScript("KivReset.exe",
+              "bin=\"$(dirname \"$0\")\"\nexec 9>>\"$bin/../../../run/objects/mutex/NELVO_KIVMENU.guard\"\nflock -x 9\n"
+              "sleep 1.5 </dev/null >/dev/null 2>&1 &\nexec 9>&-\nexec \"$bin/KivReset.bin\" \"$@\"\n");
+  WriteScript("KivFlink.exe", "exit 0\n");
+  WriteMenuFiles();
+  WriteUtf16("INI/_Menu.ini",
+             u"[MAIN]\r\nTITLE=Menu\r\n1=Orders,01,02,02,app,Orders.ini\r\n2=Settings,00,00,00,menu,ENVMAKE\r\n"
+             u"[ENVMAKE]\r\nTITLE=Settings\r\n"
+             u"1=Send and restart,01,02,02,iobox /msgno=10005 /restart,KivFlink.exe,\r\n"
+             u"F1=,00,00,07,back,\r\n");
+  WriteUtf16("INI/_Msg.ini", u"[MESSAGE]\r\n0=Done\r\n10005=Restart now?\r\n10007=Running\r\n10009=Restarting\r\n"
+                             u"10011=Run %s?\r\n");
+  const std::u16string box = u"[DIALOG]\r\nRECT=10,80,220,140\r\n[LABEL]\r\n01=1025,10,10,200,80,0,0,0,C,\r\n"
+                             u"[IMGBTN]\r\n01=1,20,100,80,24,0,0,0,C,Yes\r\n02=2,120,100,80,24,0,0,0,C,No\r\n"
+                             u"[FOCUS]\r\n01=1\r\n02=2\r\nSTART=1\r\n";
+  for (const char* layout : {"INI/_QstBox.ini", "INI/_InfoBox.ini", "INI/_ErrBox.ini"}) WriteUtf16(layout, box);
+  WriteUtf16("INI/_SendMsg.ini", u"[DIALOG]\r\nRECT=10,110,220,80\r\n[STATIC]\r\n01=1020,0,0,200,14,00,00,00,L,\r\n"
+                                 u"[LABEL]\r\n01=1025,8,20,204,50,00,00,00,C,Sending...\r\n");
+  WriteUtf16("SYSINI/_System.ini", u"[INFO]\r\nGROUP=001\r\nTERM=002\r\n[COMM]\r\nDEVICE=0\r\nIOBOXSEND=0\r\n");
+  kiv::termsys::Configure([](kiv::termsys::DeviceState& s) { s.inIoBox = true; });
+  MakeWindow(kiv::menu::kBarClass, kiv::menu::kBarTitle);
+
+  // The menu was handed the bar (as a menu that started it would own it).
+  const win::HANDLE first = Run(u"\\KIV\\BIN\\KivMenu.exe", u"/execbezel=1");
+  ASSERT_TRUE(PumpUntil([] { return MenuProcess() != 0; }));
   const win::DWORD old = MenuProcess();
-  win::PostMessage(win::FindWindow(nullptr, kiv::menu::kMenuTitle), kiv::menu::RestartMessage(), 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return MenuProcess() != 0 && MenuProcess() != old; }));
-  EXPECT_EQ(win::WaitForSingleObject(second, 0), win::WAIT_OBJECT_0) << "the old menu was gone before the new one ran";
-  win::CloseHandle(second);
+  MakeFile("device/KIV/WORK/old", std::to_string(old));
+
+  // "2" opens the settings page, "1" runs its first item; every box is answered yes (F4).
+  const win::HWND menu = win::FindWindow(nullptr, kiv::menu::kMenuTitle);
+  win::PostMessage(menu, win::WM_KEYDOWN, '2', 0);
+  win::PostMessage(menu, win::WM_KEYDOWN, '1', 0);
+  std::vector<win::HWND> answered;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (const win::HWND box = win::FindWindow(nullptr, u"NELVO_KIVMSGBOX");
+        box != 0 && std::find(answered.begin(), answered.end(), box) == answered.end()) {
+      answered.push_back(box);
+      win::PostMessage(box, win::WM_KEYDOWN, win::VK_F4, 0);
+    }
+    return MenuProcess() != 0 && MenuProcess() != old;
+  }));
+  EXPECT_EQ(answered.size(), 3u) << "the item's question, the restart question and the notice";
+  EXPECT_EQ(ExitCodeOf(first), 0u);
+  const std::string starts = Content("device/KIV/WORK/starts");
+  EXPECT_EQ(starts, std::to_string(old) + " first\n" + std::to_string(MenuProcess()) + " gone\n")
+      << "the old menu's process had ended before the new menu started";
   EXPECT_FALSE(g_seen.closed) << "the status bar is kept through the restart";
 
-  // The new menu owns the bar (it was handed /execbezel=1) and closes it when it ends.
+  // The new menu was handed the bar (/execbezel=1) and closes it when it ends.
   win::PostMessage(win::FindWindow(nullptr, kiv::menu::kMenuTitle), win::WM_CLOSE, 0, 0);
   EXPECT_TRUE(PumpUntil([] { return g_seen.closed && MenuProcess() == 0; }));
 }

@@ -1,36 +1,23 @@
-// Every committed fuzz corpus file goes through its entry function in the normal build, so
-// inputs that once found a fault keep being checked.
-#include <gtest/gtest.h>
-
+// Committed fuzz corpus files replay through their entries in the normal build.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
+#include "../../platform/tests/corpus_replay.h"
 #include "fuzz_entries.h"
 
 namespace {
 
-TEST(PcToolsCorpusReplay, EveryCorpusFileRunsThroughItsEntry) {
-  const struct {
-    const char* folder;
-    int (*entry)(const std::uint8_t*, std::size_t);
-  } targets[] = {
-      {"menu", kiv::pctools::fuzz::NaviMenuRow},
-      {"message", kiv::pctools::fuzz::NaviMessageFile},
-      {"devinfo", kiv::pctools::fuzz::DeviceReport},
-  };
-  for (const auto& target : targets) {
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KIV_PCTOOLS_FUZZ_CORPUS) / target.folder)) {
-      SCOPED_TRACE(entry.path().string());
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-      EXPECT_EQ(target.entry(bytes.data(), bytes.size()), 0);
-      ++files;
-    }
-    EXPECT_GT(files, 0) << target.folder;
-  }
+using kiv::testing::FuzzTarget;
+
+class CorpusReplay : public testing::TestWithParam<FuzzTarget> {};
+
+TEST_P(CorpusReplay, EveryFileRunsThroughItsEntry) {
+  kiv::testing::ReplayCorpus(std::filesystem::path(KIV_PCTOOLS_FUZZ_CORPUS) / GetParam().corpus, GetParam().entry);
 }
+
+INSTANTIATE_TEST_SUITE_P(PcToolsFuzzTargets, CorpusReplay,
+                         testing::Values(FuzzTarget{"menu", kiv::pctools::fuzz::NaviMenuRow},
+                                         FuzzTarget{"message", kiv::pctools::fuzz::NaviMessageFile},
+                                         FuzzTarget{"devinfo", kiv::pctools::fuzz::DeviceReport}),
+                         kiv::testing::FuzzTargetName);
 
 }  // namespace

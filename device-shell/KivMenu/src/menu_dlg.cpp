@@ -97,8 +97,12 @@ CKivMenuDlg::~CKivMenuDlg() = default;
 
 win::BOOL CKivMenuDlg::OnInitDialog() {
   menuIni_ = kiv::app::SiblingFile(u"INI", u"_Menu.ini");
-  if (!kiv::app::FileExists(menuIni_)) menuIni_ = kiv::app::ProgramFolder() + u"\\_Menu.ini";
-  if (kiv::app::FileExists(menuIni_)) {
+  bool menuIniExists = kiv::app::FileExists(menuIni_);
+  if (!menuIniExists) {
+    menuIni_ = kiv::app::ProgramFolder() + u"\\_Menu.ini";
+    menuIniExists = kiv::app::FileExists(menuIni_);
+  }
+  if (menuIniExists) {
     kiv::app::CKivIni ini;
     if (ini.Open(menuIni_.c_str())) {
       itemFonts_.ReadSpec(ini, u"FONT");
@@ -113,8 +117,8 @@ win::BOOL CKivMenuDlg::OnInitDialog() {
     if (form.find(u' ') != std::u16string::npos) form = u"\"" + form + u"\"";
     args_.SetArgParameter(form.c_str());
   }
-  // The clock's PC: host and port of the data server.
-  pc_.SetServer(SysValue(u"$SYSINI_INFO_SVIP_localhost"), kiv::text::ParseLong(SysValue(u"$SYSINI_INFO_PORT_12345")));
+  // The clock's PC (host and port of the data server) is read where the clock is set: only
+  // TIMEADJUST=1 uses it, and that runs first of all after this initialisation.
   ReadTerminalSettings();
 
   const std::u16string form = args_.GetArg(1);
@@ -488,6 +492,7 @@ int CKivMenuDlg::OnLZRScanning(win::WPARAM wParam, win::LPARAM lParam) {
 
 void CKivMenuDlg::AdjustClock() {
   if (timeAdjust_ != 1) return;
+  pc_.SetServer(SysValue(u"$SYSINI_INFO_SVIP_localhost"), kiv::text::ParseLong(SysValue(u"$SYSINI_INFO_PORT_12345")));
   win::SYSTEMTIME time{};
   // The PC is not authenticated: its answer sets the clock only when it is a real date and time
   // (SetLocalTime refuses anything else).

@@ -1,6 +1,8 @@
 #include "kivmenu/menu_item.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "common/csv.h"
@@ -27,6 +29,41 @@ bool IsShownItem(const MenuItem& item) { return item.kind != u"blank" && !item.c
 
 std::int32_t ClampRows(std::int32_t rows) { return std::clamp<std::int32_t>(rows, 1, 9); }
 
+namespace {
+
+// The keys of one section as the reader's lookups would give them: the first line of a key
+// counts; a line too long to be read whole makes its key missing (and is logged).
+class SectionKeys {
+ public:
+  explicit SectionKeys(kiv::app::CKivIni& ini) {
+    std::u16string key;
+    std::u16string value;
+    for (;;) {
+      ini.NextKey(key, value);
+      if (key.empty()) break;
+      if (ini.ValueTooLong()) {
+        ini.LogValueTooLong(key);
+        keys_.try_emplace(key, std::nullopt);
+      } else {
+        keys_.try_emplace(key, value);
+      }
+    }
+  }
+  std::u16string Text(const std::u16string& key, std::u16string_view missing) const {
+    const auto it = keys_.find(key);
+    return it != keys_.end() && it->second ? *it->second : std::u16string(missing);
+  }
+  std::int32_t Number(const std::u16string& key, std::int32_t missing) const {
+    const auto it = keys_.find(key);
+    return it != keys_.end() && it->second ? kiv::text::ParseLong(*it->second) : missing;
+  }
+
+ private:
+  std::map<std::u16string, std::optional<std::u16string>> keys_;
+};
+
+}  // namespace
+
 bool ReadMenuPage(const std::u16string& menuIni, std::u16string_view section, MenuPage& page) {
   // The reader's open failure shows a box; a missing menu file is a quiet "no page".
   if (!kiv::app::FileExists(menuIni)) return false;
@@ -34,25 +71,17 @@ bool ReadMenuPage(const std::u16string& menuIni, std::u16string_view section, Me
   if (!ini.Open(menuIni.c_str())) return false;
   const std::u16string name(section);
   if (ini.MoveSection(name.c_str()) < 0) return false;
-  ini.GetValue(u"TITLE", u"", page.title);
-  std::int32_t rows = kDefaultRows;
-  ini.GetValue(u"ROW", kDefaultRows, rows);
-  page.rows = ClampRows(rows);
-  std::uint8_t sendMenu = 0;
-  ini.GetValue(u"SENDMENU", std::uint8_t{0}, sendMenu);
-  page.sendMenu = sendMenu == 1;
-  std::u16string value;
-  for (int i = 0; i < 9; ++i) {
-    const std::u16string key = kiv::text::Utf8ToUtf16(std::to_string(i + 1));
-    ini.GetValue(key.c_str(), u"", value);
-    LoadMenuItem(value, page.items[static_cast<std::size_t>(i)]);
-  }
-  for (int i = 0; i < 4; ++i) {
-    const std::u16string key = u"F" + kiv::text::Utf8ToUtf16(std::to_string(i + 1));
-    ini.GetValue(key.c_str(), u"", value);
-    LoadMenuItem(value, page.keys[static_cast<std::size_t>(i)]);
-  }
+  // One pass over the section: looked up one by one, every key a page leaves out (most pages
+  // leave out several of the thirteen) would cost a scan of the whole section.
+  const SectionKeys keys(ini);
   ini.Close();
+  page.title = keys.Text(u"TITLE", u"");
+  page.rows = ClampRows(keys.Number(u"ROW", kDefaultRows));
+  page.sendMenu = static_cast<std::uint8_t>(keys.Number(u"SENDMENU", 0)) == 1;
+  for (int i = 0; i < 9; ++i)
+    LoadMenuItem(keys.Text(kiv::text::Utf8ToUtf16(std::to_string(i + 1)), u""), page.items[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 4; ++i)
+    LoadMenuItem(keys.Text(u"F" + kiv::text::Utf8ToUtf16(std::to_string(i + 1)), u""), page.keys[static_cast<std::size_t>(i)]);
   return true;
 }
 

@@ -36,6 +36,7 @@ struct Hardware {
   std::uint64_t nextDueMs = 0;
 
   Scan current = Blank();
+  std::thread::id scanningThread;
   State state;
   DWORD initResult = 0;
   std::vector<std::string> actions;
@@ -44,7 +45,13 @@ struct Hardware {
 };
 
 Hardware& hardware() {
-  static Hardware* h = new Hardware;  // never destroyed: the driver's threads outlive statics
+  static Hardware* h = [] {
+    auto* made = new Hardware;  // never destroyed: the driver's threads outlive statics
+    // A scan is copied into the kept one: with room for the most the hardware delivers, taking
+    // a scan never allocates.
+    made->current.widths.reserve(kMaxWidths);
+    return made;
+  }();
   return *h;
 }
 
@@ -134,6 +141,12 @@ std::size_t ScansDelivered() {
   return h.cursor;
 }
 
+std::thread::id ScanningThread() {
+  Hardware& h = hardware();
+  std::lock_guard guard(h.lock);
+  return h.scanningThread;
+}
+
 State Current() {
   Hardware& h = hardware();
   std::lock_guard guard(h.lock);
@@ -165,7 +178,8 @@ void Reset() {
     h.scene = Scene{};
     h.cursor = 0;
     h.nextEvent = 0;
-    h.current = Blank();
+    static const Scan blank = Blank();
+    h.current = blank;  // a copy keeps the room taken for scans
     h.state = State{};
     h.initResult = 0;
     h.actions.clear();
@@ -241,6 +255,7 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
   DWORD result = 0;
   {
     std::unique_lock lock(h.lock);
+    h.scanningThread = std::this_thread::get_id();
     for (;;) {
       const std::uint64_t generation = h.generation;
       const bool scripted = h.state.beamOn && h.cursor < h.scene.scans.size();

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -92,6 +93,13 @@ bool WithDevice(Use use) {
   return true;
 }
 
+// Appends a call to the journal (under the device's lock), written in place.
+bool AppendLine(SharedDevice& device, std::string_view function, std::span<const std::uint32_t> arguments) {
+  std::array<char, 512> buffer;
+  const std::string_view line = detail::WriteJournalLine(buffer, function, arguments);
+  return !line.empty() && device.AppendJournal(line);
+}
+
 }  // namespace
 
 namespace detail {
@@ -120,16 +128,16 @@ bool Change(std::string_view function, std::initializer_list<std::uint32_t> argu
       v.state = std::move(next);
       v.stamp = device.Stamp();
     }
-    done = function.empty() || device.AppendJournal(JournalLine({std::string(function), arguments}));
+    done = function.empty() || AppendLine(device, function, {arguments.begin(), arguments.size()});
   });
   return done;
 }
 
-bool Note(std::string_view function, const std::vector<std::uint32_t>& arguments) {
+bool Note(std::string_view function, std::span<const std::uint32_t> arguments) {
   bool done = false;
   WithDevice([&](View&, SharedDevice& device) {
     SharedDevice::Lock lock(device);
-    done = device.AppendJournal(JournalLine({std::string(function), arguments}));
+    done = AppendLine(device, function, arguments);
   });
   return done;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +24,15 @@ void Inspect(const std::function<void(const DeviceState&)>& read);
 // action to the journal (none when function is empty). False when the device cannot be used.
 bool Change(std::string_view function, std::initializer_list<std::uint32_t> arguments,
             const std::function<void(DeviceState&)>& change);
-// Appends a request that changes no kept state to the journal.
-bool Note(std::string_view function, const std::vector<std::uint32_t>& arguments);
+// Appends a request that changes no kept state to the journal. Allocates nothing: drivers note
+// their requests from threads that must not (the laser driver's scan loop).
+bool Note(std::string_view function, std::span<const std::uint32_t> arguments);
+
+// A blank and the most digits of a 32-bit argument.
+inline constexpr std::size_t kJournalArgumentWidth = 11;
+// Writes the journal line of a call into out: the function name, then the arguments,
+// blank-separated. The line, or an empty one when out is too small.
+std::string_view WriteJournalLine(std::span<char> out, std::string_view function,
+                                  std::span<const std::uint32_t> arguments);
 
 }  // namespace kiv::termsys::detail

@@ -1,5 +1,6 @@
 // The device state as "name=value" lines, and journal entries as lines: the form kept in the
 // machine's run folder and taken by tools that set the device from outside.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "platform/text/text.h"
+#include "device_store.h"
 #include "termsys/device.h"
 
 namespace kiv::termsys {
@@ -203,10 +205,25 @@ bool ApplySetting(DeviceState& state, std::string_view name, std::string_view va
 }
 
 std::string JournalLine(const JournalEntry& entry) {
-  std::string line = entry.function;
-  for (const std::uint32_t argument : entry.arguments) line += " " + std::to_string(argument);
+  std::string line(entry.function.size() + detail::kJournalArgumentWidth * entry.arguments.size(), '\0');
+  line.resize(detail::WriteJournalLine(line, entry.function, entry.arguments).size());
   return line;
 }
+
+namespace detail {
+
+std::string_view WriteJournalLine(std::span<char> out, std::string_view function,
+                                  std::span<const std::uint32_t> arguments) {
+  if (function.size() + kJournalArgumentWidth * arguments.size() > out.size()) return {};
+  char* at = std::copy(function.begin(), function.end(), out.data());
+  for (const std::uint32_t argument : arguments) {
+    *at++ = ' ';
+    at = std::to_chars(at, out.data() + out.size(), argument).ptr;
+  }
+  return {out.data(), static_cast<std::size_t>(at - out.data())};
+}
+
+}  // namespace detail
 
 std::optional<JournalEntry> JournalEntryOf(std::string_view line) {
   JournalEntry entry;

@@ -2,8 +2,8 @@
 // vibrator patterns and the soft reset. Each request joins the device's journal as
 // "SLD_IOControl <code> <words of the in buffer>"; the soft reset is also counted in the state.
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <vector>
 
 #include "device_store.h"
 #include "termsys/terminal_settings.h"
@@ -31,13 +31,9 @@ DriverContext SLD_Open(DriverContext, DWORD, DWORD) { return 1; }
 BOOL SLD_Close(DriverContext) { return win::TRUE; }
 
 BOOL SLD_IOControl(DriverContext, DWORD code, BYTE* in, DWORD inSize, BYTE*, DWORD, DWORD*) {
-  std::vector<std::uint32_t> words{code};
+  std::array<std::uint32_t, 1 + kMaxWords> words{code};
   const DWORD count = in == nullptr ? 0 : std::min(inSize / 4, kMaxWords);
-  for (DWORD i = 0; i < count; ++i) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, in + 4 * i, 4);
-    words.push_back(word);
-  }
+  if (count != 0) std::memcpy(words.data() + 1, in, 4 * count);
   if (code == kSoftReset) {
     if (!kiv::termsys::detail::Change("SLD_IOControl", {code}, [](kiv::termsys::DeviceState& s) { ++s.softResets; })) {
       return win::FALSE;
@@ -45,7 +41,7 @@ BOOL SLD_IOControl(DriverContext, DWORD code, BYTE* in, DWORD inSize, BYTE*, DWO
     kiv::termsys::StartRestart();
     return win::TRUE;
   }
-  return kiv::termsys::detail::Note("SLD_IOControl", words) ? win::TRUE : win::FALSE;
+  return kiv::termsys::detail::Note("SLD_IOControl", {words.data(), 1 + count}) ? win::TRUE : win::FALSE;
 }
 
 }  // extern "C"

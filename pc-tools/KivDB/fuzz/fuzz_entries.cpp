@@ -193,8 +193,12 @@ int UploadPair(const std::uint8_t* data, std::size_t size) {
       if (GetSqlString(statement, read.args[2], record, 0) != kFillOk) continue;
       Check(Markers(statement.text) == statement.params.size());
       // Rows joined into one statement keep one marker per value.
-      if (const std::size_t tuple = PlainInsertTuple(statement.text); tuple != std::u16string::npos)
-        Check(Markers(JoinedInsertText(statement.text, tuple, 3)) == 3 * statement.params.size());
+      if (const std::size_t tuple = PlainInsertTuple(statement.text); tuple != std::u16string::npos) {
+        const std::u16string joined = JoinedInsertText(statement.text, tuple, 3);
+        Check(Markers(joined) == 3 * statement.params.size());
+        // and stay a plain insert, which the SQLite driver is given in the form it keeps compiled.
+        Check(IsPlainInsert(statement.text) && IsPlainInsert(joined));
+      }
     }
   }
   return 0;

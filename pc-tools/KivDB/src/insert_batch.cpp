@@ -24,14 +24,12 @@ std::size_t SkipQuoted(std::u16string_view sql, std::size_t at) {
   return std::u16string_view::npos;
 }
 
-}  // namespace
-
-std::size_t PlainInsertTuple(std::u16string_view sql) {
+// Where the first VALUES tuple of an INSERT begins ('('), or npos when the statement is not an
+// INSERT with one.
+std::size_t FirstTuple(std::u16string_view sql) {
   constexpr std::size_t npos = std::u16string_view::npos;
   std::size_t start = sql.find_first_not_of(u" \t\r\n");
-  std::size_t end = sql.find_last_not_of(u" \t\r\n");
   if (start == npos || sql.size() - start < 6 || !kiv::text::EqualsNoCase(sql.substr(start, 6), u"INSERT")) return npos;
-  if (sql[end] != u')') return npos;
   // The first VALUES outside quotes, as a word.
   std::size_t values = npos;
   for (std::size_t i = start; i < sql.size() && values == npos;) {
@@ -51,19 +49,53 @@ std::size_t PlainInsertTuple(std::u16string_view sql) {
   if (values == npos) return npos;
   const std::size_t tuple = sql.find_first_not_of(u" \t\r\n", values);
   if (tuple == npos || sql[tuple] != u'(') return npos;
-  // Inside the tuple: quoted runs and anything but parentheses, comments and statement ends.
-  for (std::size_t i = tuple + 1; i < end;) {
+  return tuple;
+}
+
+// The index after the tuple that begins at `at` ('('), or npos when it holds anything but
+// quoted runs, markers, literals and names (a parenthesis, a comment, a statement end).
+std::size_t TupleEnd(std::u16string_view sql, std::size_t at) {
+  constexpr std::size_t npos = std::u16string_view::npos;
+  for (std::size_t i = at + 1; i < sql.size();) {
     const char16_t c = sql[i];
+    if (c == u')') return i + 1;
     if (c == u'\'' || c == u'"' || c == u'[') {
       i = SkipQuoted(sql, i);
-      if (i == npos || i > end) return npos;
+      if (i == npos) return npos;
       continue;
     }
-    if (c == u'(' || c == u')' || c == u';' || (c == u'-' && sql[i + 1] == u'-') || (c == u'/' && sql[i + 1] == u'*'))
+    if (c == u'(' || c == u';' || (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') ||
+        (c == u'/' && i + 1 < sql.size() && sql[i + 1] == u'*'))
       return npos;
     ++i;
   }
+  return npos;
+}
+
+}  // namespace
+
+std::size_t PlainInsertTuple(std::u16string_view sql) {
+  constexpr std::size_t npos = std::u16string_view::npos;
+  const std::size_t tuple = FirstTuple(sql);
+  if (tuple == npos) return npos;
+  const std::size_t end = TupleEnd(sql, tuple);
+  if (end == npos || sql.find_first_not_of(u" \t\r\n", end) != npos) return npos;
   return tuple;
+}
+
+bool IsPlainInsert(std::u16string_view sql) {
+  constexpr std::size_t npos = std::u16string_view::npos;
+  std::size_t at = FirstTuple(sql);
+  while (at != npos) {
+    const std::size_t end = TupleEnd(sql, at);
+    if (end == npos) return false;
+    at = sql.find_first_not_of(u" \t\r\n", end);
+    if (at == npos) return true;
+    if (sql[at] != u',') return false;
+    at = sql.find_first_not_of(u" \t\r\n", at + 1);
+    if (at == npos || sql[at] != u'(') return false;
+  }
+  return false;
 }
 
 std::u16string JoinedInsertText(std::u16string_view text, std::size_t tuple, std::size_t count) {

@@ -14,6 +14,9 @@ namespace kiv::db {
 // not one (other kinds, a nested parenthesis or comment in the tuple, text after it).
 std::size_t PlainInsertTuple(std::u16string_view sql);
 
+// True for a plain INSERT of one or more such tuples (as JoinedInsertText makes them).
+bool IsPlainInsert(std::u16string_view sql);
+
 // The text that runs `count` rows of one filled INSERT whose tuple begins at `tuple`: the tuple
 // repeated, the rows' values bound in row order.
 std::u16string JoinedInsertText(std::u16string_view text, std::size_t tuple, std::size_t count);

@@ -8,6 +8,7 @@
 
 #include "calltrace/stacklog.h"
 #include "csv_folder.h"
+#include "insert_batch.h"
 #include "kivdb/update_number.h"
 #include "platform/text/secret.h"
 #include "platform/text/text.h"
@@ -45,6 +46,16 @@ std::u16string Ascii(const char* text) {
 }
 
 unsigned HandleBits(SQLHANDLE h) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(h)); }
+
+// The SQLite driver compiles a statement at SQLPrepare and keeps it only when the statement reads
+// as a query (it begins with SELECT, PRAGMA, WITH or EXPLAIN); any other statement it compiles
+// anew at every SQLExecute, and again for every row of a parameter array. A plain INSERT names
+// nothing but its table and columns, so it is prepared behind a WITH clause that nothing reads:
+// the same statement, compiled once, then only bound and stepped.
+std::u16string SqliteKeptForm(const std::u16string& text) {
+  if (!IsPlainInsert(text)) return text;
+  return u"WITH \"kiv$kept\" AS (SELECT 1) " + text;
+}
 
 }  // namespace
 
@@ -113,7 +124,9 @@ struct CKivOdbc::Impl {
 
   // A statement handle for text, prepared once per connection (with the buffers its values are
   // bound to), or prepared for this run only (`once`, no buffers); null when it cannot be had.
-  SQLHSTMT Prepared(const std::u16string& text, bool keep, OdbcHandle& once, ParamBuffers*& buffers) {
+  // `compileOnce`: the SQLite driver may be given the form it keeps compiled (SqliteKeptForm).
+  SQLHSTMT Prepared(const std::u16string& text, bool keep, bool compileOnce, OdbcHandle& once,
+                    ParamBuffers*& buffers) {
     buffers = nullptr;
     if (keep) {
       if (const auto found = prepared.find(text); found != prepared.end()) {
@@ -124,7 +137,7 @@ struct CKivOdbc::Impl {
     }
     OdbcHandle stmt;
     if (!stmt.Allocate(SQL_HANDLE_STMT, dbc.get())) return SQL_NULL_HANDLE;
-    std::u16string copy = text;
+    std::u16string copy = keep && compileOnce ? SqliteKeptForm(text) : text;
     if (!Succeeded(SQLPrepareW(stmt.get(), Wide(copy.data()), SQL_NTS))) {
       once = std::move(stmt);  // its diagnostics tell why
       return SQL_NULL_HANDLE;
@@ -385,7 +398,10 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
   const std::u16string text = RewriteBracketNames(ReplaceUpdateNumber(statementText, number), impl_->Style());
   OdbcHandle once;
   ParamBuffers* buffers = nullptr;
-  const SQLHSTMT stmt = impl_->Prepared(text, !stamped, once, buffers);
+  // Only a statement with values takes the kept form: the driver would run a query without any
+  // only as its rows are fetched when its step mode is on.
+  const bool sqlite = impl_->target.kind != SourceKind::Odbc;
+  const SQLHSTMT stmt = impl_->Prepared(text, !stamped, sqlite && !params.empty(), once, buffers);
   SQLRETURN rc = SQL_ERROR;
   if (stmt == SQL_NULL_HANDLE && !once) {
     KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
@@ -408,7 +424,7 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
     // A kept statement on an SQLite file keeps its values' buffers bound. PostgreSQL's driver
     // is told each value's own length.
     std::vector<SQLLEN> indicators;
-    if (buffers != nullptr && impl_->target.kind != SourceKind::Odbc) {
+    if (buffers != nullptr && sqlite) {
       rc = buffers->Bind(stmt, params);
     } else {
       if (buffers != nullptr) SQLFreeStmt(stmt, SQL_RESET_PARAMS);

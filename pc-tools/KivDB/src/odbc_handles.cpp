@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace kiv::db {
 
@@ -20,30 +21,55 @@ SQLRETURN BindTextParams(SQLHSTMT stmt, std::span<const std::u16string_view> par
   return SQL_SUCCESS;
 }
 
+char* DriverUtf8(std::u16string_view value, char* out) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    std::uint32_t c = value[i];
+    if (c == 0) break;
+    if (c < 0x80) {
+      *out++ = static_cast<char>(c);
+      continue;
+    }
+    if (c < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (c >> 6));
+    } else {
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF) {
+        c = (((c & 0x3FF) << 10) | (value[++i] & 0x3FFu)) + 0x10000;
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      } else {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+      }
+      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  *out = '\0';
+  return out;
+}
+
 SQLRETURN ParamBuffers::Bind(SQLHSTMT stmt, std::span<const std::u16string_view> params) {
+  // At most 3 bytes per code unit (a pair of them makes 4), and the NUL.
+  const auto bytesFor = [](std::u16string_view value) { return 3 * value.size() + 1; };
   bool fits = starts_.size() == params.size() + 1;
-  for (std::size_t i = 0; fits && i < params.size(); ++i) fits = params[i].size() <= starts_[i + 1] - starts_[i];
+  for (std::size_t i = 0; fits && i < params.size(); ++i) fits = bytesFor(params[i]) <= starts_[i + 1] - starts_[i];
   if (!fits) {
     SQLFreeStmt(stmt, SQL_RESET_PARAMS);
     starts_.assign(1, 0);
-    for (const std::u16string_view value : params) starts_.push_back(starts_.back() + std::max<std::size_t>(16, 2 * value.size()));
-    text_.assign(starts_.back(), u'\0');
-    indicators_.assign(params.size(), 0);
+    for (const std::u16string_view value : params) starts_.push_back(starts_.back() + std::max<std::size_t>(32, 2 * bytesFor(value)));
+    text_.assign(starts_.back(), '\0');
+    indicators_.assign(params.size(), SQL_NTS);
     for (std::size_t i = 0; i < params.size(); ++i) {
       const std::size_t room = starts_[i + 1] - starts_[i];
-      const SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                            SQL_WVARCHAR, room, 0, Wide(text_.data() + starts_[i]),
-                                            static_cast<SQLLEN>(room * sizeof(char16_t)), &indicators_[i]);
+      const SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                            SQL_VARCHAR, room - 1, 0, text_.data() + starts_[i],
+                                            static_cast<SQLLEN>(room), &indicators_[i]);
       if (!Succeeded(rc)) {
         starts_.clear();
         return rc;
       }
     }
   }
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    std::copy(params[i].begin(), params[i].end(), text_.begin() + static_cast<std::ptrdiff_t>(starts_[i]));
-    indicators_[i] = static_cast<SQLLEN>(params[i].size() * sizeof(char16_t));
-  }
+  for (std::size_t i = 0; i < params.size(); ++i) DriverUtf8(params[i], text_.data() + starts_[i]);
   return SQL_SUCCESS;
 }
 

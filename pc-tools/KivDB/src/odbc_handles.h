@@ -64,17 +64,25 @@ class OdbcHandle {
 // Binds params as wide-character input parameters (the text must outlive the execution).
 SQLRETURN BindTextParams(SQLHSTMT stmt, std::span<const std::u16string_view> params, std::vector<SQLLEN>& indicators);
 
-// Values bound once to buffers of their own: running the statement again copies the new values
-// in without binding anew (a joined insert binds hundreds), until a value outgrows its place.
+// Values bound once to buffers of their own, for the SQLite driver: running the statement again
+// copies the new values in without binding anew (a joined insert binds hundreds), until a value
+// outgrows its place. They are bound as UTF-8 text ended by a NUL, which the driver hands to
+// SQLite as it stands; a wide value would be converted by the driver into a block allocated and
+// freed for each value at each run. The conversion is the driver's own: a surrogate pair is one
+// character, a lone surrogate is encoded as it stands, and the value ends at a NUL.
 class ParamBuffers {
  public:
   SQLRETURN Bind(SQLHSTMT stmt, std::span<const std::u16string_view> params);
 
  private:
-  std::vector<char16_t> text_;
+  std::vector<char> text_;
   std::vector<std::size_t> starts_;  // value i has [starts_[i], starts_[i + 1]); empty: not bound
   std::vector<SQLLEN> indicators_;
 };
+
+// value as the SQLite driver turns a wide value into UTF-8, written at out with a NUL after it
+// (room for 3 bytes per code unit and the NUL); returns the end of the text.
+char* DriverUtf8(std::u16string_view value, char* out);
 
 // Views of the strings, to bind them.
 std::vector<std::u16string_view> TextViews(const std::vector<std::u16string>& strings);

@@ -9,6 +9,15 @@
 #include "kivdb/update_number.h"
 
 namespace kiv::db {
+namespace {
+
+// Rows filled without pasted values all view the template's own text.
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return (a.data() == b.data() && a.size() == b.size()) || a == b;
+}
+
+}  // namespace
+
 bool UploadUnit::Fail(std::int32_t code) {
   code_ = code;
   return false;
@@ -114,7 +123,7 @@ bool UploadUnit::RunJoined(CKivOdbc& odbc) {
     std::size_t end = begin + 1;
     const bool single = alone(filled_[begin]);
     if (!single) {
-      while (end < filled_.size() && filled_[end].text == text && !alone(filled_[end])) ++end;
+      while (end < filled_.size() && SameText(filled_[end].text, text) && !alone(filled_[end])) ++end;
     }
     if (!RunRows(odbc, begin, end, single ? std::u16string::npos : PlainInsertTuple(text))) return false;
     begin = end;

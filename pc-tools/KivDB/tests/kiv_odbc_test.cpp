@@ -202,6 +202,42 @@ TEST_F(OdbcConnectTest, TraceNamesEachOperationAndNeverShowsAPassword) {
   EXPECT_EQ(log.find("topsecret"), std::string::npos) << log;
 }
 
+// A statement kept prepared on a book binds its values as UTF-8 of its own making; a statement
+// run once leaves the conversion of its wide values to the SQLite driver. Both must store the
+// same bytes, whatever the value (the kept statement is also run with a shorter and a longer
+// value than its first one, so its buffers are reused and outgrown).
+TEST_F(OdbcConnectTest, KeptStatementsStoreTheBytesTheDriverWouldStore) {
+  StartWrapper();
+  SqliteBook("CREATE TABLE sheet (a TEXT, b TEXT);");
+  ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
+  const std::u16string values[] = {
+      u"plain",
+      u"",
+      u"\u65E5\u672C\u8A9E \u00E9\u00DF",
+      u"\U00020BB7 pair",          // a surrogate pair
+      u"lone \xD842 high",         // a high surrogate without its low one
+      u"lone \xDFB7 low",          // a low surrogate alone
+      u"ends high \xD842",
+      std::u16string(u"before\0after", 12),  // the value ends at its NUL
+      std::u16string(3000, u'\u3042'),
+      u"x",
+  };
+  std::u16string result;
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    const std::u16string n = U16(std::to_string(i));
+    // The placeholder makes the statement one that is prepared for this run only.
+    EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [sheet$] (a, b) VALUES (?, 'driver' || '$UPDATE_NUMBER' || ?)", {values[i], n}},
+                                result),
+              kOdbcOk);
+    EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [sheet$] (a, b) VALUES (?, ?)", {values[i], u"kept" + n}}, result), kOdbcOk);
+  }
+  odbc_->Disconnect();
+  const std::string driver = SqliteBook("SELECT hex(a) FROM sheet WHERE b LIKE 'driver%' ORDER BY rowid;");
+  EXPECT_EQ(SqliteBook("SELECT hex(a) FROM sheet WHERE b LIKE 'kept%' ORDER BY rowid;"), driver);
+  EXPECT_EQ(SqliteBook("SELECT count(*) FROM sheet WHERE b LIKE 'kept%';"), std::to_string(std::size(values)) + "\n");
+  EXPECT_EQ(SqliteBook("SELECT a FROM sheet WHERE b = 'kept7';"), "before\n");
+}
+
 TEST(UpdateNumberTest, CountsWithinOneMillisecondAndMovesOnWhenTheCounterIsSpent) {
   ASSERT_TRUE(kiv::clock::SetLocalStart("2024-01-31T23:59:59"));
   kiv::clock::UseVirtual(true);

@@ -4,7 +4,9 @@
 // pairs are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <memory>
 
 #include "db_fixture.h"
@@ -135,6 +137,35 @@ TEST_P(Upload, EachPairIsAppliedWholeOrNotAtAllAndReportedInNameOrder) {
   EXPECT_NE(navi("KivNavi_00000001.txt").find("BMP=KivNaviErr.bmp"), std::string::npos) << navi("KivNavi_00000001.txt");
   EXPECT_NE(navi("KivNavi_00000002.txt").find("BMP=KivNaviErr.bmp"), std::string::npos) << navi("KivNavi_00000002.txt");
   EXPECT_NE(navi("KivNavi_00000003.txt").find("BMP=KivNaviInfo.bmp"), std::string::npos) << navi("KivNavi_00000003.txt");
+}
+
+// Files of many records run their rows several to a statement (up to 256) and the rest in a
+// shorter one: every row is stored as written, and a failing record still leaves its file
+// unapplied with the records before it counted.
+TEST_P(Upload, ManyRecordsAreStoredAsWrittenAndAFailureCountsThoseBeforeIt) {
+  std::u16string good;
+  std::u16string bad;
+  for (int i = 1; i <= 600; ++i) {
+    const std::u16string n = U16(std::to_string(i));
+    good += u"g" + n + u"\t\u6570\u91CF" + n + u"\U00020BB7\r\n";
+    bad += (i == 530 ? u"b1" : u"b" + n) + u"\t" + n + u"\r\n";
+  }
+  Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), Wide(good));
+  Pair("001_002_b", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), Wide(bad));
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,600,0,001_002_a.txt\r\n02=8105,529,0,001_002_b.txt\r\n") << Logged();
+  EXPECT_EQ(Data("SELECT count(*) FROM \"Orders\" WHERE code LIKE 'b%';"), "0\n");
+  // Read back in any order, sorted here: the two servers order text differently.
+  const auto sortedLines = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  std::string expected = "old|1\n";
+  for (int i = 1; i <= 600; ++i)
+    expected += "g" + std::to_string(i) + "|\xE6\x95\xB0\xE9\x87\x8F" + std::to_string(i) + "\xF0\xA0\xAE\xB7\n";
+  EXPECT_EQ(sortedLines(Data("SELECT code || '|' || qty FROM \"Orders\";")), sortedLines(expected));
 }
 
 TEST_P(Upload, RecordsAndHeaderValuesAreNeverCut) {

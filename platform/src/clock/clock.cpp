@@ -523,6 +523,21 @@ int Poll(pollfd* fds, nfds_t count, std::uint64_t deadlineMs) {
   return result;
 }
 
+bool detail::SleepAlone(std::uint64_t ms) {
+  if (!t_thread.participant) return false;
+  State& s = state();
+  {
+    std::lock_guard lock(s.mutex);
+    const Params& p = params();
+    // Anyone else taking part, or any wait registered, and the advancer must decide.
+    if (p.mode != Mode::Virtual || !p.autoAdvance || s.participants != 1 || !s.waiters.empty()) return false;
+    const std::uint64_t now = s.virtualNow.load();
+    // Nothing waits, so nobody is to be woken, and the advancer has nothing to look at.
+    s.virtualNow.store(ms >= kNever - now ? kNever - 1 : now + ms, std::memory_order_release);
+  }
+  return true;
+}
+
 int RealSliceMs(std::uint64_t deadlineMs) {
   if (deadlineMs == kNever) return -1;
   const Params& p = params();
@@ -546,6 +561,7 @@ void Sleep(DWORD ms) {
     sched_yield();
     return;
   }
+  if (ms != INFINITE && kiv::clock::detail::SleepAlone(ms)) return;
   std::mutex mutex;
   std::condition_variable cv;
   std::unique_lock lock(mutex);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -196,8 +197,59 @@ std::filesystem::path DeviceRoot() {
   return settings.deviceRoot.empty() ? settings.root / "device" : settings.deviceRoot;
 }
 
+namespace {
+
+// machine.ini's text as last read, kept while the file's status says it is unchanged. Programs
+// ask for settings many times in a row (the menu's start asks for nine API sets), and a status
+// call costs much less than a read. A write that keeps the size within the file system's
+// timestamp tick would leave the status as it was, so the text is trusted only when it was
+// read well after the file's last change.
+struct SettingsFile {
+  std::mutex lock;
+  std::string path;
+  struct stat status {};
+  timespec readAt{};
+  std::string text;
+};
+
+constexpr std::int64_t kTimestampSlackNs = 100'000'000;
+
+std::int64_t Nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+bool SameStatus(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         Nanoseconds(a.st_mtim) == Nanoseconds(b.st_mtim) && Nanoseconds(a.st_ctim) == Nanoseconds(b.st_ctim);
+}
+
+std::string SettingsText(const fs::path& file) {
+  static auto* cache = new SettingsFile;
+  std::lock_guard guard(cache->lock);
+  struct stat now {};
+  if (::stat(file.c_str(), &now) != 0) return {};
+  if (cache->path == file.native() && SameStatus(cache->status, now) &&
+      Nanoseconds(now.st_mtim) + kTimestampSlackNs < Nanoseconds(cache->readAt) &&
+      Nanoseconds(now.st_ctim) + kTimestampSlackNs < Nanoseconds(cache->readAt))
+    return cache->text;
+  timespec readAt{};
+  ::clock_gettime(CLOCK_REALTIME, &readAt);
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  struct stat after {};
+  cache->path.clear();
+  if (in && ::stat(file.c_str(), &after) == 0 && SameStatus(now, after)) {
+    cache->path = file.native();
+    cache->status = after;
+    cache->readAt = readAt;
+    cache->text = text.str();
+  }
+  return text.str();
+}
+
+}  // namespace
+
 std::string ReadSetting(std::string_view wantedSection, std::string_view wantedKey) {
-  std::ifstream in(Current().root / "machine.ini", std::ios::binary);
+  std::istringstream in(SettingsText(Current().root / "machine.ini"));
   std::string line;
   std::string section;
   while (std::getline(in, line)) {

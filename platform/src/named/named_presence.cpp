@@ -4,9 +4,13 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "platform/base/lasterror.h"
 #include "machine/run_paths.h"
+#include "platform/machine/machine.h"
 
 namespace kiv::named {
 namespace {
@@ -39,14 +43,38 @@ std::string SharedMemoryName(std::string_view kind, std::u16string_view name) {
          kiv::runpaths::FileSafeName(StripNamespace(name));
 }
 
+namespace {
+
+// <run>/objects/<kind> of the current machine: made once, not at every join (each making is a
+// walk of mkdir calls). Made again when it went away under the process.
+std::filesystem::path KindFolder(std::string_view kind, bool remake) {
+  struct Known {
+    std::mutex lock;
+    std::map<std::pair<const kiv::machine::Settings*, std::string>, std::filesystem::path> folders;
+  };
+  static auto* known = new Known;
+  const auto key = std::make_pair(&kiv::machine::Current(), std::string(kind));
+  std::lock_guard guard(known->lock);
+  auto it = known->folders.find(key);
+  if (it == known->folders.end() || remake)
+    it = known->folders.insert_or_assign(key, kiv::runpaths::Subdir(std::string("objects/") + std::string(kind))).first;
+  return it->second;
+}
+
+}  // namespace
+
 std::unique_ptr<Presence> Presence::Join(std::string_view kind, std::u16string_view name, OpenMode mode,
                                          const std::function<bool(bool created, const std::filesystem::path& base)>& attach, bool* created,
                                          win::DWORD* error) {
   std::unique_ptr<Presence> p(new Presence);
   p->encoded_ = kiv::runpaths::FileSafeName(StripNamespace(name));
-  p->base_ = kiv::runpaths::Subdir(std::string("objects/") + std::string(kind)) / p->encoded_;
+  p->base_ = KindFolder(kind, false) / p->encoded_;
 
   UniqueFd guard = lockGuard(p->base_);
+  if (!guard && errno == ENOENT) {
+    p->base_ = KindFolder(kind, true) / p->encoded_;
+    guard = lockGuard(p->base_);
+  }
   p->exist_ = openLockFile(p->base_.string() + ".exist");
   if (!guard || !p->exist_) {
     *error = win::ErrorFromErrno(errno);

@@ -216,17 +216,41 @@ HMODULE GetModuleHandle(LPCWSTR moduleName) {
   return 0;
 }
 
+namespace {
+
+// The program's own file as Windows text. Programs ask for it often (their folder is where their
+// files are) and it changes only with the machine, while working it out walks the whole path.
+std::u16string ProgramFileText() {
+  struct Known {
+    std::mutex lock;
+    const kiv::machine::Settings* machine = nullptr;
+    std::filesystem::path file;
+    std::u16string text;
+  };
+  static auto* known = new Known;
+  const std::filesystem::path file = kiv::process::ExecutablePath();
+  const kiv::machine::Settings* machine = &kiv::machine::Current();
+  std::lock_guard guard(known->lock);
+  if (known->machine != machine || known->file != file) {
+    known->text = kiv::module::WindowsTextOf(file);
+    known->machine = machine;
+    known->file = file;
+  }
+  return known->text;
+}
+
+}  // namespace
+
 DWORD GetModuleFileName(HMODULE handle, LPWSTR fileName, DWORD size) {
-  std::filesystem::path file;
+  std::u16string text;
   if (handle == 0) {
-    file = kiv::process::ExecutablePath();
+    text = ProgramFileText();
   } else if (const auto module = kiv::handles::Get<Module>(handle)) {
-    file = module->file;
+    text = kiv::module::WindowsTextOf(module->file);
   } else {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  const std::u16string text = kiv::module::WindowsTextOf(file);
   if (fileName == nullptr || size == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;

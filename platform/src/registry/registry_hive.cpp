@@ -103,9 +103,12 @@ std::string DataText(const Value& v) {
   }
   std::snprintf(buf, sizeof buf, "hex(%u):", static_cast<unsigned>(v.type));
   std::string out = buf;
+  // Long lists (an application's files) are written on every change of their hive.
+  static constexpr std::string_view kDigits = "0123456789abcdef";
+  out.reserve(out.size() + 2 * v.data.size());
   for (char c : v.data) {
-    std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(c));
-    out += buf;
+    out += kDigits[static_cast<unsigned char>(c) >> 4];
+    out += kDigits[static_cast<unsigned char>(c) & 0xF];
   }
   return out;
 }

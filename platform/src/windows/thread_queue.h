@@ -14,6 +14,7 @@
 #include "platform/windows/messages.h"
 #include "platform/windows/timers.h"
 #include "platform/base/unique_fd.h"
+#include "windows/posted_queue.h"
 
 namespace kiv::msgq {
 
@@ -113,7 +114,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 
   mutable std::mutex mutex;
   // Guarded by mutex:
-  std::deque<win::MSG> posted;
+  PostedQueue posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::vector<Timer> timers;
   bool quitPosted = false;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,7 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "base/byte_codec.h"
 #include "windows/msg_transport.h"
@@ -28,6 +33,17 @@ constexpr std::uint32_t kListVersion = 2;  // 2: with the window rectangle
 constexpr std::size_t kMaxListBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxNameUnits = 32 * 1024;
 constexpr int kListenBacklog = 128;
+constexpr win::UINT kReservedHandles = 256;
+// A writer holds a list's lock for one write; a reader that finds it held longer (the writer's
+// process is stopped) leaves that list out rather than hang. Host time: I/O guards are not
+// the process's clock.
+constexpr std::chrono::milliseconds kReadLockGuard{1000};
+
+// One process's published windows.
+struct ProcessList {
+  kiv::procid::Identity who;
+  std::vector<TopLevel> windows;
+};
 
 struct State {
   std::mutex lock;
@@ -37,8 +53,20 @@ struct State {
   win::UINT slot = 0;
   bool claimFailed = false;
   UniqueFd slotLock;  // exclusive flock for the life of the process
+  UniqueFd list;      // <slot>.windows, rewritten in place on every change
+  // <run>/msg/generation, mapped: moves on every list written on the machine, so a reader
+  // knows when the lists it read last are still the lists.
+  std::atomic<std::uint64_t>* generation = nullptr;
+  bool generationFailed = false;
   win::UINT counter = 0;
+  win::UINT reservedFrom = 0;  // the counters stored as used: reservedFrom .. reservedTo
+  win::UINT reservedTo = 0;
   std::mutex publishLock;  // keeps the list file's writes in the order of the changes
+  // The lists as last read, and the generation they were read at.
+  std::mutex cacheLock;
+  bool cacheValid = false;
+  std::uint64_t cacheGeneration = 0;
+  std::vector<ProcessList> cache;
 };
 State& state() {
   static State* s = new State;
@@ -57,6 +85,13 @@ void followMachineLocked(State& s) {
     s.slot = 0;
     s.claimFailed = false;
     s.slotLock.reset();
+    s.list.reset();
+    if (s.generation != nullptr) ::munmap(s.generation, sizeof(std::uint64_t));
+    s.generation = nullptr;
+    s.generationFailed = false;
+    std::lock_guard cacheGuard(s.cacheLock);
+    s.cacheValid = false;
+    s.cache.clear();
   }
   s.machine = now;
 }
@@ -72,11 +107,62 @@ int dirFdLocked(State& s) {
   return s.dir.get();
 }
 
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the generation is shared between processes");
+
+// The machine's list generation, mapped on first use; null when it cannot be (every read then
+// reads the lists). Lock held.
+std::atomic<std::uint64_t>* generationLocked(State& s) {
+  if (s.generation != nullptr || s.generationFailed) return s.generation;
+  s.generationFailed = true;
+  const int dirFd = dirFdLocked(s);
+  if (dirFd < 0) return nullptr;
+  UniqueFd fd(::openat(dirFd, "generation", O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0) return nullptr;
+  // Growing to the size is all a process does to the file; a second one finds it done.
+  if (st.st_size < static_cast<off_t>(sizeof(std::uint64_t)) && ::ftruncate(fd.get(), sizeof(std::uint64_t)) != 0)
+    return nullptr;
+  void* memory = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+  if (memory == MAP_FAILED) return nullptr;
+  s.generation = static_cast<std::atomic<std::uint64_t>*>(memory);
+  s.generationFailed = false;
+  return s.generation;
+}
+
+// After a list was written: readers elsewhere read the lists again.
+void bumpGeneration(State& s) {
+  std::atomic<std::uint64_t>* generation;
+  {
+    std::lock_guard guard(s.lock);
+    generation = generationLocked(s);
+  }
+  if (generation != nullptr) generation->fetch_add(1, std::memory_order_acq_rel);
+}
+
 std::string slotFile(win::UINT slot, const char* suffix) { return std::to_string(slot) + suffix; }
+
+// The list and foreground files are rewritten in place under an exclusive flock and read under
+// a shared one, so readers see a whole old or a whole new content. A new file per change (and
+// the removal of the old one) would cost an inode allocation and a deletion on every window
+// change, which is what most of a window's machine-wide cost was.
+bool lockFile(int fd, int operation) {
+  while (::flock(fd, operation) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+bool lockForReading(int fd) {
+  const auto until = std::chrono::steady_clock::now() + kReadLockGuard;
+  while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
 
 bool readAll(int dirFd, const std::string& name, std::vector<std::uint8_t>& out, std::size_t limit) {
   UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return false;
+  if (!fd || !lockForReading(fd.get())) return false;
   out.clear();
   std::uint8_t buf[8192];
   for (;;) {
@@ -88,20 +174,23 @@ bool readAll(int dirFd, const std::string& name, std::vector<std::uint8_t>& out,
   }
 }
 
-// Replaces <name> by a complete new file, so readers see the old or the new list, never a part.
-bool writeAtomically(int dirFd, const std::string& name, const std::vector<std::uint8_t>& data) {
-  std::string tmp = name + "." + std::to_string(::getpid()) + "." + std::to_string(::gettid()) + ".tmp";
-  UniqueFd fd(::openat(dirFd, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!fd) return false;
+// Replaces the whole content of an open file.
+bool rewriteInPlace(int fd, const std::vector<std::uint8_t>& data) {
+  if (fd < 0 || !lockFile(fd, LOCK_EX)) return false;
   std::size_t done = 0;
+  bool ok = true;
   while (done < data.size()) {
-    ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
+    ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
-  fd.reset();
-  return ::renameat(dirFd, tmp.c_str(), dirFd, name.c_str()) == 0;
+  if (ok) ok = ::ftruncate(fd, static_cast<off_t>(data.size())) == 0;
+  ::flock(fd, LOCK_UN);
+  return ok;
 }
 
 std::string socketAddressLocked(State& s, win::UINT slot) {
@@ -129,7 +218,7 @@ bool listen(State& s, int dirFd) {
   return true;
 }
 
-void publishEmpty(win::UINT slot, int dirFd);
+void publishEmpty(int listFd);
 
 bool claimLocked(State& s) {
   int dirFd = dirFdLocked(s);
@@ -143,8 +232,11 @@ bool claimLocked(State& s) {
     s.slot = slot;
     // Windows made on an earlier machine keep their handles: new ones must not repeat them.
     s.counter = std::max(s.counter, counter & kCounterMask);
+    s.reservedFrom = s.reservedTo = 0;
     s.slotLock = std::move(fd);
-    publishEmpty(slot, dirFd);
+    s.list.reset(::openat(dirFd, slotFile(slot, ".windows").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!s.list) return false;
+    publishEmpty(s.list.get());
     return listen(s, dirFd);
   }
   return false;
@@ -172,21 +264,20 @@ std::vector<std::uint8_t> encodeList(const std::vector<TopLevel>& windows) {
   return data;
 }
 
-void publishEmpty(win::UINT slot, int dirFd) { writeAtomically(dirFd, slotFile(slot, ".windows"), encodeList({})); }
+void publishEmpty(int listFd) { rewriteInPlace(listFd, encodeList({})); }
 
-// The windows of a list file whose process still runs.
-void decodeList(const std::vector<std::uint8_t>& data, std::vector<TopLevel>& out) {
+// The windows of a list file and whose they are.
+std::optional<ProcessList> decodeList(const std::vector<std::uint8_t>& data) {
   kiv::bytes::Reader r(data.data(), data.size());
-  if (r.U32() != kListMagic || r.U32() != kListVersion) return;
-  kiv::procid::Identity who;
-  who.pid = static_cast<pid_t>(r.U32());
-  who.startTime = r.U64();
+  if (r.U32() != kListMagic || r.U32() != kListVersion) return std::nullopt;
+  ProcessList list;
+  list.who.pid = static_cast<pid_t>(r.U32());
+  list.who.startTime = r.U64();
   std::uint32_t count = r.U32();
-  if (!r.ok() || !kiv::procid::IsRunning(who)) return;
-  std::vector<TopLevel> windows;
+  if (!r.ok()) return std::nullopt;
   for (std::uint32_t i = 0; i < count && r.ok(); ++i) {
     TopLevel t;
-    t.pid = who.pid;
+    t.pid = list.who.pid;
     t.hwnd = r.U32();
     t.tid = r.U32();
     t.style = r.U32();
@@ -195,22 +286,51 @@ void decodeList(const std::vector<std::uint8_t>& data, std::vector<TopLevel>& ou
     t.title = r.Text(kMaxNameUnits);
     for (win::LONG* edge : {&t.bounds.left, &t.bounds.top, &t.bounds.right, &t.bounds.bottom})
       *edge = static_cast<win::LONG>(r.U32());
-    if (r.ok()) windows.push_back(std::move(t));
+    if (r.ok()) list.windows.push_back(std::move(t));
   }
-  if (r.ok()) out.insert(out.end(), windows.begin(), windows.end());
+  if (!r.ok()) return std::nullopt;
+  return list;
+}
+
+std::vector<ProcessList> readLists(int dirFd) {
+  std::vector<ProcessList> lists;
+  UniqueFd listing(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* dir = listing ? ::fdopendir(listing.release()) : nullptr;
+  if (!dir) return lists;
+  std::vector<std::uint8_t> data;
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view name(e->d_name);
+    constexpr std::string_view kSuffix = ".windows";
+    if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix) continue;
+    if (!readAll(dirFd, std::string(name), data, kMaxListBytes)) continue;
+    if (auto list = decodeList(data); list && !list->windows.empty()) lists.push_back(std::move(*list));
+  }
+  ::closedir(dir);
+  return lists;
 }
 
 }  // namespace
 
 win::UINT OwnSlot() {
   State& s = state();
-  std::lock_guard guard(s.lock);
-  followMachineLocked(s);
-  if (s.slot == 0 && !s.claimFailed && !claimLocked(s)) {
-    s.slot = 0;
-    s.claimFailed = true;
+  std::atomic<std::uint64_t>* claimed = nullptr;
+  win::UINT slot;
+  {
+    std::lock_guard guard(s.lock);
+    followMachineLocked(s);
+    if (s.slot == 0 && !s.claimFailed) {
+      if (claimLocked(s)) {
+        claimed = generationLocked(s);
+      } else {
+        s.slot = 0;
+        s.claimFailed = true;
+      }
+    }
+    slot = s.slot;
   }
-  return s.slot;
+  // The slot's list was emptied: a list of the slot's previous process may be cached elsewhere.
+  if (claimed != nullptr) claimed->fetch_add(1, std::memory_order_acq_rel);
+  return slot;
 }
 
 win::UINT ClaimedSlot() {
@@ -225,8 +345,14 @@ win::HWND AllocateHwnd() {
   State& s = state();
   std::lock_guard guard(s.lock);
   s.counter = (s.counter % kCounterMask) + 1;  // 1 .. kCounterMask, then round again
-  std::uint32_t stored = s.counter;
-  [[maybe_unused]] ssize_t n = ::pwrite(s.slotLock.get(), &stored, sizeof stored, 0);
+  // The slot's next process starts behind the stored counter. It is stored a block ahead, so
+  // that most handles cost no write; the next process skips what this one did not use.
+  if (s.counter > s.reservedTo || s.counter < s.reservedFrom) {
+    s.reservedFrom = s.counter;
+    s.reservedTo = std::min(s.counter + kReservedHandles - 1, kCounterMask);
+    std::uint32_t stored = s.reservedTo;
+    [[maybe_unused]] ssize_t n = ::pwrite(s.slotLock.get(), &stored, sizeof stored, 0);
+  }
   return (s.slot << kSlotShift) | s.counter;
 }
 
@@ -250,33 +376,44 @@ void PublishOwn() {
       own.push_back(TopLevel{hwnd, kiv::procid::Self().pid, w->tid, w->style, w->zOrder, w->className, w->title, w->bounds});
     }
   }
-  int dirFd;
+  int listFd;
   {
     std::lock_guard guard(s.lock);
-    dirFd = dirFdLocked(s);
+    followMachineLocked(s);
+    listFd = s.list ? s.list.get() : -1;
   }
-  writeAtomically(dirFd, slotFile(slot, ".windows"), encodeList(own));
+  if (rewriteInPlace(listFd, encodeList(own))) bumpGeneration(s);
 }
 
 std::vector<TopLevel> AllTopLevel() {
   State& s = state();
   int dirFd;
+  std::atomic<std::uint64_t>* generation;
   {
     std::lock_guard guard(s.lock);
     dirFd = dirFdLocked(s);
+    generation = generationLocked(s);
   }
+  std::vector<ProcessList> lists;
+  {
+    std::lock_guard cacheGuard(s.cacheLock);
+    // Taken before the reading: a list written meanwhile makes the next call read again.
+    const std::uint64_t now = generation != nullptr ? generation->load(std::memory_order_acquire) : 0;
+    if (generation == nullptr || !s.cacheValid || s.cacheGeneration != now) {
+      s.cache = readLists(dirFd);
+      s.cacheGeneration = now;
+      s.cacheValid = generation != nullptr;
+    }
+    lists = s.cache;
+  }
+  // A process that died never wrote its list again: whose lists count is asked every time.
+  const auto& self = kiv::procid::Self();
   std::vector<TopLevel> all;
-  UniqueFd listing(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  DIR* dir = listing ? ::fdopendir(listing.release()) : nullptr;
-  if (!dir) return all;
-  std::vector<std::uint8_t> data;
-  while (dirent* e = ::readdir(dir)) {
-    std::string_view name(e->d_name);
-    constexpr std::string_view kSuffix = ".windows";
-    if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix) continue;
-    if (readAll(dirFd, std::string(name), data, kMaxListBytes)) decodeList(data, all);
+  for (ProcessList& list : lists) {
+    const bool mine = list.who.pid == self.pid && list.who.startTime == self.startTime;
+    if (!mine && !kiv::procid::IsRunning(list.who)) continue;
+    for (TopLevel& t : list.windows) all.push_back(std::move(t));
   }
-  ::closedir(dir);
   std::stable_sort(all.begin(), all.end(), [](const TopLevel& a, const TopLevel& b) { return a.zOrder > b.zOrder; });
   return all;
 }
@@ -310,7 +447,8 @@ void WriteForeground(win::HWND hwnd) {
   }
   std::vector<std::uint8_t> data;
   kiv::bytes::Writer(data).U32(hwnd);
-  writeAtomically(dirFd, "foreground", data);
+  UniqueFd fd(::openat(dirFd, "foreground", O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (fd) rewriteInPlace(fd.get(), data);
 }
 
 std::int64_t NextZOrder() {

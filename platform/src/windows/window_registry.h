@@ -3,8 +3,8 @@
 //   and listens on <slot>.sock; a window handle is slot << 20 | counter, so any process of the
 //   machine can tell which process a handle belongs to and where to reach it;
 // - <slot>.windows: the process's top-level windows (for FindWindow, EnumWindows, broadcasts),
-//   written atomically with the process's identity (pid and start time), so that windows of a
-//   process that died are never found;
+//   rewritten in place under a flock (readers see a whole list), with the process's identity
+//   (pid and start time), so that windows of a process that died are never found;
 // - foreground: the handle of the foreground window.
 #pragma once
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <latch>
 #include <random>
 #include <thread>
@@ -68,6 +69,36 @@ TEST_F(Queue, PeekMessageFiltersByWindowAndRange) {
     EXPECT_EQ(msg.message, c.expected);
   }
   EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+}
+
+// Posts and takes, the oldest or one picked by its number from anywhere in the queue, mixed so
+// that the queue wraps round its storage, grows while wrapped and closes gaps on either side:
+// what is left always comes in the order it was posted.
+TEST_F(Queue, TakingFromTheMiddleLeavesTheOthersInOrder) {
+  HWND hwnd = MakeWindow();
+  std::mt19937 rng(27);
+  std::deque<UINT> expected;
+  UINT next = WM_USER;
+  MSG msg;
+  for (int step = 0; step < 3000; ++step) {
+    const unsigned pick = rng() % 10;
+    if (pick < 5 || expected.empty()) {
+      ASSERT_TRUE(PostMessage(hwnd, next, 0, 0));
+      expected.push_back(next++);
+    } else if (pick < 7) {
+      ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+      ASSERT_EQ(msg.message, expected.front()) << "step " << step;
+      expected.pop_front();
+    } else {
+      const auto it = expected.begin() + static_cast<std::ptrdiff_t>(rng() % expected.size());
+      ASSERT_TRUE(PeekMessage(&msg, 0, *it, *it, PM_REMOVE));
+      ASSERT_EQ(msg.message, *it) << "step " << step;
+      expected.erase(it);
+    }
+  }
+  std::vector<UINT> left;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) left.push_back(msg.message);
+  EXPECT_EQ(left, std::vector<UINT>(expected.begin(), expected.end()));
 }
 
 TEST_F(Queue, TimerFiresOnlyOnEmptyQueueAndNeverPilesUp) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver_fixture.h"
+#include "linear_symbols.h"
 #include "platform/devices/device_manager.h"
 #include "platform/windows/clipboard.h"
 #include "platform/windows/keyboard.h"
@@ -228,6 +229,84 @@ TEST_F(ReadModes, NotificationFlagsChooseTheMessageAndTheEvent) {
        },
        [] { return SceneBuilder().Press().Sweep(0, 2).Blank(5).Build(); }, {}, [] { return Texts({0}); }, nullptr,
        lastStatus(0)},
+  };
+  for (const ModeCase& c : cases) Run(c);
+}
+
+// Code 128 values for the long symbols below.
+constexpr int kStartB = 104;
+constexpr int kStartC = 105;
+constexpr int kFnc2 = 97;   // in set B: the symbol is one part of a longer message
+constexpr int kToSetB = 100;
+constexpr int kToSetC = 99;
+
+// `count` digits "0123456789012..." as Code 128 values after the start: pairs in set C, an odd
+// last digit in set B.
+std::vector<int> DigitValues(std::size_t count) {
+  std::vector<int> values;
+  for (std::size_t i = 0; i + 1 < count; i += 2) values.push_back(static_cast<int>(i % 10 * 10 + (i + 1) % 10));
+  if (count % 2 == 1) {
+    values.push_back(kToSetB);
+    values.push_back(16 + static_cast<int>((count - 1) % 10));  // the digit's value in set B
+  }
+  return values;
+}
+
+std::string Digits(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('0' + i % 10);
+  return text;
+}
+
+// A Code 128 symbol of `count` digits; a part of a message (FNC2) when asked.
+std::vector<std::uint32_t> Code128Digits(std::size_t count, bool part = false) {
+  std::vector<int> values = part ? std::vector<int>{kStartB, kFnc2, kToSetC} : std::vector<int>{kStartC};
+  for (int v : DigitValues(count)) values.push_back(v);
+  return LinearScan(Code128Modules(values));
+}
+
+// A read that does not fit a record (100 bytes) with its terminator is dropped and reported with
+// status 4, never stored cut; the read after it goes out whole. Code 4 takes a Code 128 MAX above
+// the validated 98 unchecked, which lets the decoder hand over up to 100 bytes.
+TEST_F(ReadModes, AReadThatDoesNotFitARecordIsDroppedWithStatusFour) {
+  const auto longCode128 = [](std::uint8_t endCode, std::uint8_t outFormat = 0) {
+    return [endCode, outFormat](LzrOptions& o) {
+      o.readMode = 3;
+      o.endCode = endCode;
+      o.Code(Symbology::Code128).max = 100;
+      o.Code(Symbology::Code128).outFormat = outFormat;
+    };
+  };
+  const auto then = [](std::string text, const char* terminator) {
+    return [text, terminator] { return std::vector<std::string>{text + terminator}; };
+  };
+  const ModeCase cases[] = {
+      {"99 digits and CR make 100 bytes: kept whole", longCode128(0),
+       [] { return SceneBuilder().Press().Widths(Code128Digits(99), 2).Blank(2).Press().Blank(20).Build(); }, {1},
+       then(Digits(99), "\r"), [] { return GoodReads(1); }},
+      {"99 digits and CR LF make 101 bytes: dropped with 4, the next read whole", longCode128(2),
+       [] {
+         return SceneBuilder().Press().Widths(Code128Digits(99), 2).Sweep(0, 2).Blank(2).Press().Blank(20).Build();
+       },
+       {4, 1}, then(Text(0), "\r\n"), [] { return GoodReads(1); }},
+      {"100 digits and CR: dropped with 4", longCode128(0),
+       [] {
+         return SceneBuilder().Press().Widths(Code128Digits(100), 2).Sweep(0, 2).Blank(2).Press().Blank(20).Build();
+       },
+       {4, 1}, then(Text(0), "\r"), [] { return GoodReads(1); }},
+      {"a message of parts longer than 98 (60 + 30 + 10): dropped with 4 at its last part", longCode128(4, 0x40),
+       [] {
+         return SceneBuilder().Press().Widths(Code128Digits(60, true), 2).Widths(Code128Digits(30, true), 2)
+             .Widths(Code128Digits(10), 2).Sweep(0, 2).Blank(2).Press().Blank(20).Build();
+       },
+       // Each part counts as a read (feedback and 1); the message is dropped as a whole.
+       {1, 1, 4, 1}, then(Text(0), ""), [] { return GoodReads(3); }},
+      {"a message of parts that fits (60 + 28 + 10) goes out as one read", longCode128(4, 0x40),
+       [] {
+         return SceneBuilder().Press().Widths(Code128Digits(60, true), 2).Widths(Code128Digits(28, true), 2)
+             .Widths(Code128Digits(10), 2).Blank(2).Press().Blank(20).Build();
+       },
+       {1, 1, 1}, then(Digits(60) + Digits(28) + Digits(10), ""), [] { return GoodReads(3); }},
   };
   for (const ModeCase& c : cases) Run(c);
 }

@@ -98,6 +98,11 @@ std::string FormatManifest(const SetupManifest& manifest) {
   return out;
 }
 
+const CabinetMember* SetupCabinet::Member(std::u16string_view name) const {
+  const auto found = byUpperName.find(text::ToUpper(name));
+  return found == byUpperName.end() ? nullptr : &members[found->second];
+}
+
 std::optional<SetupCabinet> ReadSetupCabinet(std::span<const std::uint8_t> bytes, std::string* error) {
   auto members = ReadCabinet(bytes, error);
   if (!members) return std::nullopt;
@@ -109,16 +114,18 @@ std::optional<SetupCabinet> ReadSetupCabinet(std::span<const std::uint8_t> bytes
   auto manifest = ParseManifest(text, error);
   if (!manifest) return std::nullopt;
   members->erase(manifestAt);
-  auto holds = [&](std::u16string_view name) {
-    return std::any_of(members->begin(), members->end(),
-                       [&](const CabinetMember& m) { return text::EqualsNoCase(text::Utf8ToUtf16(m.name), name); });
-  };
-  for (const auto& file : manifest->files) {
-    if (!holds(file.member)) return Refuse(error, "the manifest names a file the cabinet lacks");
+  SetupCabinet cabinet{std::move(*manifest), std::move(*members), {}};
+  for (std::size_t i = 0; i < cabinet.members.size(); ++i) {
+    // Two members that would land on one file of the terminal: which one is meant is unknown.
+    if (!cabinet.byUpperName.emplace(text::ToUpper(text::Utf8ToUtf16(cabinet.members[i].name)), i).second)
+      return Refuse(error, "two members are named alike but for case");
   }
-  if (!manifest->setupDll.empty() && !holds(manifest->setupDll))
+  for (const auto& file : cabinet.manifest.files) {
+    if (!cabinet.Member(file.member)) return Refuse(error, "the manifest names a file the cabinet lacks");
+  }
+  if (!cabinet.manifest.setupDll.empty() && !cabinet.Member(cabinet.manifest.setupDll))
     return Refuse(error, "the manifest names a setup library the cabinet lacks");
-  return SetupCabinet{std::move(*manifest), std::move(*members)};
+  return cabinet;
 }
 
 }  // namespace kiv::setup

@@ -93,6 +93,20 @@ TEST(SetupCabinet, ReadsTheManifestAndTheMembersItNames) {
   EXPECT_EQ(cabinet->manifest.appName, u"NELVO Vorda");
   ASSERT_EQ(cabinet->members.size(), 4u);  // the manifest is not a member to install
   EXPECT_EQ(cabinet->members[1].name, "Kiv.ini");
+  // The manifest's names find their members as the terminal finds files: without regard to case.
+  ASSERT_NE(cabinet->Member(u"lzrmw.DLL"), nullptr);
+  EXPECT_EQ(cabinet->Member(u"lzrmw.DLL")->name, "LzrMw.dll");
+  EXPECT_EQ(cabinet->Member(u"kivsetup.ini"), nullptr);
+}
+
+TEST(SetupCabinet, ManifestNamesInAnotherCaseFindTheirMembers) {
+  const auto bytes = CabinetBytes({Member("kivsetup.ini", kVorda), Member("KIVAPP.EXE", "app"), Member("kiv.ini", "ini"),
+                                   Member("LzrMw.dll", "lzr"), Member("KivSetupDll.DLL", "dll")});
+  std::string error;
+  const auto cabinet = ReadSetupCabinet(bytes, &error);
+  ASSERT_TRUE(cabinet) << error;
+  for (const auto& file : cabinet->manifest.files) EXPECT_NE(cabinet->Member(file.member), nullptr);
+  EXPECT_EQ(cabinet->Member(cabinet->manifest.setupDll)->name, "KivSetupDll.DLL");
 }
 
 TEST(SetupCabinet, RefusesAManifestNamingWhatIsNotThere) {
@@ -106,6 +120,8 @@ TEST(SetupCabinet, RefusesAManifestNamingWhatIsNotThere) {
                         Member("KivSetupDLL.dll", "d")}},
       {"setup library missing", {Member("kivsetup.ini", kVorda), Member("KivApp.exe", "a"), Member("Kiv.ini", "i"),
                                  Member("LzrMw.dll", "l")}},
+      {"two members for one file", {Member("kivsetup.ini", kVorda), Member("KivApp.exe", "a"), Member("KIVAPP.EXE", "b"),
+                                    Member("Kiv.ini", "i"), Member("LzrMw.dll", "l"), Member("KivSetupDLL.dll", "d")}},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -1,15 +1,13 @@
 #include "setup/cabinstall.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "install_folder.h"
 #include "platform/base/handles.h"
 #include "platform/base/lasterror.h"
 #include "platform/files/files.h"
@@ -28,43 +26,6 @@ namespace {
 
 constexpr char16_t kAppManager[] = u"\\Windows\\AppMgr";
 constexpr char16_t kExitPending[] = u"InstallExitPending";
-
-// A program the terminal can start: on the terminal a file named ".exe" runs by its name, on the
-// host it needs its execute bits.
-bool MarkRunnable(std::u16string_view target, const std::u16string& temporary) {
-  if (target.size() < 4 || !kiv::text::EqualsNoCase(target.substr(target.size() - 4), u".exe")) return true;
-  const auto host = kiv::process::HostPathOf(temporary);
-  return host && ::chmod(host->c_str(), 0755) == 0;
-}
-
-// Writes bytes to the device file through a temporary name beside it, renamed over it.
-bool WriteInPlace(const std::u16string& target, const std::vector<std::uint8_t>& bytes) {
-  const std::u16string temporary = target + u".kivtmp";
-  FileChange();
-  const win::HANDLE file =
-      win::CreateFile(temporary.c_str(), win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS, win::FILE_ATTRIBUTE_NORMAL, 0);
-  if (file == win::INVALID_HANDLE_VALUE) return false;
-  win::DWORD written = 0;
-  bool whole = win::WriteFile(file, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written, nullptr) &&
-                     written == bytes.size();
-  win::CloseHandle(file);
-  if (whole && !MarkRunnable(target, temporary)) whole = false;
-  if (whole) {
-    FileChange();
-    if (win::MoveFileEx(temporary.c_str(), target.c_str(), win::MOVEFILE_REPLACE_EXISTING)) return true;
-    // A read-only target refuses the rename; the installer overwrites what it installs.
-    const win::DWORD attributes = win::GetFileAttributes(target.c_str());
-    if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_READONLY) != 0) {
-      FileChange();
-      win::SetFileAttributes(target.c_str(), attributes & ~win::FILE_ATTRIBUTE_READONLY);
-      FileChange();
-      if (win::MoveFileEx(temporary.c_str(), target.c_str(), win::MOVEFILE_REPLACE_EXISTING)) return true;
-    }
-  }
-  FileChange();
-  win::DeleteFile(temporary.c_str());
-  return false;
-}
 
 // A setup library's four points; a library without one of them is no setup library.
 class SetupLibrary {
@@ -152,9 +113,8 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
     *error = "the application name is no plain name";
     return InstallOutcome::Failed;
   }
-  std::map<std::u16string, const std::vector<std::uint8_t>*> byName;
-  for (const auto& member : cabinet->members) byName[kiv::text::Utf8ToUtf16(member.name)] = &member.bytes;
-  const auto memberBytes = [&](const std::u16string& name) { return byName.at(name); };
+  // ReadSetupCabinet checked that the manifest names only members the cabinet holds.
+  const auto memberBytes = [&](const std::u16string& name) { return &cabinet->Member(name)->bytes; };
   const bool previouslyInstalled = static_cast<bool>(kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, key));
 
   // The setup library is loaded from a copy of its own while the installation runs and kept
@@ -183,13 +143,13 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
 
   std::u16string files;  // the multi-string of installed paths
   win::WORD failedFiles = 0;
-  std::set<std::u16string> folders;  // made already: one check per folder, not per file
+  std::map<std::u16string, InstallFolder> folders;  // by upper-case path: made and listed once each
   for (const auto& file : manifest.files) {
-    const std::u16string target = file.targetFolder + u"\\" + file.member;
-    const bool folder = folders.count(file.targetFolder) != 0 || CreateFolderLevels(file.targetFolder);
-    if (folder) folders.insert(file.targetFolder);
-    if (folder && WriteInPlace(target, *memberBytes(file.member))) {
-      files += target;
+    auto folder = folders.find(kiv::text::ToUpper(file.targetFolder));
+    if (folder == folders.end() && CreateFolderLevels(file.targetFolder))
+      folder = folders.emplace(kiv::text::ToUpper(file.targetFolder), InstallFolder(file.targetFolder)).first;
+    if (folder != folders.end() && folder->second.Write(file.member, *memberBytes(file.member))) {
+      files += file.targetFolder + u"\\" + file.member;
       files += u'\0';
     } else {
       ++failedFiles;
@@ -204,27 +164,30 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
     win::CopyFile(loadedCopy.c_str(), KeptLibraryPath(manifest.appName).c_str(), false);
     DropLoadedCopy(loadedCopy);
   }
+  // The record goes in as one write of the registry: a kill leaves all of it or none. CabFile
+  // comes last all the same: the key with it is the mark of a finished installation.
+  std::vector<kiv::registry::ValueChange> record = {
+      kiv::registry::ValueChange::Text(u"InstlDir", manifest.installDir),
+      kiv::registry::ValueChange::Dword(u"InstlDirCnt", 1),
+      {u"Files", false, win::REG_MULTI_SZ,
+       std::string(reinterpret_cast<const char*>(files.data()), files.size() * sizeof(char16_t))},
+      kiv::registry::ValueChange::Dword(u"Instl", 1),
+  };
+  // Install_Exit is still to run: a boot after a cut-off one calls it again.
+  if (library) record.push_back(kiv::registry::ValueChange::Dword(kExitPending, 1));
+  record.push_back(kiv::registry::ValueChange::Text(u"CabFile", cabinetPath));
   FileChange();
-  const auto record = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, key);
-  if (!record) {
+  if (kiv::registry::UpdateKey(win::HKEY_LOCAL_MACHINE, key, record) != win::ERROR_SUCCESS) {
     *error = "cannot record the application";
     return InstallOutcome::Failed;
   }
-  record.SetText(u"InstlDir", manifest.installDir);
-  record.SetDword(u"InstlDirCnt", 1);
-  win::RegSetValueEx(record.get(), u"Files", 0, win::REG_MULTI_SZ, reinterpret_cast<const win::BYTE*>(files.data()),
-                     static_cast<win::DWORD>(files.size() * sizeof(char16_t)));
-  record.SetDword(u"Instl", 1);
-  // Install_Exit is still to run: a boot after a cut-off one calls it again.
-  if (library) record.SetDword(kExitPending, 1);
-  // CabFile last: the key with it is the mark of a finished installation.
-  record.SetText(u"CabFile", cabinetPath);
   if (library) {
     // The setup library may reset the terminal from Install_Exit: the record and the kept copy
     // of the library are in place before it is called.
     library->installExit_(parent, manifest.installDir.c_str(), 0, failedFiles, 0, 0, 0);
     FileChange();
-    win::RegDeleteValue(record.get(), kExitPending);
+    const auto kept = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, key);
+    win::RegDeleteValue(kept.get(), kExitPending);
   }
   return InstallOutcome::Installed;
 }

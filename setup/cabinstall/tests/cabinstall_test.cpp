@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "platform/base/handles.h"
 #include "platform/clock/wait.h"
@@ -79,13 +80,27 @@ TEST_F(CabInstallTest, InstallsTheFilesBetweenTheSetupPointsAndRecordsTheApplica
   EXPECT_EQ(record.Text(u"InstlDir"), u"\\Program Files\\Demo");
   EXPECT_EQ(record.Dword(u"Instl"), 1u);
   EXPECT_EQ(ReadHostFile(root_ / "device/Windows/AppMgr/Demo.dll"), ReadHostFile(kBin / "RecordingSetup.dll"));
-  // Nothing is left under a temporary name.
+  // Nothing is left under a temporary name; the program can run.
   EXPECT_EQ(DeviceListing(root_).find(".kivtmp"), std::string::npos);
+  EXPECT_EQ(::access((root_ / "device/Program Files/Demo/Demo.exe").c_str(), X_OK), 0);
 
   // Installed again, the setup library learns that it was.
   fs::remove(root_ / "device/Temp/setup_calls.txt");
   ASSERT_EQ(InstallCabinet(cabinet, 0, &error), InstallOutcome::Installed) << error;
   EXPECT_EQ(Calls().substr(0, 40), "Install_Init none first=1 previous=1 \\Pr");
+}
+
+// A file the folder holds already, whatever the case of its name, is replaced, never doubled; a
+// temporary file an interrupted run left is written over.
+TEST_F(CabInstallTest, ReplacesWhatTheFolderHoldsUnderAnyCase) {
+  MakeFile("device/Program Files/Demo/DEMO.EXE", "old app");
+  MakeFile("device/Windows/Demo.dll.kivtmp", "half of a library");
+  std::string error;
+  ASSERT_EQ(InstallCabinet(MakeCabinet(), 0, &error), InstallOutcome::Installed) << error;
+  EXPECT_EQ(Content("device/Program Files/Demo/DEMO.EXE"), "new app");
+  EXPECT_FALSE(fs::exists(root_ / "device/Program Files/Demo/Demo.exe"));
+  EXPECT_EQ(Content("device/Windows/Demo.dll"), "library");
+  EXPECT_FALSE(fs::exists(root_ / "device/Windows/Demo.dll.kivtmp"));
 }
 
 TEST_F(CabInstallTest, ASetupLibraryThatCancelsLeavesNothingCopied) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kiv::lzrhw {
@@ -52,6 +53,8 @@ Scan CalibrationChart(std::uint32_t factor);
 void Play(const Scene& scene);
 // Scans of the current scene delivered so far.
 std::size_t ScansDelivered();
+// The thread that asked for the last scan (the driver's scanning thread once a scan ran).
+std::thread::id ScanningThread();
 
 struct State {
   bool beamOn = false;

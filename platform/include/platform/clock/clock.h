@@ -97,6 +97,10 @@ struct PredicateRef {
 };
 bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                std::uint64_t deadlineMs, PredicateRef pred);
+// Sleep's short way on the virtual clock: when the calling thread is the only one taking part
+// and nothing waits, the advancer would move the clock to the sleep's end at once; moving it
+// here saves the two thread switches. False (nothing done) in every other case.
+bool SleepAlone(std::uint64_t ms);
 }  // namespace detail
 
 // Waits until pred() holds (notified through cv under lock's mutex) or the clock reaches

@@ -1,6 +1,6 @@
 // Settings of the machine that programs ask for while they run (the API sets, the shell's
-// extension table): read from machine.ini afresh at each call, so that a test or a tool can
-// change them under running programs.
+// extension table): looked up in machine.ini at each call, so that a test or a tool can change
+// them under running programs (the file's text is read again whenever its status changed).
 #pragma once
 
 #include <string>

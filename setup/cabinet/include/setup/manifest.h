@@ -14,6 +14,7 @@
 // member names are bare file names, folders are device paths without "." or ".." components.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,10 +50,17 @@ std::string FormatManifest(const SetupManifest& manifest);
 struct SetupCabinet {
   SetupManifest manifest;
   std::vector<CabinetMember> members;  // the manifest member left out
+
+  // The member of that name, compared without regard to case as the terminal compares file
+  // names; nullptr when there is none.
+  const CabinetMember* Member(std::u16string_view name) const;
+
+  std::map<std::u16string, std::size_t> byUpperName;  // members' index by upper-case name
 };
 
 // A cabinet whose manifest is valid and whose manifest names only members it holds (each file
-// once, the setup library not among the installed files).
+// once, the setup library not among the installed files), no two members named alike but for
+// case.
 std::optional<SetupCabinet> ReadSetupCabinet(std::span<const std::uint8_t> bytes, std::string* error);
 
 }  // namespace kiv::setup

@@ -1,0 +1,76 @@
+// The posted messages of one thread, oldest first: a ring over storage that only grows. A
+// steady flow of posts (a driver's thread telling a window of each read) then allocates
+// nothing, where a deque takes and frees a block every few messages.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/windows/messages.h"
+
+namespace kiv::msgq {
+
+class PostedQueue {
+ public:
+  class iterator {
+   public:
+    iterator(PostedQueue* queue, std::size_t index) : queue_(queue), index_(index) {}
+    win::MSG& operator*() const { return queue_->at(index_); }
+    win::MSG* operator->() const { return &queue_->at(index_); }
+    iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator==(const iterator& other) const = default;
+
+   private:
+    friend class PostedQueue;
+    PostedQueue* queue_;
+    std::size_t index_;  // from the oldest
+  };
+
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, count_}; }
+
+  void push_back(const win::MSG& msg) {
+    if (count_ == slots_.size()) Grow();
+    slots_[(head_ + count_) % slots_.size()] = msg;
+    ++count_;
+  }
+
+  // Removes one message; the others keep their order. The oldest (the usual case) costs no move:
+  // the shorter side of the ring closes the gap.
+  void erase(iterator position) {
+    const std::size_t index = position.index_;
+    if (index < count_ / 2) {
+      for (std::size_t i = index; i > 0; --i) at(i) = at(i - 1);
+      head_ = (head_ + 1) % slots_.size();
+    } else {
+      for (std::size_t i = index; i + 1 < count_; ++i) at(i) = at(i + 1);
+    }
+    --count_;
+  }
+
+  void clear() {
+    head_ = 0;
+    count_ = 0;
+  }
+
+ private:
+  win::MSG& at(std::size_t index) { return slots_[(head_ + index) % slots_.size()]; }
+
+  void Grow() {
+    std::vector<win::MSG> larger(slots_.empty() ? 16 : 2 * slots_.size());
+    for (std::size_t i = 0; i < count_; ++i) larger[i] = at(i);
+    slots_.swap(larger);
+    head_ = 0;
+  }
+
+  std::vector<win::MSG> slots_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
+
+}  // namespace kiv::msgq
