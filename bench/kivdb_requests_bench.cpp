@@ -2,8 +2,10 @@
 // clients that send ODBC_EXEC_W inserts over loopback, first into a book mapped to SQLite, then
 // into a PostgreSQL server of its own (disk syncs on, as in use). Beside each, the same rows
 // go in directly through the database's C API with a commit per row, in the same run. Prints
-// requests/s, p50/p99 latency and the ratio to the direct rate, and the disk's sync time,
-// which bounds the latency of any durable commit.
+// requests/s, p50/p99 latency and the ratio to the direct rate, and what the machine allows:
+// the spread of the disk's sync time before each round (a durable commit waits for at least
+// one sync; a request that arrives during one waits for it and then for its own), the latency
+// of one commit alone, and the server's own latency on a request that touches no database.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
@@ -75,8 +77,9 @@ std::string Utf16Z(const std::string& ascii) {
   return bytes + std::string(2, '\0');
 }
 
-// One request: connect, send, read the reply until the server closes.
-bool Exchange(int port, const std::string& request) {
+// One request: connect, send, read the reply until the server closes; true when the reply is
+// `expected` bytes long and, unless `anyBytes`, all zero (the empty reply of a stored row).
+bool Exchange(int port, const std::string& request, std::size_t expected = 2, bool anyBytes = false) {
   const int fd = Connect(port);
   if (fd < 0) return false;
   bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
@@ -84,7 +87,7 @@ bool Exchange(int port, const std::string& request) {
   char chunk[256];
   for (ssize_t n; ok && (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) reply.append(chunk, static_cast<std::size_t>(n));
   ::close(fd);
-  return ok && reply == std::string(2, '\0');
+  return ok && reply.size() == expected && (anyBytes || reply == std::string(expected, '\0'));
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -100,6 +103,8 @@ struct Load {
   int failed = 0;
 };
 
+// 16 clients, each sending its next request when the last one was answered. Without a
+// prefix they ask for the time (no database).
 Load RunClients(int port, const std::string& prefix) {
   std::mutex lock;
   std::vector<double> latencies;
@@ -113,11 +118,13 @@ Load RunClients(int port, const std::string& prefix) {
       std::vector<double> mine;
       while (Clock::now() < end) {
         const int n = sequence++;
+        const bool timeOnly = prefix.empty();
         const std::string request =
-            Utf16Z(prefix + "\tINSERT INTO [Orders$] (code, qty) VALUES ('%s','%s')\tC" + std::to_string(n) + "\t" +
-                   std::to_string(n % 100));
+            timeOnly ? Utf16Z("TIME_GET")
+                     : Utf16Z(prefix + "\tINSERT INTO [Orders$] (code, qty) VALUES ('%s','%s')\tC" + std::to_string(n) +
+                              "\t" + std::to_string(n % 100));
         const auto sent = Clock::now();
-        if (!Exchange(port, request)) ++failed;
+        if (!(timeOnly ? Exchange(port, request, 16, true) : Exchange(port, request))) ++failed;
         mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
       }
       const std::lock_guard guard(lock);
@@ -130,62 +137,87 @@ Load RunClients(int port, const std::string& prefix) {
               failed.load()};
 }
 
+struct Direct {
+  double rate = 0;
+  double p50Ms = 0;
+  double p99Ms = 0;
+};
+
 // The floor: rows through SQLite's C API, one commit per row, every commit synced in full.
-double DirectSqlite(const fs::path& file) {
+// Its latency is that of one durable commit with no one else waiting.
+Direct DirectSqlite(const fs::path& file, bool wal) {
   sqlite3* db = nullptr;
   sqlite3_open(file.c_str(), &db);
+  if (wal) sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
   sqlite3_exec(db, "PRAGMA synchronous=FULL; CREATE TABLE Orders (code TEXT, qty TEXT);", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO Orders (code, qty) VALUES (?, ?)", -1, &insert, nullptr);
   int n = 0;
+  std::vector<double> latencies;
   const auto start = Clock::now();
   while (Clock::now() < start + kRound) {
     const std::string code = "C" + std::to_string(n);
     const std::string qty = std::to_string(n++ % 100);
+    const auto begun = Clock::now();
     sqlite3_bind_text(insert, 1, code.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 2, qty.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(insert);
     sqlite3_reset(insert);
+    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   sqlite3_finalize(insert);
   sqlite3_close(db);
-  return n / seconds;
+  return Direct{n / seconds, Percentile(latencies, 0.5), Percentile(latencies, 0.99)};
 }
 
 // The peer: rows through libpq, one commit per row.
-double DirectPostgres(const std::string& conninfo) {
+Direct DirectPostgres(const std::string& conninfo) {
   PGconn* db = PQconnectdb(conninfo.c_str());
   if (PQstatus(db) != CONNECTION_OK) {
     PQfinish(db);
-    return 0;
+    return {};
   }
   PQclear(PQprepare(db, "ins", "INSERT INTO \"Direct\" (code, qty) VALUES ($1, $2)", 2, nullptr));
   int n = 0;
+  std::vector<double> latencies;
   const auto start = Clock::now();
   while (Clock::now() < start + kRound) {
     const std::string code = "C" + std::to_string(n);
     const std::string qty = std::to_string(n++ % 100);
     const char* values[] = {code.c_str(), qty.c_str()};
+    const auto begun = Clock::now();
     PQclear(PQexecPrepared(db, "ins", 2, values, nullptr, nullptr, 0));
+    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   PQfinish(db);
-  return n / seconds;
+  return Direct{n / seconds, Percentile(latencies, 0.5), Percentile(latencies, 0.99)};
 }
 
-double SyncMs(const fs::path& folder) {
+// The disk's sync time now: 4 KiB appended and synced, one after the other, for 0.5 s.
+void PrintSyncSpread(const fs::path& folder, const char* when) {
   const fs::path file = folder / "sync.probe";
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const std::string page(4096, 'x');
+  std::vector<double> syncs;
   const auto start = Clock::now();
-  for (int i = 0; i < 50; ++i) {
-    [[maybe_unused]] const ssize_t n = ::write(fd, "x", 1);
+  while (Clock::now() < start + std::chrono::milliseconds(500)) {
+    [[maybe_unused]] const ssize_t n = ::write(fd, page.data(), page.size());
+    const auto begun = Clock::now();
     ::fsync(fd);
+    syncs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
   }
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 50;
   ::close(fd);
   fs::remove(file);
-  return ms;
+  double load = 0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  std::printf("%-10s disk fsync: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms (%zu syncs); load average %.1f\n",
+              when, Percentile(syncs, 0.5), Percentile(syncs, 0.9), Percentile(syncs, 0.99),
+              Percentile(syncs, 1.0), syncs.size(), load);
 }
 
 int Run(const std::vector<std::string>& argv, std::vector<std::string> env, pid_t* running = nullptr) {
@@ -246,11 +278,20 @@ class Server {
   pid_t pid_ = -1;
 };
 
-void Print(const char* name, const Load& load, double direct, double target, double p99TargetMs = 0) {
+void PrintLoad(const char* name, const Load& load) {
   std::printf("%-10s KivDB, %d clients: %8.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, %d failed\n", name, kClients,
               load.rate, load.p50Ms, load.p99Ms, load.failed);
-  std::printf("%-10s C API, commit per row: %8.0f rows/s\n", name, direct);
-  if (direct > 0) std::printf("%-10s ratio KivDB / direct: %.2f (target >= %.1f)\n", name, load.rate / direct, target);
+}
+
+void PrintDirect(const char* name, const Direct& direct) {
+  std::printf("%-10s C API, commit per row: %8.0f rows/s, one commit p50 %6.2f ms, p99 %6.2f ms\n", name, direct.rate,
+              direct.p50Ms, direct.p99Ms);
+}
+
+void Print(const char* name, const Load& load, const Direct& direct, double target, double p99TargetMs = 0) {
+  PrintLoad(name, load);
+  if (direct.rate > 0)
+    std::printf("%-10s ratio KivDB / direct: %.2f (target >= %.1f)\n", name, load.rate / direct.rate, target);
   if (p99TargetMs > 0) std::printf("%-10s p99 %.2f ms (target <= %.0f ms)\n", name, load.p99Ms, p99TargetMs);
 }
 
@@ -263,18 +304,25 @@ int main() {
   fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   std::ofstream(root / "machine.ini") << "[machine]\nkind=PC\ncodepage=932\n";
   fs::create_directories(root / "C/data");
-  std::printf("disk sync: %.2f ms per fsync (the floor of a durable commit's latency)\n", SyncMs(root));
-  if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
-    char text[64] = {};
-    if (std::fgets(text, sizeof text, load) != nullptr) std::printf("load average: %s", text);
-    std::fclose(load);
-  }
 
+  {
+    // The server's own share of a request's latency: the same clients asking for the time.
+    PrintSyncSpread(root, "no database");
+    Server server(root);
+    if (!server.Start("")) {
+      std::fprintf(stderr, "the server did not start\n");
+      return 1;
+    }
+    const Load load = RunClients(server.Port(), "");
+    server.Stop();
+    PrintLoad("TIME_GET", load);
+  }
   {
     sqlite3* db = nullptr;
     sqlite3_open((root / "C/data/Book.sqlite").c_str(), &db);
     sqlite3_exec(db, "CREATE TABLE Orders (code TEXT, qty TEXT);", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    PrintSyncSpread(root, "SQLite");
     Server server(root);
     if (!server.Start("")) {
       std::fprintf(stderr, "the server did not start\n");
@@ -282,13 +330,17 @@ int main() {
     }
     const Load load = RunClients(server.Port(), std::string("ODBC_EXEC_W\t") + kBook);
     server.Stop();
-    const double direct = DirectSqlite(root / "C/data/Direct.sqlite");
+    const Direct direct = DirectSqlite(root / "C/data/Direct.sqlite", false);
+    PrintDirect("SQLite", direct);
     Print("SQLite", load, direct, 2.0, 5);
-    // The books' write-ahead log (a setting): one disk sync per commit instead of several.
+    // The books' write-ahead log (a setting): one disk sync per commit instead of several. The
+    // ratio is to the default's direct rate, the floor above.
+    PrintSyncSpread(root, "SQLite WAL");
     Server wal(root);
     if (wal.Start("WAL=1\r\n")) {
       const Load walLoad = RunClients(wal.Port(), std::string("ODBC_EXEC_W\t") + kBook);
       wal.Stop();
+      PrintDirect("SQLite WAL", DirectSqlite(root / "C/data/DirectWal.sqlite", true));
       Print("SQLite WAL", walLoad, direct, 2.0, 5);
     }
   }
@@ -303,13 +355,16 @@ int main() {
     PGconn* admin = PQconnectdb(conninfo.c_str());
     PQclear(PQexec(admin, "CREATE TABLE \"Orders\" (code TEXT, qty TEXT); CREATE TABLE \"Direct\" (code TEXT, qty TEXT);"));
     PQfinish(admin);
+    PrintSyncSpread(root, "PostgreSQL");
     Server server(root);
     const std::string target = "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + std::to_string(pgPort) +
                                ";Database=postgres;UID=kiv;";
     if (server.Start("SOURCE01=C:\\data\\Book.xls\r\nTARGET01=" + target + "\r\n")) {
       const Load load = RunClients(server.Port(), std::string("ODBC_EXEC_W\t") + kBook);
       server.Stop();
-      Print("PostgreSQL", load, DirectPostgres(conninfo), 1.0);
+      const Direct direct = DirectPostgres(conninfo);
+      PrintDirect("PostgreSQL", direct);
+      Print("PostgreSQL", load, direct, 1.0);
     }
     Run({script.string(), "stop", pgDir.string()}, {});
   }

@@ -74,6 +74,11 @@ std::size_t TupleEnd(std::u16string_view sql, std::size_t at) {
 
 }  // namespace
 
+bool JoinsInserts(const SourceTarget& target) {
+  return target.kind != SourceKind::Odbc ||
+         kiv::text::ToLower(target.driverConnect).find(u"postgresql") != std::u16string::npos;
+}
+
 std::size_t PlainInsertTuple(std::u16string_view sql) {
   constexpr std::size_t npos = std::u16string_view::npos;
   const std::size_t tuple = FirstTuple(sql);

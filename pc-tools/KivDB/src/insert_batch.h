@@ -8,7 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "kivdb/source_map.h"
+
 namespace kiv::db {
+
+// Whether the target's driver takes several rows in one INSERT: SQLite files, text folders and
+// PostgreSQL; other ODBC drivers are not assumed to.
+bool JoinsInserts(const SourceTarget& target);
 
 // Where the VALUES tuple of a plain one-row INSERT begins ('('), or npos when the statement is
 // not one (other kinds, a nested parenthesis or comment in the tuple, text after it).

@@ -303,6 +303,13 @@ bool CKivOdbc::RefreshTextFolder() {
   return ConnectTarget(target) == kOdbcOk;
 }
 
+bool CKivOdbc::LeaveLogSyncToCaller() {
+  if (!impl_->connected || impl_->target.kind != SourceKind::Book || !impl_->target.walBook) return false;
+  std::u16string mode;
+  if (Select(u"PRAGMA journal_mode", mode) != kOdbcOk || kiv::text::ToLower(mode) != u"wal") return false;
+  return RunStatement(impl_->dbc.get(), u"PRAGMA synchronous = NORMAL");
+}
+
 void CKivOdbc::AllowRewriteOf(std::u16string_view table) {
   if (impl_->csv) impl_->csv->AllowRewrite(table);
 }
@@ -420,12 +427,18 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
     KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
     return kOdbcNoStmt;
   }
-  const std::u16string number = OdbcUpdateNumbers().Next();
+  // The number is taken only when used: the writer runs this inside its open transaction.
+  std::u16string number;
+  const auto numberNow = [&number]() -> const std::u16string& {
+    if (number.empty()) number = OdbcUpdateNumbers().Next();
+    return number;
+  };
   // A text stamped with its own number is run once; any other is kept prepared.
   bool stamped = false;
   if (impl_->lastSource.empty() || !SameText(statementText, impl_->lastSource)) {
     stamped = statementText.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
-    impl_->lastText = RewriteBracketNames(ReplaceUpdateNumber(statementText, number), impl_->Style());
+    impl_->lastText = RewriteBracketNames(
+        stamped ? ReplaceUpdateNumber(statementText, numberNow()) : std::u16string(statementText), impl_->Style());
     impl_->lastKept = nullptr;
     impl_->lastSource = stamped ? std::u16string_view() : statementText;
   }
@@ -451,7 +464,7 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
     std::vector<std::u16string_view> stampedViews;
     if (stampedValues) {
       stampedParams.reserve(params.size());
-      for (const std::u16string_view p : params) stampedParams.push_back(ReplaceUpdateNumber(p, number));
+      for (const std::u16string_view p : params) stampedParams.push_back(ReplaceUpdateNumber(p, numberNow()));
       stampedViews = TextViews(stampedParams);
       params = stampedViews;
     }

@@ -90,10 +90,14 @@ void RequestServer::Stop() {
 }
 
 void RequestServer::Reply(std::uint64_t id, ReplyBytes reply, const RequestLog& lines) {
+  bool first = false;
   {
     const std::lock_guard lock(mutex_);
+    first = replies_.empty();
     replies_.push_back(Finished{id, std::move(reply), lines});
   }
+  // The replies of one commit wake the thread once: it takes every queued reply when it wakes.
+  if (!first) return;
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
 }
@@ -113,7 +117,11 @@ void RequestServer::TakeReplies() {
     c.written = 0;
     c.state = Connection::State::Writing;
     c.deadline = kiv::clock::DeadlineAfter(settings_.timeoutMs);
-    if (c.reply.bytes.empty()) Close(c);
+    // A short reply fits the socket's buffer: it goes now, not after one more wait.
+    if (c.reply.bytes.empty())
+      Close(c);
+    else
+      Write(c);
   }
 }
 

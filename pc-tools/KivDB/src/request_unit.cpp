@@ -1,9 +1,24 @@
 #include "request_unit.h"
 
+#include <algorithm>
+
 #include "common/lang.h"
+#include "insert_batch.h"
 #include "kivdb/sql_template.h"
+#include "kivdb/update_number.h"
 
 namespace kiv::db {
+
+RequestUnit::RequestUnit(std::vector<RequestStep> steps, Done done) : steps_(std::move(steps)), done_(std::move(done)) {
+  // A statement or value holding the update placeholder takes a number of its own: it runs alone.
+  const auto stamped = [](std::u16string_view text) {
+    return text.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
+  };
+  if (steps_.size() != 1 || steps_.front().kind != RequestStep::Kind::Exec) return;
+  const SqlStatement& statement = steps_.front().statement;
+  joinable_ = !stamped(statement.text) && std::none_of(statement.params.begin(), statement.params.end(), stamped) &&
+              PlainInsertTuple(statement.text) != std::u16string_view::npos;
+}
 
 bool RequestUnit::Run(CKivOdbc& odbc) {
   result_.clear();

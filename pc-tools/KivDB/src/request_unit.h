@@ -30,9 +30,10 @@ class RequestUnit : public UnitOfWork {
   // Called once with the unit and how its transaction ended.
   using Done = std::function<void(RequestUnit& unit, const UnitEnd& end)>;
 
-  RequestUnit(std::vector<RequestStep> steps, Done done) : steps_(std::move(steps)), done_(std::move(done)) {}
+  RequestUnit(std::vector<RequestStep> steps, Done done);
 
   bool Run(CKivOdbc& odbc) override;
+  const SqlStatement* JoinableInsert() const override { return joinable_ ? &steps_.front().statement : nullptr; }
   void Finish(const UnitEnd& end) override { done_(*this, end); }
 
   // After Run: the query's rows, or the text that answers the failed statement.
@@ -42,6 +43,7 @@ class RequestUnit : public UnitOfWork {
  private:
   std::vector<RequestStep> steps_;
   Done done_;
+  bool joinable_ = false;
   std::u16string result_;
   RequestLog lines_;
 };

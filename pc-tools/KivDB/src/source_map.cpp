@@ -151,6 +151,7 @@ bool ResolveSource(const SourceMap& map, std::u16string_view connectionString, S
   out.hostPath.replace_extension(".sqlite");
   if (!std::filesystem::is_regular_file(out.hostPath, ec)) return false;
   out.kind = SourceKind::Book;
+  out.walBook = map.walBooks;
   // The driver syncs less than in full unless told: an acknowledged row must survive a crash.
   out.driverConnect = u"Driver=SQLite3;Database=" + kiv::text::Utf8ToUtf16(out.hostPath.string()) +
                       u";NoCreat=1;Timeout=5000;SyncPragma=FULL;" + (map.walBooks ? u"JournalMode=WAL;" : u"");

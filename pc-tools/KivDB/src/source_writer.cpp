@@ -1,8 +1,11 @@
 #include "source_writer.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "insert_batch.h"
 #include "kivdb/kiv_odbc.h"
+#include "log_syncer.h"
 #include "platform/clock/clock.h"
 #include "platform/text/text.h"
 
@@ -10,9 +13,15 @@ namespace kiv::db {
 
 using UnitPtr = std::shared_ptr<UnitOfWork>;
 
+namespace {
+// Old SQLite builds bind at most 999 values in one statement.
+constexpr std::size_t kMaxJoinedValues = 999;
+}  // namespace
+
 class WriterPool::Writer {
  public:
-  Writer(WriterPool& pool, SourceTarget target) : pool_(pool), target_(std::move(target)) {
+  Writer(WriterPool& pool, SourceTarget target)
+      : pool_(pool), target_(std::move(target)), joins_(JoinsInserts(target_)) {
     thread_ = std::thread([this] { Loop(); });
   }
   ~Writer() {
@@ -75,6 +84,7 @@ class WriterPool::Writer {
       odbc_.Exit();
       std::int32_t rc = odbc_.Init();
       if (rc == kOdbcOk) rc = odbc_.ConnectTarget(target_);
+      if (rc == kOdbcOk && target_.walBook) UseLogSyncer();
       if (rc == kOdbcOk && odbc_.AutoCommit(false) != 0) rc = kOdbcConnect;
       if (rc != kOdbcOk) {
         failure = UnitEnd{false, kOdbcConnect, {}};
@@ -90,6 +100,25 @@ class WriterPool::Writer {
       return false;
     }
     return true;
+  }
+
+  // A book in write-ahead-log mode: its commits leave the log to the syncer, which syncs while
+  // this thread runs the next transaction. Without it, every commit syncs the log itself.
+  void UseLogSyncer() {
+    logSynced_ = odbc_.LeaveLogSyncToCaller();
+    syncFolder_ = true;
+    if (logSynced_ && !syncer_)
+      syncer_ = std::make_unique<LogSyncer>(target_.hostPath.string() + "-wal", target_.hostPath.parent_path());
+  }
+
+  // Units of a transaction that committed: finished now, or once the log is on the disk.
+  void Stored(std::vector<UnitPtr>& units) {
+    if (logSynced_) {
+      syncer_->Sync(std::move(units), std::exchange(syncFolder_, false));
+    } else {
+      for (const UnitPtr& unit : units) unit->Finish(UnitEnd{true, 0, {}});
+    }
+    units.clear();
   }
 
   void Apply(std::vector<UnitPtr>& batch) {
@@ -120,20 +149,73 @@ class WriterPool::Writer {
     return true;
   }
 
+  // How many units from `first` on run as one joined INSERT: units with the same plain INSERT,
+  // as many as one statement binds, counted down to a power of two so that a statement is
+  // prepared in a few shapes only; 1 when the unit runs alone.
+  std::size_t JoinableFrom(const std::vector<UnitPtr>& units, std::size_t first) const {
+    const SqlStatement* head = units[first]->JoinableInsert();
+    if (head == nullptr) return 1;
+    const std::size_t perRow = std::max<std::size_t>(1, head->params.size());
+    std::size_t run = 1;
+    while (first + run < units.size() && (run + 1) * perRow <= kMaxJoinedValues) {
+      const SqlStatement* next = units[first + run]->JoinableInsert();
+      if (next == nullptr || next->params.size() != head->params.size() || next->text != head->text) break;
+      ++run;
+    }
+    std::size_t count = 1;
+    while (count * 2 <= run) count *= 2;
+    return count;
+  }
+
+  bool RunJoined(const std::vector<UnitPtr>& units, std::size_t first, std::size_t count) {
+    const SqlStatement& head = *units[first]->JoinableInsert();
+    const std::u16string text = JoinedInsertText(head.text, PlainInsertTuple(head.text), count);
+    std::vector<std::u16string_view> values;
+    values.reserve(count * head.params.size());
+    for (std::size_t u = first; u < first + count; ++u)
+      for (const std::u16string& value : units[u]->JoinableInsert()->params) values.push_back(value);
+    std::u16string result;
+    return odbc_.ExecDirect(text, values, result) == kOdbcOk;
+  }
+
+  // Runs units from `next` on until one fails; returns where it stopped (units.size() when all
+  // ran). `joinFailed` tells that a joined INSERT failed there, which unit of it is not known.
+  std::size_t RunFrom(const std::vector<UnitPtr>& units, std::size_t next, bool join, bool& joinFailed) {
+    while (next < units.size()) {
+      const std::size_t count = join ? JoinableFrom(units, next) : 1;
+      if (count > 1 ? !RunJoined(units, next, count) : !units[next]->Run(odbc_)) {
+        joinFailed = count > 1;
+        return next;
+      }
+      next += count;
+    }
+    return next;
+  }
+
   // Runs the units in one transaction, splitting it at each unit that fails. With `grow`, units
   // that arrive while these run join the transaction before it commits (they would otherwise
-  // wait for this commit and then for one of their own). Units finished here leave `units`;
-  // false when the connection broke (the rest are left to the caller).
+  // wait for this commit and then for one of their own). Units next to each other that insert
+  // one row each with the same statement run as one statement (a round trip to the server and
+  // a statement run for all of them); when that fails, the transaction is rolled back and runs
+  // again unit by unit. Units finished here leave `units`; false when the connection broke (the
+  // rest are left to the caller).
   bool RunTogether(std::vector<UnitPtr>& units, bool grow = false) {
+    bool join = joins_;
     while (!units.empty()) {
       std::size_t failed = 0;
+      bool joinFailed = false;
       do {
-        while (failed < units.size() && units[failed]->Run(odbc_)) ++failed;
+        failed = RunFrom(units, failed, join, joinFailed);
       } while (failed == units.size() && grow && TakeMore(units));
+      if (joinFailed) {
+        odbc_.Commit(false);
+        if (odbc_.ConnectionLost()) return false;
+        join = false;
+        continue;
+      }
       if (failed == units.size()) {
         if (odbc_.Commit(true) == 0) {
-          for (const UnitPtr& unit : units) unit->Finish(UnitEnd{true, 0, {}});
-          units.clear();
+          Stored(units);
           return true;
         }
         odbc_.Commit(false);
@@ -170,7 +252,11 @@ class WriterPool::Writer {
 
   WriterPool& pool_;
   const SourceTarget target_;
+  const bool joins_;
   CKivOdbc odbc_;
+  bool logSynced_ = false;   // this connection's commits leave the log to syncer_
+  bool syncFolder_ = false;  // the next sync also syncs the book's folder
+  std::unique_ptr<LogSyncer> syncer_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<UnitPtr> queue_;

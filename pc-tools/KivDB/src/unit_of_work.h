@@ -29,6 +29,11 @@ class UnitOfWork {
   // earlier run.
   virtual bool Run(CKivOdbc& odbc) = 0;
 
+  // The unit's one statement when it is a plain one-row INSERT, which the writer may run joined
+  // with the same statement of the units beside it (one statement, their rows in order) instead
+  // of calling Run; null otherwise.
+  virtual const SqlStatement* JoinableInsert() const { return nullptr; }
+
   // Exactly once, after the transaction that held the unit ended; a reply sent here is sent
   // only when what it reports is on the disk.
   virtual void Finish(const UnitEnd& end) = 0;

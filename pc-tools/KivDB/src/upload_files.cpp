@@ -15,12 +15,11 @@ namespace {
 constexpr std::array<const char16_t*, 4> kArgKeys{u"ARG1", u"ARG2", u"ARG3", u"ARG4"};
 
 // One value of [DATA]; a value of more than limit characters sets `overlong`.
-std::u16string HeaderValue(const std::u16string& path, const char16_t* key, std::size_t limit,
+std::u16string HeaderValue(const kiv::profile::Snapshot& header, const char16_t* key, std::size_t limit,
                            std::u16string& overlong) {
   // One character more than the limit tells a value that fits from one that was cut.
   std::u16string value(limit + 2, u'\0');
-  const win::DWORD length = win::GetPrivateProfileString(u"DATA", key, u"", value.data(),
-                                                         static_cast<win::DWORD>(value.size()), path.c_str());
+  const win::DWORD length = header.GetString(u"DATA", key, u"", value.data(), static_cast<win::DWORD>(value.size()));
   value.resize(length);
   if (value.size() > limit) {
     if (overlong.empty()) overlong = key;
@@ -37,12 +36,22 @@ std::size_t HeaderValueLimit(std::u16string_view cmd) {
 
 UploadHeader ReadUploadHeader(const std::u16string& path) {
   UploadHeader header;
-  header.end = static_cast<std::int32_t>(win::GetPrivateProfileInt(u"DATA", u"END", 0, path.c_str()));
+  // The terminal's header does not change under the upload: read once, each key as the
+  // profile functions read it.
+  const kiv::profile::Snapshot file = kiv::profile::Snapshot::Read(path.c_str());
+  std::array<char16_t, 64> end{};
+  const win::DWORD endLength = file.GetString(u"DATA", u"END", u"", end.data(), static_cast<win::DWORD>(end.size()));
+  if (endLength + 1 >= end.size()) {
+    // A value this long may have been cut: read as GetPrivateProfileInt reads it.
+    header.end = static_cast<std::int32_t>(win::GetPrivateProfileInt(u"DATA", u"END", 0, path.c_str()));
+  } else if (endLength > 0) {
+    header.end = kiv::text::ParseLong(std::u16string_view(end.data(), endLength));
+  }
   if (header.end == 0) return header;
   // CMD is compared whole: a longer one names no command.
-  header.cmd = HeaderValue(path, u"CMD", kSelectExecValueChars, header.overlong);
+  header.cmd = HeaderValue(file, u"CMD", kSelectExecValueChars, header.overlong);
   const std::size_t limit = HeaderValueLimit(header.cmd);
-  for (std::size_t i = 0; i < kArgKeys.size(); ++i) header.args[i] = HeaderValue(path, kArgKeys[i], limit, header.overlong);
+  for (std::size_t i = 0; i < kArgKeys.size(); ++i) header.args[i] = HeaderValue(file, kArgKeys[i], limit, header.overlong);
   return header;
 }
 

@@ -5,9 +5,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,31 +38,30 @@ inline constexpr char16_t kTextConnect[] = u"Driver={Microsoft Text Driver (*.tx
 inline std::u16string U16(std::string_view s) { return kiv::text::Utf8ToUtf16(s); }
 inline std::string U8(std::u16string_view s) { return kiv::text::Utf16ToUtf8(s); }
 
-// A PostgreSQL server of its own for one test process; stopped and removed at the end.
+// A PostgreSQL server of its own for one test process, on a folder named after that process.
+// The server is the process's direct child and ends with it, however it ends (a time-out's
+// kill -9 too); a later start removes the folders, and any server still in them, of processes
+// that are gone.
 class PostgresServer {
  public:
   bool Start() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kiv-pg-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) return false;
-    dir_ = tmpl;
+    RemoveStaleFolders();
     const std::string script = Script();
     if (script.empty()) return false;
+    std::string tmpl = (TempRoot() / (FolderName(::getpid()) + "-XXXXXX")).string();
+    if (::mkdtemp(tmpl.data()) == nullptr) return false;
+    dir_ = tmpl;
     // A port found free may be taken before the server binds it: try another one.
     for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
       port_ = kiv::testing::FreeLoopbackPort();
-      RunAndCapture({script, "start", dir_.string(), std::to_string(port_)});
-      running_ = Psql("postgres", "SELECT 1") == "1\nok\n";
-      if (!running_) {
-        RunAndCapture({script, "stop", dir_.string()});
-        std::error_code ec;
-        std::filesystem::remove_all(dir_ / "data", ec);
-      }
+      running_ = Launch(script) && AwaitAnswer();
+      if (!running_) Stop();
     }
     return running_ && !Psql("postgres", "CREATE DATABASE kivtest").empty();
   }
   ~PostgresServer() {
+    Stop();
     if (!dir_.empty()) {
-      if (!Script().empty()) RunAndCapture({Script(), "stop", dir_.string()});
       std::error_code ec;
       std::filesystem::remove_all(dir_, ec);
     }
@@ -66,17 +75,139 @@ class PostgresServer {
     return U16("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + std::to_string(port_) +
                ";Database=kivtest;UID=kiv;PWD=secret-word;");
   }
+  pid_t ServerPid() const { return pid_; }
+  const std::filesystem::path& Folder() const { return dir_; }
 
- private:
   // The server script of the source tree CTest names.
   static std::string Script() {
     const char* source = ::getenv("KIV_SOURCE_DIR");
     return source != nullptr ? std::string(source) + "/scripts/pg-test-server.sh" : std::string();
   }
+
+  // Removes the folders of owners that are gone, stopping a server still running in one. A
+  // folder without an owner in its name (left by an older fixture) goes once it is an hour old.
+  static void RemoveStaleFolders(const std::filesystem::path& in = TempRoot()) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(in, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(kFolderPrefix, 0) != 0) continue;
+      pid_t owner = 0;
+      unsigned long long started = 0;
+      if (std::sscanf(name.c_str() + kFolderPrefix.size(), "%d.%llu-", &owner, &started) == 2) {
+        if (ProcessStart(owner) == started) continue;
+      } else {
+        std::error_code timeError;
+        const auto written = std::filesystem::last_write_time(entry.path(), timeError);
+        if (timeError || std::filesystem::file_time_type::clock::now() - written < std::chrono::hours(1)) continue;
+      }
+      StopOrphan(entry.path() / "data/postmaster.pid");
+      std::error_code removeError;
+      std::filesystem::remove_all(entry.path(), removeError);
+    }
+  }
+
+  // The name of a folder of the process's, without its random end.
+  static std::string FolderName(pid_t pid) {
+    return kFolderPrefix + std::to_string(pid) + "." + std::to_string(ProcessStart(pid));
+  }
+
+  // True when the process has ended (gone, or a zombie nobody reaped yet).
+  static bool ProcessGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || text.compare(close, 4, ") Z ") == 0 || text.compare(close, 4, ") X ") == 0;
+  }
+
+ private:
+  inline static const std::string kFolderPrefix = "kiv-pg-";
+
+  static std::filesystem::path TempRoot() { return std::filesystem::temp_directory_path(); }
+
+  // The start time of a process in clock ticks since boot (0 when there is no such process):
+  // with its id it names one process, even after the id is used again.
+  static unsigned long long ProcessStart(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // After the name: state is the first field, the start time the twentieth.
+    for (int i = 0; i < 20 && fields >> field; ++i) {
+    }
+    return std::strtoull(field.c_str(), nullptr, 10);
+  }
+
+  // Stops the server whose lock file this is, if it still runs.
+  static void StopOrphan(const std::filesystem::path& lockFile) {
+    std::ifstream lock(lockFile);
+    pid_t pid = 0;
+    if (!(lock >> pid) || pid <= 0) return;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (!(comm >> name) || name != "postgres") return;
+    ::kill(pid, SIGQUIT);  // immediate shutdown: the server ends its own processes too
+    for (int waited = 0; waited < 200 && !ProcessGone(pid); ++waited) ::usleep(50000);
+    if (!ProcessGone(pid)) ::kill(pid, SIGKILL);
+  }
+
+  // The server as a child of this process that gets SIGQUIT (immediate shutdown) when this
+  // process ends.
+  bool Launch(const std::string& script) {
+    const std::string port = std::to_string(port_);
+    const std::string dir = dir_.string();
+    std::vector<char*> argv{const_cast<char*>(script.c_str()), const_cast<char*>("run"),
+                            const_cast<char*>(dir.c_str()), const_cast<char*>(port.c_str()), nullptr};
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      // Only async-signal-safe calls until exec. The server holds none of this process's files
+      // (its pipes, its port locks).
+      if (::prctl(PR_SET_PDEATHSIG, SIGQUIT) != 0 || ::getppid() != parent) ::_exit(127);
+      ::close_range(3, ~0U, 0);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    return true;
+  }
+
+  bool AwaitAnswer() {
+    for (int waited = 0; waited < 1200; ++waited) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = 0;
+        return false;
+      }
+      if (Psql("postgres", "SELECT 1") == "1\nok\n") return true;
+      ::usleep(50000);
+    }
+    return false;
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGQUIT);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+    running_ = false;
+  }
+
   std::filesystem::path dir_;
   int port_ = 0;
+  pid_t pid_ = 0;
   bool running_ = false;
 };
+
+// One server for every case of the test process, stopped when the process ends; null when it
+// could not start.
+inline PostgresServer* SharedPostgres() {
+  static const auto server = [] {
+    auto started = std::make_unique<PostgresServer>();
+    return started->Start() ? std::move(started) : nullptr;
+  }();
+  return server.get();
+}
 
 enum class Backend { SqliteBook, Postgres };
 

@@ -19,13 +19,8 @@ class OdbcBackendTest : public DbTest, public ::testing::WithParamInterface<Back
   void SetUp() override {
     DbTest::SetUp();
     if (GetParam() == Backend::Postgres) {
-      // One server for every case of the process, stopped when the process ends.
-      static const auto server = [] {
-        auto started = std::make_unique<PostgresServer>();
-        return started->Start() ? std::move(started) : nullptr;
-      }();
-      ASSERT_NE(server, nullptr);
-      pg_ = server.get();
+      pg_ = SharedPostgres();
+      ASSERT_NE(pg_, nullptr);
       ASSERT_FALSE(pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public;").empty());
       StartWrapper("SOURCE01=C:\\data\\Book.xls\r\nTARGET01=" + U8(pg_->OdbcConnect()) + "\r\n");
     } else {

@@ -310,10 +310,7 @@ TEST_F(KivDBProgram, CallTreeNamesTheHandlersWithPasswordsMasked) {
 }
 
 TEST_F(KivDBProgram, RowsReachPostgresThroughTheMappedBook) {
-  static const auto server = [] {
-    auto started = std::make_unique<PostgresServer>();
-    return started->Start() ? std::move(started) : nullptr;
-  }();
+  PostgresServer* server = SharedPostgres();
   ASSERT_NE(server, nullptr);
   ASSERT_FALSE(server->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public; "
                                        "CREATE TABLE \"Orders\" (code TEXT, qty TEXT);")

@@ -34,12 +34,8 @@ class LoadTest : public ServerTest, public ::testing::WithParamInterface<LoadTar
   void SetUp() override {
     ServerTest::SetUp();
     if (GetParam().backend == Backend::Postgres) {
-      static const auto server = [] {
-        auto started = std::make_unique<PostgresServer>();
-        return started->Start() ? std::move(started) : nullptr;
-      }();
-      ASSERT_NE(server, nullptr);
-      pg_ = server.get();
+      pg_ = SharedPostgres();
+      ASSERT_NE(pg_, nullptr);
       ASSERT_FALSE(pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public; CREATE TABLE \"Orders\" "
                                         "(code TEXT, qty TEXT CHECK (qty::int >= 0));")
                        .empty());

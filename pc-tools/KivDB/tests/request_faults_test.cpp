@@ -39,12 +39,8 @@ class RequestFaults : public ServerTest, public ::testing::WithParamInterface<Ba
   void SetUp() override {
     ServerTest::SetUp();
     if (GetParam() == Backend::Postgres) {
-      static const auto server = [] {
-        auto started = std::make_unique<PostgresServer>();
-        return started->Start() ? std::move(started) : nullptr;
-      }();
-      ASSERT_NE(server, nullptr);
-      pg_ = server.get();
+      pg_ = SharedPostgres();
+      ASSERT_NE(pg_, nullptr);
       ASSERT_FALSE(pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public;").empty());
       dbmap_ = "SOURCE01=C:\\data\\Book.xlsx\r\nTARGET01=" + U8(pg_->OdbcConnect()) + "\r\n";
     }

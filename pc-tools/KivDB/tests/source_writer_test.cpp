@@ -1,9 +1,10 @@
-// The writer of a data source: units that arrive while a transaction runs may join it, and the
-// outcome is still that of one unit at a time.
+// The writer of a data source: units that arrive while a transaction runs may join it, rows of
+// one INSERT may run as one statement, and the outcome is still that of one unit at a time.
 #include <future>
 #include <memory>
 
 #include "db_fixture.h"
+#include "request_unit.h"
 #include "source_writer.h"
 
 namespace kiv::db::testing {
@@ -37,6 +38,15 @@ class InsertUnit : public UnitOfWork {
   std::promise<bool> ended_;
 };
 
+// Submits a unit inserting "a" that holds the writer in its first run until `gate` is set, so
+// that the units submitted next queue up and run together.
+std::shared_ptr<InsertUnit> HoldWriter(WriterPool& writers, const SourceTarget& target, std::promise<void>& gate) {
+  auto held = std::make_shared<InsertUnit>(u"a", gate.get_future().share());
+  if (!writers.Submit(target, held)) return nullptr;
+  held->WaitUntilRunning();
+  return held;
+}
+
 class Writer : public DbTest {};
 
 TEST_F(Writer, UnitsThatJoinARunningTransactionEndAsOneAtATime) {
@@ -47,9 +57,8 @@ TEST_F(Writer, UnitsThatJoinARunningTransactionEndAsOneAtATime) {
 
   WriterPool writers;
   std::promise<void> gate;
-  auto first = std::make_shared<InsertUnit>(u"a", gate.get_future().share());
-  ASSERT_TRUE(writers.Submit(target, first));
-  first->WaitUntilRunning();
+  const auto first = HoldWriter(writers, target, gate);
+  ASSERT_NE(first, nullptr);
   // Queued while the first one runs: the middle one repeats its key and must fail alone.
   auto second = std::make_shared<InsertUnit>(u"b");
   auto repeated = std::make_shared<InsertUnit>(u"a");
@@ -64,6 +73,63 @@ TEST_F(Writer, UnitsThatJoinARunningTransactionEndAsOneAtATime) {
   writers.Shutdown();
   EXPECT_EQ(SqliteBook("SELECT code FROM Orders ORDER BY code;"), "a\nb\nd\n");
 }
+
+// Requests that insert one row each with the same statement, queued together.
+class JoinedInserts : public DbTest, public ::testing::WithParamInterface<Backend> {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (GetParam() == Backend::Postgres) {
+      pg_ = SharedPostgres();
+      ASSERT_NE(pg_, nullptr);
+      ASSERT_FALSE(pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public; "
+                                        "CREATE TABLE \"Orders\" (code TEXT PRIMARY KEY);")
+                       .empty());
+      StartWrapper("SOURCE01=C:\\data\\Book.xls\r\nTARGET01=" + U8(pg_->OdbcConnect()) + "\r\n");
+    } else {
+      ASSERT_EQ(SqliteBook("CREATE TABLE Orders (code TEXT PRIMARY KEY);"), "");
+      StartWrapper();
+    }
+  }
+  std::string Codes() {
+    if (GetParam() == Backend::SqliteBook) return SqliteBook("SELECT code FROM Orders ORDER BY code;");
+    const std::string rows = pg_->Psql("kivtest", "SELECT code FROM \"Orders\" ORDER BY code");
+    return rows.size() >= 3 ? rows.substr(0, rows.size() - 3) : rows;
+  }
+  PostgresServer* pg_ = nullptr;
+};
+
+TEST_P(JoinedInserts, AFailingRowFailsAloneAndTheRowsAroundItAreStored) {
+  SourceTarget target;
+  ASSERT_TRUE(ResolveSource(odbc_->GetSourceMap(), kBookConnect, target));
+  WriterPool writers;
+  std::promise<void> gate;
+  const auto first = HoldWriter(writers, target, gate);
+  ASSERT_NE(first, nullptr);
+  // Queued while the first runs, so that they run together: the repeated keys fail, the rest
+  // are stored, whatever statement their rows were put in.
+  const std::vector<std::pair<std::u16string, bool>> rows{
+      {u"b", true}, {u"c", true}, {u"a", false}, {u"e", true}, {u"f", true},
+      {u"g", true}, {u"h", true}, {u"b", false}, {u"i", true}, {u"j", true}};
+  std::vector<std::future<bool>> ends;
+  for (const auto& [code, stored] : rows) {
+    auto end = std::make_shared<std::promise<bool>>();
+    ends.push_back(end->get_future());
+    std::vector<RequestStep> steps{
+        RequestStep{RequestStep::Kind::Exec, SqlStatement{u"INSERT INTO [Orders$] (code) VALUES (?)", {code}}, {}, 0, {}, {}}};
+    ASSERT_TRUE(writers.Submit(target, std::make_shared<RequestUnit>(std::move(steps), [end](RequestUnit&, const UnitEnd& e) {
+                                 end->set_value(e.committed);
+                               })));
+  }
+  gate.set_value();
+  EXPECT_TRUE(first->Committed());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(ends[i].get(), rows[i].second) << U8(rows[i].first);
+  writers.Shutdown();
+  EXPECT_EQ(Codes(), "a\nb\nc\ne\nf\ng\nh\ni\nj\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, JoinedInserts, ::testing::Values(Backend::SqliteBook, Backend::Postgres),
+                         [](const auto& info) { return info.param == Backend::SqliteBook ? "Sqlite" : "Postgres"; });
 
 }  // namespace
 }  // namespace kiv::db::testing

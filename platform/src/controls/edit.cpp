@@ -10,6 +10,7 @@
 #include "platform/controls/dialog.h"
 #include "platform/text/text.h"
 #include "platform/windows/keys.h"
+#include "platform/windows/window_store.h"
 
 namespace kiv::controls {
 namespace {
@@ -48,10 +49,7 @@ struct Edit {
 
 // The window table keeps a copy of the text, so that it is seen as the window's text from
 // anywhere (window lists, other threads).
-void Mirror(win::HWND hwnd, const Edit& e) {
-  messages::PointerParam text(e.text.c_str());
-  win::DefWindowProc(hwnd, win::WM_SETTEXT, 0, text.value());
-}
+void Mirror(win::HWND hwnd, const Edit& e) { windows::StoreText(hwnd, e.text); }
 
 void Changed(win::HWND hwnd, const Edit& e) {
   Mirror(hwnd, e);

@@ -1,7 +1,6 @@
 #include "platform/ui/wnd.h"
 
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -9,19 +8,10 @@
 #include "platform/controls/dialog.h"
 #include "platform/paint/paint.h"
 #include "platform/windows/timers.h"
+#include "platform/windows/window_store.h"
 
 namespace kiv::ui {
 namespace {
-
-// Windows bound to objects, for any thread.
-struct Bound {
-  std::mutex lock;
-  std::unordered_map<win::HWND, CWnd*> byWindow;
-};
-Bound& bound() {
-  static Bound* b = new Bound;
-  return *b;
-}
 
 // Temporary objects of windows no object is bound to; dropped once their windows have gone.
 thread_local std::unordered_map<win::HWND, std::unique_ptr<CWnd>> t_temporary;
@@ -68,10 +58,8 @@ CWnd::~CWnd() {
 }
 
 CWnd* CWnd::FromHandlePermanent(win::HWND hwnd) {
-  Bound& b = bound();
-  std::lock_guard guard(b.lock);
-  auto it = b.byWindow.find(hwnd);
-  return it == b.byWindow.end() ? nullptr : it->second;
+  // Objects are bound to windows with the window itself (its thread finds them without a lock).
+  return hwnd != 0 ? static_cast<CWnd*>(windows::BoundObject(hwnd)) : nullptr;
 }
 
 CWnd* CWnd::FromHandle(win::HWND hwnd) {
@@ -115,12 +103,8 @@ win::BOOL CWnd::CreateEx(win::DWORD exStyle, const char16_t* className, const ch
 
 win::BOOL CWnd::SubclassWindow(win::HWND hwnd) {
   if (hwnd == 0 || m_hWnd != 0 || FromHandlePermanent(hwnd) != nullptr) return win::FALSE;
+  if (!windows::BindObject(hwnd, this)) return win::FALSE;
   m_hWnd = hwnd;
-  {
-    Bound& b = bound();
-    std::lock_guard guard(b.lock);
-    b.byWindow[hwnd] = this;
-  }
   PreSubclassWindow();
   superProc_ = windows::SetProc(hwnd, [this](win::HWND, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
     return WndAccess::Dispatch(this, m, wp, lp);
@@ -133,9 +117,8 @@ win::BOOL CWnd::SubclassDlgItem(win::UINT id, CWnd* parent) {
 }
 
 void CWnd::Unbind() {
-  Bound& b = bound();
-  std::lock_guard guard(b.lock);
-  b.byWindow.erase(m_hWnd);
+  // Only while the window is still bound to this object (a gone window has nothing to unbind).
+  if (FromHandlePermanent(m_hWnd) == this) windows::BindObject(m_hWnd, nullptr);
   m_hWnd = 0;
 }
 

@@ -135,6 +135,10 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
 }
 
 Outcome sendOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, std::uint64_t deadline) {
+  if (kiv::wintable::OwnedByCaller(hwnd)) {
+    kiv::msgq::ForeignScope scope(false, 0);
+    return {true, kiv::msgq::CallWindow(hwnd, message, wParam, lParam), 0};
+  }
   if (auto w = kiv::wintable::Find(hwnd)) {
     if (w->tid == GetCurrentThreadId()) {
       kiv::msgq::ForeignScope scope(false, 0);
@@ -155,6 +159,8 @@ Outcome sendOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flag
 }
 
 DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (kiv::wintable::OwnedByCaller(hwnd))
+    return kiv::msgq::Current().Post(MSG{hwnd, message, wParam, lParam, messageTime(), {}}) ? 0 : ERROR_INVALID_WINDOW_HANDLE;
   if (auto w = kiv::wintable::Find(hwnd)) {
     auto q = w->queue.lock();
     return q && q->Post(MSG{hwnd, message, wParam, lParam, messageTime(), {}}) ? 0 : ERROR_INVALID_WINDOW_HANDLE;
@@ -174,7 +180,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  if (hwnd != 0 && hwnd != kThreadMessagesOnly) {
+  if (hwnd != 0 && hwnd != kThreadMessagesOnly && !kiv::wintable::OwnedByCaller(hwnd)) {
     auto w = kiv::wintable::Find(hwnd);
     if (!w || w->tid != GetCurrentThreadId()) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -235,8 +241,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     return 0;
   }
   if (msg->hwnd == 0) return 0;
-  auto w = kiv::wintable::Find(msg->hwnd);
-  if (!w || w->tid != GetCurrentThreadId()) {
+  if (!kiv::wintable::OwnedByCaller(msg->hwnd)) {  // another thread's window, or none
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }

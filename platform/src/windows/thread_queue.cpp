@@ -30,21 +30,27 @@ Registry& registry() {
   return *r;
 }
 
+// Read for every message, so plain values that need no first-use guard, in the initial-exec
+// model (no look-up call for a shared library's thread-locals: the library is loaded with the
+// program, and a later dlopen has the static reserve).
+[[gnu::tls_model("initial-exec")]] thread_local ThreadQueue* t_current = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool t_foreign = false;
+[[gnu::tls_model("initial-exec")]] thread_local bool t_traced = false;  // t_trace is set
+[[gnu::tls_model("initial-exec")]] thread_local win::HANDLE t_ownToken = 0;
+
 // Ends the thread's queue with the thread.
 struct Holder {
   std::shared_ptr<ThreadQueue> queue;
   ~Holder() {
     if (queue) queue->Shutdown();
+    t_current = nullptr;
   }
 };
 thread_local Holder t_holder;
-
-thread_local bool t_foreign = false;
 thread_local kiv::messages::MessageTrace t_trace;
-thread_local win::HANDLE t_ownToken = 0;
 
 void deliver(ThreadQueue& q, SentMessage& s) {
-  auto w = kiv::wintable::Find(s.hwnd);
+  const kiv::wintable::Window* w = kiv::wintable::OwnedByCaller(s.hwnd);
   if (!w || w->tid != q.tid()) {
     s.complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
     return;
@@ -221,6 +227,7 @@ void ThreadQueue::Shutdown() {
     r.queues.erase(tid_);
   }
   ForgetThreadWindows(tid_);
+  ownWindows.Clear();
 }
 
 std::shared_ptr<ThreadQueue> CurrentShared() {
@@ -230,11 +237,17 @@ std::shared_ptr<ThreadQueue> CurrentShared() {
     std::lock_guard guard(r.lock);
     r.queues[q->tid()] = q;
     t_holder.queue = q;
+    t_current = q.get();
   }
   return t_holder.queue;
 }
 
-ThreadQueue& Current() { return *CurrentShared(); }
+ThreadQueue& Current() {
+  if (ThreadQueue* q = t_current) return *q;
+  return *CurrentShared();
+}
+
+ThreadQueue* CurrentIfAny() { return t_current; }
 
 std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
   Registry& r = registry();
@@ -244,17 +257,39 @@ std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
 }
 
 win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  if (t_trace) t_trace(hwnd, message, wParam, lParam);
+  if (t_traced) t_trace(hwnd, message, wParam, lParam);
   return CallWindowUntraced(hwnd, message, wParam, lParam);
 }
 
 win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  auto proc = kiv::wintable::ProcOf(hwnd);
-  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+  kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd);
+  if (own == nullptr) {
+    auto proc = kiv::wintable::ProcOf(hwnd);
+    return proc ? proc(hwnd, message, wParam, lParam) : 0;
+  }
+  // The thread's own reference to the procedure, renewed when it was replaced.
+  kiv::wintable::OwnWindows& list = t_current->ownWindows;
+  kiv::wintable::Window& w = *own->window;
+  if (w.procVersion.load(std::memory_order_acquire) != own->procVersion) {
+    kiv::wintable::Table& t = kiv::wintable::Get();
+    std::lock_guard guard(t.lock);
+    list.Retire(std::exchange(own->proc, w.proc));
+    own->procVersion = w.procVersion.load(std::memory_order_relaxed);
+  }
+  const kiv::wintable::WindowProc* proc = own->proc.get();
+  if (proc == nullptr || !*proc) return 0;
+  struct Depth {
+    kiv::wintable::OwnWindows& list;
+    explicit Depth(kiv::wintable::OwnWindows& l) : list(l) { ++list.callDepth; }
+    ~Depth() {
+      if (--list.callDepth == 0 && !list.retired.empty()) list.retired.clear();
+    }
+  } depth(list);
+  return (*proc)(hwnd, message, wParam, lParam);
 }
 
 void TraceTaken(const win::MSG& msg) {
-  if (t_trace && msg.message != win::WM_QUIT) t_trace(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+  if (t_traced && msg.message != win::WM_QUIT) t_trace(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
 ForeignScope::ForeignScope(bool foreign, win::HANDLE ownToken) : savedForeign_(t_foreign), savedToken_(t_ownToken) {
@@ -273,6 +308,9 @@ bool ForeignScope::Allows(win::HANDLE token) { return !t_foreign || token == t_o
 
 namespace kiv::messages {
 
-void SetMessageTrace(MessageTrace trace) { kiv::msgq::t_trace = std::move(trace); }
+void SetMessageTrace(MessageTrace trace) {
+  kiv::msgq::t_traced = static_cast<bool>(trace);
+  kiv::msgq::t_trace = std::move(trace);
+}
 
 }  // namespace kiv::messages

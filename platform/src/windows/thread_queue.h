@@ -9,12 +9,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/windows/messages.h"
 #include "platform/windows/timers.h"
 #include "platform/base/unique_fd.h"
 #include "windows/posted_queue.h"
+#include "windows/window_table.h"
 
 namespace kiv::msgq {
 
@@ -125,6 +127,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Owner thread only:
   win::HWND focus = 0;
   win::UINT nextTimerId = 1;
+  // The thread's windows, as the window table holds them (see wintable::OwnedByCaller).
+  kiv::wintable::OwnWindows ownWindows;
 
  private:
   // Host time a waiting thread stays awake for a hand-over before it sleeps.
@@ -143,6 +147,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 // The calling thread's queue, created at first use.
 ThreadQueue& Current();
 std::shared_ptr<ThreadQueue> CurrentShared();
+// The calling thread's queue when it has one.
+ThreadQueue* CurrentIfAny();
 std::shared_ptr<ThreadQueue> Find(win::DWORD tid);
 
 // Calls the window procedure of a window of this thread for a sent message (the thread's message

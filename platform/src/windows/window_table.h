@@ -1,7 +1,10 @@
 // The windows of this process: one table under one lock. Window procedures are always called
-// outside the lock.
+// outside the lock. A thread also finds its own windows without the lock (OwnedByCaller): it
+// alone adds and removes them, and what it reads of them there is fixed at creation or atomic.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,23 +25,31 @@ namespace kiv::wintable {
 using WindowProc = std::function<win::LRESULT(win::HWND, win::UINT, win::WPARAM, win::LPARAM)>;
 
 struct Window {
+  // Fixed once the window is in the table:
   win::HWND hwnd = 0;
   win::DWORD tid = 0;
+  win::HWND parent = 0;  // child windows (WS_CHILD) only
+  win::HWND owner = 0;   // top-level windows created with a parent
+  // Changed under the table's lock, read by the owner thread also without it:
+  std::atomic<win::DWORD> style{0};
+  std::atomic<win::DWORD> exStyle{0};
+  std::atomic<win::LONG> id{0};
+  // Under the table's lock:
   std::weak_ptr<kiv::msgq::ThreadQueue> queue;
   std::u16string className;
   std::u16string title;
-  win::DWORD style = 0;
-  win::DWORD exStyle = 0;
-  win::LONG id = 0;
-  win::HWND parent = 0;              // child windows (WS_CHILD) only
-  win::HWND owner = 0;               // top-level windows created with a parent
   std::vector<win::HWND> children;  // creation order
-  WindowProc proc;
+  // Replaced as a whole under the lock; procVersion moves with it, so that the owner thread
+  // keeps its own reference and takes the lock only when the procedure changed.
+  std::shared_ptr<const WindowProc> proc;
+  std::atomic<std::uint64_t> procVersion{0};
+  std::atomic<void*> object{nullptr};  // what the object layer bound to the window (kiv::windows::BindObject)
   std::intptr_t userData = 0;
   std::vector<win::LONG> extra;  // the class's cbWndExtra bytes, as LONGs
   std::int64_t zOrder = 0;       // higher: nearer the top
   win::RECT bounds;              // in the parent's client coordinates (screen for top-level)
   bool destroying = false;
+  std::atomic<bool> removed{false};  // out of the table (set under its lock)
   bool dialogEnded = false;
   std::intptr_t dialogResult = 0;
 };
@@ -56,6 +67,58 @@ std::shared_ptr<Window> Find(win::HWND hwnd);
 
 // Its window procedure, copied out of the table.
 WindowProc ProcOf(win::HWND hwnd);
+
+// A window in the owner thread's own list, with the owner's reference to its procedure.
+struct OwnWindow {
+  std::shared_ptr<Window> window;
+  std::shared_ptr<const WindowProc> proc;
+  std::uint64_t procVersion = ~std::uint64_t{0};
+};
+
+// The owner thread's list. A procedure it lets go while a window procedure runs on the thread
+// is kept until the outermost call returns (the running one may be it).
+struct OwnWindows {
+  std::unordered_map<win::HWND, OwnWindow> byHwnd;
+  std::vector<std::shared_ptr<const WindowProc>> retired;
+  int callDepth = 0;
+  // The entries found last, by the low bits of the handle (a message and its notifications
+  // ask for the same few windows again and again); a slot is cleared with its entry.
+  struct Recent {
+    win::HWND hwnd = 0;
+    OwnWindow* entry = nullptr;
+  };
+  std::array<Recent, 16> recent{};
+
+  Recent& RecentSlot(win::HWND hwnd) { return recent[hwnd % recent.size()]; }
+  void Erase(win::HWND hwnd) {
+    if (RecentSlot(hwnd).hwnd == hwnd) RecentSlot(hwnd) = Recent{};
+    const auto it = byHwnd.find(hwnd);
+    if (it == byHwnd.end()) return;
+    Retire(std::move(it->second.proc));
+    byHwnd.erase(it);
+  }
+  void Clear() {
+    for (auto& [hwnd, entry] : byHwnd) Retire(std::move(entry.proc));
+    byHwnd.clear();
+    recent.fill(Recent{});
+  }
+
+  void Retire(std::shared_ptr<const WindowProc> proc) {
+    if (proc && callDepth > 0) retired.push_back(std::move(proc));
+  }
+};
+
+// The calling thread's entry of a window of its own that is in the table, or null.
+OwnWindow* OwnedEntry(win::HWND hwnd);
+
+// A window of the calling thread that is in the table, found without the table's lock, or null.
+// The thread's list keeps the window alive until the thread looks it up after it left the
+// table; without the lock only the fields fixed at creation and the atomic ones may be read.
+Window* OwnedByCaller(win::HWND hwnd);
+// Adds a window the calling thread made to its list, once the window is in the table.
+void AddOwned(std::shared_ptr<Window> w);
+// Takes a window out of the table, lock held (its owner's list lets it go at its next look).
+void EraseLocked(Table& t, win::HWND hwnd);
 
 // The window in a table whose lock the caller holds, or null.
 Window* Lookup(Table& t, win::HWND hwnd);

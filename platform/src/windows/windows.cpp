@@ -1,4 +1,5 @@
 #include "platform/windows/windows.h"
+#include "platform/windows/window_store.h"
 
 #include <unistd.h>
 
@@ -52,7 +53,11 @@ std::shared_ptr<Window> ownWindow(HWND hwnd) {
 
 bool onCallingThread(const Window& w) { return w.tid == GetCurrentThreadId(); }
 
+// Whether the window is one of this process's (the calling thread's windows without the lock).
+bool isOwnProcessWindow(HWND hwnd) { return kiv::wintable::OwnedByCaller(hwnd) || kiv::wintable::Find(hwnd); }
+
 bool isTopLevel(HWND hwnd) {
+  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd)) return own->parent == 0;
   auto w = kiv::wintable::Find(hwnd);
   return w && w->parent == 0;
 }
@@ -104,7 +109,8 @@ HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
   w->exStyle = options.exStyle;
   w->id = options.id;
   (child ? w->parent : w->owner) = options.parent;
-  w->proc = options.proc ? options.proc : kiv::windows::WindowProc(DefWindowProc);
+  w->proc = std::make_shared<const kiv::windows::WindowProc>(options.proc ? options.proc
+                                                                          : kiv::windows::WindowProc(DefWindowProc));
   w->extra.assign(static_cast<std::size_t>(std::max(0, options.extraBytes) + 3) / 4, 0);
   w->zOrder = kiv::winreg::NextZOrder();
   w->bounds = options.bounds;
@@ -114,6 +120,7 @@ HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
     t.windows.emplace(hwnd, w);
     if (child) t.windows.at(options.parent)->children.push_back(hwnd);
   }
+  kiv::wintable::AddOwned(w);
   CREATESTRUCT cs;
   cs.lpCreateParams = param;
   cs.id = static_cast<UINT>(options.id);
@@ -153,7 +160,7 @@ void destroyTree(HWND hwnd, kiv::msgq::ThreadQueue& q) {
   Window* w = kiv::wintable::Lookup(t, hwnd);
   if (!w) return;
   if (Window* parent = kiv::wintable::Lookup(t, w->parent)) std::erase(parent->children, hwnd);
-  t.windows.erase(hwnd);
+  kiv::wintable::EraseLocked(t, hwnd);
 }
 
 struct StyleChange {
@@ -173,7 +180,7 @@ std::optional<StyleChange> setStyleBit(HWND hwnd, DWORD bit, bool on) {
 }
 
 std::optional<kiv::winreg::TopLevel> foreignTopLevel(HWND hwnd) {
-  if (hwnd == 0 || kiv::winreg::IsOwn(hwnd)) return std::nullopt;
+  if (hwnd == 0 || kiv::wintable::OwnedByCaller(hwnd) || kiv::winreg::IsOwn(hwnd)) return std::nullopt;
   return kiv::winreg::FindTopLevel(hwnd);
 }
 
@@ -193,6 +200,7 @@ void ForgetThreadWindows(win::DWORD tid) {
     for (auto it = t.windows.begin(); it != t.windows.end();) {
       if (it->second->tid == tid) {
         anyTopLevel |= it->second->parent == 0;
+        it->second->removed.store(true, std::memory_order_release);
         it = t.windows.erase(it);
       } else {
         std::erase_if(it->second->children, [&](HWND c) {
@@ -227,7 +235,40 @@ bool RegisterClassFactory(std::u16string_view className, std::function<WindowPro
 }
 
 WindowProc SetProc(win::HWND hwnd, WindowProc proc) {
-  return kiv::wintable::WithWindow(hwnd, WindowProc(), [&](Window& w) { return std::exchange(w.proc, std::move(proc)); });
+  auto replacement = std::make_shared<const WindowProc>(std::move(proc));
+  std::shared_ptr<const WindowProc> previous;
+  kiv::wintable::WithWindow(hwnd, false, [&](Window& w) {
+    previous = std::exchange(w.proc, std::move(replacement));
+    w.procVersion.fetch_add(1, std::memory_order_release);
+    return true;
+  });
+  // The caller's copy; the window's thread keeps the old one alive while it runs it.
+  return previous ? *previous : WindowProc();
+}
+
+bool StoreText(win::HWND hwnd, std::u16string_view text) {
+  if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) {
+        w.title.assign(text);
+        return true;
+      }))
+    return false;
+  publishIfTopLevel(hwnd);
+  return true;
+}
+
+bool BindObject(win::HWND hwnd, void* object) {
+  return kiv::wintable::WithWindow(hwnd, false, [object](Window& w) {
+    w.object.store(object, std::memory_order_release);
+    return true;
+  });
+}
+
+void* BoundObject(win::HWND hwnd) {
+  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd)) return own->object.load(std::memory_order_acquire);
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  const Window* w = kiv::wintable::Lookup(t, hwnd);
+  return w != nullptr ? w->object.load(std::memory_order_acquire) : nullptr;
 }
 
 }  // namespace kiv::windows
@@ -316,7 +357,7 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) {
   if (hwnd == 0) return FALSE;
-  if (kiv::wintable::Find(hwnd)) return TRUE;
+  if (isOwnProcessWindow(hwnd)) return TRUE;
   return foreignTopLevel(hwnd) ? TRUE : FALSE;
 }
 
@@ -325,16 +366,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
-    case WM_SETTEXT: {
-      std::u16string text = textOf(kiv::messages::ParamAs<const char16_t>(lParam));
-      if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) {
-            w.title = std::move(text);
-            return true;
-          }))
-        return FALSE;
-      publishIfTopLevel(hwnd);
-      return TRUE;
-    }
+    case WM_SETTEXT:
+      return kiv::windows::StoreText(hwnd, textOf(kiv::messages::ParamAs<const char16_t>(lParam))) ? TRUE : FALSE;
     case WM_GETTEXT: {
       auto title = kiv::wintable::WithWindow(hwnd, std::optional<std::u16string>(),
                                              [](Window& w) { return std::optional(w.title); });
@@ -354,7 +387,7 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPA
 int GetWindowText(HWND hwnd, LPWSTR buffer, int maxCount) {
   if (!buffer || maxCount <= 0) return 0;
   buffer[0] = u'\0';
-  if (kiv::wintable::Find(hwnd)) {
+  if (isOwnProcessWindow(hwnd)) {
     kiv::messages::PointerParam target(buffer);
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), target.value()));
   }
@@ -364,14 +397,14 @@ int GetWindowText(HWND hwnd, LPWSTR buffer, int maxCount) {
 }
 
 int GetWindowTextLength(HWND hwnd) {
-  if (kiv::wintable::Find(hwnd)) return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
+  if (isOwnProcessWindow(hwnd)) return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
   if (auto t = foreignTopLevel(hwnd)) return static_cast<int>(t->title.size());
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return 0;
 }
 
 BOOL SetWindowText(HWND hwnd, LPCWSTR text) {
-  if (!kiv::wintable::Find(hwnd)) {
+  if (!isOwnProcessWindow(hwnd)) {
     SetLastError(foreignTopLevel(hwnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
@@ -387,6 +420,7 @@ int GetClassName(HWND hwnd, LPWSTR buffer, int maxCount) {
 }
 
 HWND GetParent(HWND hwnd) {
+  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd)) return own->parent ? own->parent : own->owner;
   return kiv::wintable::WithWindow(hwnd, HWND(0), [](Window& w) { return w.parent ? w.parent : w.owner; });
 }
 
@@ -407,10 +441,20 @@ HWND GetDlgItem(HWND dialog, int id) {
 }
 
 int GetDlgCtrlID(HWND hwnd) {
+  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd)) return static_cast<int>(own->id.load());
   return kiv::wintable::WithWindow(hwnd, 0, [](Window& w) { return static_cast<int>(w.id); });
 }
 
 LONG GetWindowLong(HWND hwnd, int index) {
+  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd)) {
+    switch (index) {
+      case GWL_HWNDPARENT: return static_cast<LONG>(own->parent ? own->parent : own->owner);
+      case GWL_ID: return own->id.load();
+      case GWL_STYLE: return static_cast<LONG>(own->style.load());
+      case GWL_EXSTYLE: return static_cast<LONG>(own->exStyle.load());
+      default: break;  // the others are read under the lock
+    }
+  }
   return kiv::wintable::WithWindow(hwnd, LONG(0), [index](Window& w) -> LONG {
     switch (index) {
       case GWL_HWNDPARENT:
@@ -436,11 +480,11 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   return kiv::wintable::WithWindow(hwnd, LONG(0), [index, value](Window& w) -> LONG {
     switch (index) {
       case GWL_ID:
-        return std::exchange(w.id, value);
+        return w.id.exchange(value);
       case GWL_STYLE:
-        return static_cast<LONG>(std::exchange(w.style, static_cast<DWORD>(value)));
+        return static_cast<LONG>(w.style.exchange(static_cast<DWORD>(value)));
       case GWL_EXSTYLE:
-        return static_cast<LONG>(std::exchange(w.exStyle, static_cast<DWORD>(value)));
+        return static_cast<LONG>(w.exStyle.exchange(static_cast<DWORD>(value)));
       case GWL_USERDATA:
         return static_cast<LONG>(std::exchange(w.userData, value));
       default:
@@ -475,6 +519,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
+  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd)) return (own->style.load() & WS_DISABLED) ? FALSE : TRUE;
   return kiv::wintable::WithWindow(hwnd, FALSE, [](Window& w) { return (w.style & WS_DISABLED) ? FALSE : TRUE; });
 }
 
@@ -575,7 +620,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 
 HWND SetFocus(HWND hwnd) {
   auto& q = kiv::msgq::Current();
-  if (hwnd != 0) {
+  if (hwnd != 0 && !kiv::wintable::OwnedByCaller(hwnd)) {
     auto w = ownWindow(hwnd);
     if (!w) return 0;
     if (!onCallingThread(*w)) {
@@ -586,14 +631,14 @@ HWND SetFocus(HWND hwnd) {
   HWND previous = q.focus;
   if (previous == hwnd) return previous;
   q.focus = hwnd;
-  if (previous != 0 && kiv::wintable::Find(previous)) SendMessage(previous, WM_KILLFOCUS, hwnd, 0);
+  if (previous != 0 && isOwnProcessWindow(previous)) SendMessage(previous, WM_KILLFOCUS, hwnd, 0);
   if (hwnd != 0 && q.focus == hwnd) SendMessage(hwnd, WM_SETFOCUS, previous, 0);
   return previous;
 }
 
 HWND GetFocus() {
   HWND focus = kiv::msgq::Current().focus;
-  return kiv::wintable::Find(focus) ? focus : 0;
+  return focus != 0 && isOwnProcessWindow(focus) ? focus : 0;
 }
 
 HWND FindWindow(LPCWSTR className, LPCWSTR windowName) {

@@ -27,13 +27,6 @@ std::vector<HWND> topLevelLocked(kiv::wintable::Table& t) {
   return out;
 }
 
-// The siblings of a window, top first.
-std::vector<HWND> siblingsLocked(kiv::wintable::Table& t, const Window& w) {
-  if (w.parent == 0) return topLevelLocked(t);
-  const Window* p = kiv::wintable::Lookup(t, w.parent);
-  return p != nullptr ? p->children : std::vector<HWND>{};
-}
-
 // Where the window's client area starts on the screen.
 bool originLocked(kiv::wintable::Table& t, HWND hwnd, POINT& out) {
   out = POINT{};
@@ -120,7 +113,8 @@ std::vector<win::HWND> OwnTopLevel() {
 namespace win {
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
-  if (hwnd != 0 && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd)) return moveForeign(hwnd, insertAfter, x, y, flags);
+  if (hwnd != 0 && !kiv::wintable::OwnedByCaller(hwnd) && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd))
+    return moveForeign(hwnd, insertAfter, x, y, flags);
   RECT bounds;
   {
     auto& t = kiv::wintable::Get();
@@ -155,7 +149,10 @@ HWND GetWindow(HWND hwnd, UINT command) {
   }
   if (command == GW_CHILD) return w->children.empty() ? 0 : w->children.front();
   if (command == GW_OWNER) return w->owner;
-  const std::vector<HWND> siblings = siblingsLocked(t, *w);
+  std::vector<HWND> topLevel;  // a child's siblings are read in place
+  const Window* parent = w->parent != 0 ? kiv::wintable::Lookup(t, w->parent) : nullptr;
+  if (w->parent == 0) topLevel = topLevelLocked(t);
+  const std::vector<HWND>& siblings = parent != nullptr ? parent->children : topLevel;
   if (siblings.empty()) return 0;
   const auto at = std::find(siblings.begin(), siblings.end(), hwnd);
   switch (command) {
@@ -170,6 +167,12 @@ HWND GetWindow(HWND hwnd, UINT command) {
 }
 
 BOOL IsChild(HWND parent, HWND hwnd) {
+  // Up through the calling thread's own windows without the lock, the rest of the way under it.
+  for (const Window* own = kiv::wintable::OwnedByCaller(hwnd); own != nullptr; own = kiv::wintable::OwnedByCaller(hwnd)) {
+    if (own->parent == 0) return FALSE;
+    if (own->parent == parent) return TRUE;
+    hwnd = own->parent;
+  }
   auto& t = kiv::wintable::Get();
   std::lock_guard guard(t.lock);
   const Window* w = kiv::wintable::Lookup(t, hwnd);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "msg_test_support.h"
@@ -197,6 +198,52 @@ TEST_F(Windows, OnlyTheOwningThreadDestroysAWindow) {
   EXPECT_FALSE(destroyed);
   EXPECT_EQ(error, ERROR_ACCESS_DENIED);
   EXPECT_TRUE(IsWindow(hwnd));
+}
+
+// The window's thread holds the procedure itself between calls: one replaced while it runs still
+// finishes (its captures alive), and the next message reaches the new one, whichever thread
+// replaced it.
+TEST_F(Windows, AProcedureReplacedWhileItRunsFinishesAndTheNextMessageReachesTheNewOne) {
+  std::vector<std::string> seen;
+  HWND hwnd = Make({});
+  auto recorder = [&seen](UINT wanted, std::string line) {
+    return [&seen, wanted, line](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == wanted) seen.push_back(line);
+      return DefWindowProc(h, m, w, l);
+    };
+  };
+  const std::string capture(64, 'c');  // on the heap: read after being freed, it would not be this
+  kiv::windows::SetProc(hwnd, [&, capture](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != WM_USER) return DefWindowProc(h, m, w, l);
+    kiv::windows::SetProc(h, recorder(WM_USER + 1, "new"));
+    SendMessage(h, WM_USER + 1, 0, 0);
+    seen.push_back("old " + capture);
+    return 7;
+  });
+  EXPECT_EQ(SendMessage(hwnd, WM_USER, 0, 0), 7);
+  std::thread([&] { kiv::windows::SetProc(hwnd, recorder(WM_USER + 2, "set by another thread")); }).join();
+  SendMessage(hwnd, WM_USER + 2, 0, 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"new", "old " + capture, "set by another thread"}));
+}
+
+// What another thread changes of a window is what its own thread reads next.
+TEST_F(Windows, ChangesMadeOnAnotherThreadAreSeenByTheWindowsThread) {
+  HWND dialog = Make({}, 0, 0, WS_VISIBLE | WS_POPUP);
+  HWND edit = Make({}, dialog, 10);
+  std::thread([&] {  // changes that send nothing (the window's thread is waiting for this one)
+    SetWindowLong(edit, GWL_STYLE, static_cast<LONG>((GetWindowLong(edit, GWL_STYLE) & ~WS_VISIBLE) | WS_DISABLED));
+    SetWindowLong(edit, GWL_ID, 20);
+  }).join();
+  EXPECT_FALSE(IsWindowEnabled(edit));
+  EXPECT_EQ(GetDlgCtrlID(edit), 20);
+  EXPECT_EQ(GetDlgItem(dialog, 20), edit);
+  EXPECT_EQ(GetWindowLong(edit, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED), static_cast<LONG>(WS_DISABLED));
+  EXPECT_EQ(GetParent(edit), dialog);
+  EXPECT_TRUE(IsChild(dialog, edit));
+  DestroyWindow(dialog);
+  EXPECT_FALSE(IsWindow(edit));
+  EXPECT_EQ(GetParent(edit), HWND(0));
+  EXPECT_FALSE(IsChild(dialog, edit));
 }
 
 TEST_F(Windows, NestedModalLoopsEndInnermostFirstWithTheirResults) {

@@ -59,6 +59,9 @@ class CKivOdbc {
   // A whole-table delete on a text folder may empty a read-only file (its attribute is
   // cleared when the unit is written back), as a user's delete of the records would.
   void AllowRewriteOf(std::u16string_view table);
+  // On a book in write-ahead-log mode: commits stop syncing the log, for a caller that syncs
+  // it itself before it counts a commit as stored. False (nothing changed) on anything else.
+  bool LeaveLogSyncToCaller();
   // Rolls back a unit of work left open, then disconnects. Always kOdbcOk.
   std::int32_t Disconnect();
   // The ODBC return code (0 without a connection handle). On a text folder, switching it back

@@ -40,6 +40,7 @@ struct SourceTarget {
   bool namedBook = false;            // the connection string names a spreadsheet driver
   std::u16string driverConnect;      // what the driver manager is given
   std::filesystem::path hostPath;    // the book's SQLite file or the text folder
+  bool walBook = false;              // a book in write-ahead-log mode
 };
 
 // Reads the mapping settings from KivDB.ini: 0, or non-zero when the settings are unusable.

@@ -1,0 +1,90 @@
+// PlaySound answers whether its file is there at each call, though it keeps what it resolved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/sound/sound.h"
+#include "temp_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Sound : public kiv::testing::TempMachine {
+ protected:
+  void SetUp() override {
+    TempMachine::SetUp();
+    UseWithIni("[machine]\nkind=terminal\n");
+    kiv::sound::Forget();
+  }
+  void TearDown() override {
+    kiv::sound::Forget();
+    TempMachine::TearDown();
+  }
+  static bool Play() { return win::PlaySound(u"\\KIV\\BIN\\BMP\\Kiv.wav", 0, win::SND_ASYNC) != win::FALSE; }
+  fs::path Wave() const { return root_ / "device/KIV/BIN/BMP/Kiv.wav"; }
+};
+
+// Each step changes the file between two calls with the same text; the answer follows the file.
+TEST_F(Sound, EachCallAnswersForTheFileAsItIsThen) {
+  struct Step {
+    const char* what;
+    void (*change)(const fs::path& wave, const fs::path& root);
+    bool plays;
+  };
+  const Step steps[] = {
+      {"there", [](const fs::path& wave, const fs::path&) { std::ofstream(wave) << "RIFF"; }, true},
+      {"removed", [](const fs::path& wave, const fs::path&) { fs::remove(wave); }, false},
+      {"back in another case",
+       [](const fs::path& wave, const fs::path&) { std::ofstream(wave.parent_path() / "KIV.WAV") << "RIFF"; }, true},
+      {"a folder now",
+       [](const fs::path& wave, const fs::path&) {
+         fs::remove(wave.parent_path() / "KIV.WAV");
+         fs::create_directory(wave);
+       },
+       false},
+      {"a link out of the device",
+       [](const fs::path& wave, const fs::path& root) {
+         fs::remove(wave);
+         std::ofstream(root / "outside.wav") << "RIFF";
+         fs::create_symlink(root / "outside.wav", wave);
+       },
+       false},
+      {"its folder replaced by one without it",
+       [](const fs::path& wave, const fs::path&) {
+         fs::rename(wave.parent_path(), wave.parent_path().parent_path() / "OLD");
+         fs::create_directory(wave.parent_path());
+       },
+       false},
+  };
+  fs::create_directories(Wave().parent_path());
+  std::size_t played = 0;
+  for (const Step& step : steps) {
+    step.change(Wave(), root_);
+    EXPECT_EQ(Play(), step.plays) << step.what;
+    EXPECT_EQ(Play(), step.plays) << step.what << ", asked again";
+    if (step.plays) played += 2;
+  }
+  const auto journal = kiv::sound::PlayedSounds();
+  ASSERT_EQ(journal.size(), played);
+  EXPECT_EQ(journal.front().path, u"\\KIV\\BIN\\BMP\\Kiv.wav");
+  EXPECT_EQ(journal.front().flags, win::SND_ASYNC);
+}
+
+// The same text on another machine names that machine's file.
+TEST_F(Sound, TheSameTextOnAnotherMachineIsThatMachinesFile) {
+  MakeFile("device/KIV/BIN/BMP/Kiv.wav", "RIFF");
+  EXPECT_TRUE(Play());
+  const fs::path first = root_;
+  std::string other = (fs::temp_directory_path() / "kiv-sound-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(other.data()), nullptr);
+  std::ofstream(fs::path(other) / "machine.ini") << "[machine]\nkind=terminal\n";
+  kiv::machine::Use(other);
+  EXPECT_FALSE(Play());
+  kiv::machine::Use(first);
+  EXPECT_TRUE(Play());
+  fs::remove_all(other);
+}
+
+}  // namespace
