@@ -209,6 +209,20 @@ inline PostgresServer* SharedPostgres() {
   return server.get();
 }
 
+// The shared server with its public schema made anew and `schema` run in it; null when the
+// server could not start or the statements failed.
+inline PostgresServer* FreshPostgres(const std::string& schema = "") {
+  PostgresServer* server = SharedPostgres();
+  if (server == nullptr) return nullptr;
+  return server->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public; " + schema).empty() ? nullptr
+                                                                                                      : server;
+}
+
+// The [DBMAP] lines that send the book C:\data\<book> to the server.
+inline std::string PostgresTarget(PostgresServer& server, const std::string& book = "Book.xlsx") {
+  return "SOURCE01=C:\\data\\" + book + "\r\nTARGET01=" + U8(server.OdbcConnect()) + "\r\n";
+}
+
 enum class Backend { SqliteBook, Postgres };
 
 class DbTest : public kiv::testing::TempMachine {

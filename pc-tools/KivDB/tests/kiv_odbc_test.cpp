@@ -19,10 +19,9 @@ class OdbcBackendTest : public DbTest, public ::testing::WithParamInterface<Back
   void SetUp() override {
     DbTest::SetUp();
     if (GetParam() == Backend::Postgres) {
-      pg_ = SharedPostgres();
+      pg_ = FreshPostgres();
       ASSERT_NE(pg_, nullptr);
-      ASSERT_FALSE(pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public;").empty());
-      StartWrapper("SOURCE01=C:\\data\\Book.xls\r\nTARGET01=" + U8(pg_->OdbcConnect()) + "\r\n");
+      StartWrapper(PostgresTarget(*pg_, "Book.xls"));
     } else {
       StartWrapper();
     }

@@ -310,12 +310,9 @@ TEST_F(KivDBProgram, CallTreeNamesTheHandlersWithPasswordsMasked) {
 }
 
 TEST_F(KivDBProgram, RowsReachPostgresThroughTheMappedBook) {
-  PostgresServer* server = SharedPostgres();
+  PostgresServer* server = FreshPostgres("CREATE TABLE \"Orders\" (code TEXT, qty TEXT);");
   ASSERT_NE(server, nullptr);
-  ASSERT_FALSE(server->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public; "
-                                       "CREATE TABLE \"Orders\" (code TEXT, qty TEXT);")
-                   .empty());
-  Start("", "SOURCE01=C:\\data\\Book.xlsx\r\nTARGET01=" + U8(server->OdbcConnect()) + "\r\n");
+  Start("", PostgresTarget(*server));
   ExpectStored(std::u16string(u"ODBC_EXEC_W\t") + kGeneBookConnect + u"\t" + kInsertOrder + u"\tA1\t5");
   ExpectStored(std::u16string(u"ODBC_EXEC2_W\t") + kGeneBookConnect + u"\t\t" + kInsertOrder + u"\t'); DROP TABLE x; --\t6");
   EXPECT_EQ(server->Psql("kivtest", "SELECT code, qty FROM \"Orders\" ORDER BY code"),

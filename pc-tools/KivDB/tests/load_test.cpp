@@ -34,12 +34,9 @@ class LoadTest : public ServerTest, public ::testing::WithParamInterface<LoadTar
   void SetUp() override {
     ServerTest::SetUp();
     if (GetParam().backend == Backend::Postgres) {
-      pg_ = SharedPostgres();
+      pg_ = FreshPostgres("CREATE TABLE \"Orders\" (code TEXT, qty TEXT CHECK (qty::int >= 0));");
       ASSERT_NE(pg_, nullptr);
-      ASSERT_FALSE(pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public; CREATE TABLE \"Orders\" "
-                                        "(code TEXT, qty TEXT CHECK (qty::int >= 0));")
-                       .empty());
-      dbmap_ = "SOURCE01=C:\\data\\Book.xlsx\r\nTARGET01=" + U8(pg_->OdbcConnect()) + "\r\n";
+      dbmap_ = PostgresTarget(*pg_);
     } else {
       SqliteBook("CREATE TABLE Orders (code TEXT, qty TEXT CHECK (CAST(qty AS INTEGER) >= 0));");
       if (GetParam().wal) dbmap_ = "WAL=1\r\n";

@@ -39,10 +39,9 @@ class RequestFaults : public ServerTest, public ::testing::WithParamInterface<Ba
   void SetUp() override {
     ServerTest::SetUp();
     if (GetParam() == Backend::Postgres) {
-      pg_ = SharedPostgres();
+      pg_ = FreshPostgres();
       ASSERT_NE(pg_, nullptr);
-      ASSERT_FALSE(pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public;").empty());
-      dbmap_ = "SOURCE01=C:\\data\\Book.xlsx\r\nTARGET01=" + U8(pg_->OdbcConnect()) + "\r\n";
+      dbmap_ = PostgresTarget(*pg_);
     }
     Data("CREATE TABLE \"Orders\" (code TEXT, qty TEXT); INSERT INTO \"Orders\" VALUES ('old', '1');");
   }

@@ -80,12 +80,9 @@ class JoinedInserts : public DbTest, public ::testing::WithParamInterface<Backen
   void SetUp() override {
     DbTest::SetUp();
     if (GetParam() == Backend::Postgres) {
-      pg_ = SharedPostgres();
+      pg_ = FreshPostgres("CREATE TABLE \"Orders\" (code TEXT PRIMARY KEY);");
       ASSERT_NE(pg_, nullptr);
-      ASSERT_FALSE(pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public; "
-                                        "CREATE TABLE \"Orders\" (code TEXT PRIMARY KEY);")
-                       .empty());
-      StartWrapper("SOURCE01=C:\\data\\Book.xls\r\nTARGET01=" + U8(pg_->OdbcConnect()) + "\r\n");
+      StartWrapper(PostgresTarget(*pg_, "Book.xls"));
     } else {
       ASSERT_EQ(SqliteBook("CREATE TABLE Orders (code TEXT PRIMARY KEY);"), "");
       StartWrapper();

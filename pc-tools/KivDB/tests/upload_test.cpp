@@ -43,14 +43,9 @@ class Upload : public DbTest, public ::testing::WithParamInterface<Backend> {
     MakeDir("C/data/append");
     std::string dbmap = "[DBMAP]\r\nROOT01=C:\\data\r\n";
     if (GetParam() == Backend::Postgres) {
-      static const auto server = [] {
-        auto started = std::make_unique<PostgresServer>();
-        return started->Start() ? std::move(started) : nullptr;
-      }();
-      ASSERT_NE(server, nullptr);
-      pg_ = server.get();
-      ASSERT_FALSE(pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public;").empty());
-      dbmap += "SOURCE01=C:\\data\\Book.xlsx\r\nTARGET01=" + U8(pg_->OdbcConnect()) + "\r\n";
+      pg_ = FreshPostgres();
+      ASSERT_NE(pg_, nullptr);
+      dbmap += PostgresTarget(*pg_);
     }
     Data("CREATE TABLE \"Orders\" (code TEXT PRIMARY KEY, qty TEXT); INSERT INTO \"Orders\" VALUES ('old', '1');");
     MakeFile("C/Kiv/VUVUDUZ/KivDB.ini", dbmap);
