@@ -159,6 +159,8 @@ TEST_F(SerialPort, ModemLinesTravelOnTheSideChannel) {
   win::DWORD status = 0;
   ASSERT_TRUE(win::GetCommModemStatus(port_, &status));
   EXPECT_EQ(status, win::MS_CTS_ON | win::MS_DSR_ON);
+  ASSERT_TRUE(win::EscapeCommFunction(port_, win::SETDTR));
+  ASSERT_TRUE(win::EscapeCommFunction(port_, win::SETRTS));
   EXPECT_TRUE(kiv::serial::ReadLines(u"COM1").dtr);
   EXPECT_TRUE(kiv::serial::ReadLines(u"COM1").rts);
 
@@ -188,6 +190,54 @@ TEST_F(SerialPort, ModemLinesTravelOnTheSideChannel) {
   port_ = win::INVALID_HANDLE_VALUE;
   lines = kiv::serial::ReadLines(u"COM1");
   EXPECT_FALSE(lines.dtr || lines.rts || lines.breakOn);
+}
+
+// A terminal on the line speaks as soon as it sees DTR; the owner's set-up purges the input
+// queue once, after the open. The lines go up only with the set-up, so nothing the terminal
+// says is purged, whichever way the owner sets its lines up.
+TEST_F(SerialPort, APeerThatAnswersDtrLosesNothingToTheOwnersOpeningPurge) {
+  win::CloseHandle(port_);
+  port_ = win::INVALID_HANDLE_VALUE;
+  ASSERT_FALSE(kiv::serial::ReadLines(u"COM1").dtr);  // closed: down
+  const std::string opening = "\x05HT01";
+  enum class Raise { SetStateEnables, EscapeAfterDisabledState };
+  for (const Raise raise : {Raise::SetStateEnables, Raise::EscapeAfterDisabledState}) {
+    SCOPED_TRACE(static_cast<int>(raise));
+    bool spoke = false;
+    // The terminal looks at DTR between the owner's steps and speaks once; its bytes are in the
+    // port's queue before the owner's next step.
+    const auto terminal = [&](win::HANDLE port) {
+      if (spoke || !kiv::serial::ReadLines(u"COM1").dtr) return;
+      spoke = true;
+      line_->Send(opening);
+      AwaitInput(port, static_cast<win::DWORD>(opening.size()));
+    };
+    const win::HANDLE port = OpenPort(u"COM1:");
+    ASSERT_NE(port, win::INVALID_HANDLE_VALUE);
+    terminal(port);
+    ASSERT_TRUE(win::SetupComm(port, 40960, 4096));
+    terminal(port);
+    ASSERT_TRUE(win::PurgeComm(port, win::PURGE_TXABORT | win::PURGE_RXABORT | win::PURGE_TXCLEAR | win::PURGE_RXCLEAR));
+    terminal(port);
+    const win::COMMTIMEOUTS timeouts{0, 0, 1000, 0, 1000};
+    ASSERT_TRUE(win::SetCommTimeouts(port, &timeouts));
+    win::DCB dcb;
+    ASSERT_TRUE(win::GetCommState(port, &dcb));
+    dcb.BaudRate = win::CBR_115200;
+    dcb.fDtrControl = raise == Raise::SetStateEnables ? win::DTR_CONTROL_ENABLE : win::DTR_CONTROL_DISABLE;
+    dcb.fRtsControl = win::RTS_CONTROL_HANDSHAKE;
+    ASSERT_TRUE(win::SetCommState(port, &dcb));
+    terminal(port);
+    ASSERT_TRUE(win::EscapeCommFunction(port, win::SETDTR));
+    terminal(port);
+    ASSERT_TRUE(spoke);
+    std::string got(opening.size(), '\0');
+    win::DWORD done = 0;
+    ASSERT_TRUE(win::ReadFile(port, got.data(), static_cast<win::DWORD>(got.size()), &done, nullptr));
+    EXPECT_EQ(got.substr(0, done), opening);
+    win::CloseHandle(port);
+    EXPECT_FALSE(kiv::serial::ReadLines(u"COM1").dtr);
+  }
 }
 
 TEST_F(SerialPort, LineErrorsAreTakenOnceWithTheQueueCounts) {

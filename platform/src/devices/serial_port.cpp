@@ -112,9 +112,12 @@ DWORD QueuedOut(int fd) {
 SerialPort::SerialPort(UniqueFd fd, SideChannel lines)
     : fd_(std::move(fd)), lines_(std::move(lines)), dcb_(DefaultState()) {
   ApplyToTerminal(fd_.get(), dcb_);
+  // DTR and RTS stay down until the owner sets the port up (SetCommState, EscapeCommFunction):
+  // a peer that speaks once it sees DTR must not speak before the owner's opening purge, which
+  // would drop its bytes. Lines a previous owner left up (it ended without closing) go down.
   lines_.Update([](Lines& l) {
-    l.dtr = true;
-    l.rts = true;
+    l.dtr = false;
+    l.rts = false;
   });
   reported_ = lines_.Read();
 }

@@ -2,7 +2,9 @@
 // CreateFile("\\.\COM5") (PC) opens the port that the machine's device map names
 // (serial_ports.h): a pty in raw mode, its peer at the other end of the pair. A port is open
 // once at a time (a second open fails with ERROR_ACCESS_DENIED); an open waits while the peer
-// holds it (serial_ports.h); DTR and RTS are raised at open and lowered at close.
+// holds it (serial_ports.h). DTR and RTS are down at open; they go up with the owner's set-up
+// (SetCommState by its DTR and RTS control, EscapeCommFunction), so a peer that answers DTR
+// never speaks before the owner's opening purge; they go down at close.
 //
 // ReadFile and WriteFile follow the port's time-outs as a serial driver does, on the platform
 // clock: a read ends when the bytes asked for have come, when the total time-out
