@@ -380,18 +380,24 @@ win::HANDLE OpenSerialPort(std::u16string_view device, DWORD, DWORD) {
     win::SetLastError(win::ERROR_FILE_NOT_FOUND);
     return win::INVALID_HANDLE_VALUE;
   }
-  // A peer that is not answering yet holds the open until it answers or refuses.
-  const ChangeWatch watch = lines->Watch();
-  if (!watch) {
-    win::SetLastError(win::ERROR_GEN_FAILURE);
-    return win::INVALID_HANDLE_VALUE;
-  }
+  // A peer that is not answering yet holds the open until it answers or refuses. The watch is
+  // made only then (before the lines are read again): closing one waits for the kernel's
+  // notification grace period, milliseconds that an open the peer answers at once never pays.
+  ChangeWatch watch;
   for (;;) {
     const Lines now = lines->Read();
     if (now.answer == PeerAnswer::Open) break;
     if (now.answer == PeerAnswer::Refuse) {
       win::SetLastError(win::ERROR_NOT_READY);
       return win::INVALID_HANDLE_VALUE;
+    }
+    if (!watch) {
+      watch = lines->Watch();
+      if (!watch) {
+        win::SetLastError(win::ERROR_GEN_FAILURE);
+        return win::INVALID_HANDLE_VALUE;
+      }
+      continue;
     }
     pollfd change{watch.fd(), POLLIN, 0};
     if (kiv::clock::Poll(&change, 1, kiv::clock::kNever) < 0 && errno != EINTR) {
