@@ -81,10 +81,11 @@ void deliver(ThreadQueue& q, SentMessage& s) {
 ThreadQueue::ThreadQueue(win::DWORD tid)
     : lastLookMs(kiv::clock::NowMs()), tid_(tid), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-bool ThreadQueue::Post(const win::MSG& msg) {
+bool ThreadQueue::Post(const win::MSG& msg, const std::function<void()>& acknowledge) {
   std::lock_guard guard(mutex);
   if (!alive) return false;
   posted.push_back(msg);
+  if (acknowledge) acknowledge();
   posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
   WakeLocked();
   return true;

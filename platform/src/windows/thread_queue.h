@@ -81,8 +81,10 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 
   win::DWORD tid() const { return tid_; }
 
-  // From any thread. False when the thread has ended.
-  bool Post(const win::MSG& msg);
+  // From any thread. False when the thread has ended. A post from another process passes
+  // `acknowledge`, which runs under the lock once the message is queued: its sender hears of
+  // the post before this thread can take it (a WM_CLOSE may end the process at once).
+  bool Post(const win::MSG& msg, const std::function<void()>& acknowledge = nullptr);
   bool Send(std::shared_ptr<SentMessage> sent);
 
   // Wakes the thread if it waits; call with mutex held.
