@@ -83,7 +83,9 @@ class WriterPool::Writer {
       answeredAt_ = std::chrono::steady_clock::now();
       answeredWait_ = std::min<std::chrono::steady_clock::duration>((answeredAt_ - begun) / kAnsweredWaitShare,
                                                                    kLongestAnsweredWait);
-      awaited_ = queue_.size() + answered_;
+      // A book whose log is synced beside the writer answers its clients only after that sync,
+      // while the writer goes on: it does not wait for them.
+      awaited_ = logSynced_ ? 0 : queue_.size() + answered_;
     }
     odbc_.Disconnect();
     odbc_.Exit();
