@@ -169,10 +169,16 @@ class ServerConn : public kiv::msgq::IncomingLink, public std::enable_shared_fro
     }
   }
 
+  // A peer that does not take its replies loses the connection.
   void Write(const std::vector<std::uint8_t>& frame) {
+    if (!WriteFrame(frame)) Close();
+  }
+
+  // False when the peer did not take the frame; the caller closes the connection, never under
+  // a queue's lock (closing takes it).
+  bool WriteFrame(const std::vector<std::uint8_t>& frame) {
     std::lock_guard guard(writeLock_);
-    // A peer that does not take its replies loses the connection.
-    if (!writeAll(fd_.get(), frame)) Close();
+    return writeAll(fd_.get(), frame);
   }
 
   void Close() {
@@ -239,9 +245,10 @@ bool ServerConn::handlePost(kiv::bytes::Reader& r) {
     error = win::ERROR_INVALID_PARAMETER;
   } else if (auto w = kiv::wintable::Find(msg.hwnd)) {
     auto q = w->queue.lock();
-    if (q && q->Post(msg)) {
-      error = 0;
-      HintTo(q);
+    bool taken = false;
+    if (q && q->Post(msg, [&] { taken = WriteFrame(replyFrame(id, 0, 0)); })) {
+      if (taken) HintTo(q);
+      return taken;  // a sender that takes no acknowledgement loses the connection
     }
   }
   Write(replyFrame(id, 0, error));

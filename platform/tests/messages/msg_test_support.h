@@ -163,6 +163,9 @@ namespace kivtest {
 class WindowThread {
  public:
   explicit WindowThread(kiv::windows::WindowProc proc, std::u16string title = u"") {
+    // The starting thread is at work too: counted before the new thread can wait, or a virtual
+    // clock would jump to that thread's first deadline before this one asks anything of it.
+    kiv::clock::EnrollThisThread();
     std::promise<win::HWND> made;
     auto ready = made.get_future();
     thread_ = std::thread([proc = std::move(proc), title, &made, reservation = kiv::clock::Participant::Reserve()]() mutable {
