@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -133,7 +134,8 @@ fs::path DefaultRoot() {
 
 struct State {
   std::mutex mutex;
-  Settings* current = nullptr;
+  // Set under the mutex; read without it (settings are never freed).
+  std::atomic<Settings*> current{nullptr};
   // Replaced settings stay alive: callers may still hold references from Current().
   std::vector<std::unique_ptr<Settings>> all;
 };
@@ -147,8 +149,9 @@ State& state() {
 
 const Settings& Current() {
   State& s = state();
+  if (const Settings* current = s.current.load(std::memory_order_acquire)) return *current;
   std::lock_guard lock(s.mutex);
-  if (s.current == nullptr) {
+  if (s.current.load(std::memory_order_relaxed) == nullptr) {
     s.all.push_back(Load(DefaultRoot()));
     const char* device = std::getenv(kDeviceRootVariable);
     if (device != nullptr && *device == '/') {
@@ -157,9 +160,9 @@ const Settings& Current() {
       if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();
       s.all.back()->deviceRoot = folder;
     }
-    s.current = s.all.back().get();
+    s.current.store(s.all.back().get(), std::memory_order_release);
   }
-  return *s.current;
+  return *s.current.load(std::memory_order_relaxed);
 }
 
 void Use(const std::filesystem::path& root) {
@@ -167,7 +170,7 @@ void Use(const std::filesystem::path& root) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.all.push_back(Load(root));
-    s.current = s.all.back().get();
+    s.current.store(s.all.back().get(), std::memory_order_release);
   }
   ResetCurrentDirectory();
 }

@@ -128,8 +128,8 @@ win::BOOL CWnd::DestroyWindow() {
 }
 
 win::LRESULT CWnd::Dispatch(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  const win::MSG saved = current_;
-  current_ = win::MSG{m_hWnd, message, wParam, lParam, 0, {}};
+  const Current saved = current_;
+  current_ = Current{message, wParam, lParam};
   win::LRESULT result;
   if (message == win::WM_NCDESTROY) {
     result = WindowProc(message, wParam, lParam);

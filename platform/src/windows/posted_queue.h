@@ -36,7 +36,7 @@ class PostedQueue {
 
   void push_back(const win::MSG& msg) {
     if (count_ == slots_.size()) Grow();
-    slots_[(head_ + count_) % slots_.size()] = msg;
+    slots_[(head_ + count_) & (slots_.size() - 1)] = msg;
     ++count_;
   }
 
@@ -46,7 +46,7 @@ class PostedQueue {
     const std::size_t index = position.index_;
     if (index < count_ / 2) {
       for (std::size_t i = index; i > 0; --i) at(i) = at(i - 1);
-      head_ = (head_ + 1) % slots_.size();
+      head_ = (head_ + 1) & (slots_.size() - 1);
     } else {
       for (std::size_t i = index; i + 1 < count_; ++i) at(i) = at(i + 1);
     }
@@ -59,7 +59,8 @@ class PostedQueue {
   }
 
  private:
-  win::MSG& at(std::size_t index) { return slots_[(head_ + index) % slots_.size()]; }
+  // The storage's size is a power of two: an index wraps with a mask, not a division.
+  win::MSG& at(std::size_t index) { return slots_[(head_ + index) & (slots_.size() - 1)]; }
 
   void Grow() {
     std::vector<win::MSG> larger(slots_.empty() ? 16 : 2 * slots_.size());

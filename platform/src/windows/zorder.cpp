@@ -41,39 +41,36 @@ bool originLocked(kiv::wintable::Table& t, HWND hwnd, POINT& out) {
   return true;
 }
 
-void reorder(HWND hwnd, HWND insertAfter) {
-  bool topLevel = false;
-  {
-    auto& t = kiv::wintable::Get();
-    std::lock_guard guard(t.lock);
-    Window* w = kiv::wintable::Lookup(t, hwnd);
-    if (w == nullptr) return;
-    if (w->parent == 0) {
-      topLevel = true;
-      if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) w->zOrder = kiv::winreg::NextZOrder();
-      if (insertAfter == HWND_BOTTOM) {
-        std::int64_t lowest = w->zOrder;
-        for (const auto& [h, other] : t.windows)
-          if (other->parent == 0) lowest = std::min(lowest, other->zOrder);
-        w->zOrder = lowest - 1;
-      }
-    } else if (Window* p = kiv::wintable::Lookup(t, w->parent)) {
-      auto& order = p->children;
-      if (insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST &&
-          insertAfter != HWND_BOTTOM && std::find(order.begin(), order.end(), insertAfter) == order.end())
-        return;  // not a sibling
-      std::erase(order, hwnd);
-      if (insertAfter == HWND_BOTTOM) {
-        order.push_back(hwnd);
-      } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
-        order.insert(order.begin(), hwnd);
-      } else {
-        order.insert(std::find(order.begin(), order.end(), insertAfter) + 1, hwnd);
-      }
-      kiv::wintable::ChildrenChanged(*p);
+// Moves the window in the z-order; the table locked by the caller. True when a top-level
+// window moved (the process's published list changes).
+bool reorderLocked(kiv::wintable::Table& t, Window& w, HWND insertAfter) {
+  const HWND hwnd = w.hwnd;
+  if (w.parent == 0) {
+    if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) w.zOrder = kiv::winreg::NextZOrder();
+    if (insertAfter == HWND_BOTTOM) {
+      std::int64_t lowest = w.zOrder;
+      for (const auto& [h, other] : t.windows)
+        if (other->parent == 0) lowest = std::min(lowest, other->zOrder);
+      w.zOrder = lowest - 1;
     }
+    return true;
   }
-  if (topLevel) kiv::winreg::PublishOwn();
+  Window* p = kiv::wintable::Lookup(t, w.parent);
+  if (p == nullptr) return false;
+  auto& order = p->children;
+  if (insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST &&
+      insertAfter != HWND_BOTTOM && std::find(order.begin(), order.end(), insertAfter) == order.end())
+    return false;  // not a sibling
+  std::erase(order, hwnd);
+  if (insertAfter == HWND_BOTTOM) {
+    order.push_back(hwnd);
+  } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+    order.insert(order.begin(), hwnd);
+  } else {
+    order.insert(std::find(order.begin(), order.end(), insertAfter) + 1, hwnd);
+  }
+  kiv::wintable::ChildrenChanged(*p);
+  return false;
 }
 
 // Another process's top-level window: its own thread moves it, as ShowWindow has it shown.
@@ -124,17 +121,19 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
   if (hwnd != 0 && !kiv::wintable::OwnedByCaller(hwnd) && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd))
     return moveForeign(hwnd, insertAfter, x, y, flags);
   RECT bounds;
+  bool topLevelMoved = false;
   {
     auto& t = kiv::wintable::Get();
     std::lock_guard guard(t.lock);
-    const Window* w = kiv::wintable::Lookup(t, hwnd);
+    Window* w = kiv::wintable::Lookup(t, hwnd);
     if (w == nullptr) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
     bounds = w->bounds;
+    if ((flags & SWP_NOZORDER) == 0) topLevelMoved = reorderLocked(t, *w, insertAfter);
   }
-  if ((flags & SWP_NOZORDER) == 0) reorder(hwnd, insertAfter);
+  if (topLevelMoved) kiv::winreg::PublishOwn();
   if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
     const int left = (flags & SWP_NOMOVE) != 0 ? bounds.left : x;
     const int top = (flags & SWP_NOMOVE) != 0 ? bounds.top : y;

@@ -123,7 +123,12 @@ class CWnd {
   windows::WindowProc superProc_;
   bool temporary_ = false;
   // The message being handled (for Default); nested messages save and restore it.
-  win::MSG current_;
+  struct Current {
+    win::UINT message = 0;
+    win::WPARAM wParam = 0;
+    win::LPARAM lParam = 0;
+  };
+  Current current_;
 };
 
 // Offers msg to PreTranslateMessage of every bound window from msg's window up to stop (the
