@@ -67,9 +67,7 @@ bool ShownItself(win::HWND hwnd) { return (win::GetWindowLong(hwnd, win::GWL_STY
 
 // Children from the bottom of the z-order to the top: the order they are painted in.
 std::vector<win::HWND> ChildrenBottomUp(win::HWND hwnd) {
-  std::vector<win::HWND> children;
-  for (win::HWND c = win::GetWindow(hwnd, win::GW_CHILD); c != 0; c = win::GetWindow(c, win::GW_HWNDNEXT))
-    children.push_back(c);
+  const std::vector<win::HWND> children = windows::ChildrenOf(hwnd);
   return {children.rbegin(), children.rend()};
 }
 

@@ -135,9 +135,9 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
 }
 
 Outcome sendOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, std::uint64_t deadline) {
-  if (kiv::wintable::OwnedByCaller(hwnd)) {
+  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd)) {
     kiv::msgq::ForeignScope scope(false, 0);
-    return {true, kiv::msgq::CallWindow(hwnd, message, wParam, lParam), 0};
+    return {true, kiv::msgq::CallWindow(*own, hwnd, message, wParam, lParam), 0};
   }
   if (auto w = kiv::wintable::Find(hwnd)) {
     if (w->tid == GetCurrentThreadId()) {
@@ -241,12 +241,13 @@ LRESULT DispatchMessage(const MSG* msg) {
     return 0;
   }
   if (msg->hwnd == 0) return 0;
-  if (!kiv::wintable::OwnedByCaller(msg->hwnd)) {  // another thread's window, or none
+  kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(msg->hwnd);
+  if (own == nullptr) {  // another thread's window, or none
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
   kiv::msgq::ForeignScope scope(false, 0);
-  return kiv::msgq::CallWindowUntraced(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return kiv::msgq::CallOwnWindow(*own, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

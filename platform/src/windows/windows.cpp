@@ -433,8 +433,10 @@ HWND GetDlgItem(HWND dialog, int id) {
     return 0;
   }
   for (HWND c : d->children) {
-    Window* child = kiv::wintable::Lookup(t, c);
-    if (child && child->id == id) return c;
+    // Usually the caller's own controls: found without hashing (their ids are atomic).
+    const Window* child = kiv::wintable::OwnedByCaller(c);
+    if (child == nullptr) child = kiv::wintable::Lookup(t, c);
+    if (child && child->id.load(std::memory_order_relaxed) == id) return c;
   }
   SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
   return 0;

@@ -108,6 +108,13 @@ std::vector<win::HWND> OwnTopLevel() {
   return topLevelLocked(t);
 }
 
+std::vector<win::HWND> ChildrenOf(win::HWND parent) {
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  const Window* w = kiv::wintable::Lookup(t, parent);
+  return w != nullptr ? w->children : std::vector<win::HWND>();
+}
+
 }  // namespace kiv::windows
 
 namespace win {
