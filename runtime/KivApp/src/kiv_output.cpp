@@ -145,8 +145,9 @@ int CKivOutput::ReadSpec(CKivIni& ini, const char16_t* section) {
   dataTokens_ = data.empty() ? std::vector<std::u16string>() : SplitItems(data);
   dataFields_.clear();
   for (const std::u16string& token : dataTokens_) {
-    dataFields_.push_back(IsFieldVariable(token) ? std::optional<std::int32_t>(kiv::text::ParseLong(token.substr(1)))
-                                                 : std::nullopt);
+    // As GetVal reads it: a token without "$" is its own text.
+    const bool field = token.starts_with(u'$') && IsFieldVariable(token);
+    dataFields_.push_back(field ? std::optional<std::int32_t>(kiv::text::ParseLong(token.substr(1))) : std::nullopt);
   }
   for (const char16_t* folder : {u"HTOUT", u"MT", u"SYSINI"}) win::CreateDirectory(SiblingFolder(folder).c_str(), nullptr);
   outputFolder_ = SiblingFolder(u"HTOUT");
