@@ -34,7 +34,6 @@ Registry& registry() {
 // model (no look-up call for a shared library's thread-locals: the library is loaded with the
 // program, and a later dlopen has the static reserve).
 [[gnu::tls_model("initial-exec")]] thread_local ThreadQueue* t_current = nullptr;
-[[gnu::tls_model("initial-exec")]] thread_local bool t_traced = false;  // t_trace is set
 
 // Ends the thread's queue with the thread.
 struct Holder {
@@ -86,6 +85,7 @@ bool ThreadQueue::Post(const win::MSG& msg, const std::function<void()>& acknowl
   if (!alive) return false;
   posted.push_back(msg);
   if (acknowledge) acknowledge();
+  if (this == t_current) return true;  // the thread's own post: it is awake and looks next
   posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
   WakeLocked();
   return true;
@@ -262,10 +262,10 @@ win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, w
   return CallWindowUntraced(hwnd, message, wParam, lParam);
 }
 
-win::LRESULT CallWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
-                        win::LPARAM lParam) {
-  if (t_traced) t_trace(hwnd, message, wParam, lParam);
-  return CallOwnWindow(own, hwnd, message, wParam, lParam);
+[[gnu::tls_model("initial-exec")]] constinit thread_local bool t_traced = false;
+
+void TraceSent(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  t_trace(hwnd, message, wParam, lParam);
 }
 
 win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -301,8 +301,8 @@ void TraceTaken(const win::MSG& msg) {
   if (t_traced && msg.message != win::WM_QUIT) t_trace(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
-[[gnu::tls_model("initial-exec")]] thread_local bool t_foreign = false;
-[[gnu::tls_model("initial-exec")]] thread_local win::HANDLE t_ownToken = 0;
+[[gnu::tls_model("initial-exec")]] constinit thread_local bool t_foreign = false;
+[[gnu::tls_model("initial-exec")]] constinit thread_local win::HANDLE t_ownToken = 0;
 
 }  // namespace kiv::msgq
 

@@ -156,13 +156,21 @@ std::shared_ptr<ThreadQueue> Find(win::DWORD tid);
 // Calls the window procedure of a window of this thread for a sent message (the thread's message
 // trace sees it first); 0 for an unknown window.
 win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
-// The same for a window of the calling thread whose entry the caller found.
-win::LRESULT CallWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
-                        win::LPARAM lParam);
 // The same for a posted message that was traced when the queue handed it out.
 win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+// Either for a window of the calling thread whose entry the caller found.
 win::LRESULT CallOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
                            win::LPARAM lParam);
+
+// The thread has a message trace (kiv::messages::SetMessageTrace); TraceSent shows it a message.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local bool t_traced;
+void TraceSent(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+
+inline win::LRESULT CallWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                               win::LPARAM lParam) {
+  if (t_traced) TraceSent(hwnd, message, wParam, lParam);
+  return CallOwnWindow(own, hwnd, message, wParam, lParam);
+}
 // Shows a message the queue hands out (GetMessage, PeekMessage with PM_REMOVE) to the thread's
 // message trace.
 void TraceTaken(const win::MSG& msg);
@@ -170,8 +178,8 @@ void TraceTaken(const win::MSG& msg);
 // Marks the handling of a message from another process, during which only the receiver's own
 // token (the copy of WM_COPYDATA's data) resolves: the sender's numbers name nothing here.
 // Set for the handling of a message from another process, with the receiver's own token.
-[[gnu::tls_model("initial-exec")]] extern thread_local bool t_foreign;
-[[gnu::tls_model("initial-exec")]] extern thread_local win::HANDLE t_ownToken;
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local bool t_foreign;
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local win::HANDLE t_ownToken;
 
 class ForeignScope {
  public:

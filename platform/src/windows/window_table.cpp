@@ -9,6 +9,11 @@ Table& Get() {
   return *t;
 }
 
+std::uint64_t NewChildrenVersion() {
+  static std::uint64_t last = 0;  // under the table's lock
+  return ++last;
+}
+
 std::shared_ptr<Window> Find(win::HWND hwnd) {
   Table& t = Get();
   std::lock_guard guard(t.lock);
@@ -28,7 +33,7 @@ WindowProc ProcOf(win::HWND hwnd) {
   return it == t.windows.end() || !it->second->proc ? WindowProc() : *it->second->proc;
 }
 
-[[gnu::tls_model("initial-exec")]] thread_local OwnWindows* t_ownWindows = nullptr;
+[[gnu::tls_model("initial-exec")]] constinit thread_local OwnWindows* t_ownWindows = nullptr;
 
 OwnWindow* OwnedEntrySlow(OwnWindows& own, win::HWND hwnd) {
   const auto it = own.byHwnd.find(hwnd);

@@ -30,7 +30,8 @@ struct Window {
   win::DWORD tid = 0;
   win::HWND parent = 0;  // child windows (WS_CHILD) only
   win::HWND owner = 0;   // top-level windows created with a parent
-  // Changed under the table's lock, read by the owner thread also without it:
+  // Changed in atomic steps (under the table's lock, or by the owner thread without it), read by
+  // the owner thread also without the lock:
   std::atomic<win::DWORD> style{0};
   std::atomic<win::DWORD> exStyle{0};
   std::atomic<win::LONG> id{0};
@@ -38,7 +39,10 @@ struct Window {
   std::weak_ptr<kiv::msgq::ThreadQueue> queue;
   std::u16string className;
   std::u16string title;
-  std::vector<win::HWND> children;  // creation order
+  std::vector<win::HWND> children;  // nearest the top first
+  // Set anew (NewChildrenVersion) with every change of children or of a child's id, so that
+  // the owner thread may keep what it found among them while it stays the same.
+  std::atomic<std::uint64_t> childrenVersion{0};
   // Replaced as a whole under the lock; procVersion moves with it, so that the owner thread
   // keeps its own reference and takes the lock only when the procedure changed.
   std::shared_ptr<const WindowProc> proc;
@@ -61,6 +65,12 @@ struct Table {
 };
 
 Table& Get();
+
+// A number no window's children had before; the table's lock held.
+std::uint64_t NewChildrenVersion();
+inline void ChildrenChanged(Window& parent) {
+  parent.childrenVersion.store(NewChildrenVersion(), std::memory_order_release);
+}
 
 // The window, or null when it is not a window of this process. A window being destroyed is
 // still found until its WM_NCDESTROY has been handled.
@@ -114,7 +124,7 @@ struct OwnWindows {
 // The calling thread's list, set with its queue (null before the thread has one). Read for
 // nearly every window call, so a plain thread-local in the initial-exec model (the library is
 // loaded with the program; a later dlopen has the static reserve).
-[[gnu::tls_model("initial-exec")]] extern thread_local OwnWindows* t_ownWindows;
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local OwnWindows* t_ownWindows;
 
 // OwnedEntry when the window is not the one its recent slot names.
 OwnWindow* OwnedEntrySlow(OwnWindows& own, win::HWND hwnd);

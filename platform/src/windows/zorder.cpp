@@ -70,6 +70,7 @@ void reorder(HWND hwnd, HWND insertAfter) {
       } else {
         order.insert(std::find(order.begin(), order.end(), insertAfter) + 1, hwnd);
       }
+      kiv::wintable::ChildrenChanged(*p);
     }
   }
   if (topLevel) kiv::winreg::PublishOwn();
