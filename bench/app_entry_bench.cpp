@@ -2,15 +2,20 @@
 // record store. The screen runs modally as the menu runs it; every entry is typed key by key
 // into three fields, each confirmed with Enter (check, assist, focus move), the last Enter
 // commits the entry through the screen's output into the data file. The floor appends the same
-// records with CKivHTSQL::Insert. Target: the screen adds at most 2x on top of the floor.
+// records with CKivHTSQL::Insert. The two take turns in rounds of 100 entries within one run
+// of the screen (a round of the store runs while the screen waits for its next key), so that a
+// change of load weighs on both; each side's figure is the median of its rounds.
+// Target: the screen adds at most 2x on top of the floor.
 //   app_entry_bench [entries]   (default 10000)
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kivapp/kiv_htsql.h"
 #include "kivapp/screens/kiv_app_dlg.h"
@@ -61,16 +66,55 @@ class Screen : public kiv::app::CKivAppDlg {
   Screen() : CKivAppDlg(102, nullptr) { args_.SetArgParameter(u"\"App.ini\""); }
 };
 
-// Seconds for the entries typed into the screen.
-double ThroughTheScreen(int entries) {
+constexpr int kRoundEntries = 100;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Seconds per entry of each round, through the screen and through the store.
+struct Rounds {
+  std::vector<double> screen, store;
+};
+
+// The records from first on (count of them) appended through the store: seconds per record.
+double StoreRound(kiv::app::CKivHTSQL& store, int first, int count) {
+  const auto start = Clock::now();
+  for (int i = first; i < first + count; ++i) {
+    const Entry e = EntryOf(i);
+    const std::u16string values = e.code + u"\t" + e.name + u"\t" + e.qty;
+    if (store.Insert(u"Orders", u"\\KIV\\HTOUT\\Direct.txt", u"CODE,NAME,QTY", values.c_str()) != 0) std::abort();
+  }
+  return Seconds(start) / count;
+}
+
+// Types the entries into the screen; before each round of the screen, the store writes the same
+// round's records. The screen's clock stops while the store's round runs.
+Rounds TakeTurns(int entries) {
+  kiv::app::CKivHTSQL store;
+  if (store.Connect(u"\\KIV\\INI\\_DBDef.ini") != 0) std::abort();
+  Rounds rounds;
   Screen screen;
   int next = 0;
   int field = 0;
+  Clock::time_point roundStart;
+  int roundFirst = 0;
   kiv::messages::SetIdleHook([&] {
-    if (next >= entries) {
-      screen.EndDialog(0);
-      win::PostMessage(screen.m_hWnd, win::WM_NULL, 0, 0);
-      return false;
+    if (field == 0 && (next == entries || next % kRoundEntries == 0)) {
+      // The screen's round ends once its last entry is committed and the screen waits again.
+      if (next > roundFirst) rounds.screen.push_back(Seconds(roundStart) / (next - roundFirst));
+      if (next == entries) {
+        screen.EndDialog(0);
+        win::PostMessage(screen.m_hWnd, win::WM_NULL, 0, 0);
+        return false;
+      }
+      rounds.store.push_back(StoreRound(store, next, std::min(kRoundEntries, entries - next)));
+      roundFirst = next;
+      roundStart = Clock::now();
     }
     const Entry e = EntryOf(next);
     kiv::keys::TypeText(field == 0 ? e.code : field == 1 ? e.name : e.qty);
@@ -81,26 +125,10 @@ double ThroughTheScreen(int entries) {
     }
     return true;
   });
-  const auto start = Clock::now();
   screen.DoModal();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   kiv::messages::SetIdleHook({});
-  return seconds;
-}
-
-// Seconds for the same records appended through the record store.
-double ThroughTheStore(int entries) {
-  kiv::app::CKivHTSQL store;
-  if (store.Connect(u"\\KIV\\INI\\_DBDef.ini") != 0) std::abort();
-  const auto start = Clock::now();
-  for (int i = 0; i < entries; ++i) {
-    const Entry e = EntryOf(i);
-    const std::u16string values = e.code + u"\t" + e.name + u"\t" + e.qty;
-    if (store.Insert(u"Orders", u"\\KIV\\HTOUT\\Direct.txt", u"CODE,NAME,QTY", values.c_str()) != 0) std::abort();
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   store.Disconnect();
-  return seconds;
+  return rounds;
 }
 
 std::uintmax_t LinesOf(const fs::path& file) {
@@ -128,8 +156,9 @@ int main(int argc, char** argv) {
   kiv::app::SetProgramFolder(u"\\KIV\\BIN");
   kiv::clock::UseVirtual(true);
 
-  const double store = ThroughTheStore(entries);
-  const double screen = ThroughTheScreen(entries);
+  const Rounds rounds = TakeTurns(entries);
+  const double screen = Median(rounds.screen);
+  const double store = Median(rounds.store);
   const std::uintmax_t written = LinesOf(root / "device/KIV/HTOUT/Orders.txt");
   const std::uintmax_t direct = LinesOf(root / "device/KIV/HTOUT/Direct.txt");
   std::error_code ignored;
@@ -138,9 +167,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "app_entry_bench: %ju records through the screen, %ju direct, of %d\n", written, direct, entries);
     return 1;
   }
-  std::printf("%d entries: through the screen (typed, checked, committed) %.0f entries/s, %.1f us each; "
-              "the record store alone %.0f records/s, %.1f us each; the screen takes %.2f x the store's time "
-              "(target: the screen adds at most 2x on top)\n",
-              entries, entries / screen, screen * 1e6 / entries, entries / store, store * 1e6 / entries, screen / store);
+  std::printf("%d entries in %zu rounds each: through the screen (typed, checked, committed) %.0f entries/s, %.1f us "
+              "each; the record store alone %.0f records/s, %.1f us each (medians of the rounds); the screen takes "
+              "%.2f x the store's time (target: the screen adds at most 2x on top)\n",
+              entries, rounds.screen.size(), 1 / screen, screen * 1e6, 1 / store, store * 1e6, screen / store);
   return 0;
 }

@@ -1,10 +1,12 @@
 // The data server under load: the real KivDB program, started as its own process, answers 16
 // clients that send ODBC_EXEC_W inserts over loopback, first into a book mapped to SQLite, then
 // into a PostgreSQL server of its own (disk syncs on, as in use). Beside each, the same rows
-// go in directly through the database's C API with a commit per row, in the same run. Prints
-// requests/s, p50/p99 latency and the ratio to the direct rate, and what the machine allows:
+// go in directly through the database's C API with a commit per row, in the same run. The
+// default book runs several rounds, each after its own look at the disk. Prints requests/s,
+// p50/p99 latency and the ratio to the direct rate, and what the machine allows:
 // the spread of the disk's sync time before each round (a durable commit waits for at least
-// one sync; a request that arrives during one waits for it and then for its own), the latency
+// one sync, a commit of the default book for four or five; a request that arrives during a
+// commit waits for it and then for its own), the latency
 // of one commit alone, and the server's own latency on a request that touches no database.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -41,6 +43,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kClients = 16;
 constexpr auto kRound = std::chrono::seconds(4);
+// The default book's tail depends on the disk's sync time of the moment: several rounds.
+constexpr int kSqliteRounds = 3;
 constexpr char kBook[] = "Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\Book.xls;";
 
 int FreePort() {
@@ -145,10 +149,11 @@ struct Direct {
 
 // The floor: rows through SQLite's C API, one commit per row, every commit synced in full.
 // Its latency is that of one durable commit with no one else waiting.
-Direct DirectSqlite(const fs::path& file, bool wal) {
+Direct DirectSqlite(const fs::path& file, const char* journalMode = nullptr) {
   sqlite3* db = nullptr;
   sqlite3_open(file.c_str(), &db);
-  if (wal) sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+  if (journalMode != nullptr)
+    sqlite3_exec(db, ("PRAGMA journal_mode=" + std::string(journalMode) + ";").c_str(), nullptr, nullptr, nullptr);
   sqlite3_exec(db, "PRAGMA synchronous=FULL; CREATE TABLE Orders (code TEXT, qty TEXT);", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO Orders (code, qty) VALUES (?, ?)", -1, &insert, nullptr);
@@ -195,29 +200,47 @@ Direct DirectPostgres(const std::string& conninfo) {
   return Direct{n / seconds, Percentile(latencies, 0.5), Percentile(latencies, 0.99)};
 }
 
-// The disk's sync time now: 4 KiB appended and synced, one after the other, for 0.5 s.
-void PrintSyncSpread(const fs::path& folder, const char* when) {
-  const fs::path file = folder / "sync.probe";
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// The disk's sync time now, two kinds taken in turn for 0.5 s: 4 KiB appended and synced (the
+// file system's metadata goes with it, as for a file that grows or is created), and 4 KiB
+// overwritten in place and synced (the data alone, as for a journal kept between commits).
+void PrintSyncSpread(const fs::path& folder, const std::string& when) {
+  const fs::path appendFile = folder / "sync-append.probe";
+  const fs::path overwriteFile = folder / "sync-overwrite.probe";
+  const int append = ::open(appendFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int overwrite = ::open(overwriteFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const std::string page(4096, 'x');
-  std::vector<double> syncs;
+  [[maybe_unused]] ssize_t n = ::pwrite(overwrite, page.data(), page.size(), 0);
+  ::fsync(overwrite);
+  std::vector<double> appended;
+  std::vector<double> overwritten;
   const auto start = Clock::now();
   while (Clock::now() < start + std::chrono::milliseconds(500)) {
-    [[maybe_unused]] const ssize_t n = ::write(fd, page.data(), page.size());
-    const auto begun = Clock::now();
-    ::fsync(fd);
-    syncs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
+    n = ::write(append, page.data(), page.size());
+    auto begun = Clock::now();
+    ::fsync(append);
+    appended.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
+    n = ::pwrite(overwrite, page.data(), page.size(), 0);
+    begun = Clock::now();
+    ::fdatasync(overwrite);
+    overwritten.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
   }
-  ::close(fd);
-  fs::remove(file);
+  ::close(append);
+  ::close(overwrite);
+  fs::remove(appendFile);
+  fs::remove(overwriteFile);
   double load = 0;
   if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
     if (std::fscanf(f, "%lf", &load) != 1) load = 0;
     std::fclose(f);
   }
-  std::printf("%-10s disk fsync: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms (%zu syncs); load average %.1f\n",
-              when, Percentile(syncs, 0.5), Percentile(syncs, 0.9), Percentile(syncs, 0.99),
-              Percentile(syncs, 1.0), syncs.size(), load);
+  const auto spread = [](const std::vector<double>& syncs) {
+    char text[128];
+    std::snprintf(text, sizeof text, "p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms (%zu)", Percentile(syncs, 0.5),
+                  Percentile(syncs, 0.9), Percentile(syncs, 0.99), Percentile(syncs, 1.0), syncs.size());
+    return std::string(text);
+  };
+  std::printf("%-10s disk sync, appended: %s; in place: %s; load average %.1f\n", when.c_str(),
+              spread(appended).c_str(), spread(overwritten).c_str(), load);
 }
 
 int Run(const std::vector<std::string>& argv, std::vector<std::string> env, pid_t* running = nullptr) {
@@ -278,21 +301,41 @@ class Server {
   pid_t pid_ = -1;
 };
 
-void PrintLoad(const char* name, const Load& load) {
-  std::printf("%-10s KivDB, %d clients: %8.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, %d failed\n", name, kClients,
-              load.rate, load.p50Ms, load.p99Ms, load.failed);
+void PrintLoad(const std::string& name, const Load& load) {
+  std::printf("%-10s KivDB, %d clients: %8.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, %d failed\n", name.c_str(),
+              kClients, load.rate, load.p50Ms, load.p99Ms, load.failed);
 }
 
-void PrintDirect(const char* name, const Direct& direct) {
-  std::printf("%-10s C API, commit per row: %8.0f rows/s, one commit p50 %6.2f ms, p99 %6.2f ms\n", name, direct.rate,
-              direct.p50Ms, direct.p99Ms);
+void PrintDirect(const std::string& name, const Direct& direct) {
+  std::printf("%-10s C API, commit per row: %8.0f rows/s, one commit p50 %6.2f ms, p99 %6.2f ms\n", name.c_str(),
+              direct.rate, direct.p50Ms, direct.p99Ms);
 }
 
-void Print(const char* name, const Load& load, const Direct& direct, double target, double p99TargetMs = 0) {
+void Print(const std::string& name, const Load& load, const Direct& direct, double target, double p99TargetMs = 0) {
   PrintLoad(name, load);
   if (direct.rate > 0)
-    std::printf("%-10s ratio KivDB / direct: %.2f (target >= %.1f)\n", name, load.rate / direct.rate, target);
-  if (p99TargetMs > 0) std::printf("%-10s p99 %.2f ms (target <= %.0f ms)\n", name, load.p99Ms, p99TargetMs);
+    std::printf("%-10s ratio KivDB / direct: %.2f (target >= %.1f)\n", name.c_str(), load.rate / direct.rate, target);
+  if (p99TargetMs > 0) std::printf("%-10s p99 %.2f ms (target <= %.0f ms)\n", name.c_str(), load.p99Ms, p99TargetMs);
+}
+
+// Rounds of one server, each after the disk's sync time of the moment, and their spread.
+void RunRounds(const std::string& name, int port, const fs::path& folder, const Direct& direct, int rounds) {
+  std::vector<Load> loads;
+  for (int round = 1; round <= rounds; ++round) {
+    const std::string label = name + " #" + std::to_string(round);
+    PrintSyncSpread(folder, label);
+    loads.push_back(RunClients(port, std::string("ODBC_EXEC_W\t") + kBook));
+    Print(label, loads.back(), direct, 2.0, 5);
+  }
+  const auto [slowest, fastest] = std::minmax_element(loads.begin(), loads.end(), [](const Load& a, const Load& b) {
+    return a.rate < b.rate;
+  });
+  const auto [bestTail, worstTail] = std::minmax_element(loads.begin(), loads.end(), [](const Load& a, const Load& b) {
+    return a.p99Ms < b.p99Ms;
+  });
+  std::printf("%-10s %d rounds: %.0f-%.0f requests/s (%.2f-%.2f x direct), p99 %.2f-%.2f ms\n", name.c_str(), rounds,
+              slowest->rate, fastest->rate, slowest->rate / direct.rate, fastest->rate / direct.rate, bestTail->p99Ms,
+              worstTail->p99Ms);
 }
 
 }  // namespace
@@ -322,17 +365,19 @@ int main() {
     sqlite3_open((root / "C/data/Book.sqlite").c_str(), &db);
     sqlite3_exec(db, "CREATE TABLE Orders (code TEXT, qty TEXT);", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    // The floor: one durable commit in the default journal mode (the rate the server is held
+    // to), and in the mode the server's own connection runs (its journal kept between commits).
     PrintSyncSpread(root, "SQLite");
+    const Direct direct = DirectSqlite(root / "C/data/Direct.sqlite");
+    PrintDirect("SQLite", direct);
+    PrintDirect("SQLite, journal kept", DirectSqlite(root / "C/data/DirectPersist.sqlite", "PERSIST"));
     Server server(root);
     if (!server.Start("")) {
       std::fprintf(stderr, "the server did not start\n");
       return 1;
     }
-    const Load load = RunClients(server.Port(), std::string("ODBC_EXEC_W\t") + kBook);
+    RunRounds("SQLite", server.Port(), root, direct, kSqliteRounds);
     server.Stop();
-    const Direct direct = DirectSqlite(root / "C/data/Direct.sqlite", false);
-    PrintDirect("SQLite", direct);
-    Print("SQLite", load, direct, 2.0, 5);
     // The books' write-ahead log (a setting): one disk sync per commit instead of several. The
     // ratio is to the default's direct rate, the floor above.
     PrintSyncSpread(root, "SQLite WAL");
@@ -340,7 +385,7 @@ int main() {
     if (wal.Start("WAL=1\r\n")) {
       const Load walLoad = RunClients(wal.Port(), std::string("ODBC_EXEC_W\t") + kBook);
       wal.Stop();
-      PrintDirect("SQLite WAL", DirectSqlite(root / "C/data/DirectWal.sqlite", true));
+      PrintDirect("SQLite WAL", DirectSqlite(root / "C/data/DirectWal.sqlite", "WAL"));
       Print("SQLite WAL", walLoad, direct, 2.0, 5);
     }
   }

@@ -1,8 +1,9 @@
 // laser_read_bench: how long a read takes through the laser driver, from the first scan of the
 // read to message 0x930 at the application's window (read mode 3, CMPCNT 3: four identical
 // scans make a read; the hardware unpaced), beside Decode_Req alone on the same four scans, in
-// one run. Prints p50 and p99 of both and the ratio of the p50s; the target is 2 or less. The
-// driver is measured with its default good-read signals and again without them.
+// one run, the two in turn by rounds. Prints p50 and p99 of both and the ratio of the p50s; the
+// target is 2 or less. The driver is measured with its default good-read signals and again
+// without them.
 //
 //   laser_read_bench [reads]   (default 400)
 #include <stdlib.h>
@@ -39,6 +40,7 @@ using kiv::lzr::Code;
 
 constexpr std::size_t kScansPerRead = 4;  // CMPCNT 3: the first and three identical
 constexpr std::uint8_t kTrigger = 0x87;
+constexpr std::size_t kReadsPerRound = 50;
 
 void Fail(const char* what) {
   std::fprintf(stderr, "laser_read_bench: %s\n", what);
@@ -130,9 +132,9 @@ int main(int argc, char** argv) {
     };
     const win::HWND hwnd = kiv::windows::Create(window);
 
-    // One session of `reads` reads; the good-read signals (buzzer and LED through "SLD1:") on
-    // or off.
-    const auto session = [&](bool signals, std::vector<double>& us) {
+    // One session of reads [first, first + count); the good-read signals (buzzer and LED
+    // through "SLD1:") on or off.
+    const auto session = [&](bool signals, std::size_t first, std::size_t count, std::vector<double>& us) {
       kiv::lzr::LzrOptions options = kiv::lzr::DefaultLzrOptions();
       options.readMode = 3;
       options.cmpCnt = 3;
@@ -148,7 +150,7 @@ int main(int argc, char** argv) {
       kiv::lzrhw::Play(start);
       while (kiv::lzrhw::ScansDelivered() < 2) std::this_thread::yield();
       std::uint8_t record[112];
-      for (std::size_t i = 0; i < reads; ++i) {
+      for (std::size_t i = first; i < first + count; ++i) {
         kiv::lzrhw::Scene scene;
         scene.scans = kiv::lzrhw::Sweeps(symbols[i % symbols.size()], kScansPerRead);
         const std::size_t before = notified;
@@ -161,21 +163,28 @@ int main(int argc, char** argv) {
       }
       driver.Request(Code::CloseSession, nullptr, 0, nullptr, 0);  // stops the scan
     };
-    session(true, signalledUs);
-    session(false, quietUs);
-    win::DestroyWindow(hwnd);
-
     // The floor: the decoder alone on the same scans, with the driver's options, while the
-    // driver is idle.
-    std::uint8_t data[kDecodeDataCapacity];
-    std::uint16_t length = 0;
-    for (std::size_t i = 0; i < reads; ++i) {
-      const auto sweeps = kiv::lzrhw::Sweeps(symbols[i % symbols.size()], kScansPerRead);
-      const auto t0 = Clock::now();
-      for (const auto& scan : sweeps)
-        Decode_Req(scan.widths.data(), scan.widths.data() + scan.widths.size(), data, &length, 0, 50, 80);
-      decodeUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    // driver is idle (no session: the decoder's state is not shared with a scan).
+    const auto floor = [&](std::size_t first, std::size_t count) {
+      std::uint8_t data[kDecodeDataCapacity];
+      std::uint16_t length = 0;
+      for (std::size_t i = first; i < first + count; ++i) {
+        const auto sweeps = kiv::lzrhw::Sweeps(symbols[i % symbols.size()], kScansPerRead);
+        const auto t0 = Clock::now();
+        for (const auto& scan : sweeps)
+          Decode_Req(scan.widths.data(), scan.widths.data() + scan.widths.size(), data, &length, 0, 50, 80);
+        decodeUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+      }
+    };
+    // In rounds, the driver and the floor in turn: a change in the machine's load between them
+    // moves both alike.
+    for (std::size_t first = 0; first < reads; first += kReadsPerRound) {
+      const std::size_t count = std::min(kReadsPerRound, reads - first);
+      session(true, first, count, signalledUs);
+      session(false, first, count, quietUs);
+      floor(first, count);
     }
+    win::DestroyWindow(hwnd);
   }
   kiv::devices::UnloadDrivers();
   std::error_code ignored;

@@ -27,11 +27,13 @@ struct Hardware {
   std::mutex lock;
   std::condition_variable changed;
   // Bumped by Play and Reset (under the lock): a waiting scan starts over. Atomic so that a
-  // scan about to wait can watch it for a moment without the lock.
-  std::atomic<std::uint64_t> generation{0};
+  // scan about to wait can watch it for a moment without the lock. The two words a waiting
+  // scan watches have a cache line of their own: the player's other writes then do not take
+  // the line from under the watcher, and the player does not wait for it at each of them.
+  alignas(64) std::atomic<std::uint64_t> generation{0};
   std::atomic<int> playerCpu{-1};  // where the last scene was played from
 
-  Scene scene;
+  alignas(64) Scene scene;
   std::size_t cursor = 0;     // scans delivered while the scene plays
   std::size_t nextEvent = 0;  // index into the scene's triggers, sorted by scan
   std::uint64_t nextDueMs = 0;
@@ -54,6 +56,15 @@ Hardware& hardware() {
     return made;
   }();
   return *h;
+}
+
+// After a scan saw a new scene: the player bumps the generation last under the lock and lets it
+// go at once, so the lock is taken awake rather than by sleeping until the player wakes us.
+void LockAwake(std::unique_lock<std::mutex>& lock) {
+  constexpr int kTries = 256;
+  for (int i = 0; i < kTries; ++i)
+    if (lock.try_lock()) return;
+  lock.lock();
 }
 
 void Act(Hardware& h, std::string action) { h.actions.push_back(std::move(action)); }
@@ -129,9 +140,10 @@ void Play(Scene scene) {
     h.cursor = 0;
     h.nextEvent = 0;
     h.nextDueMs = kiv::clock::NowMs() + PeriodOf(h.scene);
-    ++h.generation;
-    h.playerCpu.store(::sched_getcpu(), std::memory_order_relaxed);
     due = DueEvents(h);
+    h.playerCpu.store(::sched_getcpu(), std::memory_order_relaxed);
+    // Last before the lock goes: a scan watching for it takes the lock right after.
+    ++h.generation;
   }
   h.changed.notify_all();
   Press(due);
@@ -265,9 +277,11 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
       if (paced && kiv::clock::NowMs() < h.nextDueMs) {
         // A scene played from another thread usually comes right after the last one ended.
         lock.unlock();
-        kiv::clock::SpinBriefly([&] { return h.generation.load(std::memory_order_acquire) != generation; },
-                                kiv::lzrhw::kSceneSpinNs, &h.playerCpu);
-        lock.lock();
+        const bool played = kiv::clock::SpinBriefly(
+            [&] { return h.generation.load(std::memory_order_acquire) != generation; }, kiv::lzrhw::kSceneSpinNs,
+            &h.playerCpu);
+        if (played) kiv::lzrhw::LockAwake(lock);
+        else lock.lock();
         if (h.generation != generation) continue;
         kiv::clock::WaitUntil(lock, h.changed, h.nextDueMs, [&] { return h.generation != generation; });
         if (h.generation != generation || kiv::clock::NowMs() < h.nextDueMs) continue;

@@ -115,17 +115,19 @@ void Inspect(const std::function<void(const DeviceState&)>& read) {
 }
 
 bool Change(std::string_view function, std::initializer_list<std::uint32_t> arguments,
-            const std::function<void(DeviceState&)>& change) {
+            const std::function<bool(DeviceState&)>& change) {
   bool done = false;
   WithDevice([&](View& v, SharedDevice& device) {
     SharedDevice::Lock lock(device);
     Refresh(v, device);
-    DeviceState next = v.state;
-    change(next);
     // A call that changes nothing (the same input mode again) leaves the kept state as it is.
-    if (next != v.state) {
-      if (!device.KeepState(StateText(next))) return;
-      v.state = std::move(next);
+    if (change(v.state)) {
+      if (!device.KeepState(StateText(v.state))) {
+        // Not kept: the state goes back to the device's.
+        v.stamp = 0;
+        Refresh(v, device);
+        return;
+      }
       v.stamp = device.Stamp();
     }
     done = function.empty() || AppendLine(device, function, {arguments.begin(), arguments.size()});
@@ -153,7 +155,13 @@ void Reset() {
   });
 }
 
-void Configure(const std::function<void(DeviceState&)>& change) { detail::Change({}, {}, change); }
+void Configure(const std::function<void(DeviceState&)>& change) {
+  detail::Change({}, {}, [&](DeviceState& state) {
+    const DeviceState before = state;
+    change(state);
+    return state != before;
+  });
+}
 
 DeviceState State() { return detail::Read(); }
 

@@ -20,10 +20,28 @@ DeviceState Read();
 // Calls read with the state as kept, without copying it; read must not call back into the device.
 void Inspect(const std::function<void(const DeviceState&)>& read);
 
-// Under the device's lock: applies change to the kept state, keeps the result and appends the
-// action to the journal (none when function is empty). False when the device cannot be used.
+// Under the device's lock: applies change to the kept state in place, keeps the result when
+// change says it changed something, and appends the action to the journal (none when function is
+// empty). A setting asked for as it already is costs only its journal line. False when the device
+// cannot be used.
 bool Change(std::string_view function, std::initializer_list<std::uint32_t> arguments,
-            const std::function<void(DeviceState&)>& change);
+            const std::function<bool(DeviceState&)>& change);
+
+// Sets field to value: whether that changed it.
+template <class T, class V>
+bool Assign(T& field, const V& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
+// Sets the entry of key in map to value (making the entry when there is none): whether that
+// changed the map.
+template <class Map, class K, class V>
+bool AssignEntry(Map& map, const K& key, const V& value) {
+  const auto [it, made] = map.try_emplace(key, value);
+  return made || Assign(it->second, value);
+}
 // Appends a request that changes no kept state to the journal. Allocates nothing: drivers note
 // their requests from threads that must not (the laser driver's scan loop).
 bool Note(std::string_view function, std::span<const std::uint32_t> arguments);

@@ -35,7 +35,10 @@ BOOL SLD_IOControl(DriverContext, DWORD code, BYTE* in, DWORD inSize, BYTE*, DWO
   const DWORD count = in == nullptr ? 0 : std::min(inSize / 4, kMaxWords);
   if (count != 0) std::memcpy(words.data() + 1, in, 4 * count);
   if (code == kSoftReset) {
-    if (!kiv::termsys::detail::Change("SLD_IOControl", {code}, [](kiv::termsys::DeviceState& s) { ++s.softResets; })) {
+    if (!kiv::termsys::detail::Change("SLD_IOControl", {code}, [](kiv::termsys::DeviceState& s) {
+          ++s.softResets;
+          return true;
+        })) {
       return win::FALSE;
     }
     kiv::termsys::StartRestart();

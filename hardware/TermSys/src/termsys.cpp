@@ -12,6 +12,8 @@ using win::BYTE;
 using win::DWORD;
 using win::LPWSTR;
 using kiv::termsys::DeviceState;
+using kiv::termsys::detail::Assign;
+using kiv::termsys::detail::AssignEntry;
 namespace detail = kiv::termsys::detail;
 
 namespace {
@@ -27,7 +29,8 @@ void CopyBounded(LPWSTR out, std::size_t capacity, std::u16string_view text) {
   out[count] = u'\0';
 }
 
-// Runs an action on the device and records it in the journal.
+// Runs an action on the device and records it in the journal; change says whether it changed
+// the state.
 template <class Change>
 DWORD Act(std::string_view function, std::initializer_list<DWORD> arguments, Change change) {
   return detail::Change(function, arguments, change) ? 1 : 0;
@@ -63,10 +66,7 @@ DWORD SysGetInputMode() {
 
 DWORD SysSetInputMode(DWORD mode) {
   bool changed = false;
-  const DWORD result = Act("SysSetInputMode", {mode}, [&](DeviceState& s) {
-    changed = s.inputMode != mode;
-    s.inputMode = mode;
-  });
+  const DWORD result = Act("SysSetInputMode", {mode}, [&](DeviceState& s) { return changed = Assign(s.inputMode, mode); });
   // The status bar redraws its key-mode icon on this message. Posted, not sent: the caller is
   // a screen's thread and the bar another process.
   if (changed) {
@@ -78,32 +78,32 @@ DWORD SysSetInputMode(DWORD mode) {
 }
 
 DWORD SysSetEnableKeyMode(DWORD keyMask) {
-  return Act("SysSetEnableKeyMode", {keyMask}, [&](DeviceState& s) { s.enableKeyMode = keyMask; });
+  return Act("SysSetEnableKeyMode", {keyMask}, [&](DeviceState& s) { return Assign(s.enableKeyMode, keyMask); });
 }
 
 DWORD SysSetNormalUserDefineKey(DWORD key, const DWORD* record) {
   if (record == nullptr) return 0;
   return Act("SysSetNormalUserDefineKey", {key, record[0]},
-             [&](DeviceState& s) { s.normalUserKeys[key] = record[0]; });
+             [&](DeviceState& s) { return AssignEntry(s.normalUserKeys, key, record[0]); });
 }
 
 DWORD SysSetUserDefineKey(DWORD inputMode, DWORD key, const DWORD* record) {
   if (record == nullptr) return 0;
   static_assert(kKeyRecordValues == 16, "a key record is sixteen values; only the first is a key code");
   return Act("SysSetUserDefineKey", {inputMode, key, record[0]},
-             [&](DeviceState& s) { s.userKeys[{inputMode, key}] = record[0]; });
+             [&](DeviceState& s) { return AssignEntry(s.userKeys, std::pair{inputMode, key}, record[0]); });
 }
 
 DWORD SysSetUserDefineKeyState(DWORD on) {
-  return Act("SysSetUserDefineKeyState", {on}, [&](DeviceState& s) { s.userDefineKeyState = on != 0; });
+  return Act("SysSetUserDefineKeyState", {on}, [&](DeviceState& s) { return Assign(s.userDefineKeyState, on != 0); });
 }
 
 DWORD SysSetEmulateMouseState(DWORD on) {
-  return Act("SysSetEmulateMouseState", {on}, [&](DeviceState& s) { s.emulateMouse = on != 0; });
+  return Act("SysSetEmulateMouseState", {on}, [&](DeviceState& s) { return Assign(s.emulateMouse, on != 0); });
 }
 
 DWORD SysSetFnKeyOperation(DWORD operation) {
-  return Act("SysSetFnKeyOperation", {operation}, [&](DeviceState& s) { s.fnKeyOperation = operation; });
+  return Act("SysSetFnKeyOperation", {operation}, [&](DeviceState& s) { return Assign(s.fnKeyOperation, operation); });
 }
 
 DWORD SysGetDefaultKey(DWORD index, BYTE* keyCode) {
@@ -142,23 +142,23 @@ DWORD SysGetUserIDCode(DWORD* id) {
 }
 
 DWORD SysPlayBuzzer(DWORD kind, DWORD frequency, DWORD timeMs) {
-  return Act("SysPlayBuzzer", {kind, frequency, timeMs}, [](DeviceState& s) { s.buzzerOn = true; });
+  return Act("SysPlayBuzzer", {kind, frequency, timeMs}, [](DeviceState& s) { return Assign(s.buzzerOn, true); });
 }
 
 DWORD SysStopBuzzer() {
-  return Act("SysStopBuzzer", {}, [](DeviceState& s) { s.buzzerOn = false; });
+  return Act("SysStopBuzzer", {}, [](DeviceState& s) { return Assign(s.buzzerOn, false); });
 }
 
 DWORD SysPlayVibrator(DWORD kind, DWORD count, DWORD timeMs, DWORD reserved) {
-  return Act("SysPlayVibrator", {kind, count, timeMs, reserved}, [](DeviceState& s) { s.vibratorOn = true; });
+  return Act("SysPlayVibrator", {kind, count, timeMs, reserved}, [](DeviceState& s) { return Assign(s.vibratorOn, true); });
 }
 
 DWORD SysStopVibrator() {
-  return Act("SysStopVibrator", {}, [](DeviceState& s) { s.vibratorOn = false; });
+  return Act("SysStopVibrator", {}, [](DeviceState& s) { return Assign(s.vibratorOn, false); });
 }
 
 DWORD SysSetLED(DWORD colour, DWORD mode, DWORD onTime, DWORD offTime) {
-  return Act("SysSetLED", {colour, mode, onTime, offTime}, [&](DeviceState& s) { s.ledColour = colour; });
+  return Act("SysSetLED", {colour, mode, onTime, offTime}, [&](DeviceState& s) { return Assign(s.ledColour, colour); });
 }
 
 DWORD SysGetBLExpower(DWORD* value) {
@@ -170,7 +170,7 @@ DWORD SysGetBLExpower(DWORD* value) {
 }
 
 DWORD SysSetBLExpower(DWORD value) {
-  return Act("SysSetBLExpower", {value}, [&](DeviceState& s) { s.backlightExternalPower = value; });
+  return Act("SysSetBLExpower", {value}, [&](DeviceState& s) { return Assign(s.backlightExternalPower, value); });
 }
 
 DWORD SysGetBLBattery(DWORD* value) {
@@ -182,7 +182,7 @@ DWORD SysGetBLBattery(DWORD* value) {
 }
 
 DWORD SysSetBLBattery(DWORD value) {
-  return Act("SysSetBLBattery", {value}, [&](DeviceState& s) { s.backlightBattery = value; });
+  return Act("SysSetBLBattery", {value}, [&](DeviceState& s) { return Assign(s.backlightBattery, value); });
 }
 
 DWORD SysGetWLAN() {
@@ -190,20 +190,20 @@ DWORD SysGetWLAN() {
 }
 
 DWORD SysEnableWLAN() {
-  return Act("SysEnableWLAN", {}, [](DeviceState& s) { s.wlanOn = true; });
+  return Act("SysEnableWLAN", {}, [](DeviceState& s) { return Assign(s.wlanOn, true); });
 }
 
 DWORD SysDisableWLAN() {
-  return Act("SysDisableWLAN", {}, [](DeviceState& s) { s.wlanOn = false; });
+  return Act("SysDisableWLAN", {}, [](DeviceState& s) { return Assign(s.wlanOn, false); });
 }
 
-// Card detection concerns the card slots only; the WLAN keeps its state.
+// Card detection concerns the card slots only, which keep no state: the call is only journalled.
 DWORD SysEnableCardDetect(DWORD slot) {
-  return Act("SysEnableCardDetect", {slot}, [](DeviceState&) {});
+  return Act("SysEnableCardDetect", {slot}, [](DeviceState&) { return false; });
 }
 
 DWORD SysDisableCardDetect(DWORD slot) {
-  return Act("SysDisableCardDetect", {slot}, [](DeviceState&) {});
+  return Act("SysDisableCardDetect", {slot}, [](DeviceState&) { return false; });
 }
 
 DWORD SysGetPowerOff() {
@@ -215,23 +215,26 @@ DWORD SysGetAPO() {
 }
 
 DWORD SysDisablePowerOff() {
-  return Act("SysDisablePowerOff", {}, [](DeviceState& s) { s.powerOffActive = false; });
+  return Act("SysDisablePowerOff", {}, [](DeviceState& s) { return Assign(s.powerOffActive, false); });
 }
 
 DWORD SysEnablePowerOff() {
-  return Act("SysEnablePowerOff", {}, [](DeviceState& s) { s.powerOffActive = true; });
+  return Act("SysEnablePowerOff", {}, [](DeviceState& s) { return Assign(s.powerOffActive, true); });
 }
 
 DWORD SysDisableAPO() {
-  return Act("SysDisableAPO", {}, [](DeviceState& s) { s.apoActive = false; });
+  return Act("SysDisableAPO", {}, [](DeviceState& s) { return Assign(s.apoActive, false); });
 }
 
 DWORD SysEnableAPO() {
-  return Act("SysEnableAPO", {}, [](DeviceState& s) { s.apoActive = true; });
+  return Act("SysEnableAPO", {}, [](DeviceState& s) { return Assign(s.apoActive, true); });
 }
 
 DWORD SysSoftReset() {
-  const DWORD done = Act("SysSoftReset", {}, [](DeviceState& s) { ++s.softResets; });
+  const DWORD done = Act("SysSoftReset", {}, [](DeviceState& s) {
+    ++s.softResets;
+    return true;
+  });
   if (done) kiv::termsys::StartRestart();
   return done;
 }

@@ -150,6 +150,44 @@ TEST_F(TermSysTest, EachMachineHasItsOwnDeviceKeptWholeBetweenCalls) {
   std::filesystem::remove_all(other);
 }
 
+// Settings are changed in the process's parsed state: what the device keeps is read back by a view
+// that parses it afresh (another machine and back), so a change the process only made in its own
+// copy shows here. A key bound to 0 is a new entry although 0 is what an unbound key reads.
+TEST_F(TermSysTest, SettingsAskedForAgainAreJournalledAndTheDeviceKeepsEveryChange) {
+  const std::array<win::DWORD, 16> unbound{0};
+  SysDisableWLAN();
+  SysSetInputMode(4);
+  SysSetInputMode(4);
+  SysEnableCardDetect(1);
+  SysSetNormalUserDefineKey(20, unbound.data());
+  SysSetNormalUserDefineKey(20, unbound.data());
+
+  std::string other = (std::filesystem::temp_directory_path() / "kiv-termsys-other-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(other.data()), nullptr);
+  kiv::machine::Use(other);
+  EXPECT_EQ(kiv::termsys::State(), kiv::termsys::DeviceState{});
+  kiv::machine::Use(root_);
+  std::filesystem::remove_all(other);
+
+  const kiv::termsys::DeviceState kept = kiv::termsys::State();
+  EXPECT_EQ(kept.inputMode, 4u);
+  ASSERT_EQ(kept.normalUserKeys.count(20), 1u);
+  EXPECT_EQ(kept.normalUserKeys.at(20), 0u);
+  EXPECT_FALSE(kept.wlanOn);
+  kiv::termsys::DeviceState expected;
+  expected.inputMode = 4;
+  expected.normalUserKeys[20] = 0;
+  expected.wlanOn = false;
+  EXPECT_EQ(kept, expected);  // card detection keeps no state
+  const std::vector<JournalEntry> journal{{"SysDisableWLAN", {}},
+                                          {"SysSetInputMode", {4}},
+                                          {"SysSetInputMode", {4}},
+                                          {"SysEnableCardDetect", {1}},
+                                          {"SysSetNormalUserDefineKey", {20, 0}},
+                                          {"SysSetNormalUserDefineKey", {20, 0}}};
+  EXPECT_EQ(kiv::termsys::Journal(), journal);
+}
+
 TEST_F(TermSysTest, ALongJournalIsKeptWholeAndInOrder) {
   // More lines than the shared mapping holds: the older ones move to the journal file.
   constexpr win::DWORD kCalls = 30000;

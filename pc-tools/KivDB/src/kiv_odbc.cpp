@@ -62,6 +62,22 @@ std::u16string SqliteKeptForm(const std::u16string& text) {
   return u"WITH \"kiv$kept\" AS (SELECT 1) " + text;
 }
 
+// A book in the rollback-journal mode keeps its journal file between transactions, its header
+// zeroed at each commit, instead of deleting it: still a rollback journal that any connection
+// rolls back after a crash, and every step of a commit still synced in full, but each commit
+// overwrites the same blocks of one file rather than creating the journal, allocating its
+// blocks and removing it again, which made every sync of the journal a sync of the file
+// system's metadata. The journal is cut back to 1 MiB after a commit that grew it beyond
+// (a large upload). A book in write-ahead-log mode stays as it is.
+void KeepRollbackJournal(SQLHDBC dbc) {
+  std::vector<std::vector<std::u16string>> mode;
+  if (!FetchAllRows(dbc, u"PRAGMA journal_mode", mode) || mode.size() != 1 || mode[0].size() != 1 ||
+      kiv::text::ToLower(mode[0][0]) != u"delete")
+    return;
+  RunStatement(dbc, u"PRAGMA journal_mode = PERSIST");
+  RunStatement(dbc, u"PRAGMA journal_size_limit = 1048576");
+}
+
 }  // namespace
 
 struct CKivOdbc::Impl {
@@ -279,7 +295,10 @@ std::int32_t CKivOdbc::ConnectResolved(const SourceTarget& target) {
                       SQL_IS_UINTEGER);
     // A large transaction (an uploaded file) whose pages outgrow the cache spills them to the
     // book mid-way, syncing the journal each time and reading them back.
-    if (impl_->target.kind == SourceKind::Book) RunStatement(impl_->dbc.get(), u"PRAGMA cache_size = -32768");
+    if (impl_->target.kind == SourceKind::Book) {
+      RunStatement(impl_->dbc.get(), u"PRAGMA cache_size = -32768");
+      KeepRollbackJournal(impl_->dbc.get());
+    }
   }
   KIVDB_TRACE_PRINT(u" : ucOutConnectStr=%s", kiv::secret::MaskSecrets(out.data()).c_str());
   return kOdbcOk;

@@ -58,7 +58,7 @@ void Paint(win::HWND hwnd, const Button& b) {
   if ((style & win::BS_CENTER) == win::BS_RIGHT) align = win::DT_RIGHT;
   c.SetBkMode(win::TRANSPARENT);
   c.SetTextColor(win::GetSysColor(Enabled(hwnd) ? win::COLOR_BTNTEXT : win::COLOR_GRAYTEXT));
-  const std::u16string text = WindowTextOf(hwnd);
+  const std::u16string text = windows::WindowText(hwnd);
   const win::RECT inner{area.left + 2, area.top + 1, area.right - 2, area.bottom - 1};
   c.DrawText(text, inner, align | win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX);
   if (win::GetFocus() == hwnd) Frame(c, {area.left + 2, area.top + 2, area.right - 2, area.bottom - 2}, win::RGB(0, 0, 0));

@@ -20,13 +20,6 @@ inline void NotifyParent(win::HWND control, win::WORD code) {
 
 inline win::DWORD StyleOf(win::HWND hwnd) { return static_cast<win::DWORD>(win::GetWindowLong(hwnd, win::GWL_STYLE)); }
 
-inline std::u16string WindowTextOf(win::HWND hwnd) {
-  const int length = win::GetWindowTextLength(hwnd);
-  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-  text.resize(static_cast<std::size_t>(win::GetWindowText(hwnd, text.data(), length + 1)));
-  return text;
-}
-
 inline win::RECT ClientOf(win::HWND hwnd) {
   win::RECT r;
   win::GetClientRect(hwnd, &r);

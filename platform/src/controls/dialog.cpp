@@ -28,13 +28,6 @@ Templates& templates() {
   return *t;
 }
 
-std::vector<win::HWND> Children(win::HWND dialog) {
-  std::vector<win::HWND> children;
-  for (win::HWND c = win::GetWindow(dialog, win::GW_CHILD); c != 0; c = win::GetWindow(c, win::GW_HWNDNEXT))
-    children.push_back(c);
-  return children;
-}
-
 bool TakesInput(win::HWND hwnd) {
   const win::DWORD style = controls::StyleOf(hwnd);
   return (style & win::WS_VISIBLE) != 0 && (style & win::WS_DISABLED) == 0;
@@ -44,7 +37,7 @@ bool TakesInput(win::HWND hwnd) {
 // itself when no other does; 0 when none.
 template <class Test>
 win::HWND Step(win::HWND dialog, win::HWND control, bool previous, Test test) {
-  const std::vector<win::HWND> children = Children(dialog);
+  const std::vector<win::HWND> children = windows::ChildrenOf(dialog);
   const auto n = static_cast<std::ptrdiff_t>(children.size());
   if (n == 0) return 0;
   std::ptrdiff_t at = -1;
@@ -199,7 +192,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
   // The group of control: from the nearest WS_GROUP child at or above it to the next one.
-  const std::vector<HWND> children = kiv::dialogs::Children(dialog);
+  const std::vector<HWND> children = kiv::windows::ChildrenOf(dialog);
   std::size_t at = 0;
   while (at < children.size() && children[at] != control) ++at;
   if (at == children.size()) return 0;

@@ -36,7 +36,7 @@ void Paint(win::HWND hwnd, const Static& s) {
   c.FillRect(area, brush);
   const win::DWORD style = StyleOf(hwnd);
   if ((style & win::WS_DISABLED) != 0) c.SetTextColor(win::GetSysColor(win::COLOR_GRAYTEXT));
-  c.DrawText(WindowTextOf(hwnd), area, TextFormat(style));
+  c.DrawText(windows::WindowText(hwnd), area, TextFormat(style));
 }
 
 }  // namespace

@@ -23,6 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path RelativeTo(const fs::path& path, const fs::path& root) {
+  // Resolved paths are their root, a separator and the rest: cut off as text, which costs a
+  // fraction of the comparison by components. Any other form is compared by components.
+  const std::string& text = path.native();
+  const std::string& base = root.native();
+  if (!base.empty() && base.back() != '/' && text.size() > base.size() + 1 && text.compare(0, base.size(), base) == 0 &&
+      text[base.size()] == '/' && text[base.size() + 1] != '/')
+    return fs::path(text.substr(base.size() + 1));
   fs::path relative = path.lexically_relative(root);
   return relative.empty() ? fs::path(".") : relative;
 }

@@ -67,9 +67,7 @@ bool ShownItself(win::HWND hwnd) { return (win::GetWindowLong(hwnd, win::GWL_STY
 
 // Children from the bottom of the z-order to the top: the order they are painted in.
 std::vector<win::HWND> ChildrenBottomUp(win::HWND hwnd) {
-  std::vector<win::HWND> children;
-  for (win::HWND c = win::GetWindow(hwnd, win::GW_CHILD); c != 0; c = win::GetWindow(c, win::GW_HWNDNEXT))
-    children.push_back(c);
+  const std::vector<win::HWND> children = windows::ChildrenOf(hwnd);
   return {children.rbegin(), children.rend()};
 }
 
@@ -84,8 +82,7 @@ void PaintFrame(win::HWND hwnd, Canvas& canvas, const windows::FrameInsets& fram
   canvas.FillRect({seen, 0, width - seen, height - seen}, border);
   const win::RECT bar{frame.left, frame.top - frame.captionHeight, width - frame.right, frame.top};
   canvas.FillRect(bar, caption);
-  std::u16string title(static_cast<std::size_t>(win::GetWindowTextLength(hwnd)) + 1, u'\0');
-  title.resize(static_cast<std::size_t>(win::GetWindowText(hwnd, title.data(), static_cast<int>(title.size()))));
+  const std::u16string title = windows::WindowText(hwnd);
   canvas.SetBkMode(win::TRANSPARENT);
   canvas.SetTextColor(win::RGB(0xFF, 0xFF, 0xFF));
   win::RECT text = bar;

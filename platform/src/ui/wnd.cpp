@@ -225,12 +225,7 @@ CWnd* CWnd::GetParent() const { return FromHandle(win::GetParent(m_hWnd)); }
 int CWnd::GetDlgCtrlID() const { return win::GetDlgCtrlID(m_hWnd); }
 void CWnd::SetWindowText(std::u16string_view text) { win::SetWindowText(m_hWnd, std::u16string(text).c_str()); }
 
-std::u16string CWnd::GetWindowText() const {
-  const int length = win::GetWindowTextLength(m_hWnd);
-  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-  text.resize(static_cast<std::size_t>(win::GetWindowText(m_hWnd, text.data(), length + 1)));
-  return text;
-}
+std::u16string CWnd::GetWindowText() const { return windows::WindowText(m_hWnd); }
 
 win::BOOL CWnd::ShowWindow(int command) { return win::ShowWindow(m_hWnd, command); }
 win::BOOL CWnd::EnableWindow(win::BOOL enable) { return win::EnableWindow(m_hWnd, enable); }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/base/handles.h"
@@ -39,9 +40,9 @@ static_assert(sorted(), "kIntegerSystemMessages must stay sorted for the binary 
 }  // namespace
 
 // Every message with a pointer makes a token and its handler reads it back, several times for a
-// notification: a table of slots of its own keeps that to a short lock to take and give back a
-// slot and a read without any. A token is odd (handles are multiples of 4) and names its slot and
-// the slot's use, so that a token of a pointer that has gone never reads the slot's next one.
+// notification: a table of slots of its own keeps that to a slot taken and given back and a read
+// without any lock. A token is odd (handles are multiples of 4) and names its slot and the
+// slot's use, so that a token of a pointer that has gone never reads the slot's next one.
 // Should the slots run out, tokens come from the handle table as before.
 namespace {
 
@@ -52,6 +53,7 @@ constexpr std::uint32_t kUseBits = 14;  // bits 17 to 30 of a token; bit 31 stay
 struct Slot {
   std::atomic<std::uint32_t> token{0};  // 0: free
   std::atomic<const void*> pointer{nullptr};
+  std::uint16_t use = 0;  // of the last token; only the slot's holder touches it
 };
 
 struct Slots {
@@ -59,12 +61,42 @@ struct Slots {
   std::mutex lock;
   std::vector<std::uint32_t> free;
   std::uint32_t used = 0;  // slots handed out at least once
-  std::vector<std::uint16_t> uses;  // per slot, the use its next token names
 };
 
 Slots& slots() {
   static Slots* s = new Slots;  // never destroyed: tokens may be dropped during static teardown
   return *s;
+}
+
+// A thread's tokens come and go in nested pairs: the few slots it gave back last serve it again
+// without the lock. Plain data, so it stays usable for the whole thread; a flusher made with the
+// first slot kept gives the slots back when the thread ends, and closes the reserve.
+struct Reserve {
+  static constexpr std::size_t kSize = 8;
+  std::array<std::uint32_t, kSize> indexes;
+  std::size_t count;
+  bool flusherMade;
+  bool closed;
+};
+[[gnu::tls_model("initial-exec")]] constinit thread_local Reserve t_reserve{};
+
+void GiveToAll(std::uint32_t index) {
+  Slots& s = slots();
+  std::lock_guard guard(s.lock);
+  s.free.push_back(index);
+}
+
+struct ReserveFlusher {
+  ~ReserveFlusher() {
+    t_reserve.closed = true;
+    while (t_reserve.count > 0) GiveToAll(t_reserve.indexes[--t_reserve.count]);
+  }
+};
+
+[[gnu::noinline]] void MakeFlusher() {
+  static thread_local ReserveFlusher flusher;
+  (void)&flusher;
+  t_reserve.flusherMade = true;
 }
 
 Slot* SlotAt(std::uint32_t index) {
@@ -73,26 +105,28 @@ Slot* SlotAt(std::uint32_t index) {
   return chunk != nullptr ? &chunk[index % kSlotsPerChunk] : nullptr;
 }
 
-std::uint32_t TakeSlot(const void* pointer) {
+// A free slot's index, or none when all are in use.
+std::optional<std::uint32_t> FreeSlot() {
+  if (t_reserve.count > 0) return t_reserve.indexes[--t_reserve.count];
   Slots& s = slots();
-  std::uint32_t index;
-  std::uint32_t use;
-  {
-    std::lock_guard guard(s.lock);
-    if (!s.free.empty()) {
-      index = s.free.back();
-      s.free.pop_back();
-    } else if (s.used < kSlotsPerChunk * kChunks) {
-      index = s.used++;
-      if (index % kSlotsPerChunk == 0) s.chunks[index / kSlotsPerChunk].store(new Slot[kSlotsPerChunk], std::memory_order_release);
-      s.uses.push_back(0);
-    } else {
-      return 0;
-    }
-    use = s.uses[index] = static_cast<std::uint16_t>(s.uses[index] % ((1u << kUseBits) - 1) + 1);
+  std::lock_guard guard(s.lock);
+  if (!s.free.empty()) {
+    const std::uint32_t index = s.free.back();
+    s.free.pop_back();
+    return index;
   }
-  const std::uint32_t token = use << 17 | index << 1 | 1u;
-  Slot* slot = SlotAt(index);
+  if (s.used >= kSlotsPerChunk * kChunks) return std::nullopt;
+  const std::uint32_t index = s.used++;
+  if (index % kSlotsPerChunk == 0) s.chunks[index / kSlotsPerChunk].store(new Slot[kSlotsPerChunk], std::memory_order_release);
+  return index;
+}
+
+std::uint32_t TakeSlot(const void* pointer) {
+  const std::optional<std::uint32_t> index = FreeSlot();
+  if (!index) return 0;
+  Slot* slot = SlotAt(*index);
+  slot->use = static_cast<std::uint16_t>(slot->use % ((1u << kUseBits) - 1) + 1);
+  const std::uint32_t token = static_cast<std::uint32_t>(slot->use) << 17 | *index << 1 | 1u;
   slot->pointer.store(pointer, std::memory_order_relaxed);
   slot->token.store(token, std::memory_order_release);
   return token;
@@ -101,9 +135,12 @@ std::uint32_t TakeSlot(const void* pointer) {
 void GiveSlot(std::uint32_t token) {
   const std::uint32_t index = (token >> 1) & 0xFFFF;
   SlotAt(index)->token.store(0, std::memory_order_release);
-  Slots& s = slots();
-  std::lock_guard guard(s.lock);
-  s.free.push_back(index);
+  if (!t_reserve.closed && t_reserve.count < Reserve::kSize) {
+    if (!t_reserve.flusherMade) MakeFlusher();
+    t_reserve.indexes[t_reserve.count++] = index;
+    return;
+  }
+  GiveToAll(index);
 }
 
 const void* ReadSlot(std::uint32_t token) {

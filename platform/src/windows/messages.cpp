@@ -134,11 +134,17 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   return {true, reply->result, 0};
 }
 
-Outcome sendOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, std::uint64_t deadline) {
-  if (kiv::wintable::OwnedByCaller(hwnd)) {
-    kiv::msgq::ForeignScope scope(false, 0);
-    return {true, kiv::msgq::CallWindow(hwnd, message, wParam, lParam), 0};
-  }
+// A send to a window of the calling thread: a call of its procedure.
+LRESULT callOwn(kiv::wintable::OwnWindow& own, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  kiv::msgq::ForeignScope scope(false, 0);
+  return kiv::msgq::CallWindow(own, hwnd, message, wParam, lParam);
+}
+
+// Sends to any window; out of line, so that a send to an own window (SendMessage's first look)
+// pays nothing for the other roads.
+[[gnu::noinline]] Outcome sendOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                                  std::uint64_t deadline) {
+  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd)) return {true, callOwn(*own, hwnd, message, wParam, lParam), 0};
   if (auto w = kiv::wintable::Find(hwnd)) {
     if (w->tid == GetCurrentThreadId()) {
       kiv::msgq::ForeignScope scope(false, 0);
@@ -241,12 +247,13 @@ LRESULT DispatchMessage(const MSG* msg) {
     return 0;
   }
   if (msg->hwnd == 0) return 0;
-  if (!kiv::wintable::OwnedByCaller(msg->hwnd)) {  // another thread's window, or none
+  kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(msg->hwnd);
+  if (own == nullptr) {  // another thread's window, or none
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
   kiv::msgq::ForeignScope scope(false, 0);
-  return kiv::msgq::CallWindowUntraced(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return kiv::msgq::CallOwnWindow(*own, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -283,6 +290,7 @@ void PostQuitMessage(INT exitCode) {
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd)) return callOwn(*own, hwnd, message, wParam, lParam);
   if (hwnd == HWND_BROADCAST) {
     for (const auto& t : kiv::winreg::AllTopLevel()) sendOne(t.hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
     return 0;

@@ -11,12 +11,17 @@ namespace {
 
 // The dialog's result once it has ended.
 std::optional<std::intptr_t> endedWith(win::HWND dialog) {
+  // Asked before every message: the loop's own dialog is read without the lock.
+  if (const auto* own = kiv::wintable::OwnedByCaller(dialog)) {
+    if (!own->dialogEnded.load(std::memory_order_acquire)) return std::nullopt;
+    return own->dialogResult.load(std::memory_order_relaxed);
+  }
   auto& t = kiv::wintable::Get();
   std::lock_guard guard(t.lock);
   auto* w = kiv::wintable::Lookup(t, dialog);
   if (!w) return -1;
-  if (!w->dialogEnded) return std::nullopt;
-  return w->dialogResult;
+  if (!w->dialogEnded.load(std::memory_order_relaxed)) return std::nullopt;
+  return w->dialogResult.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -25,8 +30,8 @@ namespace win {
 
 BOOL EndDialog(HWND dialog, std::intptr_t result) {
   const DWORD tid = kiv::wintable::WithWindow(dialog, DWORD(0), [result](kiv::wintable::Window& w) {
-    w.dialogEnded = true;
-    w.dialogResult = result;
+    w.dialogResult.store(result, std::memory_order_relaxed);
+    w.dialogEnded.store(true, std::memory_order_release);
     return w.tid;
   });
   if (tid == 0) return FALSE;

@@ -34,9 +34,6 @@ Registry& registry() {
 // model (no look-up call for a shared library's thread-locals: the library is loaded with the
 // program, and a later dlopen has the static reserve).
 [[gnu::tls_model("initial-exec")]] thread_local ThreadQueue* t_current = nullptr;
-[[gnu::tls_model("initial-exec")]] thread_local bool t_foreign = false;
-[[gnu::tls_model("initial-exec")]] thread_local bool t_traced = false;  // t_trace is set
-[[gnu::tls_model("initial-exec")]] thread_local win::HANDLE t_ownToken = 0;
 
 // Ends the thread's queue with the thread.
 struct Holder {
@@ -44,6 +41,7 @@ struct Holder {
   ~Holder() {
     if (queue) queue->Shutdown();
     t_current = nullptr;
+    kiv::wintable::t_ownWindows = nullptr;
   }
 };
 thread_local Holder t_holder;
@@ -87,6 +85,7 @@ bool ThreadQueue::Post(const win::MSG& msg, const std::function<void()>& acknowl
   if (!alive) return false;
   posted.push_back(msg);
   if (acknowledge) acknowledge();
+  if (this == t_current) return true;  // the thread's own post: it is awake and looks next
   posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
   WakeLocked();
   return true;
@@ -239,6 +238,7 @@ std::shared_ptr<ThreadQueue> CurrentShared() {
     r.queues[q->tid()] = q;
     t_holder.queue = q;
     t_current = q.get();
+    kiv::wintable::t_ownWindows = &q->ownWindows;
   }
   return t_holder.queue;
 }
@@ -262,22 +262,30 @@ win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, w
   return CallWindowUntraced(hwnd, message, wParam, lParam);
 }
 
+[[gnu::tls_model("initial-exec")]] constinit thread_local bool t_traced = false;
+
+void TraceSent(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  t_trace(hwnd, message, wParam, lParam);
+}
+
 win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd);
-  if (own == nullptr) {
-    auto proc = kiv::wintable::ProcOf(hwnd);
-    return proc ? proc(hwnd, message, wParam, lParam) : 0;
-  }
+  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd)) return CallOwnWindow(*own, hwnd, message, wParam, lParam);
+  auto proc = kiv::wintable::ProcOf(hwnd);
+  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+win::LRESULT CallOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                           win::LPARAM lParam) {
   // The thread's own reference to the procedure, renewed when it was replaced.
-  kiv::wintable::OwnWindows& list = t_current->ownWindows;
-  kiv::wintable::Window& w = *own->window;
-  if (w.procVersion.load(std::memory_order_acquire) != own->procVersion) {
+  kiv::wintable::OwnWindows& list = *kiv::wintable::t_ownWindows;
+  kiv::wintable::Window& w = *own.window;
+  if (w.procVersion.load(std::memory_order_acquire) != own.procVersion) {
     kiv::wintable::Table& t = kiv::wintable::Get();
     std::lock_guard guard(t.lock);
-    list.Retire(std::exchange(own->proc, w.proc));
-    own->procVersion = w.procVersion.load(std::memory_order_relaxed);
+    list.Retire(std::exchange(own.proc, w.proc));
+    own.procVersion = w.procVersion.load(std::memory_order_relaxed);
   }
-  const kiv::wintable::WindowProc* proc = own->proc.get();
+  const kiv::wintable::WindowProc* proc = own.proc.get();
   if (proc == nullptr || !*proc) return 0;
   struct Depth {
     kiv::wintable::OwnWindows& list;
@@ -293,17 +301,8 @@ void TraceTaken(const win::MSG& msg) {
   if (t_traced && msg.message != win::WM_QUIT) t_trace(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
-ForeignScope::ForeignScope(bool foreign, win::HANDLE ownToken) : savedForeign_(t_foreign), savedToken_(t_ownToken) {
-  t_foreign = foreign;
-  t_ownToken = ownToken;
-}
-
-ForeignScope::~ForeignScope() {
-  t_foreign = savedForeign_;
-  t_ownToken = savedToken_;
-}
-
-bool ForeignScope::Allows(win::HANDLE token) { return !t_foreign || token == t_ownToken; }
+[[gnu::tls_model("initial-exec")]] constinit thread_local bool t_foreign = false;
+[[gnu::tls_model("initial-exec")]] constinit thread_local win::HANDLE t_ownToken = 0;
 
 }  // namespace kiv::msgq
 

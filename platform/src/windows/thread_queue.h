@@ -158,19 +158,42 @@ std::shared_ptr<ThreadQueue> Find(win::DWORD tid);
 win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 // The same for a posted message that was traced when the queue handed it out.
 win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+// Either for a window of the calling thread whose entry the caller found.
+win::LRESULT CallOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                           win::LPARAM lParam);
+
+// The thread has a message trace (kiv::messages::SetMessageTrace); TraceSent shows it a message.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local bool t_traced;
+void TraceSent(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+
+inline win::LRESULT CallWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                               win::LPARAM lParam) {
+  if (t_traced) TraceSent(hwnd, message, wParam, lParam);
+  return CallOwnWindow(own, hwnd, message, wParam, lParam);
+}
 // Shows a message the queue hands out (GetMessage, PeekMessage with PM_REMOVE) to the thread's
 // message trace.
 void TraceTaken(const win::MSG& msg);
 
 // Marks the handling of a message from another process, during which only the receiver's own
 // token (the copy of WM_COPYDATA's data) resolves: the sender's numbers name nothing here.
+// Set for the handling of a message from another process, with the receiver's own token.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local bool t_foreign;
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local win::HANDLE t_ownToken;
+
 class ForeignScope {
  public:
-  ForeignScope(bool foreign, win::HANDLE ownToken);
-  ~ForeignScope();
+  ForeignScope(bool foreign, win::HANDLE ownToken) : savedForeign_(t_foreign), savedToken_(t_ownToken) {
+    t_foreign = foreign;
+    t_ownToken = ownToken;
+  }
+  ~ForeignScope() {
+    t_foreign = savedForeign_;
+    t_ownToken = savedToken_;
+  }
   ForeignScope(const ForeignScope&) = delete;
   ForeignScope& operator=(const ForeignScope&) = delete;
-  static bool Allows(win::HANDLE token);
+  static bool Allows(win::HANDLE token) { return !t_foreign || token == t_ownToken; }
 
  private:
   bool savedForeign_;

@@ -9,6 +9,11 @@ Table& Get() {
   return *t;
 }
 
+std::uint64_t NewChildrenVersion() {
+  static std::uint64_t last = 0;  // under the table's lock
+  return ++last;
+}
+
 std::shared_ptr<Window> Find(win::HWND hwnd) {
   Table& t = Get();
   std::lock_guard guard(t.lock);
@@ -28,34 +33,25 @@ WindowProc ProcOf(win::HWND hwnd) {
   return it == t.windows.end() || !it->second->proc ? WindowProc() : *it->second->proc;
 }
 
-OwnWindow* OwnedEntry(win::HWND hwnd) {
-  kiv::msgq::ThreadQueue* q = kiv::msgq::CurrentIfAny();
-  if (q == nullptr || hwnd == 0) return nullptr;
-  OwnWindows& own = q->ownWindows;
-  OwnWindows::Recent& recent = own.RecentSlot(hwnd);
-  OwnWindow* entry = recent.entry;
-  if (recent.hwnd != hwnd) {
-    const auto it = own.byHwnd.find(hwnd);
-    if (it == own.byHwnd.end()) return nullptr;
-    entry = &it->second;
-    recent = OwnWindows::Recent{hwnd, entry};
-  }
+[[gnu::tls_model("initial-exec")]] constinit thread_local OwnWindows* t_ownWindows = nullptr;
+
+OwnWindow* OwnedEntrySlow(OwnWindows& own, win::HWND hwnd) {
+  const auto it = own.byHwnd.find(hwnd);
+  if (it == own.byHwnd.end()) return nullptr;
+  OwnWindow* entry = &it->second;
   if (entry->window->removed.load(std::memory_order_acquire)) {
     own.Erase(hwnd);
     return nullptr;
   }
+  own.RecentSlot(hwnd) = OwnWindows::Recent{hwnd, entry, entry->window.get()};
   return entry;
-}
-
-Window* OwnedByCaller(win::HWND hwnd) {
-  OwnWindow* entry = OwnedEntry(hwnd);
-  return entry != nullptr ? entry->window.get() : nullptr;
 }
 
 void AddOwned(std::shared_ptr<Window> w) {
   OwnWindows& own = kiv::msgq::Current().ownWindows;
   OwnWindow& entry = own.byHwnd[w->hwnd];
   own.Retire(std::move(entry.proc));
+  if (own.RecentSlot(w->hwnd).hwnd == w->hwnd) own.RecentSlot(w->hwnd) = OwnWindows::Recent{};
   entry = OwnWindow{std::move(w), nullptr, ~std::uint64_t{0}};
 }
 

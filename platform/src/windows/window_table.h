@@ -30,7 +30,8 @@ struct Window {
   win::DWORD tid = 0;
   win::HWND parent = 0;  // child windows (WS_CHILD) only
   win::HWND owner = 0;   // top-level windows created with a parent
-  // Changed under the table's lock, read by the owner thread also without it:
+  // Changed in atomic steps (under the table's lock, or by the owner thread without it), read by
+  // the owner thread also without the lock:
   std::atomic<win::DWORD> style{0};
   std::atomic<win::DWORD> exStyle{0};
   std::atomic<win::LONG> id{0};
@@ -38,7 +39,10 @@ struct Window {
   std::weak_ptr<kiv::msgq::ThreadQueue> queue;
   std::u16string className;
   std::u16string title;
-  std::vector<win::HWND> children;  // creation order
+  std::vector<win::HWND> children;  // nearest the top first
+  // Set anew (NewChildrenVersion) with every change of children or of a child's id, so that
+  // the owner thread may keep what it found among them while it stays the same.
+  std::atomic<std::uint64_t> childrenVersion{0};
   // Replaced as a whole under the lock; procVersion moves with it, so that the owner thread
   // keeps its own reference and takes the lock only when the procedure changed.
   std::shared_ptr<const WindowProc> proc;
@@ -50,8 +54,9 @@ struct Window {
   win::RECT bounds;              // in the parent's client coordinates (screen for top-level)
   bool destroying = false;
   std::atomic<bool> removed{false};  // out of the table (set under its lock)
-  bool dialogEnded = false;
-  std::intptr_t dialogResult = 0;
+  // Set under the lock, result first; the owner thread reads them without it.
+  std::atomic<bool> dialogEnded{false};
+  std::atomic<std::intptr_t> dialogResult{0};
 };
 
 struct Table {
@@ -60,6 +65,12 @@ struct Table {
 };
 
 Table& Get();
+
+// A number no window's children had before; the table's lock held.
+std::uint64_t NewChildrenVersion();
+inline void ChildrenChanged(Window& parent) {
+  parent.childrenVersion.store(NewChildrenVersion(), std::memory_order_release);
+}
 
 // The window, or null when it is not a window of this process. A window being destroyed is
 // still found until its WM_NCDESTROY has been handled.
@@ -82,12 +93,14 @@ struct OwnWindows {
   std::vector<std::shared_ptr<const WindowProc>> retired;
   int callDepth = 0;
   // The entries found last, by the low bits of the handle (a message and its notifications
-  // ask for the same few windows again and again); a slot is cleared with its entry.
+  // ask for the same few windows again and again); a slot is cleared with its entry. Handles
+  // count up, so a screen's windows mostly have slots of their own.
   struct Recent {
     win::HWND hwnd = 0;
     OwnWindow* entry = nullptr;
+    const Window* window = nullptr;  // entry->window, one step nearer
   };
-  std::array<Recent, 16> recent{};
+  std::array<Recent, 64> recent{};
 
   Recent& RecentSlot(win::HWND hwnd) { return recent[hwnd % recent.size()]; }
   void Erase(win::HWND hwnd) {
@@ -108,13 +121,31 @@ struct OwnWindows {
   }
 };
 
-// The calling thread's entry of a window of its own that is in the table, or null.
-OwnWindow* OwnedEntry(win::HWND hwnd);
+// The calling thread's list, set with its queue (null before the thread has one). Read for
+// nearly every window call, so a plain thread-local in the initial-exec model (the library is
+// loaded with the program; a later dlopen has the static reserve).
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local OwnWindows* t_ownWindows;
+
+// OwnedEntry when the window is not the one its recent slot names.
+OwnWindow* OwnedEntrySlow(OwnWindows& own, win::HWND hwnd);
+
+// The calling thread's entry of a window of its own that is in the table, or null. Inline: a
+// message and its notifications look windows up several hundred times per screen entry.
+inline OwnWindow* OwnedEntry(win::HWND hwnd) {
+  OwnWindows* own = t_ownWindows;
+  if (own == nullptr || hwnd == 0) return nullptr;
+  const OwnWindows::Recent& recent = own->RecentSlot(hwnd);
+  if (recent.hwnd == hwnd && !recent.window->removed.load(std::memory_order_acquire)) return recent.entry;
+  return OwnedEntrySlow(*own, hwnd);
+}
 
 // A window of the calling thread that is in the table, found without the table's lock, or null.
 // The thread's list keeps the window alive until the thread looks it up after it left the
 // table; without the lock only the fields fixed at creation and the atomic ones may be read.
-Window* OwnedByCaller(win::HWND hwnd);
+inline Window* OwnedByCaller(win::HWND hwnd) {
+  OwnWindow* entry = OwnedEntry(hwnd);
+  return entry != nullptr ? entry->window.get() : nullptr;
+}
 // Adds a window the calling thread made to its list, once the window is in the table.
 void AddOwned(std::shared_ptr<Window> w);
 // Takes a window out of the table, lock held (its owner's list lets it go at its next look).

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "platform/base/lasterror.h"
@@ -50,6 +51,16 @@ std::shared_ptr<Window> ownWindow(HWND hwnd) {
   if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return w;
 }
+
+// A control GetDlgItem found, valid while the dialog's children version stays (versions never
+// repeat, so a dialog made later under the same handle never matches).
+struct DlgItemAnswer {
+  HWND dialog = 0;
+  int id = 0;
+  std::uint64_t version = 0;
+  HWND item = 0;
+};
+thread_local std::array<DlgItemAnswer, 16> t_dlgItems{};
 
 bool onCallingThread(const Window& w) { return w.tid == GetCurrentThreadId(); }
 
@@ -117,8 +128,13 @@ HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
   {
     auto& t = kiv::wintable::Get();
     std::lock_guard guard(t.lock);
+    w->childrenVersion.store(kiv::wintable::NewChildrenVersion(), std::memory_order_relaxed);
     t.windows.emplace(hwnd, w);
-    if (child) t.windows.at(options.parent)->children.push_back(hwnd);
+    if (child) {
+      Window& parent = *t.windows.at(options.parent);
+      parent.children.push_back(hwnd);
+      kiv::wintable::ChildrenChanged(parent);
+    }
   }
   kiv::wintable::AddOwned(w);
   CREATESTRUCT cs;
@@ -159,7 +175,10 @@ void destroyTree(HWND hwnd, kiv::msgq::ThreadQueue& q) {
   std::lock_guard guard(t.lock);
   Window* w = kiv::wintable::Lookup(t, hwnd);
   if (!w) return;
-  if (Window* parent = kiv::wintable::Lookup(t, w->parent)) std::erase(parent->children, hwnd);
+  if (Window* parent = kiv::wintable::Lookup(t, w->parent)) {
+    std::erase(parent->children, hwnd);
+    kiv::wintable::ChildrenChanged(*parent);
+  }
   kiv::wintable::EraseLocked(t, hwnd);
 }
 
@@ -171,6 +190,11 @@ struct StyleChange {
 
 // Sets or clears a style bit of a window of this process in one step.
 std::optional<StyleChange> setStyleBit(HWND hwnd, DWORD bit, bool on) {
+  if (Window* own = kiv::wintable::OwnedByCaller(hwnd)) {  // the style is atomic: no lock needed
+    const DWORD before = on ? own->style.fetch_or(bit) : own->style.fetch_and(~bit);
+    const bool was = (before & bit) != 0;
+    return StyleChange{was, was != on, own->tid};
+  }
   return kiv::wintable::WithWindow(hwnd, std::optional<StyleChange>(), [&](Window& w) {
     StyleChange c{(w.style & bit) != 0, false, w.tid};
     c.changed = c.was != on;
@@ -203,10 +227,12 @@ void ForgetThreadWindows(win::DWORD tid) {
         it->second->removed.store(true, std::memory_order_release);
         it = t.windows.erase(it);
       } else {
-        std::erase_if(it->second->children, [&](HWND c) {
-          Window* child = kiv::wintable::Lookup(t, c);
-          return child && child->tid == tid;
-        });
+        // The thread's windows met earlier in this walk have left the table already.
+        if (std::erase_if(it->second->children, [&](HWND c) {
+              Window* child = kiv::wintable::Lookup(t, c);
+              return !child || child->tid == tid;
+            }) != 0)
+          kiv::wintable::ChildrenChanged(*it->second);
         ++it;
       }
     }
@@ -254,6 +280,17 @@ bool StoreText(win::HWND hwnd, std::u16string_view text) {
     return false;
   publishIfTopLevel(hwnd);
   return true;
+}
+
+std::u16string WindowText(win::HWND hwnd) {
+  // Most texts fit a small buffer: one WM_GETTEXT then. A longer one is read again at its length.
+  std::array<char16_t, 64> small;
+  const int copied = win::GetWindowText(hwnd, small.data(), static_cast<int>(small.size()));
+  if (copied >= 0 && static_cast<std::size_t>(copied) + 2 < small.size()) return std::u16string(small.data(), copied);
+  const int length = win::GetWindowTextLength(hwnd);
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  text.resize(static_cast<std::size_t>(win::GetWindowText(hwnd, text.data(), length + 1)));
+  return text;
 }
 
 bool BindObject(win::HWND hwnd, void* object) {
@@ -425,6 +462,15 @@ HWND GetParent(HWND hwnd) {
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
+  // A dialog of the calling thread answers from the thread's last answers while its children
+  // and their ids stay as they were.
+  DlgItemAnswer* answer = nullptr;
+  std::uint64_t version = 0;
+  if (const Window* own = kiv::wintable::OwnedByCaller(dialog)) {
+    version = own->childrenVersion.load(std::memory_order_acquire);
+    answer = &t_dlgItems[static_cast<std::size_t>(static_cast<unsigned>(id)) % t_dlgItems.size()];
+    if (answer->dialog == dialog && answer->id == id && answer->version == version) return answer->item;
+  }
   auto& t = kiv::wintable::Get();
   std::lock_guard guard(t.lock);
   Window* d = kiv::wintable::Lookup(t, dialog);
@@ -433,8 +479,13 @@ HWND GetDlgItem(HWND dialog, int id) {
     return 0;
   }
   for (HWND c : d->children) {
-    Window* child = kiv::wintable::Lookup(t, c);
-    if (child && child->id == id) return c;
+    // Usually the caller's own controls: found without hashing (their ids are atomic).
+    const Window* child = kiv::wintable::OwnedByCaller(c);
+    if (child == nullptr) child = kiv::wintable::Lookup(t, c);
+    if (child && child->id.load(std::memory_order_relaxed) == id) {
+      if (answer != nullptr) *answer = DlgItemAnswer{dialog, id, version, c};
+      return c;
+    }
   }
   SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
   return 0;
@@ -480,6 +531,7 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   return kiv::wintable::WithWindow(hwnd, LONG(0), [index, value](Window& w) -> LONG {
     switch (index) {
       case GWL_ID:
+        if (Window* parent = kiv::wintable::Lookup(kiv::wintable::Get(), w.parent)) kiv::wintable::ChildrenChanged(*parent);
         return w.id.exchange(value);
       case GWL_STYLE:
         return static_cast<LONG>(w.style.exchange(static_cast<DWORD>(value)));

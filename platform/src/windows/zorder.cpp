@@ -70,6 +70,7 @@ void reorder(HWND hwnd, HWND insertAfter) {
       } else {
         order.insert(std::find(order.begin(), order.end(), insertAfter) + 1, hwnd);
       }
+      kiv::wintable::ChildrenChanged(*p);
     }
   }
   if (topLevel) kiv::winreg::PublishOwn();
@@ -106,6 +107,13 @@ std::vector<win::HWND> OwnTopLevel() {
   auto& t = kiv::wintable::Get();
   std::lock_guard guard(t.lock);
   return topLevelLocked(t);
+}
+
+std::vector<win::HWND> ChildrenOf(win::HWND parent) {
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  const Window* w = kiv::wintable::Lookup(t, parent);
+  return w != nullptr ? w->children : std::vector<win::HWND>();
 }
 
 }  // namespace kiv::windows

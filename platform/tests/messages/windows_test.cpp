@@ -120,6 +120,19 @@ TEST_F(Windows, ControlsAreFoundByIdAndKeepTheirLongs) {
 
   EXPECT_EQ(SetWindowLong(ok, GWL_ID, 10), 1);
   EXPECT_EQ(GetDlgItem(dialog, 10), ok);
+  // The first child in the z-order with the id, after every change of the children or their ids.
+  EXPECT_EQ(SetWindowLong(cancel, GWL_ID, 10), 2);
+  EXPECT_EQ(GetDlgItem(dialog, 10), ok);
+  ASSERT_TRUE(SetWindowPos(cancel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_EQ(GetDlgItem(dialog, 10), cancel);
+  ASSERT_TRUE(DestroyWindow(cancel));
+  EXPECT_EQ(GetDlgItem(dialog, 10), ok);
+  HWND newest = Make({}, dialog, 10);
+  ASSERT_TRUE(SetWindowPos(newest, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_EQ(GetDlgItem(dialog, 10), newest);
+  EXPECT_EQ(SetWindowLong(newest, GWL_ID, 11), 10);
+  EXPECT_EQ(GetDlgItem(dialog, 10), ok);
+  EXPECT_EQ(GetDlgItem(dialog, 11), newest);
   EXPECT_EQ(SetWindowLongPtr(ok, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this)), 0);
   EXPECT_EQ(GetWindowLongPtr(ok, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(this));
   EXPECT_EQ(static_cast<DWORD>(GetWindowLong(ok, GWL_STYLE)) & WS_CHILD, WS_CHILD);
@@ -135,6 +148,13 @@ TEST_F(Windows, TextIsCutToTheBufferAndTitlesArePublished) {
   EXPECT_EQ(std::u16string(small), u"Kiv ");
   EXPECT_EQ(FindWindow(nullptr, u"Before"), 0u);
   EXPECT_EQ(FindWindow(nullptr, u"KIV STATUS BAR"), hwnd);
+  // The whole text, however long, also with a pair where a first short read would cut it.
+  for (const std::u16string& text : {std::u16string(), std::u16string(61, u'a'), std::u16string(62, u'b'),
+                                     std::u16string(63, u'c'), std::u16string(62, u'd') + u"\U0001F600",
+                                     std::u16string(500, u'e')}) {
+    ASSERT_TRUE(SetWindowText(hwnd, text.c_str()));
+    EXPECT_EQ(kiv::windows::WindowText(hwnd), text) << text.size();
+  }
 }
 
 TEST_F(Windows, FindWindowMatchesMissingNamesAsAnyAndPrefersTheNewest) {

@@ -153,6 +153,8 @@ int CKivExecMan::ReadSpec(CKivIni& ini, const char16_t* section) {
 }
 
 CKivExec* CKivExecMan::LookupExec(const char16_t* name, std::uint32_t controlId) const {
+  // Asked on every Enter: without definitions no key needs making.
+  if (definitions_.empty()) return nullptr;
   const std::u16string text = name != nullptr ? name : u"";
   const std::u16string key = controlId != 0 ? kiv::text::Format(u"%04u.%s", controlId, text.c_str()) : text;
   const auto it = definitions_.find(key);

@@ -238,6 +238,9 @@ class CKivHTSQL::AppendTarget {
     expectedSize_ = -1;
   }
 
+  // The size the last append left, -1 when the file is not kept open.
+  std::int64_t AppendedSize() const { return fd_ ? expectedSize_ : -1; }
+
   // The size of the file kept open, while it is still the file its path names; -1 otherwise.
   std::int64_t KeptSize() const {
     struct stat status {};
@@ -593,6 +596,16 @@ std::int32_t CKivHTSQL::SelectInsert(const char16_t* table, const char16_t* file
   return Append(destination, LayoutOf(table), record, code::kCopyOpen, code::kCopyWrite);
 }
 
+namespace {
+
+// Records in a file of size bytes, as a 32-bit file size counts them.
+std::int32_t RecordsIn(std::int64_t size, std::int32_t recordBytes) {
+  const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(size) & 0xFFFFFFFFu);
+  return static_cast<std::int32_t>(low / static_cast<std::uint32_t>(recordBytes));
+}
+
+}  // namespace
+
 std::int32_t CKivHTSQL::GetRecordCount(const char16_t* table, const char16_t* file, std::int32_t& count) {
   count = 0;
   const std::int32_t recordBytes = LayoutOf(table).length * 2;
@@ -600,10 +613,17 @@ std::int32_t CKivHTSQL::GetRecordCount(const char16_t* table, const char16_t* fi
   // The file an append keeps open answers without a look-up of its path.
   const auto target = appendTargets_.find(file != nullptr ? file : u"");
   const std::int64_t kept = target != appendTargets_.end() && target->second ? target->second->KeptSize() : -1;
-  const std::uint32_t size = kept >= 0 ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(kept) & 0xFFFFFFFFu)
-                                       : Kiv_GetFileSize(file);
-  count = static_cast<std::int32_t>(size / static_cast<std::uint32_t>(recordBytes));
+  count = RecordsIn(kept >= 0 ? kept : Kiv_GetFileSize(file), recordBytes);
   return 0;
+}
+
+std::optional<std::int32_t> CKivHTSQL::AppendedRecordCount(const char16_t* table, const char16_t* file) {
+  const std::int32_t recordBytes = LayoutOf(table).length * 2;
+  if (recordBytes < 1) return std::nullopt;
+  const auto target = appendTargets_.find(file != nullptr ? file : u"");
+  const std::int64_t size = target != appendTargets_.end() && target->second ? target->second->AppendedSize() : -1;
+  if (size < 0) return std::nullopt;
+  return RecordsIn(size, recordBytes);
 }
 
 std::int32_t CKivHTSQL::GetRecordBuf(const char16_t* table, const char16_t* file, std::int32_t index,

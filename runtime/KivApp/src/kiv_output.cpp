@@ -143,8 +143,15 @@ int CKivOutput::ReadSpec(CKivIni& ini, const char16_t* section) {
   std::u16string data;
   ini.GetValue(u"DATA", u"", data);
   dataTokens_ = data.empty() ? std::vector<std::u16string>() : SplitItems(data);
+  dataFields_.clear();
+  for (const std::u16string& token : dataTokens_) {
+    // As GetVal reads it: a token without "$" is its own text.
+    const bool field = token.starts_with(u'$') && IsFieldVariable(token);
+    dataFields_.push_back(field ? std::optional<std::int32_t>(kiv::text::ParseLong(token.substr(1))) : std::nullopt);
+  }
   for (const char16_t* folder : {u"HTOUT", u"MT", u"SYSINI"}) win::CreateDirectory(SiblingFolder(folder).c_str(), nullptr);
   outputFolder_ = SiblingFolder(u"HTOUT");
+  fixedFile_.reset();
   return 1;
 }
 
@@ -179,7 +186,16 @@ std::u16string CKivOutput::GetVal(const std::u16string& token, KivScreen* window
 std::vector<std::u16string> CKivOutput::EvaluatedValues(KivScreen* window) const {
   std::vector<std::u16string> values;
   values.reserve(dataTokens_.size());
-  for (const std::u16string& token : dataTokens_) values.push_back(GetVal(token, window));
+  for (std::size_t i = 0; i < dataTokens_.size(); ++i) {
+    if (i < dataFields_.size() && dataFields_[i]) {
+      // A field's value, as GetVal gives it, read straight from the screen.
+      std::u16string value;
+      if (window != nullptr) window->FieldValues().GetText(*dataFields_[i], value);
+      values.push_back(std::move(value));
+    } else {
+      values.push_back(GetVal(dataTokens_[i], window));
+    }
+  }
   return values;
 }
 
@@ -223,10 +239,13 @@ std::optional<std::u16string> CKivOutput::JoinedName(KivScreen* window, const st
 }
 
 std::optional<std::u16string> CKivOutput::GetFullFileName(KivScreen* window, const std::u16string& tokens) const {
+  const bool fixed = &tokens == &fileNameTokens_ && tokens.find(u'$') == std::u16string::npos;
+  if (fixed && fixedFile_) return fixedFile_;
   const std::optional<std::u16string> name = JoinedName(window, tokens);
   if (!name) return std::nullopt;
   std::u16string path = Joined(outputFolder_, *name);
   if (path.empty()) return std::nullopt;
+  if (fixed) fixedFile_ = path;
   return path;
 }
 
@@ -291,6 +310,7 @@ std::int32_t CKivOutput::OutputFile(KivScreen* window) {
     header = false;
   } else if (recordAction_ == kNewEntry) {
     result = store_->Insert(table, file, names, values.c_str());
+    if (result == 0) countAfterRun_ = store_->AppendedRecordCount(table, file);
   } else if (recordAction_ == kCorrectRecord) {
     result = store_->UpdateRecord(table, file, recordIndex_, names, values.c_str());
   } else {
@@ -416,6 +436,7 @@ std::int32_t CKivOutput::OutputUserFunc(std::u16string& message, KivScreen* wind
 
 int CKivOutput::Output(std::u16string& message, KivScreen* window) {
   message.clear();
+  countAfterRun_.reset();
   std::int32_t result = 0;
   // A user-function output goes to its plug-in even when it is marked real-time (the generator
   // marks it so when the design's output mode is real-time): no data server runs a user
@@ -548,6 +569,7 @@ int CKivOutputMan::Output(std::u16string& message) {
     entry.time.wMilliseconds = NextEntryMilliseconds();
   }
   pending_.reset();
+  for (const auto& output : outputs_) output->countAfterRun_.reset();
   for (std::size_t i = entry.next; i < outputs_.size(); ++i) {
     CKivOutput& output = *outputs_[i];
     const std::optional<std::uint8_t> action = ActionFor(output, entry.action);
@@ -588,6 +610,13 @@ std::int32_t CKivOutputMan::GetRecordCount(int outputIndex) {
   CKivOutput& output = *outputs_[static_cast<std::size_t>(outputIndex)];
   output.store_ = &store_;
   return output.GetRecordCount(window_);
+}
+
+std::int32_t CKivOutputMan::GetRecordCountAfterOutput() {
+  if (outputs_.size() == 1) {
+    if (const std::optional<std::int32_t> count = outputs_.front()->RecordCountAfterRun()) return *count;
+  }
+  return GetRecordCount(0);
 }
 
 int CKivOutputMan::FlashCopy() {

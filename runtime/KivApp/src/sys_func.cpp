@@ -26,6 +26,7 @@
 namespace kiv::app {
 namespace {
 
+// The date and time variables come first (up to Yyyymmddhhmmss).
 enum class Variable {
   Date, DateOffset, Hhmm, Hhmmss, Yyyymmdd, Yyyymmddhhmm, Yyyymmddhhmmss, EntryCount, Ip, DeviceId,
   FieldValue, SystemIni, Version, Serial7, Unknown
@@ -129,10 +130,15 @@ std::u16string SystemIniPath() {
 }
 
 std::u16string Kiv_GetSysFunc(std::u16string_view name, const KivScreen* screen) {
-  win::SYSTEMTIME now;
-  win::GetLocalTime(&now);
-  const std::u16string today = kiv::text::Format(u"%04d%02d%02d", now.wYear, now.wMonth, now.wDay);
-  switch (Classify(name)) {
+  const Variable variable = Classify(name);
+  // Only the date and time variables read the clock: a field value is asked for on every entry.
+  win::SYSTEMTIME now{};
+  std::u16string today;
+  if (variable <= Variable::Yyyymmddhhmmss) {
+    win::GetLocalTime(&now);
+    today = kiv::text::Format(u"%04d%02d%02d", now.wYear, now.wMonth, now.wDay);
+  }
+  switch (variable) {
     case Variable::Date:
     case Variable::Yyyymmdd:
       return today;

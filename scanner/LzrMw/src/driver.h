@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "lzrreading/settings_file.h"
 #include "lzrreading/trigger_keys.h"
 #include "platform/base/types.h"
+#include "platform/devices/device.h"
 #include "scanner/lzr_driver.h"
 #include "scanner/lzr_options.h"
 
@@ -105,10 +107,12 @@ struct Driver {
   std::atomic<bool> japanese{false};
   std::array<std::atomic<bool>, kTriggerKeys> released{};
 
-  // "SLD1:", opened at the first good-read signal and kept until the driver goes: a device
-  // lookup per signal would sit in the path of every read.
+  // "SLD1:", opened at the first good-read signal and kept until the driver goes, with its
+  // device object resolved once: a device or handle look-up per signal would sit in the path
+  // of every read.
   std::once_flag systemDeviceOpened;
   win::HANDLE systemDevice = win::INVALID_HANDLE_VALUE;
+  std::shared_ptr<devices::Device> systemDeviceObject;
 
   // Scan state.
   std::atomic<std::uint32_t> active{0};

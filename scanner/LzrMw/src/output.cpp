@@ -28,13 +28,15 @@ void SystemRequest(win::DWORD code, std::initializer_list<win::DWORD> words) {
   Driver& d = D();
   std::call_once(d.systemDeviceOpened, [&d] {
     d.systemDevice = win::CreateFile(u"SLD1:", 0, 0, nullptr, win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, 0);
+    if (d.systemDevice != win::INVALID_HANDLE_VALUE)
+      d.systemDeviceObject = handles::Get<devices::Device>(d.systemDevice);
   });
-  if (d.systemDevice == win::INVALID_HANDLE_VALUE) return;
+  if (d.systemDeviceObject == nullptr) return;
   std::array<win::DWORD, 5> in{};
   std::copy(words.begin(), words.end(), in.begin());
   win::DWORD returned = 0;
-  win::DeviceIoControl(d.systemDevice, code, in.data(), static_cast<win::DWORD>(4 * words.size()), nullptr, 0,
-                       &returned, nullptr);
+  d.systemDeviceObject->IoControl(code, in.data(), static_cast<win::DWORD>(4 * words.size()), nullptr, 0, &returned,
+                                  {});
 }
 
 void Led(win::DWORD pattern) { SystemRequest(kLedRequest, {pattern, 4, 1, 3}); }

@@ -101,6 +101,7 @@ void CloseHandles(Driver& d) {
     if (h != 0) win::CloseHandle(h);
   d.mappingView = nullptr;
   d.mapping = d.startEvent = d.idleEvent = d.notifyEvent = 0;
+  d.systemDeviceObject.reset();
   if (d.systemDevice != win::INVALID_HANDLE_VALUE) win::CloseHandle(d.systemDevice);
   d.systemDevice = win::INVALID_HANDLE_VALUE;
 }

@@ -214,6 +214,11 @@ WindowProc SetProc(win::HWND hwnd, WindowProc proc);
 
 // This process's top-level windows, nearest the top first (without asking other processes).
 std::vector<win::HWND> OwnTopLevel();
+// A window's children, nearest the top first, as GW_CHILD and GW_HWNDNEXT walk them, read in
+// one step; empty for a window that is not one of this process.
+std::vector<win::HWND> ChildrenOf(win::HWND parent);
+// The window's whole text, as GetWindowText reads it.
+std::u16string WindowText(win::HWND hwnd);
 
 // The message another process sends a top-level window of ours to show or hide it (wParam the
 // ShowWindow command); its thread answers it itself, as ShowWindow would.

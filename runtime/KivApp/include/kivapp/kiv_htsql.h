@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,10 @@ class CKivHTSQL {
 
   // file: Windows path text of a collected data file. A missing file has 0 records.
   std::int32_t GetRecordCount(const char16_t* table, const char16_t* file, std::int32_t& count);
+  // The records of file as this store's last append to it left them, without looking at the file
+  // again: asked right after the append, the file's count. None when the store keeps no append to
+  // the file or the table has no layout.
+  std::optional<std::int32_t> AppendedRecordCount(const char16_t* table, const char16_t* file);
   // Record index into buffer (room for kRecordBufferCharacters characters): 0 also when there is
   // no such record (buffer unchanged); 11077 unknown layout, 11076 the file cannot be opened.
   std::int32_t GetRecordBuf(const char16_t* table, const char16_t* file, std::int32_t index, char16_t* buffer);

@@ -79,6 +79,9 @@ class CKivOutput {
   // would bring a folder into the name: a separator, a drive colon or "..".
   std::optional<std::u16string> GetFullFileName(KivScreen* window, const std::u16string& tokens) const;
   std::int32_t GetRecordCount(KivScreen* window);
+  // The records of the output's file as its last run's append left them; none when that run
+  // appended nothing to its file.
+  std::optional<std::int32_t> RecordCountAfterRun() const { return countAfterRun_; }
   // Copies the output's file and its header into the flash backup: 1, or 0 when a copy failed.
   int FlashCopy(KivScreen* window);
 
@@ -112,12 +115,17 @@ class CKivOutput {
   std::u16string command_;
   std::u16string arguments_[4];
   std::vector<std::u16string> dataTokens_;
+  // For each data token, the field whose value it stands for ("$2001"), none for other tokens.
+  std::vector<std::optional<std::int32_t>> dataFields_;
   std::u16string mode_;
   std::u16string table_;
   std::u16string fieldNames_;
   std::u16string where_;
   std::u16string destinationTokens_;
   CKivHTSQL* store_ = nullptr;
+  std::optional<std::int32_t> countAfterRun_;
+  // The file of a FILENAME without variables, the same on every entry: made once.
+  mutable std::optional<std::u16string> fixedFile_;
   std::unique_ptr<KivUserFuncBridge> binding_;
   RealtimeTimeouts timeouts_;
 
@@ -148,6 +156,9 @@ class CKivOutputMan {
   std::uint32_t Close();
   // Records of the output at that place of the list; 0 for a place outside it.
   std::int32_t GetRecordCount(int outputIndex);
+  // Records of the first output after a successful Output: the count its append left when it is
+  // the only output (nothing else wrote since), else counted as GetRecordCount(0) counts.
+  std::int32_t GetRecordCountAfterOutput();
   // 1, or the first result other than 1.
   int FlashCopy();
 

@@ -42,6 +42,16 @@ win::DWORD TerminalModel() {
   return model;
 }
 
+// The control of the dialog that sent a notification: the one its lParam names when that is the
+// dialog's control of the id, else the dialog's control of the id (0 when there is none).
+win::HWND NotifyingControl(win::HWND dialog, win::UINT id, win::LPARAM lParam) {
+  const auto sender = static_cast<win::HWND>(lParam);
+  if (sender != 0 && win::GetParent(sender) == dialog && static_cast<win::UINT>(win::GetDlgCtrlID(sender)) == id) {
+    return sender;
+  }
+  return win::GetDlgItem(dialog, static_cast<int>(id));
+}
+
 // The terminal programs give other threads a turn before and after a box.
 void Yield() { std::this_thread::yield(); }
 
@@ -171,26 +181,25 @@ win::BOOL CKivAppDlg::PreTranslateMessage(win::MSG* msg) {
 win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
   const auto id = static_cast<win::UINT>(win::LOWORD(wParam));
   const auto code = static_cast<win::UINT>(win::HIWORD(wParam));
-  if (ctrls_.IsEdit(id)) {
+  if (const CKivCtrl* definition = ctrls_.GetAt(id); definition != nullptr && definition->kind == ctrl_kind::kEdit) {
     // Every typed character notifies EN_UPDATE and EN_CHANGE: only the change looks at the edit.
-    kiv::ui::CWnd* edit = code == win::EN_CHANGE ? GetDlgItem(static_cast<int>(id)) : nullptr;
+    const win::HWND edit = code == win::EN_CHANGE ? NotifyingControl(m_hWnd, id, lParam) : 0;
     if (code == win::EN_SETFOCUS) {
       OnEditSetFocus(id);
     } else if (code == win::EN_KILLFOCUS) {
       OnEditKillFocus(id);
-    } else if (edit != nullptr) {
-      if (edit->SendMessage(win::EM_GETMODIFY) != 0) {
+    } else if (edit != 0) {
+      if (win::SendMessage(edit, win::EM_GETMODIFY, 0, 0) != 0) {
         checks_.SetStatus(id, 0);
         lookups_.SetLookup(id, 0);
         SetFieldCheckStatus(static_cast<std::uint16_t>(id), 0);
       }
-      const CKivCtrl* definition = ctrls_.GetAt(id);
       if ((definition->flags & kCtrlAutoAdvance) != 0 &&
-          edit->GetWindowText().size() >= static_cast<std::size_t>(definition->maxLength)) {
+          kiv::ui::CWnd::FromHandle(edit)->GetWindowText().size() >= static_cast<std::size_t>(definition->maxLength)) {
         // A full field moves on as if Enter was pressed in it.
-        if (edit->SendMessage(win::EM_GETMODIFY) != 0) {
-          win::PostMessage(edit->m_hWnd, win::WM_KEYDOWN, win::VK_RETURN, 0x001C0001);
-          win::PostMessage(edit->m_hWnd, win::WM_KEYUP, win::VK_RETURN, static_cast<win::LPARAM>(0xC01C0001u));
+        if (win::SendMessage(edit, win::EM_GETMODIFY, 0, 0) != 0) {
+          win::PostMessage(edit, win::WM_KEYDOWN, win::VK_RETURN, 0x001C0001);
+          win::PostMessage(edit, win::WM_KEYUP, win::VK_RETURN, static_cast<win::LPARAM>(0xC01C0001u));
         }
         return win::TRUE;
       }
@@ -338,7 +347,7 @@ std::uint32_t CKivAppDlg::EntryRealAll(std::uint16_t& focus) {
 std::uint32_t CKivAppDlg::OutputData(std::u16string& message) {
   std::u16string text;
   if (outputs_.Output(text) == 1) {
-    recordCount_ = static_cast<std::uint32_t>(outputs_.GetRecordCount(0));
+    recordCount_ = static_cast<std::uint32_t>(outputs_.GetRecordCountAfterOutput());
     return 0;
   }
   message = text;

@@ -112,7 +112,9 @@ win::BOOL CKivBaseDlg::PreTranslateMessage(win::MSG* msg) {
 void CKivBaseDlg::SetCtrlFocus(win::UINT id) {
   if (id == 0) return;
   const win::HWND control = win::GetDlgItem(m_hWnd, static_cast<int>(id));
-  if (control != 0) SendMessage(win::WM_NEXTDLGCTL, control, win::TRUE);
+  if (control == 0) return;
+  const CKivCtrlFrame::Move move(frame_);
+  SendMessage(win::WM_NEXTDLGCTL, control, win::TRUE);
 }
 
 win::UINT CKivBaseDlg::GetNextCtrlID(win::UINT id) const {

@@ -1,5 +1,7 @@
 #include "kivapp/screens/kiv_ctrl_frame.h"
 
+#include <utility>
+
 #include "platform/controls/static.h"
 
 namespace kiv::app {
@@ -65,6 +67,7 @@ void CKivCtrlFrame::Create(kiv::ui::CWnd* parent, win::COLORREF colour) {
 
 void CKivCtrlFrame::On(kiv::ui::CWnd* control, kiv::ui::CWnd* dialog, long style) {
   if (control == nullptr || dialog == nullptr) return;
+  offWaiting_ = false;
   win::RECT r;
   control->GetWindowRect(&r);
   dialog->ScreenToClient(&r);
@@ -87,11 +90,25 @@ void CKivCtrlFrame::On(kiv::ui::CWnd* control, kiv::ui::CWnd* dialog, long style
 }
 
 void CKivCtrlFrame::Off() {
+  if (moves_ > 0) {
+    offWaiting_ = true;
+    return;
+  }
+  HideAll();
+}
+
+void CKivCtrlFrame::HideAll() {
   ShowAll(border_, borderShown_, false);
   if (marks_ != 0) {
     ShowAll(scanMark_, scanShown_, false);
     ShowAll(entryMark_, entryShown_, false);
   }
+}
+
+CKivCtrlFrame::Move::Move(CKivCtrlFrame& frame) : frame_(frame) { ++frame_.moves_; }
+
+CKivCtrlFrame::Move::~Move() {
+  if (--frame_.moves_ == 0 && std::exchange(frame_.offWaiting_, false)) frame_.HideAll();
 }
 
 }  // namespace kiv::app

@@ -232,8 +232,31 @@ TEST_F(AppDlg, EnterInTheLastFieldRunsTheExecAndCommitsTheEntry) {
       << "one signal per committed entry";
 }
 
+// A field with auto-advance that is filled to its limit moves on as if Enter was pressed in it.
+TEST_F(AppDlg, AFullAutoAdvanceFieldMovesOnAsEnter) {
+  std::u16string app(kApp);
+  const std::u16string code = u"01=2001,70,42,80,26,0,0,0,6,0,1,Code";
+  app.replace(app.find(code), code.size(), u"01=2001,70,42,80,26,0,0,0,4,1,1,Code");
+  struct Case {
+    const char* name;
+    std::u16string typed;
+    int focus;
+    std::u16string itemName;  // 2002, filled by the code's lookup
+  };
+  for (const Case& c : {Case{"not full: stays", u"471", 2001, u""},
+                        Case{"full: looked up, on", u"4711", 2002, u"Widget"}}) {
+    SCOPED_TRACE(c.name);
+    WriteIni("App.ini", app);
+    const Outcome out = Run({T(c.typed)});
+    ASSERT_TRUE(out.open);
+    EXPECT_EQ(out.focus, c.focus);
+    EXPECT_EQ(out.values.count(2002) ? out.values.at(2002) : u"(none)", c.itemName);
+    EXPECT_EQ(out.boxes, std::vector<std::u16string>{});
+  }
+}
+
 // The entry sound plays while its file is there; once it is gone the buzzer sounds instead.
-// The record count follows every committed entry.
+// The record count follows every committed entry, also one another program added between them.
 TEST_F(AppDlg, TheEntrySoundPlaysWhileItsFileExistsAndTheCountFollowsTheEntries) {
   WriteIni("App.ini", std::u16string(kApp) + u"[ENTRY]\r\nSOUND=Kiv.wav\r\nHELZ=2000\r\nTIME=50\r\n");
   MakeFile("device/KIV/BIN/BMP/Kiv.wav", "RIFF");
@@ -243,10 +266,14 @@ TEST_F(AppDlg, TheEntrySoundPlaysWhileItsFileExistsAndTheCountFollowsTheEntries)
     counts.push_back(dynamic_cast<CKivAppDlg*>(kiv::ui::CWnd::FromHandle(screen))->EntryCount());
   };
   const Outcome out = Run({T(u"4711"), K(win::VK_RETURN), K(win::VK_RETURN), T(u"5"), K(win::VK_RETURN), C(count),
-                           C([&](win::HWND) { std::filesystem::remove(HostPath("BIN/BMP/Kiv.wav")); }), T(u"4712"),
-                           K(win::VK_RETURN), K(win::VK_RETURN), T(u"2"), K(win::VK_RETURN), C(count)});
+                           C([&](win::HWND) { std::filesystem::remove(HostPath("BIN/BMP/Kiv.wav")); }),
+                           C([&](win::HWND) {
+                             std::ofstream(HostPath("HTOUT/Orders.txt"), std::ios::binary | std::ios::app)
+                                 << Record(u"9", u"x", u"1", u"");
+                           }),
+                           T(u"4712"), K(win::VK_RETURN), K(win::VK_RETURN), T(u"2"), K(win::VK_RETURN), C(count)});
   EXPECT_EQ(out.boxes, std::vector<std::u16string>{});
-  EXPECT_EQ(counts, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(counts, (std::vector<std::uint32_t>{1, 3}));
   const std::vector<kiv::sound::Played> played = kiv::sound::PlayedSounds();
   ASSERT_EQ(played.size(), 1u);
   EXPECT_EQ(played[0].path, u"\\KIV\\BIN\\BMP\\Kiv.wav");

@@ -69,8 +69,12 @@ TEST_F(Pages, WithoutAPageSectionNothingMoves) {
 
 class FocusFrame : public ScreenTest {
  protected:
+  // What comes before the frame is turned on with style: nothing; the frame with every mark on and
+  // off again; or that Off inside a focus move, with On (style) in the move or after it.
+  enum class Before { Nothing, OnAndOff, OffInAMove, OffInAMoveAndNoOn };
+
   // A screen with one edit whose right edge is at right.
-  std::vector<std::string> FrameLines(int right, long style, bool offFirst = false) {
+  std::vector<std::string> FrameLines(int right, long style, Before before = Before::Nothing) {
     const int x = right - 60;
     TestScreen screen(WriteIni(
         "Frame.ini", u"[COLOR]\r\n01=000,000,255\r\n[DIALOG]\r\nRECT=0,0,240,300\r\nFOCUSCOLOR=1\r\nBACKCOLOR=9\r\n"
@@ -78,11 +82,14 @@ class FocusFrame : public ScreenTest {
                          kiv::text::Utf8ToUtf16(std::to_string(x)) + u",50,60,26,0,0,0,5,0,1,\r\n"));
     EXPECT_TRUE(screen.Create(100, nullptr));
     kiv::ui::CWnd* edit = screen.GetDlgItem(2001);
-    if (offFirst) {
-      screen.Frame().On(edit, &screen, 2);
+    if (before != Before::Nothing) screen.Frame().On(edit, &screen, 2);
+    if (before == Before::OnAndOff) screen.Frame().Off();
+    if (before == Before::OffInAMove || before == Before::OffInAMoveAndNoOn) {
+      const CKivCtrlFrame::Move move(screen.Frame());
       screen.Frame().Off();
+      if (before == Before::OffInAMove) screen.Frame().On(edit, &screen, style);
     }
-    screen.Frame().On(edit, &screen, style);
+    if (before != Before::OffInAMove && before != Before::OffInAMoveAndNoOn) screen.Frame().On(edit, &screen, style);
     std::vector<std::string> lines;
     for (const std::string& line : Render())
       if (line.find("#FF0000") != std::string::npos || line.find("#0000FF") != std::string::npos) lines.push_back(line);
@@ -127,7 +134,12 @@ TEST_F(FocusFrame, BorderInTheFocusColourAndRedMarksOutsideOrInsideTheScreen) {
     expected.insert(expected.end(), c.marks.begin(), c.marks.end());
     EXPECT_EQ(FrameLines(c.right, c.style), expected);
   }
-  EXPECT_EQ(FrameLines(228, 0, true), border(228)) << "Off hides the marks; On with style 0 leaves them hidden";
+  EXPECT_EQ(FrameLines(228, 0, FocusFrame::Before::OnAndOff), border(228))
+      << "Off hides the marks; On with style 0 leaves them hidden";
+  EXPECT_EQ(FrameLines(228, 0, FocusFrame::Before::OffInAMove), border(228))
+      << "a focus move that turns the frame on again hides the marks it no longer has";
+  EXPECT_EQ(FrameLines(228, 0, FocusFrame::Before::OffInAMoveAndNoOn), std::vector<std::string>{})
+      << "a focus move that leaves no field framed ends with the frame off";
 }
 
 }  // namespace

@@ -32,13 +32,30 @@ class CKivCtrlFrame {
   void On(kiv::ui::CWnd* control, kiv::ui::CWnd* dialog, long style);
   void Off();
 
+  // For the life of a Move, an Off waits: a frame turned on again for the next field moves its
+  // lines there without hiding and showing them, and one that is not is turned off at the end.
+  class Move {
+   public:
+    explicit Move(CKivCtrlFrame& frame);
+    ~Move();
+    Move(const Move&) = delete;
+    Move& operator=(const Move&) = delete;
+
+   private:
+    CKivCtrlFrame& frame_;
+  };
+
   void SetMarks(int on) { marks_ = on; }
   const std::array<CKivRedLine, 4>& GetBorder() const { return border_; }
   const std::array<CKivRedLine, 3>& GetScanMark() const { return scanMark_; }
   const std::array<CKivRedLine, 4>& GetEntryMark() const { return entryMark_; }
 
  private:
+  void HideAll();
+
   int marks_ = 1;
+  int moves_ = 0;
+  bool offWaiting_ = false;
   // What is shown now: a focus move hides and shows only what changes.
   bool borderShown_ = false;
   bool scanShown_ = false;
