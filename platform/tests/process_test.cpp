@@ -232,6 +232,9 @@ TEST_F(Process, ChildrenInheritTheClock) {
   setenv("KIV_CLOCK", "scaled:1000", 1);
   setenv("KIV_CLOCK_START", "2024-12-31T23:59:30", 1);
   EXPECT_EQ(Run(u"platform_test_child clock " + File("clock") + u" 60000"), 0u);
+  // Children of the tests that follow in this process run on the real clock again.
+  ::unsetenv("KIV_CLOCK");
+  ::unsetenv("KIV_CLOCK_START");
   // Scaled, and a minute of clock time later (start-up adds a little, a thousand-fold).
   EXPECT_EQ(Content("clock").substr(0, 17), "1 2025-01-01T00:0") << Content("clock");
 }

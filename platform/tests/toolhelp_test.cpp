@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,24 @@ bool Lists(win::DWORD pid) {
   return false;
 }
 
+// platform_test_child with `arguments`, as a process of the machine at `root`.
+win::PROCESS_INFORMATION StartChild(const std::string& root, const std::string& arguments) {
+  ::setenv("KIV_ROOT", root.c_str(), 1);
+  std::u16string line = kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "platform_test_child").string() + " " + arguments);
+  win::STARTUPINFO startup;
+  win::PROCESS_INFORMATION info;
+  EXPECT_TRUE(win::CreateProcess(nullptr, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, &startup, &info));
+  ::unsetenv("KIV_ROOT");
+  win::CloseHandle(info.hThread);
+  return info;
+}
+
+void EndChild(const win::PROCESS_INFORMATION& child) {
+  win::TerminateProcess(child.hProcess, 1);
+  win::WaitForSingleObject(child.hProcess, 10000);
+  win::CloseHandle(child.hProcess);
+}
+
 class Toolhelp : public kiv::testing::TempMachine {};
 
 // A process of this machine is listed under its name as the system shows it; one of another
@@ -43,25 +64,31 @@ TEST_F(Toolhelp, ListsTheProcessesOfThisMachine) {
     found |= id == win::GetCurrentProcessId() && name == u"platform_tests.exe";
   EXPECT_TRUE(found);
 
-  auto start = [&](const std::string& root) {
-    ::setenv("KIV_ROOT", root.c_str(), 1);
-    std::u16string line = kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "platform_test_child").string() + " sleep 60000");
-    win::STARTUPINFO startup;
-    win::PROCESS_INFORMATION info;
-    EXPECT_TRUE(win::CreateProcess(nullptr, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, &startup, &info));
-    ::unsetenv("KIV_ROOT");
-    win::CloseHandle(info.hThread);
-    return info;
-  };
-  const auto ours = start(root_.string());
-  const auto theirs = start((root_ / "elsewhere").string());
+  const auto ours = StartChild(root_.string(), "sleep 60000");
+  const auto theirs = StartChild((root_ / "elsewhere").string(), "sleep 60000");
   EXPECT_TRUE(Lists(ours.dwProcessId));
   EXPECT_FALSE(Lists(theirs.dwProcessId));
-  for (const auto& p : {ours, theirs}) {
-    win::TerminateProcess(p.hProcess, 1);
-    win::WaitForSingleObject(p.hProcess, 10000);
-    win::CloseHandle(p.hProcess);
-  }
+  for (const auto& p : {ours, theirs}) EndChild(p);
+}
+
+// A process lives until its last thread ends. Its main thread may end first (a kill ends the
+// threads one after the other): a wait for the machine's programs to end must still see it.
+TEST_F(Toolhelp, ListsAProcessWhoseMainThreadEndedBeforeTheOthers) {
+  const auto child = StartChild(root_.string(), "lone-thread 60000");
+  const std::string stat = "/proc/" + std::to_string(child.dwProcessId) + "/stat";
+  const auto mainThreadEnded = [&] {
+    std::ifstream in(stat);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const auto close = text.rfind(')');
+    return close != std::string::npos && text.compare(close + 2, 1, "Z") == 0;
+  };
+  for (int i = 0; i < 10000 && !mainThreadEnded(); ++i) ::usleep(1000);
+  ASSERT_TRUE(mainThreadEnded());
+  bool listed = false;
+  for (const auto& [id, name] : Processes()) listed |= id == child.dwProcessId && name == u"platform_test_child.exe";
+  EXPECT_TRUE(listed) << "listed under its name";
+  EndChild(child);
+  EXPECT_FALSE(Lists(child.dwProcessId));
 }
 
 }  // namespace

@@ -71,6 +71,19 @@ std::u16string ExeName(const std::filesystem::path& proc) {
   return kiv::text::Utf8ToUtf16(name);
 }
 
+// The /proc folder a process is read through. A process lives until its last thread ends, and
+// its first thread may end before the others (a kill ends them one by one, and a program may end
+// its main thread alone): the folder of a thread that still runs then. Empty when none runs.
+std::filesystem::path RunningView(const std::filesystem::path& proc) {
+  std::error_code ec;
+  if (!std::filesystem::read_symlink(proc / "exe", ec).empty()) return proc;
+  for (const auto& task : std::filesystem::directory_iterator(proc / "task", ec)) {
+    std::error_code gone;
+    if (!std::filesystem::read_symlink(task.path() / "exe", gone).empty()) return task.path();
+  }
+  return {};
+}
+
 void Fill(const Process& p, win::PROCESSENTRY32W& entry) {
   entry.cntUsage = 1;
   entry.th32ProcessID = p.pid;
@@ -121,10 +134,12 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
     struct stat st {};
     if (::stat(dir.path().c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
     const auto pid = static_cast<pid_t>(std::atoi(name.c_str()));
-    if (pid != self && !kiv::toolhelp::SameFolder(kiv::toolhelp::MachineOf(dir.path()), machine)) continue;
+    const std::filesystem::path view = kiv::toolhelp::RunningView(dir.path());
+    if (view.empty()) continue;  // ended
+    if (pid != self && !kiv::toolhelp::SameFolder(kiv::toolhelp::MachineOf(view), machine)) continue;
     kiv::toolhelp::Process p;
     p.pid = static_cast<DWORD>(pid);
-    p.exe = kiv::toolhelp::ExeName(dir.path());
+    p.exe = kiv::toolhelp::ExeName(view);
     if (p.exe.empty()) continue;  // ended meanwhile
     const std::string status = kiv::toolhelp::ReadAll(dir.path() / "status");
     for (const char* field : {"PPid:", "Threads:"}) {

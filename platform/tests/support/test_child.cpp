@@ -1,5 +1,6 @@
 // A program the process tests start: what it does is named by its first argument.
 #include <dirent.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/clock/clock.h"
 #include "platform/drawing/canvas.h"
@@ -54,6 +56,15 @@ int main(int argc, char** argv) {
   if (mode == "sleep" && argc == 3) {
     win::Sleep(Number(argv[2]));
     kiv::process::ExitProcess(0);
+  }
+  // The main thread ends alone; the process lives on in another thread.
+  if (mode == "lone-thread" && argc == 3) {
+    const std::uint32_t ms = Number(argv[2]);
+    std::thread([ms] {
+      win::Sleep(ms);
+      kiv::process::ExitProcess(0);
+    }).detach();
+    ::pthread_exit(nullptr);
   }
   if (argc < 3) return 100;
   const std::string descriptors = OpenDescriptors();  // before the output file adds one

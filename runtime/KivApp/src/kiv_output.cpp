@@ -143,6 +143,12 @@ int CKivOutput::ReadSpec(CKivIni& ini, const char16_t* section) {
   std::u16string data;
   ini.GetValue(u"DATA", u"", data);
   dataTokens_ = data.empty() ? std::vector<std::u16string>() : SplitItems(data);
+  dataFields_.clear();
+  for (const std::u16string& token : dataTokens_) {
+    // As GetVal reads it: a token without "$" is its own text.
+    const bool field = token.starts_with(u'$') && IsFieldVariable(token);
+    dataFields_.push_back(field ? std::optional<std::int32_t>(kiv::text::ParseLong(token.substr(1))) : std::nullopt);
+  }
   for (const char16_t* folder : {u"HTOUT", u"MT", u"SYSINI"}) win::CreateDirectory(SiblingFolder(folder).c_str(), nullptr);
   outputFolder_ = SiblingFolder(u"HTOUT");
   fixedFile_.reset();
@@ -180,7 +186,16 @@ std::u16string CKivOutput::GetVal(const std::u16string& token, KivScreen* window
 std::vector<std::u16string> CKivOutput::EvaluatedValues(KivScreen* window) const {
   std::vector<std::u16string> values;
   values.reserve(dataTokens_.size());
-  for (const std::u16string& token : dataTokens_) values.push_back(GetVal(token, window));
+  for (std::size_t i = 0; i < dataTokens_.size(); ++i) {
+    if (i < dataFields_.size() && dataFields_[i]) {
+      // A field's value, as GetVal gives it, read straight from the screen.
+      std::u16string value;
+      if (window != nullptr) window->FieldValues().GetText(*dataFields_[i], value);
+      values.push_back(std::move(value));
+    } else {
+      values.push_back(GetVal(dataTokens_[i], window));
+    }
+  }
   return values;
 }
 

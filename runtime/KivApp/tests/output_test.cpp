@@ -201,6 +201,18 @@ TEST_F(OutputTest, EntryTokensUpdateNumberAndAMillisecondPerEntry) {
   }
 }
 
+// A token is a field's value only with its "$": one without is its own text, digits or letters.
+TEST_F(OutputTest, TokensWithoutDollarAreTheirOwnText) {
+  Definition definition = kRecordInsert;
+  definition.data = u"$2001,S,2003,$2003";
+  CKivOutputMan& outputs = Read({definition});
+  std::u16string message;
+  ASSERT_EQ(outputs.Output(message), 1) << testing::CaseText(message);
+  std::u16string record;
+  ASSERT_EQ(outputs.Store().GetRecordData(u"Orders", u"\\KIV\\HTOUT\\001_002_Orders.txt", 0, record), 0);
+  EXPECT_EQ(record, u"B2    \tS         \t2003\t9                  \r\n") << testing::CaseText(record);
+}
+
 TEST_F(OutputTest, AFailedOutputKeepsWhatEarlierOnesDidAndTheEntryGoesOnWhereItStopped) {
   testing::LoopbackServer server;
   Definition realTime = kRecordInsert;

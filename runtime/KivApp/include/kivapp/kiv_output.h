@@ -115,6 +115,8 @@ class CKivOutput {
   std::u16string command_;
   std::u16string arguments_[4];
   std::vector<std::u16string> dataTokens_;
+  // For each data token, the field whose value it stands for ("$2001"), none for other tokens.
+  std::vector<std::optional<std::int32_t>> dataFields_;
   std::u16string mode_;
   std::u16string table_;
   std::u16string fieldNames_;

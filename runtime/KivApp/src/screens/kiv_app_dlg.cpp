@@ -195,7 +195,7 @@ win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
         SetFieldCheckStatus(static_cast<std::uint16_t>(id), 0);
       }
       if ((definition->flags & kCtrlAutoAdvance) != 0 &&
-          win::GetWindowTextLength(edit) >= definition->maxLength) {
+          kiv::ui::CWnd::FromHandle(edit)->GetWindowText().size() >= static_cast<std::size_t>(definition->maxLength)) {
         // A full field moves on as if Enter was pressed in it.
         if (win::SendMessage(edit, win::EM_GETMODIFY, 0, 0) != 0) {
           win::PostMessage(edit, win::WM_KEYDOWN, win::VK_RETURN, 0x001C0001);

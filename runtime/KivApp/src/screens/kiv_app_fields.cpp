@@ -40,24 +40,23 @@ thread_local LookupCascade t_cascade;
 }  // namespace
 
 void CKivAppDlg::SetRealText(win::UINT id, const char16_t* text, long type) {
-  const std::u16string value = text != nullptr ? text : u"";
-  auto clearStatuses = [&] {
-    checks_.SetStatus(id, 0);
-    lookups_.SetLookup(id, 0);
-    SetFieldCheckStatus(static_cast<std::uint16_t>(id), 0);
-  };
+  const std::u16string_view value = text != nullptr ? text : u"";
   if (type == store_type::kStoreOnly) {
     values_.SetText(static_cast<std::int32_t>(id), value);
     return;
   }
-  std::u16string old;
-  if (values_.GetText(static_cast<std::int32_t>(id), old) != 0 && old != value) {
-    values_.SetText(static_cast<std::int32_t>(id), value);
-    clearStatuses();
-    return;
+  // The statuses are cleared when the value changed, and always for kStoreCheck (no need to look).
+  bool clear = type == store_type::kStoreCheck;
+  if (!clear) {
+    std::u16string old;
+    clear = values_.GetText(static_cast<std::int32_t>(id), old) != 0 && old != value;
   }
   values_.SetText(static_cast<std::int32_t>(id), value);
-  if (type == store_type::kStoreCheck) clearStatuses();
+  if (clear) {
+    checks_.SetStatus(id, 0);
+    lookups_.SetLookup(id, 0);
+    SetFieldCheckStatus(static_cast<std::uint16_t>(id), 0);
+  }
 }
 
 int CKivAppDlg::GetRealText(win::UINT id, std::u16string& text) {

@@ -232,6 +232,29 @@ TEST_F(AppDlg, EnterInTheLastFieldRunsTheExecAndCommitsTheEntry) {
       << "one signal per committed entry";
 }
 
+// A field with auto-advance that is filled to its limit moves on as if Enter was pressed in it.
+TEST_F(AppDlg, AFullAutoAdvanceFieldMovesOnAsEnter) {
+  std::u16string app(kApp);
+  const std::u16string code = u"01=2001,70,42,80,26,0,0,0,6,0,1,Code";
+  app.replace(app.find(code), code.size(), u"01=2001,70,42,80,26,0,0,0,4,1,1,Code");
+  struct Case {
+    const char* name;
+    std::u16string typed;
+    int focus;
+    std::u16string itemName;  // 2002, filled by the code's lookup
+  };
+  for (const Case& c : {Case{"not full: stays", u"471", 2001, u""},
+                        Case{"full: looked up, on", u"4711", 2002, u"Widget"}}) {
+    SCOPED_TRACE(c.name);
+    WriteIni("App.ini", app);
+    const Outcome out = Run({T(c.typed)});
+    ASSERT_TRUE(out.open);
+    EXPECT_EQ(out.focus, c.focus);
+    EXPECT_EQ(out.values.count(2002) ? out.values.at(2002) : u"(none)", c.itemName);
+    EXPECT_EQ(out.boxes, std::vector<std::u16string>{});
+  }
+}
+
 // The entry sound plays while its file is there; once it is gone the buzzer sounds instead.
 // The record count follows every committed entry, also one another program added between them.
 TEST_F(AppDlg, TheEntrySoundPlaysWhileItsFileExistsAndTheCountFollowsTheEntries) {
