@@ -1,7 +1,6 @@
 #include "source_writer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "insert_batch.h"
@@ -17,10 +16,6 @@ using UnitPtr = std::shared_ptr<UnitOfWork>;
 namespace {
 // Old SQLite builds bind at most 999 values in one statement.
 constexpr std::size_t kMaxJoinedValues = 999;
-// How long the next transaction waits for the clients the last commit answered: a share of
-// what the last transaction took, and never longer than this.
-constexpr int kAnsweredWaitShare = 2;
-constexpr std::chrono::microseconds kLongestAnsweredWait{4000};
 }  // namespace
 
 class WriterPool::Writer {
@@ -63,7 +58,6 @@ class WriterPool::Writer {
         std::unique_lock lock(mutex_);
         const std::uint64_t idleUntil = kiv::clock::DeadlineAfter(pool_.settings_.idleCloseMs);
         kiv::clock::WaitUntil(lock, wake_, idleUntil, [this] { return stop_ || !queue_.empty(); });
-        AwaitAnsweredClients(lock);
         if (queue_.empty()) {
           if (stop_) break;
           lock.unlock();
@@ -76,33 +70,10 @@ class WriterPool::Writer {
         batch.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
         queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
       }
-      const auto begun = std::chrono::steady_clock::now();
-      answered_ = 0;
       Apply(batch);
-      const std::lock_guard lock(mutex_);
-      answeredAt_ = std::chrono::steady_clock::now();
-      answeredWait_ = std::min<std::chrono::steady_clock::duration>((answeredAt_ - begun) / kAnsweredWaitShare,
-                                                                   kLongestAnsweredWait);
-      // A book whose log is synced beside the writer answers its clients only after that sync,
-      // while the writer goes on: it does not wait for them.
-      awaited_ = logSynced_ ? 0 : queue_.size() + answered_;
     }
     odbc_.Disconnect();
     odbc_.Exit();
-  }
-
-  // The clients a commit answered send their next requests a moment after it, while units that
-  // came during the commit are already queued. Started at once, the next transaction would hold
-  // only the latter, and the clients would split into two groups taking turns, each request
-  // waiting for the other group's commit before its own. So the writer waits, briefly, until as
-  // many units as the last commit held have joined those queued at its end: until a share of
-  // what the last transaction took has passed since it ended, so that clients that do not come
-  // back cost little. A lone client never waits: it is the one the last commit answered.
-  void AwaitAnsweredClients(std::unique_lock<std::mutex>& lock) {
-    const std::size_t expected = std::min(awaited_, pool_.settings_.maxBatch);
-    const auto until = answeredAt_ + answeredWait_;
-    if (stop_ || queue_.empty() || queue_.size() >= expected || std::chrono::steady_clock::now() >= until) return;
-    wake_.wait_until(lock, until, [&] { return stop_ || queue_.size() >= expected; });
   }
 
   // The connection, opened (again) when there is none or the last one broke; the text folder's
@@ -244,7 +215,6 @@ class WriterPool::Writer {
       }
       if (failed == units.size()) {
         if (odbc_.Commit(true) == 0) {
-          answered_ = units.size();
           Stored(units);
           return true;
         }
@@ -292,11 +262,6 @@ class WriterPool::Writer {
   std::deque<UnitPtr> queue_;
   bool stop_ = false;
   bool retired_ = false;
-  // The clients the last commit answered, and how long the next transaction waits for them.
-  std::size_t answered_ = 0;  // units of the last commit
-  std::size_t awaited_ = 0;   // units the next transaction waits for
-  std::chrono::steady_clock::time_point answeredAt_{};
-  std::chrono::steady_clock::duration answeredWait_{};
   std::thread thread_;
 };
 
