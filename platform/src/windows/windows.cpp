@@ -94,6 +94,28 @@ bool isSelfOrDescendant(HWND candidate, HWND ancestor) {
   return false;
 }
 
+// What DefWindowProc does for the messages it handles.
+[[gnu::noinline]] LRESULT defaultAnswer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SETTEXT:
+      return kiv::windows::StoreText(hwnd, textOf(kiv::messages::ParamAs<const char16_t>(lParam))) ? TRUE : FALSE;
+    case WM_GETTEXT: {
+      // Copied under the lock, straight into the caller's buffer.
+      char16_t* buffer = kiv::messages::ParamAs<char16_t>(lParam);
+      return kiv::wintable::WithWindow(hwnd, LRESULT(0), [&](Window& w) {
+        return static_cast<LRESULT>(copyOut(w.title, buffer, static_cast<int>(wParam)));
+      });
+    }
+    case WM_GETTEXTLENGTH:
+      return kiv::wintable::WithWindow(hwnd, LRESULT(0), [](Window& w) { return static_cast<LRESULT>(w.title.size()); });
+    default:
+      return 0;
+  }
+}
+
 HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
   const bool child = (options.style & WS_CHILD) != 0;
   if (options.parent && !kiv::wintable::Find(options.parent)) {
@@ -399,19 +421,13 @@ BOOL IsWindow(HWND hwnd) {
 }
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Most messages reach here unhandled: they return at once, the few with work go out of line.
   switch (message) {
     case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
     case WM_SETTEXT:
-      return kiv::windows::StoreText(hwnd, textOf(kiv::messages::ParamAs<const char16_t>(lParam))) ? TRUE : FALSE;
-    case WM_GETTEXT: {
-      auto title = kiv::wintable::WithWindow(hwnd, std::optional<std::u16string>(),
-                                             [](Window& w) { return std::optional(w.title); });
-      return title ? copyOut(*title, kiv::messages::ParamAs<char16_t>(lParam), static_cast<int>(wParam)) : 0;
-    }
+    case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
-      return kiv::wintable::WithWindow(hwnd, LRESULT(0), [](Window& w) { return static_cast<LRESULT>(w.title.size()); });
+      return defaultAnswer(hwnd, message, wParam, lParam);
     default:
       return 0;
   }
