@@ -30,6 +30,14 @@ struct CurrentMessage {
 };
 [[gnu::tls_model("initial-exec")]] constinit thread_local CurrentMessage t_current{};
 
+// The object bound to the window, as FromHandlePermanent; a window of the calling thread without
+// a call.
+CWnd* BoundTo(win::HWND hwnd) {
+  if (const wintable::Window* own = wintable::OwnedByCaller(hwnd))
+    return static_cast<CWnd*>(own->object.load(std::memory_order_acquire));
+  return hwnd != 0 ? static_cast<CWnd*>(windows::BoundObject(hwnd)) : nullptr;
+}
+
 // The window's parent or owner, as GetParent; a window of the calling thread without a call.
 win::HWND ParentOf(win::HWND hwnd) {
   if (const wintable::Window* own = wintable::OwnedByCaller(hwnd)) return own->parent != 0 ? own->parent : own->owner;
@@ -77,7 +85,7 @@ bool HasHandler(win::UINT message) {
 bool Reflect(win::HWND self, win::UINT message, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result) {
   const win::HWND child = NotifyingChild(message, wParam, lParam);
   if (child == 0 || child == self) return false;
-  CWnd* object = CWnd::FromHandlePermanent(child);
+  CWnd* object = BoundTo(child);
   return object != nullptr && object->OnChildNotify(message, wParam, lParam, result);
 }
 
@@ -99,9 +107,7 @@ CWnd::~CWnd() {
 
 CWnd* CWnd::FromHandlePermanent(win::HWND hwnd) {
   // Objects are bound to windows with the window itself (its thread finds them without a lock).
-  if (const wintable::Window* own = wintable::OwnedByCaller(hwnd))
-    return static_cast<CWnd*>(own->object.load(std::memory_order_acquire));
-  return hwnd != 0 ? static_cast<CWnd*>(windows::BoundObject(hwnd)) : nullptr;
+  return BoundTo(hwnd);
 }
 
 CWnd* CWnd::FromHandle(win::HWND hwnd) {
@@ -358,7 +364,7 @@ CWnd* CWnd::GetNextDlgTabItem(CWnd* control, win::BOOL previous) const {
 
 win::BOOL WalkPreTranslateTree(win::HWND stop, win::MSG* msg) {
   for (win::HWND h = msg->hwnd; h != 0; h = ParentOf(h)) {
-    if (CWnd* object = CWnd::FromHandlePermanent(h); object != nullptr && object->PreTranslateMessage(msg))
+    if (CWnd* object = BoundTo(h); object != nullptr && object->PreTranslateMessage(msg))
       return win::TRUE;
     if (h == stop) break;
   }

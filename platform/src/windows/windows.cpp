@@ -60,7 +60,14 @@ struct DlgItemAnswer {
   std::uint64_t version = 0;
   HWND item = 0;
 };
-thread_local std::array<DlgItemAnswer, 16> t_dlgItems{};
+constexpr int kDlgItemSlotBits = 6;
+thread_local std::array<DlgItemAnswer, std::size_t{1} << kDlgItemSlotBits> t_dlgItems{};
+
+// The slot of a dialog's answer for an id: hashed, as a screen's ids often share their low bits.
+DlgItemAnswer& dlgItemSlot(HWND dialog, int id) {
+  const std::uint32_t key = (static_cast<std::uint32_t>(id) ^ (dialog << 16)) * 0x9E3779B1u;
+  return t_dlgItems[key >> (32 - kDlgItemSlotBits)];
+}
 
 bool onCallingThread(const Window& w) { return w.tid == GetCurrentThreadId(); }
 
@@ -484,7 +491,7 @@ HWND GetDlgItem(HWND dialog, int id) {
   std::uint64_t version = 0;
   if (const Window* own = kiv::wintable::OwnedByCaller(dialog)) {
     version = own->childrenVersion.load(std::memory_order_acquire);
-    answer = &t_dlgItems[static_cast<std::size_t>(static_cast<unsigned>(id)) % t_dlgItems.size()];
+    answer = &dlgItemSlot(dialog, id);
     if (answer->dialog == dialog && answer->id == id && answer->version == version) return answer->item;
   }
   auto& t = kiv::wintable::Get();
