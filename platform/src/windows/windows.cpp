@@ -302,6 +302,15 @@ WindowProc SetProc(win::HWND hwnd, WindowProc proc) {
 }
 
 bool StoreText(win::HWND hwnd, std::u16string_view text) {
+  // A window of the calling thread (an edit mirrors every typed character): no search for it.
+  if (Window* own = kiv::wintable::OwnedByCaller(hwnd)) {
+    {
+      std::lock_guard guard(kiv::wintable::Get().lock);
+      own->title.assign(text);
+    }
+    if (own->parent == 0) kiv::winreg::PublishOwn();
+    return true;
+  }
   if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) {
         w.title.assign(text);
         return true;
