@@ -182,22 +182,29 @@ win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
   const auto id = static_cast<win::UINT>(win::LOWORD(wParam));
   const auto code = static_cast<win::UINT>(win::HIWORD(wParam));
   if (const CKivCtrl* definition = ctrls_.GetAt(id); definition != nullptr && definition->kind == ctrl_kind::kEdit) {
-    // Every typed character notifies EN_UPDATE and EN_CHANGE: only the change looks at the edit.
-    const win::HWND edit = code == win::EN_CHANGE ? NotifyingControl(m_hWnd, id, lParam) : 0;
     if (code == win::EN_SETFOCUS) {
       OnEditSetFocus(id);
     } else if (code == win::EN_KILLFOCUS) {
       OnEditKillFocus(id);
-    } else if (edit != 0) {
-      if (win::SendMessage(edit, win::EM_GETMODIFY, 0, 0) != 0) {
+    } else if (code == win::EN_CHANGE) {
+      shownTexts_.Forget(id);
+    }
+    // Every typed character notifies EN_UPDATE and EN_CHANGE: only the change looks at the edit,
+    // and only when it could clear a status or move on from a full field.
+    const bool autoAdvance = (definition->flags & kCtrlAutoAdvance) != 0;
+    const win::HWND edit =
+        code == win::EN_CHANGE && (autoAdvance || HasStatusToClear(id)) ? NotifyingControl(m_hWnd, id, lParam) : 0;
+    if (edit != 0) {
+      const bool modified = win::SendMessage(edit, win::EM_GETMODIFY, 0, 0) != 0;
+      if (modified) {
         checks_.SetStatus(id, 0);
         lookups_.SetLookup(id, 0);
         SetFieldCheckStatus(static_cast<std::uint16_t>(id), 0);
       }
-      if ((definition->flags & kCtrlAutoAdvance) != 0 &&
+      if (autoAdvance &&
           kiv::ui::CWnd::FromHandle(edit)->GetWindowText().size() >= static_cast<std::size_t>(definition->maxLength)) {
         // A full field moves on as if Enter was pressed in it.
-        if (win::SendMessage(edit, win::EM_GETMODIFY, 0, 0) != 0) {
+        if (modified) {
           win::PostMessage(edit, win::WM_KEYDOWN, win::VK_RETURN, 0x001C0001);
           win::PostMessage(edit, win::WM_KEYUP, win::VK_RETURN, static_cast<win::LPARAM>(0xC01C0001u));
         }
@@ -260,6 +267,15 @@ bool CKivAppDlg::Deferred(win::UINT message, win::WPARAM wParam, win::LPARAM lPa
   msg.lParam = lParam;
   deferred_.push_back(msg);
   return true;
+}
+
+bool CKivAppDlg::HasStatusToClear(win::UINT id) const {
+  if (const CKivCheck* rule = checks_.GetAt(id); rule != nullptr && rule->IsCheck() != 0) return true;
+  if (const CKivLookup* lookup = lookups_.GetAt(id); lookup != nullptr && lookup->IsLookup() != 0) return true;
+  for (const auto& [ruleId, rule] : checks_.GetItems()) {
+    if (rule->IsCheck() != 0 && rule->ReferenceControl() == static_cast<std::int32_t>(id)) return true;
+  }
+  return false;
 }
 
 void CKivAppDlg::ReleaseDeferred() {

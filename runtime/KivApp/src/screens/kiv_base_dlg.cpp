@@ -1,5 +1,7 @@
 #include "kivapp/screens/kiv_base_dlg.h"
 
+#include <utility>
+
 #include "platform/codepage/format.h"
 #include "platform/controls/dialog.h"
 #include "platform/text/text.h"
@@ -114,7 +116,9 @@ void CKivBaseDlg::SetCtrlFocus(win::UINT id) {
   const win::HWND control = win::GetDlgItem(m_hWnd, static_cast<int>(id));
   if (control == 0) return;
   const CKivCtrlFrame::Move move(frame_);
+  const win::HWND outer = std::exchange(focusTarget_, control);
   SendMessage(win::WM_NEXTDLGCTL, control, win::TRUE);
+  focusTarget_ = outer;
 }
 
 win::UINT CKivBaseDlg::GetNextCtrlID(win::UINT id) const {
