@@ -104,10 +104,11 @@ void BM_RawUnixSocketPingPong(benchmark::State& state) {
   }
 }
 
-void BM_CrossProcessSendMessage(benchmark::State& state) {
+// Sends WM_USER with a count to a window that answers it plus one.
+void sendCounting(benchmark::State& state, HWND hwnd) {
   WPARAM i = 0;
   for (auto _ : state) {
-    if (SendMessage(g_server, WM_USER, i, 0) != static_cast<LRESULT>(i + 1)) {
+    if (SendMessage(hwnd, WM_USER, i, 0) != static_cast<LRESULT>(i + 1)) {
       state.SkipWithError("wrong answer");
       break;
     }
@@ -115,16 +116,9 @@ void BM_CrossProcessSendMessage(benchmark::State& state) {
   }
 }
 
-void BM_CrossThreadSendMessage(benchmark::State& state) {
-  WPARAM i = 0;
-  for (auto _ : state) {
-    if (SendMessage(g_threadServer, WM_USER, i, 0) != static_cast<LRESULT>(i + 1)) {
-      state.SkipWithError("wrong answer");
-      break;
-    }
-    ++i;
-  }
-}
+void BM_CrossProcessSendMessage(benchmark::State& state) { sendCounting(state, g_server); }
+
+void BM_CrossThreadSendMessage(benchmark::State& state) { sendCounting(state, g_threadServer); }
 
 LRESULT ownProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return m == WM_USER ? static_cast<LRESULT>(w + 1) : DefWindowProc(h, m, w, l);
@@ -146,14 +140,7 @@ void BM_OwnThreadSendMessage(benchmark::State& state) {
   kiv::windows::WindowOptions options;
   options.proc = ownProc;
   const HWND hwnd = kiv::windows::Create(options);
-  WPARAM i = 0;
-  for (auto _ : state) {
-    if (SendMessage(hwnd, WM_USER, i, 0) != static_cast<LRESULT>(i + 1)) {
-      state.SkipWithError("wrong answer");
-      break;
-    }
-    ++i;
-  }
+  sendCounting(state, hwnd);
   DestroyWindow(hwnd);
 }
 
