@@ -174,6 +174,26 @@ DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+namespace kiv::msgq {
+
+bool PostToWindow(HWND hwnd, std::span<MSG> messages) {
+  const DWORD time = messageTime();
+  for (MSG& msg : messages) {
+    msg.hwnd = hwnd;
+    msg.time = time;
+  }
+  if (kiv::wintable::OwnedByCaller(hwnd)) return Current().PostAll(messages);
+  if (auto w = kiv::wintable::Find(hwnd)) {
+    auto q = w->queue.lock();
+    return q && q->PostAll(messages);
+  }
+  for (const MSG& msg : messages)
+    if (postOne(hwnd, msg.message, msg.wParam, msg.lParam) != 0) return false;
+  return true;
+}
+
+}  // namespace kiv::msgq
+
 namespace win {
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {

@@ -91,6 +91,16 @@ bool ThreadQueue::Post(const win::MSG& msg, const std::function<void()>& acknowl
   return true;
 }
 
+bool ThreadQueue::PostAll(std::span<const win::MSG> messages) {
+  std::lock_guard guard(mutex);
+  if (!alive) return false;
+  for (const win::MSG& msg : messages) posted.push_back(msg);
+  if (this == t_current) return true;
+  posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
+  WakeLocked();
+  return true;
+}
+
 bool ThreadQueue::Send(std::shared_ptr<SentMessage> message) {
   std::lock_guard guard(mutex);
   if (!alive) return false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +86,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // `acknowledge`, which runs under the lock once the message is queued: its sender hears of
   // the post before this thread can take it (a WM_CLOSE may end the process at once).
   bool Post(const win::MSG& msg, const std::function<void()>& acknowledge = nullptr);
+  // Several messages in their order, under one lock and with one wake-up.
+  bool PostAll(std::span<const win::MSG> messages);
   bool Send(std::shared_ptr<SentMessage> sent);
 
   // Wakes the thread if it waits; call with mutex held.
@@ -152,6 +155,9 @@ std::shared_ptr<ThreadQueue> CurrentShared();
 // The calling thread's queue when it has one.
 ThreadQueue* CurrentIfAny();
 std::shared_ptr<ThreadQueue> Find(win::DWORD tid);
+// Posts messages to one window in their order (keys typed in one go), stamped with one time:
+// under one lock of its queue when it is a window of this process. False when it is no window.
+bool PostToWindow(win::HWND hwnd, std::span<win::MSG> messages);
 
 // Calls the window procedure of a window of this thread for a sent message (the thread's message
 // trace sees it first); 0 for an unknown window.
