@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/clock/clock.h"
 
@@ -14,6 +15,14 @@ namespace kiv::clock {
 // Two looks at the clock further apart than this: the spinning thread was off its CPU.
 inline constexpr std::chrono::microseconds kPreemptedGap{10};
 
+// A spinning waiter's look at the CPU its peer last ran on: false while they run apart (the
+// waiter's CPU is noted). Sharing a CPU, the two threads can only run by turns, with a switch of
+// the CPU (a system call each) at every hand-over, and a thread that sleeps is woken where its
+// waker runs, which keeps them together. The waiter then moves back to the CPU it last spun on
+// apart from its peer (the CPUs it may use stay the ones it had): false once moved. True while
+// it still shares the CPU: never apart yet, or moved a moment ago.
+bool SharesCpuWith(int peerCpu);
+
 // Before a wait that is usually a short hand-over between two running threads (a message
 // posted to a thread that just asked for one, the next scan of a laser): watches ready() for up
 // to spinNs of host time, so that neither side pays for putting a thread to sleep and waking
@@ -21,9 +30,9 @@ inline constexpr std::chrono::microseconds kPreemptedGap{10};
 // ready() held; the caller then skips its wait.
 //
 // peerCpu, when given, is the CPU the thread that will make ready() hold last ran on. While it
-// is this thread's own CPU, spinning would only keep that thread from running: the waiter gives
-// the CPU up between its looks instead, staying runnable (a thread that sleeps is woken where
-// its waker runs, which puts the two threads on one CPU all the more).
+// is this thread's own CPU and the waiter cannot move away (SharesCpuWith), spinning would only
+// keep that thread from running: the waiter gives the CPU up between its looks, staying
+// runnable.
 template <class Ready>
 bool SpinBriefly(Ready ready, std::uint64_t spinNs, const std::atomic<int>* peerCpu = nullptr) {
   if (CurrentMode() == Mode::Virtual) return false;
@@ -37,14 +46,27 @@ bool SpinBriefly(Ready ready, std::uint64_t spinNs, const std::atomic<int>* peer
     // A gap means the thread lost its CPU while spinning: the machine is busy, and a sleeping
     // thread is the one the scheduler hands a CPU to first when the wake-up comes.
     if (now >= end || now - last > kPreemptedGap) return false;
-    if (peerCpu != nullptr && peerCpu->load(std::memory_order_relaxed) == ::sched_getcpu()) {
+    if (peerCpu != nullptr && SharesCpuWith(peerCpu->load(std::memory_order_relaxed))) {
       ::sched_yield();
       if (ready()) return true;
-      last = std::chrono::steady_clock::now();
-      continue;
     }
-    last = now;
+    // Anew: a move to another CPU takes its time too.
+    last = std::chrono::steady_clock::now();
   }
+}
+
+// Asks for the cache line at p, which the other thread of a hand-over wrote last, before it is
+// needed: the lines a hand-over moves between CPUs then come together, not one after another.
+inline void Prefetch(const void* p) { __builtin_prefetch(p, 0, 3); }
+inline void PrefetchForWrite(const void* p) { __builtin_prefetch(p, 1, 3); }
+
+// After a spin saw the other thread's change: it made the change last under `lock` and lets the
+// lock go at once. Taking it awake spares this thread a sleep and the other a wake-up call.
+inline void LockAwake(std::unique_lock<std::mutex>& lock) {
+  constexpr int kTries = 256;
+  for (int i = 0; i < kTries; ++i)
+    if (lock.try_lock()) return;
+  lock.lock();
 }
 
 }  // namespace kiv::clock
