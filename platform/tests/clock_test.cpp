@@ -242,8 +242,9 @@ TEST_F(Clock, TimeOutsBecomeDeadlines) {
 }
 
 // A spinning waiter that finds its peer on its own CPU moves back to the CPU it last spun on
-// apart from the peer, keeping the CPUs it may use (a thread left without one would never run
-// there again); one that was never apart stays. Each on a thread of its own, as a waiter is.
+// apart from the peer, or, never apart, to another of its CPUs, keeping the CPUs it may use (a
+// thread left without one would never run there again); with one CPU it stays, and where the
+// peer came to it, the peer moves. Each on a thread of its own, as a waiter is.
 TEST(SharesCpuWith, TheWaiterMovesBackToWhereItSpunApartAndKeepsItsCpus) {
   cpu_set_t process;
   ASSERT_EQ(::sched_getaffinity(0, sizeof process, &process), 0);
@@ -273,7 +274,13 @@ TEST(SharesCpuWith, TheWaiterMovesBackToWhereItSpunApartAndKeepsItsCpus) {
   const int peer = cpus[0];
   std::thread([&] {
     runOn(peer, false);
-    EXPECT_TRUE(kiv::clock::SharesCpuWith(peer)) << "never apart: nowhere to go";
+    EXPECT_TRUE(kiv::clock::SharesCpuWith(peer)) << "one CPU: nowhere to go";
+  }).join();
+  std::thread([&] {
+    runOn(peer, true);
+    EXPECT_FALSE(kiv::clock::SharesCpuWith(peer)) << "never apart, moved";
+    EXPECT_EQ(::sched_getcpu(), cpus[1]);
+    keepsItsCpus();
   }).join();
   std::thread([&] {
     runOn(cpus[1], false);
@@ -282,6 +289,11 @@ TEST(SharesCpuWith, TheWaiterMovesBackToWhereItSpunApartAndKeepsItsCpus) {
     EXPECT_FALSE(kiv::clock::SharesCpuWith(peer)) << "moved";
     EXPECT_EQ(::sched_getcpu(), cpus[1]);
     keepsItsCpus();
+  }).join();
+  std::thread([&] {
+    runOn(peer, false);
+    EXPECT_FALSE(kiv::clock::SharesCpuWith(cpus[1]));
+    EXPECT_TRUE(kiv::clock::SharesCpuWith(peer)) << "the peer came here";
   }).join();
 }
 

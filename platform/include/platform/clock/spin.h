@@ -19,8 +19,9 @@ inline constexpr std::chrono::microseconds kPreemptedGap{10};
 // waiter's CPU is noted). Sharing a CPU, the two threads can only run by turns, with a switch of
 // the CPU (a system call each) at every hand-over, and a thread that sleeps is woken where its
 // waker runs, which keeps them together. The waiter then moves back to the CPU it last spun on
-// apart from its peer (the CPUs it may use stay the ones it had): false once moved. True while
-// it still shares the CPU: never apart yet, or moved a moment ago.
+// apart from its peer, or, never apart yet, to another of its CPUs; the CPUs it may use stay the
+// ones it had. False once moved. True while it still shares the CPU: the peer came to this
+// thread's CPU a moment ago (the peer moves), it has no other CPU, or it moved a moment ago.
 bool SharesCpuWith(int peerCpu);
 
 // Before a wait that is usually a short hand-over between two running threads (a message
