@@ -78,12 +78,15 @@ void PrefetchPlayed(Hardware& h) {
   PrefetchBytes(h.firstWidths.load(std::memory_order_relaxed), h.firstWidthsBytes.load(std::memory_order_relaxed), 0);
 }
 
-// A new scene starts (under the lock): its scans were written by the player's thread; their
-// widths come to this CPU together now, not each as its scan is taken.
-void PrefetchScene(const Scene& scene) {
+// A new scene starts (under the lock): its scans were written by the player's thread, which
+// may have written to the log since the last scan too; these come to this CPU together now, not
+// each as a scan reaches it.
+void PrefetchScene(Hardware& h) {
   std::size_t lines = 0;
-  for (const Scan& scan : scene.scans)
+  for (const Scan& scan : h.scene.scans)
     lines = PrefetchBytes(scan.widths.data(), scan.widths.size() * sizeof(std::uint32_t), lines);
+  kiv::clock::PrefetchForWrite(&h.log[h.logNext]);
+  kiv::clock::PrefetchForWrite(&h.logNext);
 }
 
 void Act(Hardware& h, std::string action) { h.actions.push_back(std::move(action)); }
@@ -318,7 +321,7 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
       }
       if (paced) h.nextDueMs = std::max(h.nextDueMs, kiv::clock::NowMs()) + kiv::lzrhw::PeriodOf(h.scene);
       if (h.state.beamOn) {
-        if (h.cursor == 0) kiv::lzrhw::PrefetchScene(h.scene);
+        if (h.cursor == 0) kiv::lzrhw::PrefetchScene(h);
         due = kiv::lzrhw::DueEvents(h);
         static const kiv::lzrhw::Scan blank = kiv::lzrhw::Blank();
         h.current = scripted ? h.scene.scans[h.cursor] : blank;  // copies into kept capacity
