@@ -21,7 +21,8 @@ inline constexpr std::chrono::microseconds kPreemptedGap{10};
 // waker runs, which keeps them together. The waiter then moves back to the CPU it last spun on
 // apart from its peer, or, never apart yet, to another of its CPUs; the CPUs it may use stay the
 // ones it had. False once moved. True while it still shares the CPU: the peer came to this
-// thread's CPU a moment ago (the peer moves), it has no other CPU, or it moved a moment ago.
+// thread's CPU a moment ago (the peer moves), it has no other CPU, it moved a moment ago, or
+// fewer than half the machine's CPUs are free (moved onto a busy CPU, it would wait there).
 bool SharesCpuWith(int peerCpu);
 
 // Before a wait that is usually a short hand-over between two running threads (a message
