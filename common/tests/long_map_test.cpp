@@ -1,6 +1,7 @@
 #include "common/long_map.h"
 
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,31 @@ TEST(MapLongToStringTest, IterationVisitsEveryEntryOnceWithDecimalKeys) {
   }
   const std::map<std::u16string, std::u16string> expected = {{u"3001", u"a"}, {u"-1", u"b"}, {u"2147483647", u"c"}};
   EXPECT_EQ(seen, expected);
+}
+
+TEST(MapLongToStringTest, NumberKeysVisitTheEntriesInTheOrderOfTheirTexts) {
+  CMapLongToString map;
+  for (const std::int32_t key : {9, 10, -3, 2001, 100}) map.SetText(key, u"v");
+  map.SetText(10, u"ten");
+  std::vector<std::int32_t> numbers;
+  std::vector<std::u16string> texts;
+  for (auto pos = map.GetStartPosition(); pos;) {
+    std::int32_t key = 0;
+    std::u16string value;
+    map.GetNextAssoc(pos, key, value);
+    numbers.push_back(key);
+    if (key == 10) EXPECT_EQ(value, u"ten");
+  }
+  for (auto pos = map.GetStartPosition(); pos;) {
+    std::u16string key, value;
+    map.GetNextAssoc(pos, key, value);
+    texts.push_back(key);
+  }
+  EXPECT_EQ(numbers, (std::vector<std::int32_t>{-3, 10, 100, 2001, 9}));
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"-3", u"10", u"100", u"2001", u"9"}));
+  ASSERT_NE(map.Find(2001), nullptr);
+  EXPECT_EQ(*map.Find(2001), u"v");
+  EXPECT_EQ(map.Find(2002), nullptr);
 }
 
 }  // namespace

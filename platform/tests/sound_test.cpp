@@ -26,7 +26,8 @@ class Sound : public kiv::testing::TempMachine {
   fs::path Wave() const { return root_ / "device/KIV/BIN/BMP/Kiv.wav"; }
 };
 
-// Each step changes the file between two calls with the same text; the answer follows the file.
+// Each step changes the file or a folder on its way between calls with the same text; the
+// answer follows the file.
 TEST_F(Sound, EachCallAnswersForTheFileAsItIsThen) {
   struct Step {
     const char* what;
@@ -57,14 +58,38 @@ TEST_F(Sound, EachCallAnswersForTheFileAsItIsThen) {
          fs::create_directory(wave.parent_path());
        },
        false},
+      {"back, its folder a link to a folder elsewhere on the device",
+       [](const fs::path& wave, const fs::path& root) {
+         fs::remove(wave.parent_path());
+         fs::create_directories(root / "device/ELSE/DEEP/BMP");
+         std::ofstream(root / "device/ELSE/DEEP/BMP/Kiv.wav") << "RIFF";
+         fs::create_directory_symlink("../../ELSE/DEEP/BMP", wave.parent_path());
+       },
+       true},
+      {"the folder that link leads through renamed",
+       [](const fs::path&, const fs::path& root) { fs::rename(root / "device/ELSE/DEEP", root / "device/ELSE/GONE"); },
+       false},
+      {"back in a folder of its own",
+       [](const fs::path& wave, const fs::path&) {
+         fs::remove(wave.parent_path());
+         fs::create_directory(wave.parent_path());
+         std::ofstream(wave) << "RIFF";
+       },
+       true},
+      {"the device folder renamed and made anew without it",
+       [](const fs::path& wave, const fs::path& root) {
+         fs::rename(root / "device", root / "device-old");
+         fs::create_directories(wave.parent_path());
+       },
+       false},
   };
   fs::create_directories(Wave().parent_path());
   std::size_t played = 0;
   for (const Step& step : steps) {
     step.change(Wave(), root_);
-    EXPECT_EQ(Play(), step.plays) << step.what;
-    EXPECT_EQ(Play(), step.plays) << step.what << ", asked again";
-    if (step.plays) played += 2;
+    // Asked several times: the answers after the first come from what was kept.
+    for (int ask = 0; ask < 6; ++ask) EXPECT_EQ(Play(), step.plays) << step.what << ", asked " << ask + 1 << " times";
+    if (step.plays) played += 6;
   }
   const auto journal = kiv::sound::PlayedSounds();
   ASSERT_EQ(journal.size(), played);

@@ -71,6 +71,16 @@ TEST_F(Toolhelp, ListsTheProcessesOfThisMachine) {
   for (const auto& p : {ours, theirs}) EndChild(p);
 }
 
+// A snapshot taken as soon as CreateProcess returns lists the new program of this machine: the
+// system may still be setting up the new image when its starter goes on.
+TEST_F(Toolhelp, ListsAProgramRightAfterItsStart) {
+  for (int i = 0; i < 20; ++i) {
+    const auto child = StartChild(root_.string(), "sleep 60000");
+    EXPECT_TRUE(Lists(child.dwProcessId)) << "start " << i;
+    EndChild(child);
+  }
+}
+
 // A process lives until its last thread ends. Its main thread may end first (a kill ends the
 // threads one after the other): a wait for the machine's programs to end must still see it.
 TEST_F(Toolhelp, ListsAProcessWhoseMainThreadEndedBeforeTheOthers) {

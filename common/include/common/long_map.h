@@ -7,11 +7,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace kiv::cmn {
 
 class CMapLongToString {
-  using Map = std::map<std::u16string, std::u16string>;
+  // Ordered by the keys' decimal texts, as the entries are visited; a text maps to its number.
+  struct Entry {
+    std::int32_t number = 0;
+    std::u16string text;
+  };
+  using Map = std::map<std::u16string, Entry>;
 
  public:
   // Where an iteration stands; false once every entry has been visited.
@@ -33,6 +39,8 @@ class CMapLongToString {
 
   // 1 and the text when key has one; 0 and an empty text otherwise.
   int GetText(std::int32_t key, std::u16string& out) const;
+  // The text under key, null when key has none (valid until the key's text is set again).
+  const std::u16string* Find(std::int32_t key) const;
   // Stores text under key, replacing an earlier text.
   void SetText(std::int32_t key, std::u16string_view text);
 
@@ -40,9 +48,14 @@ class CMapLongToString {
   POSITION GetStartPosition() const;
   // The entry at position (its key as decimal text), then position moves to the next one.
   void GetNextAssoc(POSITION& position, std::u16string& key, std::u16string& value) const;
+  // The same with the key as its number.
+  void GetNextAssoc(POSITION& position, std::int32_t& key, std::u16string& value) const;
 
  private:
   Map map_;
+  // The map's entries by their number: a lookup neither writes nor compares texts (the map's
+  // nodes stay where they are while entries are added).
+  std::unordered_map<std::int32_t, Map::iterator> byNumber_;
 };
 
 }  // namespace kiv::cmn

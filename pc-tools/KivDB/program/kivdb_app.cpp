@@ -1,5 +1,6 @@
 #include "kivdb_app.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -39,10 +40,18 @@ class TermWatch {
     struct sigaction action{};
     action.sa_handler = OnTerm;
     sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     thread_ = std::thread([] {
+      // The signal may be handled on this very thread, interrupting its read: read again.
+      const auto next = [](char& byte) {
+        ssize_t n = 0;
+        while ((n = ::read(g_termPipe[0], &byte, 1)) < 0 && errno == EINTR) {
+        }
+        return n == 1;
+      };
       char byte = 0;
-      while (::read(g_termPipe[0], &byte, 1) == 1 && byte == 1) {
+      while (next(byte) && byte == 1) {
         // A SIGTERM that comes while the window is still being made waits for it.
         win::HWND window = 0;
         while ((window = win::FindWindow(nullptr, kWindowTitle)) == 0) {

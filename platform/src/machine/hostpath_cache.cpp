@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
@@ -21,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "machine/path_watch.h"
 #include "platform/text/text.h"
 
 namespace kiv::machine {
@@ -99,22 +99,6 @@ Dir AsDir(UniqueFd fd) {
   Dir d(fd ? ::fdopendir(fd.get()) : nullptr);
   if (d) fd.release();
   return d;
-}
-
-// File systems whose every change passes through this kernel, so that inotify sees the changes
-// of every process. Network, FUSE and overlay file systems can change below it unseen.
-bool ReportsEveryChange(const struct statfs& fsInfo) {
-  switch (static_cast<std::uint64_t>(fsInfo.f_type)) {
-    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
-    case TMPFS_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case RAMFS_MAGIC:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // The names of one folder, grouped by their upper-cased UTF-16 form: equal forms are exactly

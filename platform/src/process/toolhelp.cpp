@@ -1,6 +1,7 @@
 #include "platform/process/toolhelp.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,9 +42,37 @@ std::string ReadAll(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Whether the system has laid out the process's environment: a starter goes on as soon as the
+// new image replaces the old one, before the image's stack and environment are set up, and until
+// then the environment reads empty (the "env_end" field of stat, the 51st, is 0).
+bool EnvironmentSetUp(const std::filesystem::path& proc) {
+  const std::string stat = ReadAll(proc / "stat");
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return true;  // gone: nothing to wait for
+  std::size_t at = close + 2;
+  for (int field = 3; field < 51; ++field) {
+    at = stat.find(' ', at);
+    if (at == std::string::npos) return true;
+    ++at;
+  }
+  return std::strtoull(stat.c_str() + at, nullptr, 10) != 0;
+}
+
+// The process's environment block, once the system has set it up (a program just started is
+// given a few milliseconds).
+std::string EnvironmentOf(const std::filesystem::path& proc) {
+  std::string environment = ReadAll(proc / "environ");
+  for (int tries = 0; environment.empty() && tries < 2000 && !EnvironmentSetUp(proc); ++tries) {
+    if (tries >= 100) ::usleep(10);
+    else sched_yield();
+    environment = ReadAll(proc / "environ");
+  }
+  return environment;
+}
+
 // The machine a process belongs to: its KIV_ROOT, else its working folder.
 std::filesystem::path MachineOf(const std::filesystem::path& proc) {
-  const std::string environment = ReadAll(proc / "environ");
+  const std::string environment = EnvironmentOf(proc);
   std::size_t at = 0;
   while (at < environment.size()) {
     const std::size_t end = environment.find('\0', at);

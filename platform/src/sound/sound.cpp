@@ -3,9 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <memory>
 #include <mutex>
+#include <optional>
 
+#include "machine/path_watch.h"
 #include "platform/base/unique_fd.h"
 #include "platform/machine/hostpath.h"
 #include "platform/machine/machine.h"
@@ -16,18 +17,27 @@ struct Journal {
   std::mutex lock;
   std::vector<kiv::sound::Played> played;
   // The last sound's resolution. A screen plays the same sound after every entry: the path
-  // text of a fully qualified name maps to the same names on the same machine, and opening
-  // those names below the root (OpenBeneath: the root still the folder its path names, every
-  // step kept below it) proves the file is still there; else it is resolved afresh.
+  // text of a fully qualified name maps to the same names on the same machine while no folder
+  // on the way changes (the watch), and opening those names below the root (OpenBeneath: the
+  // root still the folder its path names, every step kept below it) proves the file is there
+  // after a change; else it is resolved afresh.
   const kiv::machine::Settings* machine = nullptr;
   std::u16string windows;
-  std::shared_ptr<const kiv::machine::HostPath> resolved;
+  std::optional<kiv::machine::HostPath> resolved;
+  kiv::machine::PathWatch watch;
+  bool watchable = false;  // the way to the file can be watched
+  int quietPlays = 0;      // plays the watch answered since it started
 };
 
 Journal& journal() {
   static Journal j;
   return j;
 }
+
+// A kept resolution is watched from its second play on. A watch that saw a change is started
+// again only after it saved some checks: a folder on the way that keeps changing is checked in
+// full at every play instead.
+constexpr int kPlaysWorthAWatch = 4;
 
 // Text that names the same file whatever the current directory: "\a" on a terminal, "X:\a" on a PC.
 bool FullyQualified(std::u16string_view path, kiv::machine::Kind kind) {
@@ -42,6 +52,17 @@ bool IsFile(const kiv::machine::HostPath& resolved) {
   return fd && ::fstat(fd.get(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
+// The kept resolution checked in full, its watch started first (when it is worth one), so that
+// any change after the check shows in the watch.
+bool ConfirmKept(Journal& j, bool watch) {
+  if (watch) j.watchable = j.watch.Start(j.resolved->root, j.resolved->path);
+  j.quietPlays = 0;
+  if (IsFile(*j.resolved)) return true;
+  j.watch.Stop();
+  j.resolved.reset();
+  return false;
+}
+
 }  // namespace
 
 namespace win {
@@ -51,22 +72,28 @@ BOOL PlaySound(LPCWSTR sound, HMODULE, DWORD flags) {
   const std::u16string_view text(sound);
   const kiv::machine::Settings* machine = &kiv::machine::Current();
   Journal& j = journal();
-  std::shared_ptr<const kiv::machine::HostPath> kept;
-  {
-    std::lock_guard guard(j.lock);
-    if (j.machine == machine && j.windows == text) kept = j.resolved;
-  }
-  bool exists = kept && IsFile(*kept);
-  if (!exists) {
-    auto fresh = kiv::machine::Resolve(text);
-    kept = fresh ? std::make_shared<const kiv::machine::HostPath>(std::move(*fresh)) : nullptr;
-    exists = kept && !kept->isRoot && IsFile(*kept);
-  }
   std::lock_guard guard(j.lock);
-  if (exists && FullyQualified(text, machine->kind)) {
-    j.machine = machine;
-    j.windows = text;
-    j.resolved = std::move(kept);
+  bool exists = false;
+  if (j.resolved && j.machine == machine && j.windows == text) {
+    exists = j.watch.Unchanged();
+    if (exists) ++j.quietPlays;
+    else exists = ConfirmKept(j, j.watchable && j.quietPlays >= kPlaysWorthAWatch);
+  }
+  if (!exists) {
+    j.watch.Stop();
+    j.resolved.reset();
+    auto fresh = kiv::machine::Resolve(text);
+    if (fresh && !fresh->isRoot) {
+      exists = IsFile(*fresh);
+      if (exists && FullyQualified(text, machine->kind)) {
+        // Kept; the next play of it starts the watch.
+        j.machine = machine;
+        j.windows = text;
+        j.resolved = std::move(fresh);
+        j.watchable = true;
+        j.quietPlays = kPlaysWorthAWatch;
+      }
+    }
   }
   if (!exists) return FALSE;
   j.played.push_back({sound, flags});

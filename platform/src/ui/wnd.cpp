@@ -1,5 +1,8 @@
 #include "platform/ui/wnd.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -9,12 +12,37 @@
 #include "platform/paint/paint.h"
 #include "platform/windows/timers.h"
 #include "platform/windows/window_store.h"
+#include "windows/window_table.h"
 
 namespace kiv::ui {
 namespace {
 
 // Temporary objects of windows no object is bound to; dropped once their windows have gone.
 thread_local std::unordered_map<win::HWND, std::unique_ptr<CWnd>> t_temporary;
+
+// The message the thread's innermost Dispatch handles (for Default); nested messages save and
+// restore it. Kept with the thread, not the object, so that nothing touches an object after
+// its handler returns (the handler may have deleted it).
+struct CurrentMessage {
+  win::UINT message = 0;
+  win::WPARAM wParam = 0;
+  win::LPARAM lParam = 0;
+};
+[[gnu::tls_model("initial-exec")]] constinit thread_local CurrentMessage t_current{};
+
+// The object bound to the window, as FromHandlePermanent; a window of the calling thread without
+// a call.
+CWnd* BoundTo(win::HWND hwnd) {
+  if (const wintable::Window* own = wintable::OwnedByCaller(hwnd))
+    return static_cast<CWnd*>(own->object.load(std::memory_order_acquire));
+  return hwnd != 0 ? static_cast<CWnd*>(windows::BoundObject(hwnd)) : nullptr;
+}
+
+// The window's parent or owner, as GetParent; a window of the calling thread without a call.
+win::HWND ParentOf(win::HWND hwnd) {
+  if (const wintable::Window* own = wintable::OwnedByCaller(hwnd)) return own->parent != 0 ? own->parent : own->owner;
+  return win::GetParent(hwnd);
+}
 
 win::HWND HwndOf(const CWnd* wnd) { return wnd != nullptr ? wnd->m_hWnd : 0; }
 
@@ -34,10 +62,30 @@ win::HWND NotifyingChild(win::UINT message, win::WPARAM wParam, win::LPARAM lPar
   }
 }
 
+// The messages CWnd::CallHandler hands to a handler, and the same as bits by number.
+constexpr std::array kHandledMessages{
+    win::WM_DESTROY,      win::WM_ACTIVATE,         win::WM_SETFOCUS,      win::WM_KILLFOCUS,
+    win::WM_PAINT,        win::WM_ERASEBKGND,       win::WM_SETTINGCHANGE, win::WM_DRAWITEM,
+    win::WM_NOTIFY,       win::WM_COMMAND,          win::WM_TIMER,         win::WM_CTLCOLOREDIT,
+    win::WM_CTLCOLORLISTBOX, win::WM_CTLCOLORBTN,   win::WM_CTLCOLORDLG,   win::WM_CTLCOLORSCROLLBAR,
+    win::WM_CTLCOLORSTATIC,
+};
+constexpr win::UINT kHandledLimit = 0x140;
+constexpr std::array<std::uint64_t, kHandledLimit / 64> kHandledBits = [] {
+  std::array<std::uint64_t, kHandledLimit / 64> bits{};
+  for (win::UINT m : kHandledMessages) bits[m / 64] |= std::uint64_t{1} << (m % 64);
+  return bits;
+}();
+static_assert(std::ranges::all_of(kHandledMessages, [](win::UINT m) { return m < kHandledLimit; }));
+
+bool HasHandler(win::UINT message) {
+  return message < kHandledLimit && ((kHandledBits[message / 64] >> (message % 64)) & 1u) != 0;
+}
+
 bool Reflect(win::HWND self, win::UINT message, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result) {
   const win::HWND child = NotifyingChild(message, wParam, lParam);
   if (child == 0 || child == self) return false;
-  CWnd* object = CWnd::FromHandlePermanent(child);
+  CWnd* object = BoundTo(child);
   return object != nullptr && object->OnChildNotify(message, wParam, lParam, result);
 }
 
@@ -59,7 +107,7 @@ CWnd::~CWnd() {
 
 CWnd* CWnd::FromHandlePermanent(win::HWND hwnd) {
   // Objects are bound to windows with the window itself (its thread finds them without a lock).
-  return hwnd != 0 ? static_cast<CWnd*>(windows::BoundObject(hwnd)) : nullptr;
+  return BoundTo(hwnd);
 }
 
 CWnd* CWnd::FromHandle(win::HWND hwnd) {
@@ -109,6 +157,8 @@ win::BOOL CWnd::SubclassWindow(win::HWND hwnd) {
   superProc_ = windows::SetProc(hwnd, [this](win::HWND, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
     return WndAccess::Dispatch(this, m, wp, lp);
   });
+  const win::WNDPROC* plain = superProc_.target<win::WNDPROC>();
+  superFn_ = plain != nullptr ? *plain : nullptr;
   return win::TRUE;
 }
 
@@ -128,38 +178,45 @@ win::BOOL CWnd::DestroyWindow() {
 }
 
 win::LRESULT CWnd::Dispatch(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  const Current saved = current_;
-  current_ = Current{message, wParam, lParam};
-  win::LRESULT result;
-  if (message == win::WM_NCDESTROY) {
-    result = WindowProc(message, wParam, lParam);
-    current_ = saved;
-    // The window is gone: unbind, then let the object go if it wants to (it may delete itself).
-    windows::WindowProc super = std::move(superProc_);
-    Unbind();
-    PostNcDestroy();
-    return result;
-  }
-  result = WindowProc(message, wParam, lParam);
-  current_ = saved;
+  if (message == win::WM_NCDESTROY) [[unlikely]] return DispatchLast(wParam, lParam);
+  const CurrentMessage saved = t_current;
+  t_current = CurrentMessage{message, wParam, lParam};
+  const win::LRESULT result = WindowProc(message, wParam, lParam);
+  t_current = saved;
+  return result;
+}
+
+win::LRESULT CWnd::DispatchLast(win::WPARAM wParam, win::LPARAM lParam) {
+  const CurrentMessage saved = t_current;
+  t_current = CurrentMessage{win::WM_NCDESTROY, wParam, lParam};
+  const win::LRESULT result = WindowProc(win::WM_NCDESTROY, wParam, lParam);
+  t_current = saved;
+  // The window is gone: unbind, then let the object go if it wants to (it may delete itself).
+  windows::WindowProc super = std::move(superProc_);
+  superFn_ = nullptr;
+  Unbind();
+  PostNcDestroy();
   return result;
 }
 
 win::LRESULT CWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  // Most messages have no handler here: they go on after one look at the table.
+  win::LRESULT result = 0;
+  if (HasHandler(message) && CallHandler(message, wParam, lParam, &result)) return result;
+  return DefWindowProc(message, wParam, lParam);
+}
+
+bool CWnd::CallHandler(win::UINT message, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result) {
   switch (message) {
     case win::WM_COMMAND:
-      if (OnCommand(wParam, lParam)) return 0;
-      break;
-    case win::WM_NOTIFY: {
-      win::LRESULT result = 0;
-      if (OnNotify(wParam, lParam, &result)) return result;
-      break;
-    }
-    case win::WM_DRAWITEM: {
-      win::LRESULT result = win::TRUE;
-      if (Reflect(m_hWnd, message, wParam, lParam, &result)) return result;
-      break;
-    }
+      if (!OnCommand(wParam, lParam)) return false;
+      *result = 0;
+      return true;
+    case win::WM_NOTIFY:
+      return OnNotify(wParam, lParam, result);
+    case win::WM_DRAWITEM:
+      *result = win::TRUE;
+      return Reflect(m_hWnd, message, wParam, lParam, result);
     case win::WM_CTLCOLOREDIT:
     case win::WM_CTLCOLORLISTBOX:
     case win::WM_CTLCOLORBTN:
@@ -167,35 +224,37 @@ win::LRESULT CWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM
     case win::WM_CTLCOLORSCROLLBAR:
     case win::WM_CTLCOLORSTATIC: {
       CDC dc(static_cast<win::HDC>(wParam));
-      return static_cast<win::LRESULT>(
+      *result = static_cast<win::LRESULT>(
           OnCtlColor(&dc, FromHandle(static_cast<win::HWND>(lParam)), message - win::WM_CTLCOLOREDIT + CTLCOLOR_EDIT));
+      return true;
     }
     case win::WM_ERASEBKGND: {
       CDC dc(static_cast<win::HDC>(wParam));
-      return OnEraseBkgnd(&dc);
+      *result = OnEraseBkgnd(&dc);
+      return true;
     }
-    case win::WM_PAINT: OnPaint(); return 0;
-    case win::WM_TIMER: OnTimer(wParam); return 0;
-    case win::WM_DESTROY: OnDestroy(); return 0;
+    case win::WM_PAINT: OnPaint(); break;
+    case win::WM_TIMER: OnTimer(wParam); break;
+    case win::WM_DESTROY: OnDestroy(); break;
     case win::WM_ACTIVATE:
       OnActivate(win::LOWORD(wParam), FromHandle(static_cast<win::HWND>(lParam)), win::HIWORD(wParam));
-      return 0;
-    case win::WM_SETTINGCHANGE:
-      OnSettingChange(wParam, messages::ParamAs<const char16_t>(lParam));
-      return 0;
-    case win::WM_SETFOCUS: OnSetFocus(FromHandle(static_cast<win::HWND>(wParam))); return 0;
-    case win::WM_KILLFOCUS: OnKillFocus(FromHandle(static_cast<win::HWND>(wParam))); return 0;
-    default: break;
+      break;
+    case win::WM_SETTINGCHANGE: OnSettingChange(wParam, messages::ParamAs<const char16_t>(lParam)); break;
+    case win::WM_SETFOCUS: OnSetFocus(FromHandle(static_cast<win::HWND>(wParam))); break;
+    case win::WM_KILLFOCUS: OnKillFocus(FromHandle(static_cast<win::HWND>(wParam))); break;
+    default: return false;
   }
-  return DefWindowProc(message, wParam, lParam);
+  *result = 0;
+  return true;
 }
 
 win::LRESULT CWnd::DefWindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  if (superFn_ != nullptr) return superFn_(m_hWnd, message, wParam, lParam);
   if (superProc_) return superProc_(m_hWnd, message, wParam, lParam);
   return win::DefWindowProc(m_hWnd, message, wParam, lParam);
 }
 
-win::LRESULT CWnd::Default() { return DefWindowProc(current_.message, current_.wParam, current_.lParam); }
+win::LRESULT CWnd::Default() { return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam); }
 
 win::BOOL CWnd::PreTranslateMessage(win::MSG*) { return win::FALSE; }
 
@@ -304,8 +363,8 @@ CWnd* CWnd::GetNextDlgTabItem(CWnd* control, win::BOOL previous) const {
 }
 
 win::BOOL WalkPreTranslateTree(win::HWND stop, win::MSG* msg) {
-  for (win::HWND h = msg->hwnd; h != 0; h = win::GetParent(h)) {
-    if (CWnd* object = CWnd::FromHandlePermanent(h); object != nullptr && object->PreTranslateMessage(msg))
+  for (win::HWND h = msg->hwnd; h != 0; h = ParentOf(h)) {
+    if (CWnd* object = BoundTo(h); object != nullptr && object->PreTranslateMessage(msg))
       return win::TRUE;
     if (h == stop) break;
   }

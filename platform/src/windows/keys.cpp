@@ -1,12 +1,14 @@
 #include "platform/windows/keys.h"
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "platform/process/thread.h"
 #include "platform/windows/hotkeys.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
+#include "windows/thread_queue.h"
 
 namespace kiv::keys {
 namespace {
@@ -47,6 +49,31 @@ win::UINT KeyOf(char16_t c) {
 
 win::LPARAM KeyData(bool up) { return up ? static_cast<win::LPARAM>(0xC0000001u) : 1; }
 
+// The messages of keys typed in one go, posted to their target together: one look at the
+// target's queue for a batch instead of one for each message.
+class KeyMessages {
+ public:
+  explicit KeyMessages(win::HWND target) : target_(target) {}
+  ~KeyMessages() { Flush(); }
+  KeyMessages(const KeyMessages&) = delete;
+  KeyMessages& operator=(const KeyMessages&) = delete;
+
+  void Add(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (count_ == batch_.size()) Flush();
+    batch_[count_++] = win::MSG{target_, message, wParam, lParam, 0, {}};
+  }
+
+ private:
+  void Flush() {
+    if (count_ != 0) msgq::PostToWindow(target_, std::span(batch_.data(), count_));
+    count_ = 0;
+  }
+
+  win::HWND target_;
+  std::array<win::MSG, 48> batch_;
+  std::size_t count_ = 0;
+};
+
 bool ForHotKey(win::UINT key) {
   const auto claim = hotkeys::Find(0, key);
   if (!claim) return false;
@@ -75,20 +102,22 @@ bool PressKey(win::UINT virtualKey) {
   if (ForHotKey(virtualKey)) return true;
   const win::HWND target = InputTarget();
   if (target == 0) return false;
-  win::PostMessage(target, win::WM_KEYDOWN, virtualKey, KeyData(false));
-  if (char16_t c = CharacterOf(virtualKey)) win::PostMessage(target, win::WM_CHAR, c, KeyData(false));
-  win::PostMessage(target, win::WM_KEYUP, virtualKey, KeyData(true));
+  KeyMessages messages(target);
+  messages.Add(win::WM_KEYDOWN, virtualKey, KeyData(false));
+  if (char16_t c = CharacterOf(virtualKey)) messages.Add(win::WM_CHAR, c, KeyData(false));
+  messages.Add(win::WM_KEYUP, virtualKey, KeyData(true));
   return true;
 }
 
 bool TypeText(u16v text) {
   const win::HWND target = InputTarget();
   if (target == 0) return false;
+  KeyMessages messages(target);
   for (char16_t c : text) {
     const win::UINT key = KeyOf(c);
-    if (key != 0) win::PostMessage(target, win::WM_KEYDOWN, key, KeyData(false));
-    win::PostMessage(target, win::WM_CHAR, c, KeyData(false));
-    if (key != 0) win::PostMessage(target, win::WM_KEYUP, key, KeyData(true));
+    if (key != 0) messages.Add(win::WM_KEYDOWN, key, KeyData(false));
+    messages.Add(win::WM_CHAR, c, KeyData(false));
+    if (key != 0) messages.Add(win::WM_KEYUP, key, KeyData(true));
   }
   return true;
 }

@@ -49,6 +49,9 @@ namespace {
 constexpr std::uint32_t kSlotsPerChunk = 1024;
 constexpr std::uint32_t kChunks = 64;
 constexpr std::uint32_t kUseBits = 14;  // bits 17 to 30 of a token; bit 31 stays clear
+constexpr std::uint16_t kLastUse = (1u << kUseBits) - 1;
+// A token's 16 index bits name every slot, and nothing beyond.
+static_assert(kSlotsPerChunk * kChunks == 1u << 16);
 
 struct Slot {
   std::atomic<std::uint32_t> token{0};  // 0: free
@@ -56,15 +59,19 @@ struct Slot {
   std::uint16_t use = 0;  // of the last token; only the slot's holder touches it
 };
 
-struct Slots {
-  std::array<std::atomic<Slot*>, kChunks> chunks{};
+// The slots, a chunk at a time as they are first needed; read without a lock (a chunk, once
+// there, stays).
+constinit std::array<std::atomic<Slot*>, kChunks> g_chunks{};
+
+// Slots given back beyond the threads' reserves, and how many were ever handed out.
+struct FreeSlots {
   std::mutex lock;
   std::vector<std::uint32_t> free;
-  std::uint32_t used = 0;  // slots handed out at least once
+  std::uint32_t used = 0;
 };
 
-Slots& slots() {
-  static Slots* s = new Slots;  // never destroyed: tokens may be dropped during static teardown
+FreeSlots& freeSlots() {
+  static FreeSlots* s = new FreeSlots;  // never destroyed: tokens may be dropped during static teardown
   return *s;
 }
 
@@ -81,7 +88,7 @@ struct Reserve {
 [[gnu::tls_model("initial-exec")]] constinit thread_local Reserve t_reserve{};
 
 void GiveToAll(std::uint32_t index) {
-  Slots& s = slots();
+  FreeSlots& s = freeSlots();
   std::lock_guard guard(s.lock);
   s.free.push_back(index);
 }
@@ -99,16 +106,15 @@ struct ReserveFlusher {
   t_reserve.flusherMade = true;
 }
 
+// The slot of an index below 2^16; null while its chunk is not there.
 Slot* SlotAt(std::uint32_t index) {
-  if (index >= kSlotsPerChunk * kChunks) return nullptr;
-  Slot* chunk = slots().chunks[index / kSlotsPerChunk].load(std::memory_order_acquire);
+  Slot* chunk = g_chunks[index / kSlotsPerChunk].load(std::memory_order_acquire);
   return chunk != nullptr ? &chunk[index % kSlotsPerChunk] : nullptr;
 }
 
-// A free slot's index, or none when all are in use.
-std::optional<std::uint32_t> FreeSlot() {
-  if (t_reserve.count > 0) return t_reserve.indexes[--t_reserve.count];
-  Slots& s = slots();
+// A free slot's index from the shared list or a new one, or none when all are in use.
+[[gnu::noinline]] std::optional<std::uint32_t> FreeSlotShared() {
+  FreeSlots& s = freeSlots();
   std::lock_guard guard(s.lock);
   if (!s.free.empty()) {
     const std::uint32_t index = s.free.back();
@@ -117,16 +123,22 @@ std::optional<std::uint32_t> FreeSlot() {
   }
   if (s.used >= kSlotsPerChunk * kChunks) return std::nullopt;
   const std::uint32_t index = s.used++;
-  if (index % kSlotsPerChunk == 0) s.chunks[index / kSlotsPerChunk].store(new Slot[kSlotsPerChunk], std::memory_order_release);
+  if (index % kSlotsPerChunk == 0) g_chunks[index / kSlotsPerChunk].store(new Slot[kSlotsPerChunk], std::memory_order_release);
   return index;
 }
 
 std::uint32_t TakeSlot(const void* pointer) {
-  const std::optional<std::uint32_t> index = FreeSlot();
-  if (!index) return 0;
-  Slot* slot = SlotAt(*index);
-  slot->use = static_cast<std::uint16_t>(slot->use % ((1u << kUseBits) - 1) + 1);
-  const std::uint32_t token = static_cast<std::uint32_t>(slot->use) << 17 | *index << 1 | 1u;
+  std::uint32_t index;
+  if (t_reserve.count > 0) {
+    index = t_reserve.indexes[--t_reserve.count];
+  } else {
+    const std::optional<std::uint32_t> shared = FreeSlotShared();
+    if (!shared) return 0;
+    index = *shared;
+  }
+  Slot* slot = SlotAt(index);
+  slot->use = slot->use >= kLastUse ? 1 : static_cast<std::uint16_t>(slot->use + 1);
+  const std::uint32_t token = static_cast<std::uint32_t>(slot->use) << 17 | index << 1 | 1u;
   slot->pointer.store(pointer, std::memory_order_relaxed);
   slot->token.store(token, std::memory_order_release);
   return token;
@@ -151,10 +163,20 @@ const void* ReadSlot(std::uint32_t token) {
   return slot->token.load(std::memory_order_acquire) == token ? pointer : nullptr;
 }
 
+// Tokens of the handle table, should the slots run out.
+[[gnu::noinline]] win::HANDLE InsertHandle(const void* pointer) {
+  return kiv::handles::Insert(std::make_shared<PointerObject>(pointer));
+}
+
+[[gnu::noinline]] const void* HandlePointer(win::HANDLE token) {
+  auto p = kiv::handles::Get<PointerObject>(token);
+  return p ? p->pointer : nullptr;
+}
+
 }  // namespace
 
 PointerParam::PointerParam(const void* pointer) : token_(TakeSlot(pointer)) {
-  if (token_ == 0) token_ = kiv::handles::Insert(std::make_shared<PointerObject>(pointer));
+  if (token_ == 0) token_ = InsertHandle(pointer);
 }
 
 PointerParam::~PointerParam() {
@@ -169,8 +191,7 @@ const void* PointerFromParam(win::LPARAM token) {
   auto h = static_cast<win::HANDLE>(token);
   if (!kiv::msgq::ForeignScope::Allows(h)) return nullptr;
   if ((h & 1u) != 0) return ReadSlot(h);
-  auto p = kiv::handles::Get<PointerObject>(h);
-  return p ? p->pointer : nullptr;
+  return HandlePointer(h);
 }
 
 bool CrossesProcesses(win::UINT message) {

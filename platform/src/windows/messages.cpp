@@ -134,17 +134,12 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   return {true, reply->result, 0};
 }
 
-// A send to a window of the calling thread: a call of its procedure.
-LRESULT callOwn(kiv::wintable::OwnWindow& own, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  kiv::msgq::ForeignScope scope(false, 0);
-  return kiv::msgq::CallWindow(own, hwnd, message, wParam, lParam);
-}
-
 // Sends to any window; out of line, so that a send to an own window (SendMessage's first look)
 // pays nothing for the other roads.
 [[gnu::noinline]] Outcome sendOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                                   std::uint64_t deadline) {
-  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd)) return {true, callOwn(*own, hwnd, message, wParam, lParam), 0};
+  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd))
+    return {true, kiv::msgq::SendToOwnWindow(*own, hwnd, message, wParam, lParam), 0};
   if (auto w = kiv::wintable::Find(hwnd)) {
     if (w->tid == GetCurrentThreadId()) {
       kiv::msgq::ForeignScope scope(false, 0);
@@ -178,6 +173,26 @@ DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+namespace kiv::msgq {
+
+bool PostToWindow(HWND hwnd, std::span<MSG> messages) {
+  const DWORD time = messageTime();
+  for (MSG& msg : messages) {
+    msg.hwnd = hwnd;
+    msg.time = time;
+  }
+  if (kiv::wintable::OwnedByCaller(hwnd)) return Current().PostAll(messages);
+  if (auto w = kiv::wintable::Find(hwnd)) {
+    auto q = w->queue.lock();
+    return q && q->PostAll(messages);
+  }
+  for (const MSG& msg : messages)
+    if (postOne(hwnd, msg.message, msg.wParam, msg.lParam) != 0) return false;
+  return true;
+}
+
+}  // namespace kiv::msgq
 
 namespace win {
 
@@ -252,8 +267,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  kiv::msgq::ForeignScope scope(false, 0);
-  return kiv::msgq::CallOwnWindow(*own, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return kiv::msgq::CallOwnWindowFromThread(*own, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -290,7 +304,9 @@ void PostQuitMessage(INT exitCode) {
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd)) return callOwn(*own, hwnd, message, wParam, lParam);
+  // A send to a window of the calling thread: a call of its procedure.
+  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd))
+    return kiv::msgq::SendToOwnWindow(*own, hwnd, message, wParam, lParam);
   if (hwnd == HWND_BROADCAST) {
     for (const auto& t : kiv::winreg::AllTopLevel()) sendOne(t.hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
     return 0;

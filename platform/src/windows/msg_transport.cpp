@@ -295,19 +295,10 @@ bool ServerConn::handleSend(kiv::bytes::Reader& r) {
   return true;
 }
 
-// Serves the listening socket until `stop` becomes readable.
-void listenLoop(int listenFd, int stopFd) {
-  UniqueFd listener(listenFd);
-  UniqueFd stop(stopFd);
-  UniqueFd ep(::epoll_create1(EPOLL_CLOEXEC));
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = listenFd;
-  ::epoll_ctl(ep.get(), EPOLL_CTL_ADD, listenFd, &ev);
-  epoll_event stopEvent{};
-  stopEvent.events = EPOLLIN;
-  stopEvent.data.fd = stopFd;
-  ::epoll_ctl(ep.get(), EPOLL_CTL_ADD, stopFd, &stopEvent);
+// Serves the listening socket until `stop` becomes readable; `ep` watches both already.
+void listenLoop(UniqueFd listener, UniqueFd stop, UniqueFd ep) {
+  const int listenFd = listener.get();
+  const int stopFd = stop.get();
   std::unordered_map<int, std::shared_ptr<ServerConn>> conns;
   epoll_event events[64];
   for (;;) {
@@ -498,23 +489,33 @@ std::shared_ptr<ClientConn> request(std::uint32_t type, const Carried& m,
 
 }  // namespace
 
-void StartListener(int listenFd) {
+bool StartListener(int listenFd) {
   static std::mutex lock;
   static int stopCurrent = -1;  // kept for the life of the process, as the listener is
   std::lock_guard guard(lock);
+  UniqueFd listener(listenFd);
   if (stopCurrent >= 0) {
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(stopCurrent, &one, sizeof one);
     ::close(stopCurrent);
     stopCurrent = -1;
   }
+  // Every descriptor the listener needs is made here, before it runs: a thread that starts late
+  // may find the process out of descriptors, and a listener that cannot watch is never reached.
   UniqueFd stop(::eventfd(0, EFD_CLOEXEC));
-  if (!stop) {
-    ::close(listenFd);
-    return;
+  UniqueFd ep(::epoll_create1(EPOLL_CLOEXEC));
+  if (!stop || !ep) return false;
+  for (const int fd : {listener.get(), stop.get()}) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    if (::epoll_ctl(ep.get(), EPOLL_CTL_ADD, fd, &ev) != 0) return false;
   }
-  stopCurrent = ::fcntl(stop.get(), F_DUPFD_CLOEXEC, 0);
-  std::thread(listenLoop, listenFd, stop.release()).detach();
+  UniqueFd stopCopy(::fcntl(stop.get(), F_DUPFD_CLOEXEC, 0));
+  if (!stopCopy) return false;
+  std::thread(listenLoop, std::move(listener), std::move(stop), std::move(ep)).detach();
+  stopCurrent = stopCopy.release();
+  return true;
 }
 
 DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {

@@ -15,8 +15,9 @@
 namespace kiv::transport {
 
 // Takes the listening socket and serves it on a thread of its own until the process ends or
-// the next StartListener, which ends the previous listener (its machine was left).
-void StartListener(int listenFd);
+// the next StartListener, which ends the previous listener (its machine was left). False, with
+// the socket closed, when the process has no descriptors left for the listener.
+bool StartListener(int listenFd);
 
 // From the calling thread to the window of another process. The error is 0 on success.
 win::DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);

@@ -91,6 +91,16 @@ bool ThreadQueue::Post(const win::MSG& msg, const std::function<void()>& acknowl
   return true;
 }
 
+bool ThreadQueue::PostAll(std::span<const win::MSG> messages) {
+  std::lock_guard guard(mutex);
+  if (!alive) return false;
+  for (const win::MSG& msg : messages) posted.push_back(msg);
+  if (this == t_current) return true;
+  posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
+  WakeLocked();
+  return true;
+}
+
 bool ThreadQueue::Send(std::shared_ptr<SentMessage> message) {
   std::lock_guard guard(mutex);
   if (!alive) return false;
@@ -276,27 +286,20 @@ win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM w
   return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
-win::LRESULT CallOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
-                           win::LPARAM lParam) {
-  // The thread's own reference to the procedure, renewed when it was replaced.
-  kiv::wintable::OwnWindows& list = *kiv::wintable::t_ownWindows;
+void RenewProc(kiv::wintable::OwnWindow& own) {
+  kiv::wintable::Table& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
   kiv::wintable::Window& w = *own.window;
-  if (w.procVersion.load(std::memory_order_acquire) != own.procVersion) {
-    kiv::wintable::Table& t = kiv::wintable::Get();
-    std::lock_guard guard(t.lock);
-    list.Retire(std::exchange(own.proc, w.proc));
-    own.procVersion = w.procVersion.load(std::memory_order_relaxed);
-  }
-  const kiv::wintable::WindowProc* proc = own.proc.get();
-  if (proc == nullptr || !*proc) return 0;
-  struct Depth {
-    kiv::wintable::OwnWindows& list;
-    explicit Depth(kiv::wintable::OwnWindows& l) : list(l) { ++list.callDepth; }
-    ~Depth() {
-      if (--list.callDepth == 0 && !list.retired.empty()) list.retired.clear();
-    }
-  } depth(list);
-  return (*proc)(hwnd, message, wParam, lParam);
+  kiv::wintable::t_ownWindows->Retire(std::exchange(own.proc, w.proc));
+  own.procVersion = w.procVersion.load(std::memory_order_relaxed);
+}
+
+void ReleaseRetired(kiv::wintable::OwnWindows& list) { list.retired.clear(); }
+
+win::LRESULT CallOwnWindowLeavingForeign(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message,
+                                         win::WPARAM wParam, win::LPARAM lParam) {
+  ForeignScope scope(false, 0);
+  return CallOwnWindow(own, hwnd, message, wParam, lParam);
 }
 
 void TraceTaken(const win::MSG& msg) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +86,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // `acknowledge`, which runs under the lock once the message is queued: its sender hears of
   // the post before this thread can take it (a WM_CLOSE may end the process at once).
   bool Post(const win::MSG& msg, const std::function<void()>& acknowledge = nullptr);
+  // Several messages in their order, under one lock and with one wake-up.
+  bool PostAll(std::span<const win::MSG> messages);
   bool Send(std::shared_ptr<SentMessage> sent);
 
   // Wakes the thread if it waits; call with mutex held.
@@ -152,25 +155,19 @@ std::shared_ptr<ThreadQueue> CurrentShared();
 // The calling thread's queue when it has one.
 ThreadQueue* CurrentIfAny();
 std::shared_ptr<ThreadQueue> Find(win::DWORD tid);
+// Posts messages to one window in their order (keys typed in one go), stamped with one time:
+// under one lock of its queue when it is a window of this process. False when it is no window.
+bool PostToWindow(win::HWND hwnd, std::span<win::MSG> messages);
 
 // Calls the window procedure of a window of this thread for a sent message (the thread's message
 // trace sees it first); 0 for an unknown window.
 win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 // The same for a posted message that was traced when the queue handed it out.
 win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
-// Either for a window of the calling thread whose entry the caller found.
-win::LRESULT CallOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
-                           win::LPARAM lParam);
 
 // The thread has a message trace (kiv::messages::SetMessageTrace); TraceSent shows it a message.
 [[gnu::tls_model("initial-exec")]] extern constinit thread_local bool t_traced;
 void TraceSent(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
-
-inline win::LRESULT CallWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
-                               win::LPARAM lParam) {
-  if (t_traced) TraceSent(hwnd, message, wParam, lParam);
-  return CallOwnWindow(own, hwnd, message, wParam, lParam);
-}
 // Shows a message the queue hands out (GetMessage, PeekMessage with PM_REMOVE) to the thread's
 // message trace.
 void TraceTaken(const win::MSG& msg);
@@ -199,6 +196,46 @@ class ForeignScope {
   bool savedForeign_;
   win::HANDLE savedToken_;
 };
+
+// The owner thread's reference to the window's procedure, taken anew after it was replaced.
+void RenewProc(kiv::wintable::OwnWindow& own);
+// The procedures let go while window procedures ran, once the outermost has returned.
+void ReleaseRetired(kiv::wintable::OwnWindows& list);
+
+// Calls the procedure of a window of the calling thread whose entry the caller found. Inline:
+// every message to an own window comes this way, sent or dispatched.
+inline win::LRESULT CallOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message,
+                                  win::WPARAM wParam, win::LPARAM lParam) {
+  if (own.window->procVersion.load(std::memory_order_acquire) != own.procVersion) RenewProc(own);
+  // Held by the entry, or by the list's retired ones should the call replace it or end the window.
+  const kiv::wintable::WindowProc* proc = own.proc.get();
+  if (proc == nullptr || !*proc) return 0;
+  struct Depth {
+    kiv::wintable::OwnWindows& list;
+    explicit Depth(kiv::wintable::OwnWindows& l) : list(l) { ++list.callDepth; }
+    ~Depth() {
+      if (--list.callDepth == 0 && !list.retired.empty()) ReleaseRetired(list);
+    }
+  } depth(*kiv::wintable::t_ownWindows);
+  return (*proc)(hwnd, message, wParam, lParam);
+}
+
+// CallOwnWindow for a call the thread makes itself (its own send or dispatch), in which the
+// process's pointer tokens resolve again should it handle a message from another process.
+win::LRESULT CallOwnWindowLeavingForeign(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message,
+                                         win::WPARAM wParam, win::LPARAM lParam);
+inline win::LRESULT CallOwnWindowFromThread(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message,
+                                            win::WPARAM wParam, win::LPARAM lParam) {
+  if (t_foreign) [[unlikely]] return CallOwnWindowLeavingForeign(own, hwnd, message, wParam, lParam);
+  return CallOwnWindow(own, hwnd, message, wParam, lParam);
+}
+
+// A message the calling thread sends to a window of its own: its trace sees it, then the window.
+inline win::LRESULT SendToOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message,
+                                    win::WPARAM wParam, win::LPARAM lParam) {
+  if (t_traced) [[unlikely]] TraceSent(hwnd, message, wParam, lParam);
+  return CallOwnWindowFromThread(own, hwnd, message, wParam, lParam);
+}
 
 // Window-table side of a thread's end: its windows go without messages.
 void ForgetThreadWindows(win::DWORD tid);

@@ -226,8 +226,7 @@ bool listen(State& s, int dirFd) {
   path.copy(addr.sun_path, path.size());
   if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
   if (::listen(fd.get(), kListenBacklog) != 0) return false;
-  kiv::transport::StartListener(fd.release());
-  return true;
+  return kiv::transport::StartListener(fd.release());
 }
 
 void publishEmpty(int listFd);

@@ -98,7 +98,7 @@ struct OwnWindows {
   struct Recent {
     win::HWND hwnd = 0;
     OwnWindow* entry = nullptr;
-    const Window* window = nullptr;  // entry->window, one step nearer
+    Window* window = nullptr;  // entry->window, one step nearer
   };
   std::array<Recent, 64> recent{};
 
@@ -143,7 +143,11 @@ inline OwnWindow* OwnedEntry(win::HWND hwnd) {
 // The thread's list keeps the window alive until the thread looks it up after it left the
 // table; without the lock only the fields fixed at creation and the atomic ones may be read.
 inline Window* OwnedByCaller(win::HWND hwnd) {
-  OwnWindow* entry = OwnedEntry(hwnd);
+  OwnWindows* own = t_ownWindows;
+  if (own == nullptr || hwnd == 0) return nullptr;
+  const OwnWindows::Recent& recent = own->RecentSlot(hwnd);
+  if (recent.hwnd == hwnd && !recent.window->removed.load(std::memory_order_acquire)) return recent.window;
+  OwnWindow* entry = OwnedEntrySlow(*own, hwnd);
   return entry != nullptr ? entry->window.get() : nullptr;
 }
 // Adds a window the calling thread made to its list, once the window is in the table.
@@ -157,8 +161,9 @@ Window* Lookup(Table& t, win::HWND hwnd);
 // Calls `use(window)` with the table locked and returns its result, so a window is read and
 // changed in one step; `use` must not call a window procedure. When `hwnd` is not a window of
 // this process: ERROR_INVALID_WINDOW_HANDLE and `missing`.
+// Out of line: the callers' own-window paths before it stay lean.
 template <class T, class Use>
-T WithWindow(win::HWND hwnd, T missing, Use&& use) {
+[[gnu::noinline]] T WithWindow(win::HWND hwnd, T missing, Use&& use) {
   Table& t = Get();
   std::lock_guard guard(t.lock);
   Window* w = Lookup(t, hwnd);

@@ -60,7 +60,14 @@ struct DlgItemAnswer {
   std::uint64_t version = 0;
   HWND item = 0;
 };
-thread_local std::array<DlgItemAnswer, 16> t_dlgItems{};
+constexpr int kDlgItemSlotBits = 6;
+thread_local std::array<DlgItemAnswer, std::size_t{1} << kDlgItemSlotBits> t_dlgItems{};
+
+// The slot of a dialog's answer for an id: hashed, as a screen's ids often share their low bits.
+DlgItemAnswer& dlgItemSlot(HWND dialog, int id) {
+  const std::uint32_t key = (static_cast<std::uint32_t>(id) ^ (dialog << 16)) * 0x9E3779B1u;
+  return t_dlgItems[key >> (32 - kDlgItemSlotBits)];
+}
 
 bool onCallingThread(const Window& w) { return w.tid == GetCurrentThreadId(); }
 
@@ -92,6 +99,28 @@ bool isSelfOrDescendant(HWND candidate, HWND ancestor) {
     h = w->parent;
   }
   return false;
+}
+
+// What DefWindowProc does for the messages it handles.
+[[gnu::noinline]] LRESULT defaultAnswer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SETTEXT:
+      return kiv::windows::StoreText(hwnd, textOf(kiv::messages::ParamAs<const char16_t>(lParam))) ? TRUE : FALSE;
+    case WM_GETTEXT: {
+      // Copied under the lock, straight into the caller's buffer.
+      char16_t* buffer = kiv::messages::ParamAs<char16_t>(lParam);
+      return kiv::wintable::WithWindow(hwnd, LRESULT(0), [&](Window& w) {
+        return static_cast<LRESULT>(copyOut(w.title, buffer, static_cast<int>(wParam)));
+      });
+    }
+    case WM_GETTEXTLENGTH:
+      return kiv::wintable::WithWindow(hwnd, LRESULT(0), [](Window& w) { return static_cast<LRESULT>(w.title.size()); });
+    default:
+      return 0;
+  }
 }
 
 HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
@@ -399,19 +428,13 @@ BOOL IsWindow(HWND hwnd) {
 }
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Most messages reach here unhandled: they return at once, the few with work go out of line.
   switch (message) {
     case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
     case WM_SETTEXT:
-      return kiv::windows::StoreText(hwnd, textOf(kiv::messages::ParamAs<const char16_t>(lParam))) ? TRUE : FALSE;
-    case WM_GETTEXT: {
-      auto title = kiv::wintable::WithWindow(hwnd, std::optional<std::u16string>(),
-                                             [](Window& w) { return std::optional(w.title); });
-      return title ? copyOut(*title, kiv::messages::ParamAs<char16_t>(lParam), static_cast<int>(wParam)) : 0;
-    }
+    case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
-      return kiv::wintable::WithWindow(hwnd, LRESULT(0), [](Window& w) { return static_cast<LRESULT>(w.title.size()); });
+      return defaultAnswer(hwnd, message, wParam, lParam);
     default:
       return 0;
   }
@@ -468,7 +491,7 @@ HWND GetDlgItem(HWND dialog, int id) {
   std::uint64_t version = 0;
   if (const Window* own = kiv::wintable::OwnedByCaller(dialog)) {
     version = own->childrenVersion.load(std::memory_order_acquire);
-    answer = &t_dlgItems[static_cast<std::size_t>(static_cast<unsigned>(id)) % t_dlgItems.size()];
+    answer = &dlgItemSlot(dialog, id);
     if (answer->dialog == dialog && answer->id == id && answer->version == version) return answer->item;
   }
   auto& t = kiv::wintable::Get();

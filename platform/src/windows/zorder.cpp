@@ -27,6 +27,19 @@ std::vector<HWND> topLevelLocked(kiv::wintable::Table& t) {
   return out;
 }
 
+// IsChild for windows of other threads, under the table's lock; out of line, so that IsChild's
+// walk through the caller's own windows stays lean.
+[[gnu::noinline]] BOOL isChildLocked(HWND parent, HWND hwnd) {
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  const Window* w = kiv::wintable::Lookup(t, hwnd);
+  while (w != nullptr && w->parent != 0) {
+    if (w->parent == parent) return TRUE;
+    w = kiv::wintable::Lookup(t, w->parent);
+  }
+  return FALSE;
+}
+
 // Where the window's client area starts on the screen.
 bool originLocked(kiv::wintable::Table& t, HWND hwnd, POINT& out) {
   out = POINT{};
@@ -180,14 +193,7 @@ BOOL IsChild(HWND parent, HWND hwnd) {
     if (own->parent == parent) return TRUE;
     hwnd = own->parent;
   }
-  auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
-  const Window* w = kiv::wintable::Lookup(t, hwnd);
-  while (w != nullptr && w->parent != 0) {
-    if (w->parent == parent) return TRUE;
-    w = kiv::wintable::Lookup(t, w->parent);
-  }
-  return FALSE;
+  return isChildLocked(parent, hwnd);
 }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {

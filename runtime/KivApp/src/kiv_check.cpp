@@ -77,6 +77,7 @@ int CKivCheck::ReadSpec(CKivIni& ini, const char16_t* section) {
   if (text == u"1") ruleFlags_ |= check_rule::kZorome;
   if (text == u"2") ruleFlags_ |= check_rule::kZorome | check_rule::kZoromeZerosAllowed;
   ini.GetValue(u"FIELD", u"", referenceField_);
+  referenceControl_ = kiv::text::ParseLong(referenceField_);
   if (!referenceField_.empty()) ruleFlags_ |= check_rule::kField;
   ini.GetValue(u"CHAR", u"", charSet_);
 
@@ -128,8 +129,6 @@ int CKivCheck::ReadSpec(CKivIni& ini, const char16_t* section) {
   ini.GetValue(u"LOOP_STATUS", std::uint8_t{0}, keepPassed_);
   return 1;
 }
-
-std::int32_t CKivCheck::ReferenceControl() const { return kiv::text::ParseLong(referenceField_); }
 
 std::uint32_t CKivCheck::CheckText(const char16_t* text, const kiv::cmn::CMapLongToString& fieldValues) {
   const std::uint32_t errors = CheckValidate(text != nullptr ? text : u"", fieldValues);

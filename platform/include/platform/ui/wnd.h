@@ -118,17 +118,16 @@ class CWnd {
  private:
   friend struct WndAccess;
   win::LRESULT Dispatch(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+  // The window's last message: unbinds, then PostNcDestroy.
+  win::LRESULT DispatchLast(win::WPARAM wParam, win::LPARAM lParam);
+  // The handlers WindowProc calls; true when the message was one of theirs.
+  bool CallHandler(win::UINT message, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result);
   void Unbind();
 
   windows::WindowProc superProc_;
+  // superProc_ when it is a plain procedure (a class's), called without the std::function.
+  win::WNDPROC superFn_ = nullptr;
   bool temporary_ = false;
-  // The message being handled (for Default); nested messages save and restore it.
-  struct Current {
-    win::UINT message = 0;
-    win::WPARAM wParam = 0;
-    win::LPARAM lParam = 0;
-  };
-  Current current_;
 };
 
 // Offers msg to PreTranslateMessage of every bound window from msg's window up to stop (the

@@ -111,7 +111,7 @@ class CKivCheck {
   std::uint16_t ResultControl() const { return resultControl_; }
   std::uint8_t KeepPassed() const { return keepPassed_; }
   // The reference field's control id (FIELD read as a number).
-  std::int32_t ReferenceControl() const;
+  std::int32_t ReferenceControl() const { return referenceControl_; }
   // The ERRMODE letter of a class, 0 when none was given.
   std::uint8_t ErrorMode(ErrorClass errorClass) const { return errorModes_[static_cast<std::size_t>(errorClass)]; }
 
@@ -149,6 +149,7 @@ class CKivCheck {
   std::list<std::u16string> allowedValues_;
   std::list<std::u16string> allowedPrefixes_;
   std::u16string referenceField_;
+  std::int32_t referenceControl_ = 0;  // referenceField_ as a number, read once: every typed key asks
   std::u16string expiryRule_;
   std::uint8_t keepPassed_ = 0;
   std::array<std::uint8_t, 6> errorModes_{0, 'q', 0, 0, 0, 0};

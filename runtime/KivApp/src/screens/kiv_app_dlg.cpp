@@ -142,16 +142,17 @@ win::BOOL CKivAppDlg::PreTranslateMessage(win::MSG* msg) {
   // While the record browser works on the closed files, no key reaches the entry.
   if (browsing_ && msg->message >= win::WM_KEYDOWN && msg->message <= win::WM_SYSKEYUP) return win::TRUE;
   if (msg->message != win::WM_KEYDOWN) return CKivBaseDlg::PreTranslateMessage(msg);
-  const auto id = static_cast<win::UINT>(win::GetDlgCtrlID(msg->hwnd));
-  const bool ours = msg->hwnd != m_hWnd && win::IsChild(m_hWnd, msg->hwnd);
+  // The key's control, asked for only by the keys that act on it (not by every typed key).
+  const auto id = [msg] { return static_cast<win::UINT>(win::GetDlgCtrlID(msg->hwnd)); };
+  const auto ours = [this, msg] { return msg->hwnd != m_hWnd && win::IsChild(m_hWnd, msg->hwnd); };
   auto postIfEnabled = [this](win::UINT target) {
     kiv::ui::CWnd* control = target != 0 ? GetDlgItem(static_cast<int>(target)) : nullptr;
     if (control != nullptr && control->IsWindowEnabled()) PostMessage(win::WM_COMMAND, target, 0);
   };
   switch (msg->wParam) {
     case win::VK_RETURN:
-      if (!ours || !ctrls_.IsEdit(id)) break;
-      OnEditReturn(id);
+      if (!ours() || !ctrls_.IsEdit(id())) break;
+      OnEditReturn(id());
       return win::TRUE;
     case win::VK_F1:
       PostMessage(win::WM_COMMAND, kExitButtonId, 0);
@@ -163,11 +164,11 @@ win::BOOL CKivAppDlg::PreTranslateMessage(win::MSG* msg) {
       postIfEnabled(focus_.GetNextID());
       return win::TRUE;
     case win::VK_F4: {
-      if (ours && IsEditWindow(msg->hwnd)) {
+      if (ours() && IsEditWindow(msg->hwnd)) {
         std::u16string text = kiv::ui::CWnd::FromHandle(msg->hwnd)->GetWindowText();
-        AssistText(id, text);
+        AssistText(id(), text);
         win::SetWindowText(msg->hwnd, text.c_str());
-        SetRealText(id, text.c_str(), store_type::kStore);
+        SetRealText(id(), text.c_str(), store_type::kStore);
       }
       postIfEnabled(kEntryButtonId);
       return win::TRUE;
@@ -181,23 +182,32 @@ win::BOOL CKivAppDlg::PreTranslateMessage(win::MSG* msg) {
 win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
   const auto id = static_cast<win::UINT>(win::LOWORD(wParam));
   const auto code = static_cast<win::UINT>(win::HIWORD(wParam));
-  if (const CKivCtrl* definition = ctrls_.GetAt(id); definition != nullptr && definition->kind == ctrl_kind::kEdit) {
-    // Every typed character notifies EN_UPDATE and EN_CHANGE: only the change looks at the edit.
-    const win::HWND edit = code == win::EN_CHANGE ? NotifyingControl(m_hWnd, id, lParam) : 0;
+  // EN_UPDATE, half of what typing notifies, comes before an EN_CHANGE: nothing to do for it.
+  const CKivCtrl* definition = code != win::EN_UPDATE ? ctrls_.GetAt(id) : nullptr;
+  if (definition != nullptr && definition->kind == ctrl_kind::kEdit) {
     if (code == win::EN_SETFOCUS) {
       OnEditSetFocus(id);
     } else if (code == win::EN_KILLFOCUS) {
       OnEditKillFocus(id);
-    } else if (edit != 0) {
-      if (win::SendMessage(edit, win::EM_GETMODIFY, 0, 0) != 0) {
+    } else if (code == win::EN_CHANGE) {
+      shownTexts_.Forget(id);
+    }
+    // Every typed character notifies EN_UPDATE and EN_CHANGE: only the change looks at the edit,
+    // and only when it could clear a status or move on from a full field.
+    const bool autoAdvance = (definition->flags & kCtrlAutoAdvance) != 0;
+    const win::HWND edit =
+        code == win::EN_CHANGE && (autoAdvance || HasStatusToClear(id)) ? NotifyingControl(m_hWnd, id, lParam) : 0;
+    if (edit != 0) {
+      const bool modified = win::SendMessage(edit, win::EM_GETMODIFY, 0, 0) != 0;
+      if (modified) {
         checks_.SetStatus(id, 0);
         lookups_.SetLookup(id, 0);
         SetFieldCheckStatus(static_cast<std::uint16_t>(id), 0);
       }
-      if ((definition->flags & kCtrlAutoAdvance) != 0 &&
+      if (autoAdvance &&
           kiv::ui::CWnd::FromHandle(edit)->GetWindowText().size() >= static_cast<std::size_t>(definition->maxLength)) {
         // A full field moves on as if Enter was pressed in it.
-        if (win::SendMessage(edit, win::EM_GETMODIFY, 0, 0) != 0) {
+        if (modified) {
           win::PostMessage(edit, win::WM_KEYDOWN, win::VK_RETURN, 0x001C0001);
           win::PostMessage(edit, win::WM_KEYUP, win::VK_RETURN, static_cast<win::LPARAM>(0xC01C0001u));
         }
@@ -223,7 +233,7 @@ win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 win::LRESULT CKivAppDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  if (Deferred(message, wParam, lParam)) return 0;
+  if (committing_ && Deferred(message, wParam, lParam)) return 0;
   // Reads and buttons would write through the outputs the record browser has closed.
   if (browsing_ && (message == WM_LZR_SCANNING || message == FnMessage() ||
                     (message == win::WM_COMMAND && win::HIWORD(wParam) == win::BN_CLICKED))) {
@@ -260,6 +270,15 @@ bool CKivAppDlg::Deferred(win::UINT message, win::WPARAM wParam, win::LPARAM lPa
   msg.lParam = lParam;
   deferred_.push_back(msg);
   return true;
+}
+
+bool CKivAppDlg::HasStatusToClear(win::UINT id) const {
+  if (const CKivCheck* rule = checks_.GetAt(id); rule != nullptr && rule->IsCheck() != 0) return true;
+  if (const CKivLookup* lookup = lookups_.GetAt(id); lookup != nullptr && lookup->IsLookup() != 0) return true;
+  for (const auto& [ruleId, rule] : checks_.GetItems()) {
+    if (rule->IsCheck() != 0 && rule->ReferenceControl() == static_cast<std::int32_t>(id)) return true;
+  }
+  return false;
 }
 
 void CKivAppDlg::ReleaseDeferred() {

@@ -48,8 +48,8 @@ void CKivAppDlg::SetRealText(win::UINT id, const char16_t* text, long type) {
   // The statuses are cleared when the value changed, and always for kStoreCheck (no need to look).
   bool clear = type == store_type::kStoreCheck;
   if (!clear) {
-    std::u16string old;
-    clear = values_.GetText(static_cast<std::int32_t>(id), old) != 0 && old != value;
+    const std::u16string* old = values_.Find(static_cast<std::int32_t>(id));
+    clear = old != nullptr && *old != value;
   }
   values_.SetText(static_cast<std::int32_t>(id), value);
   if (clear) {
@@ -96,10 +96,11 @@ std::uint32_t CKivAppDlg::UpdateRealText(win::UINT id) {
 
 std::uint32_t CKivAppDlg::UpdateRealAll(win::UINT except) {
   const win::UINT focused = FocusedId();
-  std::u16string key, value;
+  std::int32_t key = 0;
+  std::u16string value;
   for (auto position = values_.GetStartPosition(); position;) {
     values_.GetNextAssoc(position, key, value);
-    const auto id = static_cast<win::UINT>(kiv::text::ParseLong(key));
+    const auto id = static_cast<win::UINT>(key);
     if (id != except && id != focused) FormatText(id, value);
     if (kiv::ui::CWnd* control = GetDlgItem(static_cast<int>(id))) ShowFieldText(id, *control, value);
   }
@@ -244,12 +245,33 @@ std::uint32_t CKivAppDlg::LookupCtrlCheck(std::uint16_t id, std::uint32_t mask) 
 
 void CKivAppDlg::ShowFieldText(win::UINT id, kiv::ui::CWnd& control, const std::u16string& text,
                                const std::u16string* shown) {
-  if ((shown != nullptr ? *shown : control.GetWindowText()) != text) {
-    control.SetWindowText(text);
-  } else if (ctrls_.IsEdit(id)) {
-    control.SendMessage(win::EM_SETMODIFY, win::FALSE);
+  const bool edit = ctrls_.IsEdit(id) != 0;
+  const win::HWND hwnd = control.m_hWnd;
+  if (shown == nullptr && edit) shown = shownTexts_.Text(id, hwnd);
+  std::u16string asked;
+  if (shown == nullptr) {
+    asked = control.GetWindowText();
+    shown = &asked;
   }
+  if (*shown != text) {
+    control.SetWindowText(text);
+  } else if (edit && !shownTexts_.Clean(id, hwnd)) {
+    control.SendMessage(win::EM_SETMODIFY, win::FALSE);
+  } else {
+    return;
+  }
+  // Both leave the edit showing text with its modified flag clear.
+  if (edit && NotifiesThisScreen(hwnd)) shownTexts_.Know(id, hwnd, text, true);
 }
+
+std::u16string CKivAppDlg::EditText(win::UINT id, kiv::ui::CWnd& edit) {
+  if (const std::u16string* known = shownTexts_.Text(id, edit.m_hWnd)) return *known;
+  std::u16string text = edit.GetWindowText();
+  if (ctrls_.IsEdit(id) != 0 && NotifiesThisScreen(edit.m_hWnd)) shownTexts_.Know(id, edit.m_hWnd, text, false);
+  return text;
+}
+
+bool CKivAppDlg::NotifiesThisScreen(win::HWND control) const { return win::GetParent(control) == m_hWnd; }
 
 void CKivAppDlg::FrameOn(win::UINT id) {
   kiv::ui::CWnd* control = GetDlgItem(static_cast<int>(id));
@@ -258,12 +280,14 @@ void CKivAppDlg::FrameOn(win::UINT id) {
 
 void CKivAppDlg::OnEditSetFocus(win::UINT id) {
   pages_.MovePageCtrl(*this, static_cast<std::uint16_t>(id));
-  FrameOn(id);
-  std::u16string value;
-  GetRealText(id, value);
-  if (kiv::ui::CWnd* edit = GetDlgItem(static_cast<int>(id))) {
+  kiv::ui::CWnd* edit = GetDlgItem(static_cast<int>(id));
+  if (edit != nullptr) {
+    frame_.On(edit, this, FrameStyle(scanner_.GetAt(id)));
+    std::u16string value;
+    GetRealText(id, value);
     ShowFieldText(id, *edit, value);
-    edit->SendMessage(win::EM_SETSEL, 0, -1);
+    // SetCtrlFocus's dialog manager selects the text itself once the focus is there.
+    if (edit->m_hWnd != focusTarget_) edit->SendMessage(win::EM_SETSEL, 0, -1);
   }
   if (scanner_.GetAt(id) != nullptr) scanner_.Open(id);
   if (const CKivCtrl* definition = ctrls_.GetAt(id)) {
@@ -277,7 +301,7 @@ void CKivAppDlg::OnEditKillFocus(win::UINT id) {
   scanner_.Close();
   kiv::ui::CWnd* edit = GetDlgItem(static_cast<int>(id));
   if (edit == nullptr) return;
-  const std::u16string typed = edit->GetWindowText();
+  const std::u16string typed = EditText(id, *edit);
   SetRealText(id, typed.c_str(), store_type::kStore);
   std::u16string text = typed;
   FormatText(id, text);
@@ -286,7 +310,7 @@ void CKivAppDlg::OnEditKillFocus(win::UINT id) {
 
 std::uint32_t CKivAppDlg::OnEditReturn(win::UINT id) {
   kiv::ui::CWnd* edit = GetDlgItem(static_cast<int>(id));
-  const std::u16string typed = edit != nullptr ? edit->GetWindowText() : std::u16string();
+  const std::u16string typed = edit != nullptr ? EditText(id, *edit) : std::u16string();
   std::u16string text = typed;
   AssistText(id, text);
   if (edit != nullptr) ShowFieldText(id, *edit, text, &typed);

@@ -1,5 +1,7 @@
 #include "kivapp/screens/kiv_base_dlg.h"
 
+#include <utility>
+
 #include "platform/codepage/format.h"
 #include "platform/controls/dialog.h"
 #include "platform/text/text.h"
@@ -86,13 +88,13 @@ win::BOOL CKivBaseDlg::OnInitDialog() {
 
 win::BOOL CKivBaseDlg::PreTranslateMessage(win::MSG* msg) {
   if (msg->message == win::WM_KEYDOWN) {
-    const auto id = static_cast<std::uint16_t>(win::GetDlgCtrlID(msg->hwnd));
+    const auto id = [msg] { return static_cast<std::uint16_t>(win::GetDlgCtrlID(msg->hwnd)); };
     switch (msg->wParam) {
       case win::VK_UP:
-        if (id != focus_.GetFirstCtrlID()) PrevDlgCtrl();
+        if (id() != focus_.GetFirstCtrlID()) PrevDlgCtrl();
         return win::TRUE;
       case win::VK_DOWN: {
-        if (id == focus_.GetLastCtrlID()) return win::TRUE;
+        if (id() == focus_.GetLastCtrlID()) return win::TRUE;
         // The tab order would wrap round to the start of the focus order: stay.
         const win::HWND next = win::GetNextDlgTabItem(m_hWnd, msg->hwnd, win::FALSE);
         if (next != 0 && win::GetDlgCtrlID(next) == focus_.GetFirstCtrlID()) return win::TRUE;
@@ -114,7 +116,9 @@ void CKivBaseDlg::SetCtrlFocus(win::UINT id) {
   const win::HWND control = win::GetDlgItem(m_hWnd, static_cast<int>(id));
   if (control == 0) return;
   const CKivCtrlFrame::Move move(frame_);
+  const win::HWND outer = std::exchange(focusTarget_, control);
   SendMessage(win::WM_NEXTDLGCTL, control, win::TRUE);
+  focusTarget_ = outer;
 }
 
 win::UINT CKivBaseDlg::GetNextCtrlID(win::UINT id) const {

@@ -1,8 +1,10 @@
 #include "kivapp/screens/kiv_ctrl_frame.h"
 
 #include <utility>
+#include <vector>
 
 #include "platform/controls/static.h"
+#include "platform/windows/windows.h"
 
 namespace kiv::app {
 namespace {
@@ -23,14 +25,39 @@ constexpr std::array<Place, 4> kEntryInside{{{-5, -7, 6, 1}, {-4, -8, 1, 3}, {-3
 constexpr std::array<Place, 3> kScanOutside{{{5, 2, 10, 2}, {7, 5, 6, 2}, {8, 8, 4, 2}}};
 constexpr std::array<Place, 4> kEntryOutside{{{6, 20, 6, 1}, {7, 19, 1, 3}, {8, 18, 1, 5}, {12, 15, 1, 6}}};
 
-void PlaceLine(CKivRedLine& line, int x, int y, int width, int height) {
-  line.SetWindowPos(win::HWND_TOP, x, y, width, height, win::SWP_FRAMECHANGED);
+// The lines On places, in the order it places them.
+class Placed {
+ public:
+  template <std::size_t N>
+  void Add(std::array<CKivRedLine, N>& lines) {
+    for (CKivRedLine& line : lines) lines_[count_++] = &line;
+  }
+  // Each placed line goes to the top of the dialog's children, so that afterwards they lie on
+  // top in the reverse order. True when they lie so already: the order is left alone then, as
+  // placing them would give the same order again.
+  bool OnTopAlready(win::HWND dialog) const {
+    const std::vector<win::HWND> children = kiv::windows::ChildrenOf(dialog);
+    if (children.size() < count_) return false;
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (children[i] != lines_[count_ - 1 - i]->m_hWnd) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::array<CKivRedLine*, 11> lines_{};
+  std::size_t count_ = 0;
+};
+
+void PlaceLine(CKivRedLine& line, int x, int y, int width, int height, win::UINT flags) {
+  line.SetWindowPos(win::HWND_TOP, x, y, width, height, win::SWP_FRAMECHANGED | flags);
 }
 
 template <std::size_t N>
-void PlaceMarks(std::array<CKivRedLine, N>& lines, const std::array<Place, N>& places, int right, int top) {
+void PlaceMarks(std::array<CKivRedLine, N>& lines, const std::array<Place, N>& places, int right, int top,
+                win::UINT flags) {
   for (std::size_t i = 0; i < N; ++i)
-    PlaceLine(lines[i], right + places[i].x, top + places[i].y, places[i].width, places[i].height);
+    PlaceLine(lines[i], right + places[i].x, top + places[i].y, places[i].width, places[i].height, flags);
 }
 
 template <std::size_t N>
@@ -73,15 +100,20 @@ void CKivCtrlFrame::On(kiv::ui::CWnd* control, kiv::ui::CWnd* dialog, long style
   dialog->ScreenToClient(&r);
   const int width = r.right - r.left;
   const int height = r.bottom - r.top;
-  PlaceLine(border_[0], r.left - 3, r.top - 3, width + 6, 3);
-  PlaceLine(border_[1], r.left - 3, r.bottom, width + 6, 3);
-  PlaceLine(border_[2], r.left - 3, r.top - 3, 3, height + 6);
-  PlaceLine(border_[3], r.right, r.top - 3, 3, height + 6);
-  if (marks_ != 0) {
-    const bool inside = r.right + 12 > kScreenWidth;
-    if (style > 0) PlaceMarks(scanMark_, inside ? kScanInside : kScanOutside, r.right, r.top);
-    if (style == 2) PlaceMarks(entryMark_, inside ? kEntryInside : kEntryOutside, r.right, r.top);
-  }
+  const bool scan = marks_ != 0 && style > 0;
+  const bool entry = marks_ != 0 && style == 2;
+  Placed placed;
+  placed.Add(border_);
+  if (scan) placed.Add(scanMark_);
+  if (entry) placed.Add(entryMark_);
+  const win::UINT flags = placed.OnTopAlready(dialog->m_hWnd) ? win::SWP_NOZORDER : 0;
+  PlaceLine(border_[0], r.left - 3, r.top - 3, width + 6, 3, flags);
+  PlaceLine(border_[1], r.left - 3, r.bottom, width + 6, 3, flags);
+  PlaceLine(border_[2], r.left - 3, r.top - 3, 3, height + 6, flags);
+  PlaceLine(border_[3], r.right, r.top - 3, 3, height + 6, flags);
+  const bool inside = r.right + 12 > kScreenWidth;
+  if (scan) PlaceMarks(scanMark_, inside ? kScanInside : kScanOutside, r.right, r.top, flags);
+  if (entry) PlaceMarks(entryMark_, inside ? kEntryInside : kEntryOutside, r.right, r.top, flags);
   ShowAll(border_, borderShown_, true);
   if (marks_ != 0) {
     ShowAll(scanMark_, scanShown_, style != 0);

@@ -1,6 +1,9 @@
 // Pages that slide 240 pixels a step with their button states, and the focus frame's lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/windows/windows.h"
 #include "screen_test_support.h"
 
 namespace kiv::app::testing {
@@ -140,6 +143,34 @@ TEST_F(FocusFrame, BorderInTheFocusColourAndRedMarksOutsideOrInsideTheScreen) {
       << "a focus move that turns the frame on again hides the marks it no longer has";
   EXPECT_EQ(FrameLines(228, 0, FocusFrame::Before::OffInAMoveAndNoOn), std::vector<std::string>{})
       << "a focus move that leaves no field framed ends with the frame off";
+}
+
+TEST_F(FocusFrame, TheFrameLiesOverEveryControlAfterEachMove) {
+  TestScreen screen(WriteIni("Frame.ini", u"[DIALOG]\r\nRECT=0,0,240,300\r\n[EDIT]\r\n01=2001,20,50,60,26,0,0,0,5,0,1,\r\n"
+                                          u"02=2002,20,90,60,26,0,0,0,5,0,1,\r\n"));
+  ASSERT_TRUE(screen.Create(100, nullptr));
+  // The lines on top, the last placed first: the border, then the marks of style 2.
+  auto linesOnTop = [&](long style) {
+    std::vector<win::HWND> lines;
+    for (const auto& line : screen.Frame().GetBorder()) lines.insert(lines.begin(), line.m_hWnd);
+    if (style > 0)
+      for (const auto& line : screen.Frame().GetScanMark()) lines.insert(lines.begin(), line.m_hWnd);
+    if (style == 2)
+      for (const auto& line : screen.Frame().GetEntryMark()) lines.insert(lines.begin(), line.m_hWnd);
+    std::vector<win::HWND> children = kiv::windows::ChildrenOf(screen.m_hWnd);
+    children.resize(std::min(children.size(), lines.size()));
+    return children == lines;
+  };
+  kiv::ui::CWnd* first = screen.GetDlgItem(2001);
+  kiv::ui::CWnd* second = screen.GetDlgItem(2002);
+  screen.Frame().On(first, &screen, 2);
+  EXPECT_TRUE(linesOnTop(2));
+  screen.Frame().On(second, &screen, 0);
+  EXPECT_TRUE(linesOnTop(0)) << "the border comes over the marks it leaves behind";
+  second->SetWindowPos(win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+  screen.Frame().On(first, &screen, 0);
+  EXPECT_TRUE(linesOnTop(0)) << "a control raised between two moves goes under the frame again";
+  screen.DestroyWindow();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "kivapp/kiv_screen.h"
 #include "kivapp/screens/kiv_base_dlg.h"
 #include "kivapp/screens/kiv_msg_dlg.h"
+#include "kivapp/screens/kiv_shown_texts.h"
 
 namespace kiv::app {
 
@@ -115,6 +116,8 @@ class CKivAppDlg : public CKivBaseDlg, public KivScreen {
   // the same text again would change nothing on screen and only notify a change once more.
   void ShowFieldText(win::UINT id, kiv::ui::CWnd& control, const std::u16string& text,
                      const std::u16string* shown = nullptr);
+  // The text an edit shows: as the screen knows it, else asked for.
+  std::u16string EditText(win::UINT id, kiv::ui::CWnd& edit);
 
   kiv::cmn::CMapLongToString values_;
   CKivInitMan inits_;
@@ -136,12 +139,18 @@ class CKivAppDlg : public CKivBaseDlg, public KivScreen {
   bool Deferred(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
   void ReleaseDeferred();
   void RestartScanner(win::UINT id);
+  // Whether a control tells this screen of its changes (a child of the dialog).
+  bool NotifiesThisScreen(win::HWND control) const;
+  // Whether a change of a field's value would clear anything: its check passed, its lookup
+  // done, or a check against it passed.
+  bool HasStatusToClear(win::UINT id) const;
 
   bool committing_ = false;
   // From the record browser's start until its end message.
   bool browsing_ = false;
   std::vector<win::MSG> deferred_;
   std::unique_ptr<CKivMsg> progress_;
+  CKivShownTexts shownTexts_;
 };
 
 }  // namespace kiv::app

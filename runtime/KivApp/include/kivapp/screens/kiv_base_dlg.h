@@ -68,6 +68,9 @@ class CKivBaseDlg : public kiv::ui::CDialog {
   std::int32_t backBitmap_ = 0;
   CKivPageMan pages_;
   std::vector<std::uint16_t> clocks_;
+  // The control SetCtrlFocus is giving the focus now (0: none): the dialog manager selects the
+  // whole text of an edit it gives the focus to.
+  win::HWND focusTarget_ = 0;
 
  private:
   void ReadDialogSection();
