@@ -20,7 +20,10 @@ class MenuStart : public MenuTest {
     MenuTest::SetUp();
     Bar().closed = false;
     WriteProgram("Bezel.exe", "touch \"$(dirname \"$0\")/../WORK/bezel\"\n");
-    WriteProgram("KivReset.exe", "echo \"$KIV_COMMAND_LINE\" > \"$(dirname \"$0\")/../WORK/reset\"\n");
+    // The line is written beside and renamed into place: the test reads the file once it appears.
+    WriteProgram("KivReset.exe",
+                 "work=\"$(dirname \"$0\")/../WORK\"\necho \"$KIV_COMMAND_LINE\" > \"$work/reset.part\" && "
+                 "mv \"$work/reset.part\" \"$work/reset\"\n");
     win::HKEY key = 0;
     win::RegCreateKeyEx(win::HKEY_CURRENT_USER, u"ControlPanel\\Comm", 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key,
                         nullptr);

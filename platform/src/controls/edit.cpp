@@ -47,9 +47,12 @@ struct Edit {
   }
 };
 
-// The window table keeps a copy of the text, so that it is seen as the window's text from
-// anywhere (window lists, other threads).
-void Mirror(win::HWND hwnd, const Edit& e) { windows::StoreText(hwnd, e.text); }
+// The window table keeps a copy of a top-level edit's text, so that the window lists show it.
+// A child is in no list: its text is asked of it (WM_GETTEXT, from any thread), and a typed
+// character copies nothing more.
+void Mirror(win::HWND hwnd, const Edit& e) {
+  if ((StyleOf(hwnd) & win::WS_CHILD) == 0) windows::StoreText(hwnd, e.text);
+}
 
 void Changed(win::HWND hwnd, const Edit& e) {
   Mirror(hwnd, e);

@@ -70,13 +70,14 @@ bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filter
 // may look at windows); GetMessage's result for it.
 BOOL taken(std::unique_lock<std::mutex>& lock, const MSG& msg) {
   lock.unlock();
-  kiv::msgq::TraceTaken(msg);
+  if (kiv::msgq::t_traced) kiv::msgq::TraceTaken(msg);
   return msg.message == WM_QUIT ? 0 : 1;
 }
 
 std::atomic<bool> g_idleMarked{false};
 
 thread_local std::function<bool()> t_idleHook;
+thread_local std::uint64_t t_idleHooksSet = 0;  // moves with every SetIdleHook
 thread_local bool t_inIdleHook = false;
 
 // Runs the thread's idle hook (never inside itself); true when it asks to run again or left
@@ -86,8 +87,12 @@ bool runIdleHook(ThreadQueue& q, std::unique_lock<std::mutex>& lock) {
   const std::size_t before = q.posted.size();
   lock.unlock();
   t_inIdleHook = true;
-  std::function<bool()> hook = t_idleHook;
+  // Held here while it runs (it may set another hook), and put back unless it did.
+  const std::uint64_t set = t_idleHooksSet;
+  std::function<bool()> hook = std::move(t_idleHook);
+  t_idleHook = {};
   const bool again = hook();
+  if (t_idleHooksSet == set) t_idleHook = std::move(hook);
   t_inIdleHook = false;
   lock.lock();
   return again || q.posted.size() != before || q.quitPosted || !q.sent.empty();
@@ -212,7 +217,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   std::unique_lock lock(q.mutex);
   for (;;) {
     q.lastLookMs = kiv::clock::NowMs();
-    if (q.DeliverSentLocked(lock)) continue;
+    if (!q.sent.empty() && q.DeliverSentLocked(lock)) continue;
     std::uint64_t nextDue = kiv::clock::kNever;
     if (takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
     if (!g_idleMarked.exchange(true)) {
@@ -337,6 +342,9 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 namespace kiv::messages {
 
-void SetIdleHook(std::function<bool()> hook) { t_idleHook = std::move(hook); }
+void SetIdleHook(std::function<bool()> hook) {
+  t_idleHook = std::move(hook);
+  ++t_idleHooksSet;
+}
 
 }  // namespace kiv::messages

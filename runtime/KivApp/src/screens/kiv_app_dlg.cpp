@@ -29,6 +29,7 @@ constexpr win::UINT kEmuMouseAfterCopy = 40002;
 constexpr win::DWORD kModelWithEmuMouse = 9;
 constexpr std::int32_t kFlashCopyFailed = 11073;
 constexpr win::WPARAM kRecordBrowserKey = 7;
+constexpr win::UINT kFirstRegisteredMessage = 0xC000;
 
 bool IsEditWindow(win::HWND hwnd) {
   char16_t name[16] = {};
@@ -182,8 +183,10 @@ win::BOOL CKivAppDlg::PreTranslateMessage(win::MSG* msg) {
 win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
   const auto id = static_cast<win::UINT>(win::LOWORD(wParam));
   const auto code = static_cast<win::UINT>(win::HIWORD(wParam));
-  // EN_UPDATE, half of what typing notifies, comes before an EN_CHANGE: nothing to do for it.
-  const CKivCtrl* definition = code != win::EN_UPDATE ? ctrls_.GetAt(id) : nullptr;
+  // Only focus and change notifications act on an edit (not EN_UPDATE, half of what typing
+  // notifies, which comes before its EN_CHANGE).
+  const bool editCode = code == win::EN_SETFOCUS || code == win::EN_KILLFOCUS || code == win::EN_CHANGE;
+  const CKivCtrl* definition = editCode ? ctrls_.GetAt(id) : nullptr;
   if (definition != nullptr && definition->kind == ctrl_kind::kEdit) {
     if (code == win::EN_SETFOCUS) {
       OnEditSetFocus(id);
@@ -240,8 +243,11 @@ win::LRESULT CKivAppDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::
     return 0;
   }
   if (message == WM_LZR_SCANNING) return OnLZRScanning(wParam, lParam);
-  if (message == FnMessage()) return OnKeyFn(wParam, lParam);
-  if (message == SeekEndMessage()) return OnSeekEnd(wParam, lParam);
+  // Registered messages lie above the fixed ones.
+  if (message >= kFirstRegisteredMessage) {
+    if (message == FnMessage()) return OnKeyFn(wParam, lParam);
+    if (message == SeekEndMessage()) return OnSeekEnd(wParam, lParam);
+  }
   if (message == win::WM_CLOSE) {
     OnClose();
     return 0;
