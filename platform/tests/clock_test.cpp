@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "platform/base/unique_fd.h"
-#include "platform/clock/spin.h"
 
 namespace {
 
@@ -239,67 +237,6 @@ TEST_F(Clock, TimeOutsBecomeDeadlines) {
   EXPECT_EQ(kiv::clock::DeadlineAfter(kiv::clock::kNever - 1), kiv::clock::kNever);
   EXPECT_EQ(kiv::clock::RealSliceMs(kiv::clock::kNever), -1);
   EXPECT_EQ(kiv::clock::RealSliceMs(NowMs()), 0);
-}
-
-// A spinning waiter that finds its peer on its own CPU moves back to the CPU it last spun on
-// apart from the peer, or, never apart, to another of its CPUs (on a machine with CPUs free), and
-// keeps the CPUs it may use either way (a thread left without one would never run there again);
-// with one CPU it stays, and where the peer came to it a moment ago, the peer moves. Each on a
-// thread of its own, as a waiter is.
-TEST(SharesCpuWith, TheWaiterMovesBackToWhereItSpunApartAndKeepsItsCpus) {
-  cpu_set_t process;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof process, &process), 0);
-  std::vector<int> cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
-    if (CPU_ISSET(cpu, &process)) cpus.push_back(cpu);
-  if (cpus.size() < 2) GTEST_SKIP() << "one CPU";
-  cpu_set_t both;
-  CPU_ZERO(&both);
-  CPU_SET(cpus[0], &both);
-  CPU_SET(cpus[1], &both);
-  // Puts the thread on `cpu`; then, if `free`, lets it use both CPUs (it stays where it is until
-  // the scheduler moves it).
-  const auto runOn = [&](int cpu, bool free) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    ASSERT_EQ(::sched_getcpu(), cpu);
-    if (free) {
-      ASSERT_EQ(::sched_setaffinity(0, sizeof both, &both), 0);
-    }
-  };
-  const auto keepsItsCpus = [&] {
-    cpu_set_t now;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof now, &now), 0);
-    EXPECT_TRUE(CPU_EQUAL(&now, &both));
-  };
-  const int peer = cpus[0];
-  std::thread([&] {
-    runOn(peer, false);
-    EXPECT_TRUE(kiv::clock::SharesCpuWith(peer)) << "one CPU: nowhere to go";
-  }).join();
-  std::thread([&] {
-    runOn(peer, true);
-    if (!kiv::clock::SharesCpuWith(peer)) {
-      EXPECT_EQ(::sched_getcpu(), cpus[1]) << "never apart, moved";
-    }
-    keepsItsCpus();
-  }).join();
-  std::thread([&] {
-    runOn(cpus[1], false);
-    EXPECT_FALSE(kiv::clock::SharesCpuWith(peer));
-    runOn(peer, true);  // as a wake-up next to the peer does
-    if (!kiv::clock::SharesCpuWith(peer)) {
-      EXPECT_EQ(::sched_getcpu(), cpus[1]) << "moved back";
-    }
-    keepsItsCpus();
-  }).join();
-  std::thread([&] {
-    runOn(peer, false);
-    EXPECT_FALSE(kiv::clock::SharesCpuWith(cpus[1]));
-    EXPECT_TRUE(kiv::clock::SharesCpuWith(peer)) << "the peer came here";
-  }).join();
 }
 
 }  // namespace

@@ -15,16 +15,6 @@ namespace kiv::clock {
 // Two looks at the clock further apart than this: the spinning thread was off its CPU.
 inline constexpr std::chrono::microseconds kPreemptedGap{10};
 
-// A spinning waiter's look at the CPU its peer last ran on: false while they run apart (the
-// waiter's CPU is noted). Sharing a CPU, the two threads can only run by turns, with a switch of
-// the CPU (a system call each) at every hand-over, and a thread that sleeps is woken where its
-// waker runs, which keeps them together. The waiter then moves back to the CPU it last spun on
-// apart from its peer, or, never apart yet, to another of its CPUs; the CPUs it may use stay the
-// ones it had. False once moved. True while it still shares the CPU: the peer came to this
-// thread's CPU a moment ago (the peer moves), it has no other CPU, it moved a moment ago, or
-// fewer than half the machine's CPUs are free (moved onto a busy CPU, it would wait there).
-bool SharesCpuWith(int peerCpu);
-
 // Before a wait that is usually a short hand-over between two running threads (a message
 // posted to a thread that just asked for one, the next scan of a laser): watches ready() for up
 // to spinNs of host time, so that neither side pays for putting a thread to sleep and waking
@@ -32,9 +22,9 @@ bool SharesCpuWith(int peerCpu);
 // ready() held; the caller then skips its wait.
 //
 // peerCpu, when given, is the CPU the thread that will make ready() hold last ran on. While it
-// is this thread's own CPU and the waiter cannot move away (SharesCpuWith), spinning would only
-// keep that thread from running: the waiter gives the CPU up between its looks, staying
-// runnable.
+// is this thread's own CPU, spinning would only keep that thread from running: the waiter gives
+// the CPU up between its looks instead, staying runnable (a thread that sleeps is woken where
+// its waker runs, which puts the two threads on one CPU all the more).
 template <class Ready>
 bool SpinBriefly(Ready ready, std::uint64_t spinNs, const std::atomic<int>* peerCpu = nullptr) {
   if (CurrentMode() == Mode::Virtual) return false;
@@ -48,12 +38,13 @@ bool SpinBriefly(Ready ready, std::uint64_t spinNs, const std::atomic<int>* peer
     // A gap means the thread lost its CPU while spinning: the machine is busy, and a sleeping
     // thread is the one the scheduler hands a CPU to first when the wake-up comes.
     if (now >= end || now - last > kPreemptedGap) return false;
-    if (peerCpu != nullptr && SharesCpuWith(peerCpu->load(std::memory_order_relaxed))) {
+    if (peerCpu != nullptr && peerCpu->load(std::memory_order_relaxed) == ::sched_getcpu()) {
       ::sched_yield();
       if (ready()) return true;
+      last = std::chrono::steady_clock::now();
+      continue;
     }
-    // Anew: a move to another CPU takes its time too.
-    last = std::chrono::steady_clock::now();
+    last = now;
   }
 }
 
