@@ -1,5 +1,7 @@
 // Cross-process SendMessage round trip against its floor, a raw Unix-socket ping-pong of the
-// same sizes between the same two kinds of process, measured in the same run.
+// same sizes between the same two kinds of process, measured in the same run; and a send to a
+// window of the own thread, plain and through the class layer, against a direct call of the
+// same procedure.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,7 +18,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/controls/dialog.h"
 #include "platform/machine/machine.h"
+#include "platform/ui/dialog.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
 
@@ -100,10 +104,11 @@ void BM_RawUnixSocketPingPong(benchmark::State& state) {
   }
 }
 
-void BM_CrossProcessSendMessage(benchmark::State& state) {
+// Sends WM_USER with a count to a window that answers it plus one.
+void sendCounting(benchmark::State& state, HWND hwnd) {
   WPARAM i = 0;
   for (auto _ : state) {
-    if (SendMessage(g_server, WM_USER, i, 0) != static_cast<LRESULT>(i + 1)) {
+    if (SendMessage(hwnd, WM_USER, i, 0) != static_cast<LRESULT>(i + 1)) {
       state.SkipWithError("wrong answer");
       break;
     }
@@ -111,20 +116,55 @@ void BM_CrossProcessSendMessage(benchmark::State& state) {
   }
 }
 
-void BM_CrossThreadSendMessage(benchmark::State& state) {
+void BM_CrossProcessSendMessage(benchmark::State& state) { sendCounting(state, g_server); }
+
+void BM_CrossThreadSendMessage(benchmark::State& state) { sendCounting(state, g_threadServer); }
+
+LRESULT ownProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return m == WM_USER ? static_cast<LRESULT>(w + 1) : DefWindowProc(h, m, w, l);
+}
+
+// The floor of an own-thread send: the window's procedure called straight away.
+void BM_OwnProcedureCall(benchmark::State& state) {
+  const kiv::windows::WindowProc proc = ownProc;
+  HWND hwnd = 1;
+  benchmark::DoNotOptimize(hwnd);
   WPARAM i = 0;
   for (auto _ : state) {
-    if (SendMessage(g_threadServer, WM_USER, i, 0) != static_cast<LRESULT>(i + 1)) {
-      state.SkipWithError("wrong answer");
-      break;
-    }
+    benchmark::DoNotOptimize(proc(hwnd, WM_USER, i, 0));
     ++i;
   }
+}
+
+void BM_OwnThreadSendMessage(benchmark::State& state) {
+  kiv::windows::WindowOptions options;
+  options.proc = ownProc;
+  const HWND hwnd = kiv::windows::Create(options);
+  sendCounting(state, hwnd);
+  DestroyWindow(hwnd);
+}
+
+// A message nobody handles, to a dialog bound to an object: the object's WindowProc, the
+// dialog's procedure, DefWindowProc.
+void BM_OwnThreadSendThroughObject(benchmark::State& state) {
+  constexpr UINT kTemplate = 0x4B42;
+  kiv::dialogs::DialogTemplate empty;
+  empty.rect = {0, 0, 240, 320};
+  kiv::dialogs::RegisterTemplate(kTemplate, empty);
+  kiv::ui::CDialog dialog(kTemplate, nullptr);
+  if (!dialog.Create(kTemplate, nullptr)) {
+    state.SkipWithError("no dialog");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(SendMessage(dialog.m_hWnd, WM_APP, 0, 0));
 }
 
 BENCHMARK(BM_RawUnixSocketPingPong)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_CrossProcessSendMessage)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_CrossThreadSendMessage)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_OwnProcedureCall)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_OwnThreadSendMessage)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_OwnThreadSendThroughObject)->MinTime(0.5)->UseRealTime();
 
 // Prints the results, then the ratio of the send to its floor.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -142,6 +182,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (floor > 0 && send > 0)
       std::printf("cross-process SendMessage round trip: %.2f us, raw socket ping-pong: %.2f us, ratio %.2f (target <= 2)\n",
                   send / 1000, floor / 1000, send / floor);
+    double call = ns_["BM_OwnProcedureCall/min_time:0.500/real_time"];
+    double own = ns_["BM_OwnThreadSendMessage/min_time:0.500/real_time"];
+    double object = ns_["BM_OwnThreadSendThroughObject/min_time:0.500/real_time"];
+    if (call > 0 && own > 0 && object > 0)
+      std::printf("own-thread SendMessage: %.1f ns, through a bound object and the dialog procedure: %.1f ns; "
+                  "the procedure called directly: %.1f ns\n",
+                  own, object, call);
   }
 
  private:

@@ -106,8 +106,9 @@ struct ReserveFlusher {
   t_reserve.flusherMade = true;
 }
 
-// The slot of an index below 2^16; null while its chunk is not there.
-Slot* SlotAt(std::uint32_t index) {
+// The slot of an index below 2^16; null while its chunk is not there. Inline in each of the
+// token's steps (taken, read, given back).
+[[gnu::always_inline]] inline Slot* SlotAt(std::uint32_t index) {
   Slot* chunk = g_chunks[index / kSlotsPerChunk].load(std::memory_order_acquire);
   return chunk != nullptr ? &chunk[index % kSlotsPerChunk] : nullptr;
 }

@@ -40,8 +40,9 @@ struct Window {
   std::u16string className;
   std::u16string title;
   std::vector<win::HWND> children;  // nearest the top first
-  // Set anew (NewChildrenVersion) with every change of children or of a child's id, so that
-  // the owner thread may keep what it found among them while it stays the same.
+  // Set anew (NewChildrenVersion) when a child comes or goes or a child's id changes (not when
+  // their order does), so that the owner thread may keep what it found among them while it
+  // stays the same.
   std::atomic<std::uint64_t> childrenVersion{0};
   // Replaced as a whole under the lock; procVersion moves with it, so that the owner thread
   // keeps its own reference and takes the lock only when the procedure changed.

@@ -302,6 +302,15 @@ WindowProc SetProc(win::HWND hwnd, WindowProc proc) {
 }
 
 bool StoreText(win::HWND hwnd, std::u16string_view text) {
+  // A window of the calling thread (an edit mirrors every typed character): no search for it.
+  if (Window* own = kiv::wintable::OwnedByCaller(hwnd)) {
+    {
+      std::lock_guard guard(kiv::wintable::Get().lock);
+      own->title.assign(text);
+    }
+    if (own->parent == 0) kiv::winreg::PublishOwn();
+    return true;
+  }
   if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) {
         w.title.assign(text);
         return true;
@@ -486,7 +495,8 @@ HWND GetParent(HWND hwnd) {
 
 HWND GetDlgItem(HWND dialog, int id) {
   // A dialog of the calling thread answers from the thread's last answers while its children
-  // and their ids stay as they were.
+  // and their ids stay as they were (an id no other child has: the order of the children, which
+  // decides between equal ids, may change meanwhile).
   DlgItemAnswer* answer = nullptr;
   std::uint64_t version = 0;
   if (const Window* own = kiv::wintable::OwnedByCaller(dialog)) {
@@ -501,17 +511,22 @@ HWND GetDlgItem(HWND dialog, int id) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
+  HWND found = 0;
   for (HWND c : d->children) {
     // Usually the caller's own controls: found without hashing (their ids are atomic).
     const Window* child = kiv::wintable::OwnedByCaller(c);
     if (child == nullptr) child = kiv::wintable::Lookup(t, c);
-    if (child && child->id.load(std::memory_order_relaxed) == id) {
-      if (answer != nullptr) *answer = DlgItemAnswer{dialog, id, version, c};
-      return c;
-    }
+    if (child == nullptr || child->id.load(std::memory_order_relaxed) != id) continue;
+    if (found != 0) return found;  // not the only one: not kept
+    found = c;
+    if (answer == nullptr) return found;
   }
-  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
-  return 0;
+  if (found == 0) {
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return 0;
+  }
+  *answer = DlgItemAnswer{dialog, id, version, found};
+  return found;
 }
 
 int GetDlgCtrlID(HWND hwnd) {

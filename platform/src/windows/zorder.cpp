@@ -82,7 +82,6 @@ bool reorderLocked(kiv::wintable::Table& t, Window& w, HWND insertAfter) {
   } else {
     order.insert(std::find(order.begin(), order.end(), insertAfter) + 1, hwnd);
   }
-  kiv::wintable::ChildrenChanged(*p);
   return false;
 }
 
