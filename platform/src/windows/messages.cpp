@@ -39,6 +39,11 @@ bool windowMatches(HWND messageWindow, HWND filter) {
 // *nextDue receives the earliest timer deadline still to come.
 bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
                 std::uint64_t* nextDue) {
+  if (hwnd == 0 && filterMin == 0 && filterMax == 0 && !q.posted.empty()) {  // the usual look: the oldest
+    *out = q.posted.front();
+    if (remove) q.posted.pop_front();
+    return true;
+  }
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!inRange(it->message, filterMin, filterMax) || !windowMatches(it->hwnd, hwnd)) continue;
     *out = *it;

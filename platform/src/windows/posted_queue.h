@@ -36,8 +36,15 @@ class PostedQueue {
 
   void push_back(const win::MSG& msg) {
     if (count_ == slots_.size()) Grow();
-    slots_[(head_ + count_) & (slots_.size() - 1)] = msg;
+    slots_[(head_ + count_) & mask_] = msg;
     ++count_;
+  }
+
+  // The oldest message (the queue is not empty), and its removal.
+  const win::MSG& front() const { return slots_[head_]; }
+  void pop_front() {
+    head_ = (head_ + 1) & mask_;
+    --count_;
   }
 
   // Removes one message; the others keep their order. The oldest (the usual case) costs no move:
@@ -46,7 +53,7 @@ class PostedQueue {
     const std::size_t index = position.index_;
     if (index < count_ / 2) {
       for (std::size_t i = index; i > 0; --i) at(i) = at(i - 1);
-      head_ = (head_ + 1) & (slots_.size() - 1);
+      head_ = (head_ + 1) & mask_;
     } else {
       for (std::size_t i = index; i + 1 < count_; ++i) at(i) = at(i + 1);
     }
@@ -60,16 +67,18 @@ class PostedQueue {
 
  private:
   // The storage's size is a power of two: an index wraps with a mask, not a division.
-  win::MSG& at(std::size_t index) { return slots_[(head_ + index) & (slots_.size() - 1)]; }
+  win::MSG& at(std::size_t index) { return slots_[(head_ + index) & mask_]; }
 
   void Grow() {
     std::vector<win::MSG> larger(slots_.empty() ? 16 : 2 * slots_.size());
     for (std::size_t i = 0; i < count_; ++i) larger[i] = at(i);
     slots_.swap(larger);
+    mask_ = slots_.size() - 1;
     head_ = 0;
   }
 
   std::vector<win::MSG> slots_;
+  std::size_t mask_ = 0;  // slots_.size() - 1
   std::size_t head_ = 0;
   std::size_t count_ = 0;
 };
