@@ -32,6 +32,10 @@ struct Hardware {
   // the line from under the watcher, and the player does not wait for it at each of them.
   alignas(64) std::atomic<std::uint64_t> generation{0};
   std::atomic<int> playerCpu{-1};  // where the last scene was played from
+  // Where the played scene's first scan lies: a scan that sees the generation move asks for it
+  // at once, beside the lock (only a hint; the scan is read under the lock).
+  std::atomic<const std::uint32_t*> firstWidths{nullptr};
+  std::atomic<std::size_t> firstWidthsBytes{0};
 
   alignas(64) Scene scene;
   std::size_t cursor = 0;     // scans delivered while the scene plays
@@ -58,13 +62,31 @@ Hardware& hardware() {
   return *h;
 }
 
-// After a scan saw a new scene: the player bumps the generation last under the lock and lets it
-// go at once, so the lock is taken awake rather than by sleeping until the player wakes us.
-void LockAwake(std::unique_lock<std::mutex>& lock) {
-  constexpr int kTries = 256;
-  for (int i = 0; i < kTries; ++i)
-    if (lock.try_lock()) return;
-  lock.lock();
+constexpr std::size_t kMaxPrefetchLines = 128;
+
+std::size_t PrefetchBytes(const void* at, std::size_t size, std::size_t lines) {
+  const auto* bytes = static_cast<const char*>(at);
+  for (std::size_t i = 0; i < size && lines < kMaxPrefetchLines; i += 64, ++lines) kiv::clock::Prefetch(bytes + i);
+  return lines;
+}
+
+// A scan saw a new scene: the lines the player wrote, asked for together rather than one after
+// another as the scan reaches them (no lock held: the player published the hint first).
+void PrefetchPlayed(Hardware& h) {
+  kiv::clock::Prefetch(&h.scene);
+  kiv::clock::PrefetchForWrite(&h.nextEvent);
+  PrefetchBytes(h.firstWidths.load(std::memory_order_relaxed), h.firstWidthsBytes.load(std::memory_order_relaxed), 0);
+}
+
+// A new scene starts (under the lock): its scans were written by the player's thread, which
+// may have written to the log since the last scan too; these come to this CPU together now, not
+// each as a scan reaches it.
+void PrefetchScene(Hardware& h) {
+  std::size_t lines = 0;
+  for (const Scan& scan : h.scene.scans)
+    lines = PrefetchBytes(scan.widths.data(), scan.widths.size() * sizeof(std::uint32_t), lines);
+  kiv::clock::PrefetchForWrite(&h.log[h.logNext]);
+  kiv::clock::PrefetchForWrite(&h.logNext);
 }
 
 void Act(Hardware& h, std::string action) { h.actions.push_back(std::move(action)); }
@@ -134,6 +156,9 @@ void Play(Scene scene) {
   std::stable_sort(scene.triggers.begin(), scene.triggers.end(),
                    [](const TriggerEvent& a, const TriggerEvent& b) { return a.atScan < b.atScan; });
   std::vector<TriggerEvent> due;
+  // The lines written below, where the scanning thread read them last, asked for together.
+  kiv::clock::PrefetchForWrite(&h.scene);
+  kiv::clock::PrefetchForWrite(&h.nextEvent);
   {
     std::lock_guard guard(h.lock);
     std::swap(h.scene, scene);  // the old scene goes with the argument, outside the lock
@@ -142,6 +167,10 @@ void Play(Scene scene) {
     h.nextDueMs = kiv::clock::NowMs() + PeriodOf(h.scene);
     due = DueEvents(h);
     h.playerCpu.store(::sched_getcpu(), std::memory_order_relaxed);
+    const bool any = !h.scene.scans.empty();
+    h.firstWidths.store(any ? h.scene.scans[0].widths.data() : nullptr, std::memory_order_relaxed);
+    h.firstWidthsBytes.store(any ? h.scene.scans[0].widths.size() * sizeof(std::uint32_t) : 0,
+                             std::memory_order_relaxed);
     // Last before the lock goes: a scan watching for it takes the lock right after.
     ++h.generation;
   }
@@ -280,14 +309,19 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
         const bool played = kiv::clock::SpinBriefly(
             [&] { return h.generation.load(std::memory_order_acquire) != generation; }, kiv::lzrhw::kSceneSpinNs,
             &h.playerCpu);
-        if (played) kiv::lzrhw::LockAwake(lock);
-        else lock.lock();
+        if (played) {
+          kiv::lzrhw::PrefetchPlayed(h);
+          kiv::clock::LockAwake(lock);
+        } else {
+          lock.lock();
+        }
         if (h.generation != generation) continue;
         kiv::clock::WaitUntil(lock, h.changed, h.nextDueMs, [&] { return h.generation != generation; });
         if (h.generation != generation || kiv::clock::NowMs() < h.nextDueMs) continue;
       }
       if (paced) h.nextDueMs = std::max(h.nextDueMs, kiv::clock::NowMs()) + kiv::lzrhw::PeriodOf(h.scene);
       if (h.state.beamOn) {
+        if (h.cursor == 0) kiv::lzrhw::PrefetchScene(h);
         due = kiv::lzrhw::DueEvents(h);
         static const kiv::lzrhw::Scan blank = kiv::lzrhw::Blank();
         h.current = scripted ? h.scene.scans[h.cursor] : blank;  // copies into kept capacity

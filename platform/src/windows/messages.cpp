@@ -35,15 +35,9 @@ bool windowMatches(HWND messageWindow, HWND filter) {
   return filter == 0 || messageWindow == filter;
 }
 
-// One look at the queue, lock held: posted messages first, then quit, then a due timer.
-// *nextDue receives the earliest timer deadline still to come.
-bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
-                std::uint64_t* nextDue) {
-  if (hwnd == 0 && filterMin == 0 && filterMax == 0 && !q.posted.empty()) {  // the usual look: the oldest
-    *out = q.posted.front();
-    if (remove) q.posted.pop_front();
-    return true;
-  }
+// takeLocked's look through the posted messages with a filter, and at quit and the timers.
+[[gnu::noinline]] bool takeFilteredLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax,
+                                          bool remove, std::uint64_t* nextDue) {
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!inRange(it->message, filterMin, filterMax) || !windowMatches(it->hwnd, hwnd)) continue;
     *out = *it;
@@ -69,6 +63,18 @@ bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filter
   // Counted from now, not from the missed due time: one WM_TIMER however late the thread is.
   if (remove) due->due = now + due->elapseMs;
   return true;
+}
+
+// One look at the queue, lock held: posted messages first, then quit, then a due timer.
+// *nextDue receives the earliest timer deadline still to come.
+inline bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
+                       std::uint64_t* nextDue) {
+  if (hwnd == 0 && filterMin == 0 && filterMax == 0 && !q.posted.empty()) {  // the usual look: the oldest
+    *out = q.posted.front();
+    if (remove) q.posted.pop_front();
+    return true;
+  }
+  return takeFilteredLocked(q, out, hwnd, filterMin, filterMax, remove, nextDue);
 }
 
 // A message the queue hands out goes to the thread's trace, with the queue unlocked (the trace

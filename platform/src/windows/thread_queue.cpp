@@ -123,9 +123,11 @@ bool ThreadQueue::Wait(std::unique_lock<std::mutex>& lock, std::uint64_t deadlin
   if (fd < 0) {
     const std::uint64_t seen = arrivals_.load(std::memory_order_relaxed);
     lock.unlock();
-    kiv::clock::SpinBriefly([&] { return arrivals_.load(std::memory_order_acquire) != seen; }, kHandOverSpinNs,
-                            &posterCpu_);
-    lock.lock();
+    const bool spun = kiv::clock::SpinBriefly([&] { return arrivals_.load(std::memory_order_acquire) != seen; },
+                                              kHandOverSpinNs, &posterCpu_);
+    // The poster moved arrivals_ last before letting the lock go.
+    if (spun) kiv::clock::LockAwake(lock);
+    else lock.lock();
     // Also what came between the end of the spin and taking the lock: it found nobody waiting.
     if (arrivals_.load(std::memory_order_relaxed) != seen) return false;
   }

@@ -140,7 +140,9 @@ struct Driver {
   std::mutex multiLock;  // a session's open empties the table beside the scanning thread
   MultiReadTable multi;
 
-  lzr::ReadRing ring;
+  // On lines of its own: the caller that takes records does not take the scanning thread's
+  // lines with them.
+  alignas(64) lzr::ReadRing ring;
 
   // Threads and the shared mapping.
   std::thread scanThread;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock/spin.h"
+
 namespace kiv::lzr {
 namespace {
 
@@ -26,6 +28,12 @@ std::int32_t ReadRing::Store(const std::uint8_t* data, std::uint32_t length, std
   ++ring_.count;
   ring_.writeIndex = Next(ring_.writeIndex);
   return kOk;
+}
+
+void ReadRing::PrefetchForStore() const {
+  kiv::clock::PrefetchForWrite(&lock_);
+  const auto* bytes = reinterpret_cast<const char*>(&ring_);
+  for (std::size_t at = 0; at < sizeof ring_; at += 64) kiv::clock::PrefetchForWrite(bytes + at);
 }
 
 void ReadRing::Take(std::uint8_t* data, std::int32_t* code, std::uint32_t* length) {

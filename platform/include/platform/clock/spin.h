@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/clock/clock.h"
 
@@ -45,6 +46,20 @@ bool SpinBriefly(Ready ready, std::uint64_t spinNs, const std::atomic<int>* peer
     }
     last = now;
   }
+}
+
+// Asks for the cache line at p, which the other thread of a hand-over wrote last, before it is
+// needed: the lines a hand-over moves between CPUs then come together, not one after another.
+inline void Prefetch(const void* p) { __builtin_prefetch(p, 0, 3); }
+inline void PrefetchForWrite(const void* p) { __builtin_prefetch(p, 1, 3); }
+
+// After a spin saw the other thread's change: it made the change last under `lock` and lets the
+// lock go at once. Taking it awake spares this thread a sleep and the other a wake-up call.
+inline void LockAwake(std::unique_lock<std::mutex>& lock) {
+  constexpr int kTries = 256;
+  for (int i = 0; i < kTries; ++i)
+    if (lock.try_lock()) return;
+  lock.lock();
 }
 
 }  // namespace kiv::clock

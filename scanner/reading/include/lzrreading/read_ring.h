@@ -25,6 +25,8 @@ class ReadRing {
   std::uint8_t TakeByte(std::int32_t* code);
   void Count(std::uint32_t* bytes, std::uint32_t* count) const;
   void Clear();
+  // Asks, ahead of a Store, for what it writes: the thread that took last has it.
+  void PrefetchForStore() const;
   LzrReadRing Snapshot() const;
 
  private:
