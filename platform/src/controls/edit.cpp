@@ -27,6 +27,7 @@ struct Edit {
   win::HFONT font = 0;
   char16_t pendingHigh = 0;  // the first half of a pair typed as two characters
   int scroll = 0;            // pixels of the text scrolled out at the left
+  bool child = false;        // made with a parent (WS_CHILD), which it keeps
 
   std::size_t Low() const { return std::min(selStart, selEnd); }
   std::size_t High() const { return std::max(selStart, selEnd); }
@@ -51,7 +52,7 @@ struct Edit {
 // A child is in no list: its text is asked of it (WM_GETTEXT, from any thread), and a typed
 // character copies nothing more.
 void Mirror(win::HWND hwnd, const Edit& e) {
-  if ((StyleOf(hwnd) & win::WS_CHILD) == 0) windows::StoreText(hwnd, e.text);
+  if (!e.child) windows::StoreText(hwnd, e.text);
 }
 
 void Changed(win::HWND hwnd, const Edit& e) {
@@ -182,8 +183,10 @@ win::LRESULT EditProc(const std::shared_ptr<Edit>& state, win::HWND hwnd, win::U
   Edit& e = *state;
   switch (message) {
     case win::WM_CREATE:
-      if (auto* cs = messages::ParamAs<const win::CREATESTRUCT>(lParam); cs != nullptr && cs->lpszName != nullptr)
-        e.text = cs->lpszName;
+      if (auto* cs = messages::ParamAs<const win::CREATESTRUCT>(lParam); cs != nullptr) {
+        if (cs->lpszName != nullptr) e.text = cs->lpszName;
+        e.child = (static_cast<win::DWORD>(cs->style) & win::WS_CHILD) != 0;
+      }
       return 0;
     case win::WM_SETTEXT: {
       const auto* text = messages::ParamAs<const char16_t>(lParam);

@@ -113,6 +113,16 @@ TEST_F(Controls, EditTellsItsParentOfEveryChangeAndOfTheFocusInOrder) {
   EXPECT_EQ(Text(first), u"abc");
 }
 
+// The window lists hold top-level windows with their titles: a top-level edit's title is the
+// text typed into it.
+TEST_F(Controls, ATopLevelEditIsListedWithTheTextTypedIntoIt) {
+  HWND edit = CreateWindowEx(0, u"EDIT", u"", WS_VISIBLE, 0, 0, 100, 26, 0, 0, 0, nullptr);
+  ASSERT_NE(edit, HWND(0));
+  Type(edit, u"ab");
+  EXPECT_EQ(FindWindow(u"EDIT", u"ab"), edit);
+  DestroyWindow(edit);
+}
+
 TEST_F(Controls, EditTypingKeepsItsLimitAndNeverSplitsACharacter) {
   struct Case {
     const char* name;
