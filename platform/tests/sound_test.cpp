@@ -88,8 +88,8 @@ TEST_F(Sound, EachCallAnswersForTheFileAsItIsThen) {
   for (const Step& step : steps) {
     step.change(Wave(), root_);
     // Asked several times: the answers after the first come from what was kept.
-    for (int ask = 0; ask < 6; ++ask) EXPECT_EQ(Play(), step.plays) << step.what << ", asked " << ask + 1 << " times";
-    if (step.plays) played += 6;
+    for (int ask = 0; ask < 8; ++ask) EXPECT_EQ(Play(), step.plays) << step.what << ", asked " << ask + 1 << " times";
+    if (step.plays) played += 8;
   }
   const auto journal = kiv::sound::PlayedSounds();
   ASSERT_EQ(journal.size(), played);

@@ -25,8 +25,9 @@ struct Journal {
   std::u16string windows;
   std::optional<kiv::machine::HostPath> resolved;
   kiv::machine::PathWatch watch;
-  bool watchable = false;  // the way to the file can be watched
-  int quietPlays = 0;      // plays the watch answered since it started
+  bool watchable = false;  // the way to the file can be watched, and a watch pays
+  bool watching = false;
+  int plays = 0;           // plays since the resolution was kept, or since its watch started
 };
 
 Journal& journal() {
@@ -34,9 +35,10 @@ Journal& journal() {
   return j;
 }
 
-// A kept resolution is watched from its second play on. A watch that saw a change is started
-// again only after it saved some checks: a folder on the way that keeps changing is checked in
-// full at every play instead.
+// A kept resolution is watched from its fourth play on, so that a program that plays a sound
+// once or twice holds no inotify instance (a user has few). A watch that saw a change before it
+// answered as many plays is not started again: a folder on the way that keeps changing is
+// checked in full at every play instead.
 constexpr int kPlaysWorthAWatch = 4;
 
 // Text that names the same file whatever the current directory: "\a" on a terminal, "X:\a" on a PC.
@@ -55,8 +57,10 @@ bool IsFile(const kiv::machine::HostPath& resolved) {
 // The kept resolution checked in full, its watch started first (when it is worth one), so that
 // any change after the check shows in the watch.
 bool ConfirmKept(Journal& j, bool watch) {
-  if (watch) j.watchable = j.watch.Start(j.resolved->root, j.resolved->path);
-  j.quietPlays = 0;
+  if (watch) {
+    j.watching = j.watchable = j.watch.Start(j.resolved->root, j.resolved->path);
+    j.plays = 0;
+  }
   if (IsFile(*j.resolved)) return true;
   j.watch.Stop();
   j.resolved.reset();
@@ -76,22 +80,30 @@ BOOL PlaySound(LPCWSTR sound, HMODULE, DWORD flags) {
   bool exists = false;
   if (j.resolved && j.machine == machine && j.windows == text) {
     exists = j.watch.Unchanged();
-    if (exists) ++j.quietPlays;
-    else exists = ConfirmKept(j, j.watchable && j.quietPlays >= kPlaysWorthAWatch);
+    if (exists) {
+      ++j.plays;
+    } else {
+      if (j.watching) {  // it saw a change
+        j.watching = false;
+        j.watchable = j.plays >= kPlaysWorthAWatch;
+        j.plays = 0;
+      }
+      exists = ConfirmKept(j, j.watchable && ++j.plays >= kPlaysWorthAWatch);
+    }
   }
   if (!exists) {
     j.watch.Stop();
+    j.watching = false;
     j.resolved.reset();
     auto fresh = kiv::machine::Resolve(text);
     if (fresh && !fresh->isRoot) {
       exists = IsFile(*fresh);
       if (exists && FullyQualified(text, machine->kind)) {
-        // Kept; the next play of it starts the watch.
         j.machine = machine;
         j.windows = text;
         j.resolved = std::move(fresh);
         j.watchable = true;
-        j.quietPlays = kPlaysWorthAWatch;
+        j.plays = 1;
       }
     }
   }
