@@ -1,6 +1,8 @@
 #include "platform/process/toolhelp.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,9 +37,27 @@ struct Snapshot : handles::Object {
   std::size_t next = 0;
 };
 
+// The whole of a /proc file; empty when it cannot be read. Read with plain calls: a stream
+// throws when the process ends during the read (ESRCH).
 std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string text;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Whether the process (or thread) still runs a program: an ending one has let go of its image.
+bool Runs(const std::filesystem::path& proc) {
+  std::error_code ec;
+  return !std::filesystem::read_symlink(proc / "exe", ec).empty();
 }
 
 // Whether the system has laid out the process's environment: a starter goes on as soon as the
@@ -62,7 +80,7 @@ bool EnvironmentSetUp(const std::filesystem::path& proc) {
 // given a few milliseconds).
 std::string EnvironmentOf(const std::filesystem::path& proc) {
   std::string environment = ReadAll(proc / "environ");
-  for (int tries = 0; environment.empty() && tries < 2000 && !EnvironmentSetUp(proc); ++tries) {
+  for (int tries = 0; environment.empty() && tries < 2000 && !EnvironmentSetUp(proc) && Runs(proc); ++tries) {
     if (tries >= 100) ::usleep(10);
     else sched_yield();
     environment = ReadAll(proc / "environ");
@@ -105,10 +123,9 @@ std::u16string ExeName(const std::filesystem::path& proc) {
 // its main thread alone): the folder of a thread that still runs then. Empty when none runs.
 std::filesystem::path RunningView(const std::filesystem::path& proc) {
   std::error_code ec;
-  if (!std::filesystem::read_symlink(proc / "exe", ec).empty()) return proc;
+  if (Runs(proc)) return proc;
   for (const auto& task : std::filesystem::directory_iterator(proc / "task", ec)) {
-    std::error_code gone;
-    if (!std::filesystem::read_symlink(task.path() / "exe", gone).empty()) return task.path();
+    if (Runs(task.path())) return task.path();
   }
   return {};
 }
