@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -101,8 +102,13 @@ class PostgresServer {
         if (timeError || std::filesystem::file_time_type::clock::now() - written < std::chrono::hours(1)) continue;
       }
       StopOrphan(entry.path() / "data/postmaster.pid");
+      // Another test process may sweep the same folder at once, and the server's last children
+      // may still write in it: a walk that met either goes again.
       std::error_code removeError;
-      std::filesystem::remove_all(entry.path(), removeError);
+      for (int pass = 0; pass < 20 && std::filesystem::exists(entry.path()); ++pass) {
+        if (pass > 0) ::usleep(20000);
+        std::filesystem::remove_all(entry.path(), removeError);
+      }
     }
   }
 
@@ -113,8 +119,14 @@ class PostgresServer {
 
   // True when the process has ended (gone, or a zombie nobody reaped yet).
   static bool ProcessGone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Plain calls: a stream throws when the process ends during the read.
+    std::string text;
+    if (const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      char buffer[1024];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) text.assign(buffer, static_cast<std::size_t>(n));
+      ::close(fd);
+    }
     const std::size_t close = text.rfind(')');
     return close == std::string::npos || text.compare(close, 4, ") Z ") == 0 || text.compare(close, 4, ") X ") == 0;
   }
@@ -127,8 +139,14 @@ class PostgresServer {
   // The start time of a process in clock ticks since boot (0 when there is no such process):
   // with its id it names one process, even after the id is used again.
   static unsigned long long ProcessStart(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Plain calls: a stream throws when the process ends during the read.
+    std::string text;
+    if (const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      char buffer[1024];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) text.assign(buffer, static_cast<std::size_t>(n));
+      ::close(fd);
+    }
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos) return 0;
     std::istringstream fields(text.substr(close + 2));

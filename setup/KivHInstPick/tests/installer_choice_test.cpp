@@ -78,7 +78,9 @@ class LauncherRunTest : public PlatformNameTest {};
 // The launcher as a program: the chosen build starts from the staging folder, with no command
 // line, and the launcher answers 1; without a staged build it answers 0.
 TEST_F(LauncherRunTest, StartsTheChosenBuildFromTheStagingFolder) {
-  const std::string stub = "#!/bin/sh\necho \"$#\" > \"$KIV_ROOT/started-$(basename \"$0\")\"\n";
+  // The mark is written beside its place and renamed there: it appears whole.
+  const std::string stub =
+      "#!/bin/sh\nmark=\"$KIV_ROOT/started-$(basename \"$0\")\"\necho \"$#\" > \"$mark.part\" && mv \"$mark.part\" \"$mark\"\n";
   for (const char* name : {"KivHInstArmv4.exe", "KivHInstArmv5.exe"}) {
     MakeFile(std::string("device/Temp/KivSetup/") + name, stub);
     std::filesystem::permissions(root_ / "device/Temp/KivSetup" / name, std::filesystem::perms::owner_exec,
