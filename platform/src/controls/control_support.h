@@ -7,14 +7,24 @@
 #include "platform/paint/paint.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
+#include "windows/window_table.h"
 
 namespace kiv::controls {
 
-// WM_COMMAND to the parent: the control's id and the code, the control as lParam.
+// WM_COMMAND to the parent: the control's id and the code, the control as lParam. A control of
+// the calling thread (every typed character notifies twice) finds parent and id in one look.
 inline void NotifyParent(win::HWND control, win::WORD code) {
-  const win::HWND parent = win::GetParent(control);
+  win::HWND parent = 0;
+  win::LONG id = 0;
+  if (const wintable::Window* own = wintable::OwnedByCaller(control)) {
+    parent = own->parent != 0 ? own->parent : own->owner;
+    id = own->id.load();
+  } else {
+    parent = win::GetParent(control);
+    if (parent != 0) id = win::GetDlgCtrlID(control);
+  }
   if (parent == 0) return;
-  win::SendMessage(parent, win::WM_COMMAND, win::MAKEWPARAM(static_cast<win::WORD>(win::GetDlgCtrlID(control)), code),
+  win::SendMessage(parent, win::WM_COMMAND, win::MAKEWPARAM(static_cast<win::WORD>(id), code),
                    static_cast<win::LPARAM>(control));
 }
 

@@ -112,7 +112,11 @@ win::HWND CreateDialogFromTemplate(const DialogTemplate& dialog, win::HWND owner
 
 namespace win {
 
-LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+// The messages a dialog answers otherwise than any window; out of line, so that a notification
+// passes DefDlgProc without the frame this needs.
+[[gnu::noinline]] LRESULT DialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NEXTDLGCTL:
       kiv::dialogs::MoveFocus(kiv::dialogs::FocusTarget(dialog, wParam, lParam));
@@ -143,6 +147,14 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return DefWindowProc(dialog, message, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Notifications (two for every typed character) have no dialog default: one test, no switch.
+  if (message == WM_COMMAND) return DefWindowProc(dialog, message, wParam, lParam);
+  return DialogDefault(dialog, message, wParam, lParam);
 }
 
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {

@@ -62,13 +62,13 @@ win::HWND NotifyingChild(win::UINT message, win::WPARAM wParam, win::LPARAM lPar
   }
 }
 
-// The messages CWnd::CallHandler hands to a handler, and the same as bits by number.
+// The messages CWnd::CallHandler hands to a handler (WM_COMMAND goes before), and the same as
+// bits by number.
 constexpr std::array kHandledMessages{
     win::WM_DESTROY,      win::WM_ACTIVATE,         win::WM_SETFOCUS,      win::WM_KILLFOCUS,
     win::WM_PAINT,        win::WM_ERASEBKGND,       win::WM_SETTINGCHANGE, win::WM_DRAWITEM,
-    win::WM_NOTIFY,       win::WM_COMMAND,          win::WM_TIMER,         win::WM_CTLCOLOREDIT,
-    win::WM_CTLCOLORLISTBOX, win::WM_CTLCOLORBTN,   win::WM_CTLCOLORDLG,   win::WM_CTLCOLORSCROLLBAR,
-    win::WM_CTLCOLORSTATIC,
+    win::WM_NOTIFY,       win::WM_TIMER,            win::WM_CTLCOLOREDIT,  win::WM_CTLCOLORLISTBOX,
+    win::WM_CTLCOLORBTN,  win::WM_CTLCOLORDLG,      win::WM_CTLCOLORSCROLLBAR, win::WM_CTLCOLORSTATIC,
 };
 constexpr win::UINT kHandledLimit = 0x140;
 constexpr std::array<std::uint64_t, kHandledLimit / 64> kHandledBits = [] {
@@ -200,7 +200,9 @@ win::LRESULT CWnd::DispatchLast(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 win::LRESULT CWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  // Most messages have no handler here: they go on after one look at the table.
+  // Notifications come most often (two for every typed character): straight to OnCommand.
+  if (message == win::WM_COMMAND) return OnCommand(wParam, lParam) ? 0 : DefWindowProc(message, wParam, lParam);
+  // Most other messages have no handler here: they go on after one look at the table.
   win::LRESULT result = 0;
   if (HasHandler(message) && CallHandler(message, wParam, lParam, &result)) return result;
   return DefWindowProc(message, wParam, lParam);
@@ -208,10 +210,6 @@ win::LRESULT CWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM
 
 bool CWnd::CallHandler(win::UINT message, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result) {
   switch (message) {
-    case win::WM_COMMAND:
-      if (!OnCommand(wParam, lParam)) return false;
-      *result = 0;
-      return true;
     case win::WM_NOTIFY:
       return OnNotify(wParam, lParam, result);
     case win::WM_DRAWITEM:

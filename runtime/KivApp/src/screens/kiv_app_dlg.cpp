@@ -183,8 +183,9 @@ win::BOOL CKivAppDlg::PreTranslateMessage(win::MSG* msg) {
 win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
   const auto id = static_cast<win::UINT>(win::LOWORD(wParam));
   const auto code = static_cast<win::UINT>(win::HIWORD(wParam));
-  // Only focus and change notifications act on an edit (not EN_UPDATE, half of what typing
-  // notifies, which comes before its EN_CHANGE).
+  // EN_UPDATE (half of what typing notifies, before its EN_CHANGE) asks nothing of the screen.
+  if (code == win::EN_UPDATE) return CKivBaseDlg::OnCommand(wParam, lParam);
+  // Only focus and change notifications act on an edit.
   const bool editCode = code == win::EN_SETFOCUS || code == win::EN_KILLFOCUS || code == win::EN_CHANGE;
   const CKivCtrl* definition = editCode ? ctrls_.GetAt(id) : nullptr;
   if (definition != nullptr && definition->kind == ctrl_kind::kEdit) {
@@ -236,6 +237,9 @@ win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 win::LRESULT CKivAppDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  // A control's notification (two for every typed character) is neither deferred nor refused.
+  if (message == win::WM_COMMAND && win::HIWORD(wParam) != win::BN_CLICKED)
+    return CKivBaseDlg::WindowProc(message, wParam, lParam);
   if (committing_ && Deferred(message, wParam, lParam)) return 0;
   // Reads and buttons would write through the outputs the record browser has closed.
   if (browsing_ && (message == WM_LZR_SCANNING || message == FnMessage() ||
