@@ -55,7 +55,9 @@ TEST(MapLongToStringTest, NumberKeysVisitTheEntriesInTheOrderOfTheirTexts) {
     std::u16string value;
     map.GetNextAssoc(pos, key, value);
     numbers.push_back(key);
-    if (key == 10) EXPECT_EQ(value, u"ten");
+    if (key == 10) {
+      EXPECT_EQ(value, u"ten");
+    }
   }
   for (auto pos = map.GetStartPosition(); pos;) {
     std::u16string key, value;

@@ -117,9 +117,9 @@ class PostgresServer {
     return kFolderPrefix + std::to_string(pid) + "." + std::to_string(ProcessStart(pid));
   }
 
-  // True when the process has ended (gone, or a zombie nobody reaped yet).
-  static bool ProcessGone(pid_t pid) {
-    // Plain calls: a stream throws when the process ends during the read.
+  // The process's /proc stat line; empty when there is no such process. Read with plain calls: a
+  // stream throws when the process ends during the read.
+  static std::string StatLine(pid_t pid) {
     std::string text;
     if (const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
       char buffer[1024];
@@ -127,6 +127,12 @@ class PostgresServer {
       if (n > 0) text.assign(buffer, static_cast<std::size_t>(n));
       ::close(fd);
     }
+    return text;
+  }
+
+  // True when the process has ended (gone, or a zombie nobody reaped yet).
+  static bool ProcessGone(pid_t pid) {
+    const std::string text = StatLine(pid);
     const std::size_t close = text.rfind(')');
     return close == std::string::npos || text.compare(close, 4, ") Z ") == 0 || text.compare(close, 4, ") X ") == 0;
   }
@@ -139,14 +145,7 @@ class PostgresServer {
   // The start time of a process in clock ticks since boot (0 when there is no such process):
   // with its id it names one process, even after the id is used again.
   static unsigned long long ProcessStart(pid_t pid) {
-    // Plain calls: a stream throws when the process ends during the read.
-    std::string text;
-    if (const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-      char buffer[1024];
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n > 0) text.assign(buffer, static_cast<std::size_t>(n));
-      ::close(fd);
-    }
+    const std::string text = StatLine(pid);
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos) return 0;
     std::istringstream fields(text.substr(close + 2));
