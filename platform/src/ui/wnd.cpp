@@ -86,7 +86,10 @@ bool Reflect(win::HWND self, win::UINT message, win::WPARAM wParam, win::LPARAM 
 }  // namespace
 
 struct WndAccess {
-  static win::LRESULT Dispatch(CWnd* w, win::UINT m, win::WPARAM wp, win::LPARAM lp) { return w->Dispatch(m, wp, lp); }
+  // The procedure of a window bound to an object: the object is its context.
+  static win::LRESULT Dispatch(void* w, win::HWND, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
+    return static_cast<CWnd*>(w)->Dispatch(m, wp, lp);
+  }
 };
 
 CWnd::~CWnd() {
@@ -148,11 +151,8 @@ win::BOOL CWnd::SubclassWindow(win::HWND hwnd) {
   if (!windows::BindObject(hwnd, this)) return win::FALSE;
   m_hWnd = hwnd;
   PreSubclassWindow();
-  superProc_ = windows::SetProc(hwnd, [this](win::HWND, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
-    return WndAccess::Dispatch(this, m, wp, lp);
-  });
-  const win::WNDPROC* plain = superProc_.target<win::WNDPROC>();
-  superFn_ = plain != nullptr ? *plain : nullptr;
+  superProc_ = windows::SetProc(hwnd, windows::WindowProc(&WndAccess::Dispatch, this));
+  superFn_ = superProc_.Plain();
   return win::TRUE;
 }
 
