@@ -194,11 +194,21 @@ win::LRESULT CWnd::DispatchLast(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 win::LRESULT CWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  // Notifications come most often (two for every typed character): straight to OnCommand.
-  if (message == win::WM_COMMAND) return OnCommand(wParam, lParam) ? 0 : DefWindowProc(message, wParam, lParam);
-  // Most other messages have no handler here: they go on after one look at the table.
+  // Notifications come most often (two for every typed character): straight to OnCommand. Most
+  // other messages have no handler here: they go on after one look at the table, without a
+  // frame of this call.
+  if (message == win::WM_COMMAND) return CommandOrDefault(wParam, lParam);
+  if (HasHandler(message)) return HandlerOrDefault(message, wParam, lParam);
+  return DefWindowProc(message, wParam, lParam);
+}
+
+win::LRESULT CWnd::CommandOrDefault(win::WPARAM wParam, win::LPARAM lParam) {
+  return OnCommand(wParam, lParam) ? 0 : DefWindowProc(win::WM_COMMAND, wParam, lParam);
+}
+
+win::LRESULT CWnd::HandlerOrDefault(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   win::LRESULT result = 0;
-  if (HasHandler(message) && CallHandler(message, wParam, lParam, &result)) return result;
+  if (CallHandler(message, wParam, lParam, &result)) return result;
   return DefWindowProc(message, wParam, lParam);
 }
 

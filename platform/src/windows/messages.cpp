@@ -171,6 +171,32 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   return {sent.ok, sent.result, sent.error};
 }
 
+// A WM_TIMER of a timer with a procedure: the procedure, not the window. Out of line, as
+// sendElsewhere.
+[[gnu::noinline]] LRESULT dispatchTimerProc(const MSG& msg) {
+  TIMERPROC proc = nullptr;
+  {
+    ThreadQueue& q = kiv::msgq::Current();
+    std::lock_guard guard(q.mutex);
+    for (const auto& t : q.timers)
+      if (t.hwnd == msg.hwnd && t.id == msg.wParam) proc = t.proc;
+  }
+  if (proc) proc(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
+  return 0;
+}
+
+// SendMessage to anything but a window of the calling thread; out of line, so that a send to
+// an own window keeps a small frame.
+[[gnu::noinline]] LRESULT sendElsewhere(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    for (const auto& t : kiv::winreg::AllTopLevel()) sendOne(t.hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
+    return 0;
+  }
+  Outcome o = sendOne(hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
+  if (!o.ok) SetLastError(o.error);
+  return o.result;
+}
+
 DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (kiv::wintable::OwnedByCaller(hwnd))
     return kiv::msgq::Current().Post(MSG{hwnd, message, wParam, lParam, messageTime(), {}}) ? 0 : ERROR_INVALID_WINDOW_HANDLE;
@@ -262,21 +288,10 @@ BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
-  if (msg->message == WM_TIMER && msg->lParam != 0) {
-    TIMERPROC proc = nullptr;
-    {
-      ThreadQueue& q = kiv::msgq::Current();
-      std::lock_guard guard(q.mutex);
-      for (const auto& t : q.timers)
-        if (t.hwnd == msg->hwnd && t.id == msg->wParam) proc = t.proc;
-    }
-    if (proc) proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
-    return 0;
-  }
-  if (msg->hwnd == 0) return 0;
+  if (msg->message == WM_TIMER && msg->lParam != 0) return dispatchTimerProc(*msg);
   kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(msg->hwnd);
   if (own == nullptr) {  // another thread's window, or none
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (msg->hwnd != 0) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
   return kiv::msgq::CallOwnWindowFromThread(*own, msg->hwnd, msg->message, msg->wParam, msg->lParam);
@@ -319,13 +334,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // A send to a window of the calling thread: a call of its procedure.
   if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd))
     return kiv::msgq::SendToOwnWindow(*own, hwnd, message, wParam, lParam);
-  if (hwnd == HWND_BROADCAST) {
-    for (const auto& t : kiv::winreg::AllTopLevel()) sendOne(t.hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
-    return 0;
-  }
-  Outcome o = sendOne(hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
-  if (!o.ok) SetLastError(o.error);
-  return o.result;
+  return sendElsewhere(hwnd, message, wParam, lParam);
 }
 
 LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
