@@ -171,8 +171,8 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   return {sent.ok, sent.result, sent.error};
 }
 
-// A WM_TIMER of a timer with a procedure: the procedure, not the window. Out of line, as
-// sendElsewhere.
+// A WM_TIMER of a timer with a procedure: the procedure, not the window. Out of line: a
+// dispatch to a window keeps a small frame.
 [[gnu::noinline]] LRESULT dispatchTimerProc(const MSG& msg) {
   TIMERPROC proc = nullptr;
   {
@@ -185,9 +185,10 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   return 0;
 }
 
-// SendMessage to anything but a window of the calling thread; out of line, so that a send to
-// an own window keeps a small frame.
-[[gnu::noinline]] LRESULT sendElsewhere(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// SendMessage's whole road, where CallRecentOwnWindowOr does not take the message.
+[[gnu::noinline]] LRESULT sendFull(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd))
+    return kiv::msgq::SendToOwnWindow(*own, hwnd, message, wParam, lParam);
   if (hwnd == HWND_BROADCAST) {
     for (const auto& t : kiv::winreg::AllTopLevel()) sendOne(t.hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
     return 0;
@@ -195,6 +196,16 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   Outcome o = sendOne(hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
   if (!o.ok) SetLastError(o.error);
   return o.result;
+}
+
+// DispatchMessage's whole road for a message to a window, likewise.
+[[gnu::noinline]] LRESULT dispatchFull(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd);
+  if (own == nullptr) {  // another thread's window, or none
+    if (hwnd != 0) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return kiv::msgq::CallOwnWindowFromThread(*own, hwnd, message, wParam, lParam);
 }
 
 DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -289,12 +300,7 @@ BOOL TranslateMessage(const MSG*) { return FALSE; }
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam != 0) return dispatchTimerProc(*msg);
-  kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(msg->hwnd);
-  if (own == nullptr) {  // another thread's window, or none
-    if (msg->hwnd != 0) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  return kiv::msgq::CallOwnWindowFromThread(*own, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return kiv::msgq::CallRecentOwnWindowOr<dispatchFull>(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -332,9 +338,7 @@ void PostQuitMessage(INT exitCode) {
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // A send to a window of the calling thread: a call of its procedure.
-  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd))
-    return kiv::msgq::SendToOwnWindow(*own, hwnd, message, wParam, lParam);
-  return sendElsewhere(hwnd, message, wParam, lParam);
+  return kiv::msgq::CallRecentOwnWindowOr<sendFull>(hwnd, message, wParam, lParam);
 }
 
 LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,

@@ -242,6 +242,34 @@ inline win::LRESULT SendToOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwn
   return CallOwnWindowFromThread(own, hwnd, message, wParam, lParam);
 }
 
+// The usual road of a message the calling thread sends or dispatches to a window of its own, in
+// one piece and with a small frame: the window is the one its recent slot names, the thread
+// neither traces its messages nor handles one from another process, and the procedure it holds
+// is the window's. Anything else goes to `other` with the same arguments (SendMessage's or
+// DispatchMessage's full road), so that no call before the procedure's keeps them.
+template <win::LRESULT (*other)(win::HWND, win::UINT, win::WPARAM, win::LPARAM)>
+inline win::LRESULT CallRecentOwnWindowOr(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                          win::LPARAM lParam) {
+  kiv::wintable::OwnWindows* list = kiv::wintable::t_ownWindows;
+  if (list != nullptr && hwnd != 0 && !(t_traced | t_foreign)) [[likely]] {
+    const kiv::wintable::OwnWindows::Recent& recent = list->RecentSlot(hwnd);
+    if (recent.hwnd == hwnd && !recent.window->removed.load(std::memory_order_acquire) &&
+        recent.window->procVersion.load(std::memory_order_acquire) == recent.entry->procVersion) [[likely]] {
+      const kiv::wintable::WindowProc* proc = recent.entry->proc.get();
+      if (proc == nullptr || !*proc) return 0;
+      struct Depth {
+        kiv::wintable::OwnWindows& list;
+        explicit Depth(kiv::wintable::OwnWindows& l) : list(l) { ++list.callDepth; }
+        ~Depth() {
+          if (--list.callDepth == 0 && !list.retired.empty()) ReleaseRetired(list);
+        }
+      } depth(*list);
+      return (*proc)(hwnd, message, wParam, lParam);
+    }
+  }
+  return other(hwnd, message, wParam, lParam);
+}
+
 // Window-table side of a thread's end: its windows go without messages.
 void ForgetThreadWindows(win::DWORD tid);
 
