@@ -207,6 +207,18 @@ void RenewProc(kiv::wintable::OwnWindow& own);
 // The procedures let go while window procedures ran, once the outermost has returned.
 void ReleaseRetired(kiv::wintable::OwnWindows& list);
 
+// A window procedure call of the thread under way: the procedures let go meanwhile are kept until
+// the outermost has returned.
+struct CallDepth {
+  kiv::wintable::OwnWindows& list;
+  explicit CallDepth(kiv::wintable::OwnWindows& l) : list(l) { ++list.callDepth; }
+  ~CallDepth() {
+    if (--list.callDepth == 0 && !list.retired.empty()) ReleaseRetired(list);
+  }
+  CallDepth(const CallDepth&) = delete;
+  CallDepth& operator=(const CallDepth&) = delete;
+};
+
 // Calls the procedure of a window of the calling thread whose entry the caller found. Inline:
 // every message to an own window comes this way, sent or dispatched.
 inline win::LRESULT CallOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message,
@@ -215,13 +227,7 @@ inline win::LRESULT CallOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd,
   // Held by the entry, or by the list's retired ones should the call replace it or end the window.
   const kiv::wintable::WindowProc* proc = own.proc.get();
   if (proc == nullptr || !*proc) return 0;
-  struct Depth {
-    kiv::wintable::OwnWindows& list;
-    explicit Depth(kiv::wintable::OwnWindows& l) : list(l) { ++list.callDepth; }
-    ~Depth() {
-      if (--list.callDepth == 0 && !list.retired.empty()) ReleaseRetired(list);
-    }
-  } depth(*kiv::wintable::t_ownWindows);
+  const CallDepth depth(*kiv::wintable::t_ownWindows);
   return (*proc)(hwnd, message, wParam, lParam);
 }
 
@@ -257,13 +263,7 @@ inline win::LRESULT CallRecentOwnWindowOr(win::HWND hwnd, win::UINT message, win
         recent.window->procVersion.load(std::memory_order_acquire) == recent.entry->procVersion) [[likely]] {
       const kiv::wintable::WindowProc* proc = recent.entry->proc.get();
       if (proc == nullptr || !*proc) return 0;
-      struct Depth {
-        kiv::wintable::OwnWindows& list;
-        explicit Depth(kiv::wintable::OwnWindows& l) : list(l) { ++list.callDepth; }
-        ~Depth() {
-          if (--list.callDepth == 0 && !list.retired.empty()) ReleaseRetired(list);
-        }
-      } depth(*list);
+      const CallDepth depth(*list);
       return (*proc)(hwnd, message, wParam, lParam);
     }
   }
