@@ -95,11 +95,14 @@ bool originLocked(kiv::wintable::Table& t, HWND hwnd, std::span<const Window* co
 // Calls use(window) with the table locked and returns its result, as WithWindow does; a window
 // of the calling thread is found before the lock, without a search.
 template <class T, class Use>
-T withWindow(HWND hwnd, T missing, Use&& use) {
-  Window* own = kiv::wintable::OwnedByCaller(hwnd);
+T withWindow(HWND hwnd, Window* own, T missing, Use&& use) {
   if (own == nullptr) return kiv::wintable::WithWindow(hwnd, missing, std::forward<Use>(use));
   std::lock_guard guard(kiv::wintable::Get().lock);
   return use(*own);
+}
+template <class T, class Use>
+T withWindow(HWND hwnd, T missing, Use&& use) {
+  return withWindow(hwnd, kiv::wintable::OwnedByCaller(hwnd), missing, std::forward<Use>(use));
 }
 
 // What a window's new rectangle changed: told to the window once the table is unlocked.
@@ -215,7 +218,8 @@ std::vector<win::HWND> ChildrenOf(win::HWND parent) {
 namespace win {
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
-  if (hwnd != 0 && !kiv::wintable::OwnedByCaller(hwnd) && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd))
+  Window* own = kiv::wintable::OwnedByCaller(hwnd);
+  if (own == nullptr && hwnd != 0 && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd))
     return moveForeign(hwnd, insertAfter, x, y, flags);
   // The place in the z-order and the rectangle change in one step.
   struct Done {
@@ -223,7 +227,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     bool topLevelMoved = false;
     Placement placed;
   };
-  const Done done = withWindow(hwnd, Done{}, [&](Window& w) {
+  const Done done = withWindow(hwnd, own, Done{}, [&](Window& w) {
     Done d{true, false, {}};
     if ((flags & SWP_NOZORDER) == 0) d.topLevelMoved = reorderLocked(kiv::wintable::Get(), w, insertAfter);
     if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
