@@ -202,7 +202,10 @@ std::vector<std::u16string> CKivOutput::EvaluatedValues(KivScreen* window) const
 }
 
 std::uint32_t CKivOutput::GetOutputData(KivScreen* window, std::u16string& values) const {
+  // Room for a usual record at once, rather than growing with each value.
+  constexpr std::size_t kUsualRecord = 64;
   values.clear();
+  values.reserve(kUsualRecord);
   std::u16string evaluated;
   for (std::size_t i = 0; i < dataTokens_.size(); ++i) {
     const std::u16string_view value = DataValue(i, window, evaluated);
