@@ -131,6 +131,7 @@ int CKivOutput::ReadSpec(CKivIni& ini, const char16_t* section) {
   if (ini.MoveSection(section) < 0) return 1;
   ini.GetValue(u"REALTIME", std::uint8_t{0}, realTime_);
   ini.GetValue(u"MODE", u"", mode_);
+  fileMode_ = FileModeOf(mode_);
   ini.GetValue(u"FILENAME", u"", fileNameTokens_);
   ini.GetValue(u"FIELDDEF", u"", table_);
   ini.GetValue(u"SETFIELD", u"", fieldNames_);
@@ -183,30 +184,36 @@ std::u16string CKivOutput::GetVal(const std::u16string& token, KivScreen* window
   return value;
 }
 
+std::u16string_view CKivOutput::DataValue(std::size_t i, KivScreen* window, std::u16string& evaluated) const {
+  if (i < dataFields_.size() && dataFields_[i]) {
+    // A field's value, as GetVal gives it, read straight from the screen.
+    const std::u16string* field = window != nullptr ? window->FieldValues().Find(*dataFields_[i]) : nullptr;
+    return field != nullptr ? std::u16string_view(*field) : std::u16string_view();
+  }
+  evaluated = GetVal(dataTokens_[i], window);
+  return evaluated;
+}
+
 std::vector<std::u16string> CKivOutput::EvaluatedValues(KivScreen* window) const {
   std::vector<std::u16string> values;
   values.reserve(dataTokens_.size());
-  for (std::size_t i = 0; i < dataTokens_.size(); ++i) {
-    if (i < dataFields_.size() && dataFields_[i]) {
-      // A field's value, as GetVal gives it, read straight from the screen.
-      std::u16string value;
-      if (window != nullptr) window->FieldValues().GetText(*dataFields_[i], value);
-      values.push_back(std::move(value));
-    } else {
-      values.push_back(GetVal(dataTokens_[i], window));
-    }
-  }
+  std::u16string evaluated;
+  for (std::size_t i = 0; i < dataTokens_.size(); ++i) values.emplace_back(DataValue(i, window, evaluated));
   return values;
 }
 
 std::uint32_t CKivOutput::GetOutputData(KivScreen* window, std::u16string& values) const {
+  // Room for a usual record at once, rather than growing with each value.
+  constexpr std::size_t kUsualRecord = 64;
   values.clear();
-  const std::vector<std::u16string> evaluated = EvaluatedValues(window);
-  for (std::size_t i = 0; i < evaluated.size(); ++i) {
+  values.reserve(kUsualRecord);
+  std::u16string evaluated;
+  for (std::size_t i = 0; i < dataTokens_.size(); ++i) {
+    const std::u16string_view value = DataValue(i, window, evaluated);
     // A TAB would shift every later field of the record.
-    if (HasTab(evaluated[i])) return static_cast<std::uint32_t>(output_error::kTabInValue);
+    if (HasTab(value)) return static_cast<std::uint32_t>(output_error::kTabInValue);
     if (i > 0) values += u'\t';
-    values += evaluated[i];
+    values += value;
   }
   return 0;
 }
@@ -238,6 +245,22 @@ std::optional<std::u16string> CKivOutput::JoinedName(KivScreen* window, const st
   return name;
 }
 
+CKivOutput::FileMode CKivOutput::FileModeOf(const std::u16string& mode) {
+  if (mode == u"ADD") return FileMode::kAdd;
+  if (mode == u"UPDATE") return FileMode::kUpdate;
+  if (mode == u"DELETE") return FileMode::kDelete;
+  if (mode == u"SELECT_INSERT") return FileMode::kSelectInsert;
+  if (mode == u"FILE_COPY") return FileMode::kFileCopy;
+  if (kiv::text::EqualsNoCase(mode, u"USERFUNC") || kiv::text::EqualsNoCase(mode, u"INI")) return FileMode::kNothing;
+  return FileMode::kRecords;
+}
+
+const std::u16string* CKivOutput::FileName(KivScreen* window, std::optional<std::u16string>& made) const {
+  if (fixedFile_) return &*fixedFile_;
+  made = GetFullFileName(window, fileNameTokens_);
+  return made ? &*made : nullptr;
+}
+
 std::optional<std::u16string> CKivOutput::GetFullFileName(KivScreen* window, const std::u16string& tokens) const {
   const bool fixed = &tokens == &fileNameTokens_ && tokens.find(u'$') == std::u16string::npos;
   if (fixed && fixedFile_) return fixedFile_;
@@ -266,11 +289,17 @@ std::int32_t CKivOutput::OutputFile(KivScreen* window) {
   // Codes of the store for a file it cannot open.
   constexpr std::int32_t kCannotOpen = 11010;
   if (store_ == nullptr) return kCannotOpen;
-  const std::optional<std::u16string> path = GetFullFileName(window, fileNameTokens_);
+  std::optional<std::u16string> made;
+  const std::u16string* path = FileName(window, made);
   std::u16string values;
   if (const std::uint32_t result = GetOutputData(window, values)) return static_cast<std::int32_t>(result);
-  if (!path) return kCannotOpen;
-  std::u16string headerPath = HeaderPathOf(*path);
+  if (path == nullptr) return kCannotOpen;
+  // The upload header goes beside the file changed: the output's file, or the destination.
+  std::optional<std::u16string> headerPath;
+  const auto headerFile = [&]() -> const std::u16string& {
+    if (!headerPath) headerPath = HeaderPathOf(*path);
+    return *headerPath;
+  };
   const Where where = MakeWhere(window);
   const char16_t* table = table_.c_str();
   const char16_t* file = path->c_str();
@@ -284,45 +313,56 @@ std::int32_t CKivOutput::OutputFile(KivScreen* window) {
     if (target) headerPath = HeaderPathOf(*target);
     return target;
   };
-  if (mode_ == u"ADD" || mode_ == u"UPDATE") {
-    if (recordAction_ == kDeleteRecord) {
-      result = store_->DeleteRecord(table, file, recordIndex_);
-    } else if (mode_ == u"ADD" && recordAction_ == kNewEntry) {
-      result = store_->Add(table, file, where, names, values.c_str());
-    } else {
-      result = store_->Update(table, file, where, names, values.c_str());
-    }
-  } else if (mode_ == u"DELETE" || mode_ == u"SELECT_INSERT") {
-    if (recordAction_ == kDeleteRecord) {
-      header = false;
-    } else if (mode_ == u"DELETE") {
-      result = store_->Delete(table, file, where);
-    } else {
+  switch (fileMode_) {
+    case FileMode::kAdd:
+    case FileMode::kUpdate:
+      if (recordAction_ == kDeleteRecord) {
+        result = store_->DeleteRecord(table, file, recordIndex_);
+      } else if (fileMode_ == FileMode::kAdd && recordAction_ == kNewEntry) {
+        result = store_->Add(table, file, where, names, values.c_str());
+      } else {
+        result = store_->Update(table, file, where, names, values.c_str());
+      }
+      break;
+    case FileMode::kDelete:
+    case FileMode::kSelectInsert:
+      if (recordAction_ == kDeleteRecord) {
+        header = false;
+      } else if (fileMode_ == FileMode::kDelete) {
+        result = store_->Delete(table, file, where);
+      } else {
+        const std::optional<std::u16string> target = destination();
+        result = target ? store_->SelectInsert(table, file, where, target->c_str()) : kCannotOpen;
+      }
+      break;
+    case FileMode::kFileCopy: {
       const std::optional<std::u16string> target = destination();
-      result = target ? store_->SelectInsert(table, file, where, target->c_str()) : kCannotOpen;
+      if (!target) return output_error::kCopyFailed;
+      win::SetFileAttributes(target->c_str(), win::FILE_ATTRIBUTE_NORMAL);
+      result = win::CopyFile(file, target->c_str(), win::FALSE) ? 0 : output_error::kCopyFailed;
+      break;
     }
-  } else if (mode_ == u"FILE_COPY") {
-    const std::optional<std::u16string> target = destination();
-    if (!target) return output_error::kCopyFailed;
-    win::SetFileAttributes(target->c_str(), win::FILE_ATTRIBUTE_NORMAL);
-    result = win::CopyFile(file, target->c_str(), win::FALSE) ? 0 : output_error::kCopyFailed;
-  } else if (kiv::text::EqualsNoCase(mode_, u"USERFUNC") || kiv::text::EqualsNoCase(mode_, u"INI")) {
-    header = false;
-  } else if (recordAction_ == kNewEntry) {
-    result = store_->Insert(table, file, names, values.c_str());
-    if (result == 0) countAfterRun_ = store_->AppendedRecordCount(table, file);
-  } else if (recordAction_ == kCorrectRecord) {
-    result = store_->UpdateRecord(table, file, recordIndex_, names, values.c_str());
-  } else {
-    result = store_->DeleteRecord(table, file, recordIndex_);
-    std::int32_t count = 0;
-    if (result == 0 && store_->GetRecordCount(table, file, count) == 0 && count == 0) {
-      RemoveFile(*path);
-      RemoveFile(headerPath);
-      removed = true;
-    }
+    case FileMode::kNothing:
+      header = false;
+      break;
+    case FileMode::kRecords:
+      if (recordAction_ == kNewEntry) {
+        result = store_->Insert(table, file, names, values.c_str());
+        if (result == 0) countAfterRun_ = store_->AppendedRecordCount(table, file);
+      } else if (recordAction_ == kCorrectRecord) {
+        result = store_->UpdateRecord(table, file, recordIndex_, names, values.c_str());
+      } else {
+        result = store_->DeleteRecord(table, file, recordIndex_);
+        std::int32_t count = 0;
+        if (result == 0 && store_->GetRecordCount(table, file, count) == 0 && count == 0) {
+          RemoveFile(*path);
+          RemoveFile(headerFile());
+          removed = true;
+        }
+      }
+      break;
   }
-  if (result == 0 && header && !removed && !command_.empty()) result = OutputHeader(headerPath.c_str());
+  if (result == 0 && header && !removed && !command_.empty()) result = OutputHeader(headerFile().c_str());
   return result;
 }
 
@@ -559,7 +599,12 @@ int CKivOutputMan::Output(std::u16string& message) {
   Pending entry;
   entry.action = recordAction_;
   entry.index = recordIndex_;
-  entry.values = ValuesOf(window_);
+  // The values are kept only for an entry that stops at a failure, to know it again.
+  bool valuesTaken = false;
+  if (pending_) {
+    entry.values = ValuesOf(window_);
+    valuesTaken = true;
+  }
   if (pending_ && pending_->action == entry.action && pending_->index == entry.index &&
       pending_->values == entry.values) {
     entry.next = pending_->next;
@@ -576,6 +621,7 @@ int CKivOutputMan::Output(std::u16string& message) {
     if (!action) continue;
     output.SetEntry(entry.time, *action, entry.index, &store_);
     if (!output.Output(message, window_)) {
+      if (!valuesTaken) entry.values = ValuesOf(window_);
       entry.next = i;
       pending_ = std::make_unique<Pending>(std::move(entry));
       return 0;
