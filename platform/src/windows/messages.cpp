@@ -35,15 +35,24 @@ bool windowMatches(HWND messageWindow, HWND filter) {
   return filter == 0 || messageWindow == filter;
 }
 
+// The first message of `messages` that passes the filter.
+bool takeFirstMatching(kiv::msgq::PostedQueue& messages, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax,
+                       bool remove) {
+  for (auto it = messages.begin(); it != messages.end(); ++it) {
+    if (!inRange(it->message, filterMin, filterMax) || !windowMatches(it->hwnd, hwnd)) continue;
+    *out = *it;
+    if (remove) messages.erase(it);
+    return true;
+  }
+  return false;
+}
+
 // takeLocked's look through the posted messages with a filter, and at quit and the timers.
 [[gnu::noinline]] bool takeFilteredLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax,
                                           bool remove, std::uint64_t* nextDue) {
-  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-    if (!inRange(it->message, filterMin, filterMax) || !windowMatches(it->hwnd, hwnd)) continue;
-    *out = *it;
-    if (remove) q.posted.erase(it);
+  if (takeFirstMatching(q.ahead, out, hwnd, filterMin, filterMax, remove) ||
+      takeFirstMatching(q.posted, out, hwnd, filterMin, filterMax, remove))
     return true;
-  }
   if (q.quitPosted && inRange(WM_QUIT, filterMin, filterMax) && (hwnd == 0 || hwnd == kThreadMessagesOnly)) {
     *out = MSG{0, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, messageTime(), {}};
     if (remove) q.quitPosted = false;
@@ -65,16 +74,45 @@ bool windowMatches(HWND messageWindow, HWND filter) {
   return true;
 }
 
-// One look at the queue, lock held: posted messages first, then quit, then a due timer.
-// *nextDue receives the earliest timer deadline still to come.
+// How many posted messages one look moves ahead at most.
+constexpr std::size_t kTakenAhead = 64;
+
+// One look at the queue, lock held: posted messages first (those moved ahead before the rest),
+// then quit, then a due timer. *nextDue receives the earliest timer deadline still to come. The
+// usual look (no filter, the oldest taken) moves the next posted messages ahead.
 inline bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
                        std::uint64_t* nextDue) {
-  if (hwnd == 0 && filterMin == 0 && filterMax == 0 && !q.posted.empty()) {  // the usual look: the oldest
-    *out = q.posted.front();
-    if (remove) q.posted.pop_front();
-    return true;
+  if (hwnd == 0 && filterMin == 0 && filterMax == 0) {
+    if (!q.ahead.empty()) {
+      *out = q.ahead.front();
+      if (remove) q.ahead.pop_front();
+      return true;
+    }
+    if (!q.posted.empty()) {
+      *out = q.posted.front();
+      if (remove) {
+        q.posted.pop_front();
+        while (!q.posted.empty() && q.ahead.size() < kTakenAhead) {
+          q.ahead.push_back(q.posted.front());
+          q.posted.pop_front();
+        }
+      }
+      return true;
+    }
   }
   return takeFilteredLocked(q, out, hwnd, filterMin, filterMax, remove, nextDue);
+}
+
+// GetMessage's look without the lock: the oldest of the messages moved ahead, when no filter is
+// asked for and no sent message waits (those come first).
+inline bool takeAhead(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax) {
+  if (q.ahead.empty() || hwnd != 0 || filterMin != 0 || filterMax != 0 ||
+      q.sentWaiting.load(std::memory_order_acquire))
+    return false;
+  q.lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
+  *out = q.ahead.front();
+  q.ahead.pop_front();
+  return true;
 }
 
 // A message the queue hands out goes to the thread's trace, with the queue unlocked (the trace
@@ -258,9 +296,13 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
   }
   ThreadQueue& q = kiv::msgq::Current();
+  if (takeAhead(q, msg, hwnd, filterMin, filterMax)) {
+    if (kiv::msgq::t_traced) kiv::msgq::TraceTaken(*msg);
+    return msg->message == WM_QUIT ? 0 : 1;
+  }
   std::unique_lock lock(q.mutex);
   for (;;) {
-    q.lastLookMs = kiv::clock::NowMs();
+    q.lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
     if (!q.sent.empty() && q.DeliverSentLocked(lock)) continue;
     std::uint64_t nextDue = kiv::clock::kNever;
     if (takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
@@ -286,7 +328,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
   }
   ThreadQueue& q = kiv::msgq::Current();
   std::unique_lock lock(q.mutex);
-  q.lastLookMs = kiv::clock::NowMs();
+  q.lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
   q.DeliverSentLocked(lock);
   std::uint64_t nextDue;
   const bool remove = (removeFlags & PM_REMOVE) != 0;

@@ -105,6 +105,7 @@ bool ThreadQueue::Send(std::shared_ptr<SentMessage> message) {
   std::lock_guard guard(mutex);
   if (!alive) return false;
   sent.push_back(std::move(message));
+  sentWaiting.store(true, std::memory_order_release);
   WakeLocked();
   return true;
 }
@@ -134,7 +135,7 @@ bool ThreadQueue::Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline
   std::erase_if(links_, [](const auto& link) { return link->closed(); });
   std::vector<std::shared_ptr<IncomingLink>> links = links_;
   waiting_ = true;
-  lastLookMs = kiv::clock::NowMs();
+  lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
   lock.unlock();
   std::vector<pollfd> fds;
   fds.reserve(2 + links.size());
@@ -149,7 +150,7 @@ bool ThreadQueue::Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline
   }
   lock.lock();
   waiting_ = false;
-  lastLookMs = kiv::clock::NowMs();
+  lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
   const bool fdReady = n > 0 && fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   // Links with bytes, or all of them when the listener left one to us meanwhile.
   if (std::exchange(linkLeftToUs_, false)) {
@@ -197,6 +198,7 @@ bool ThreadQueue::DeliverSentLocked(std::unique_lock<QueueLock>& lock) {
     lock.lock();
     any = true;
   }
+  sentWaiting.store(false, std::memory_order_relaxed);
   return any;
 }
 
@@ -219,7 +221,8 @@ bool ThreadQueue::WaitForReply(ReplyWait& reply, std::uint64_t deadline, win::UI
 
 bool ThreadQueue::IsHung() const {
   std::lock_guard guard(mutex);
-  return !waiting_ && !idleInGetMessage && kiv::clock::NowMs() > lastLookMs + kHungAfterMs;
+  return !waiting_ && !idleInGetMessage &&
+         kiv::clock::NowMs() > lastLookMs.load(std::memory_order_relaxed) + kHungAfterMs;
 }
 
 void ThreadQueue::Shutdown() {
@@ -229,7 +232,9 @@ void ThreadQueue::Shutdown() {
     alive = false;
     links_.clear();
     pending.swap(sent);
+    sentWaiting.store(false, std::memory_order_relaxed);
     posted.clear();
+    ahead.clear();
     timers.clear();
   }
   for (auto& s : pending) s->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);

@@ -128,9 +128,15 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   bool quitPosted = false;
   win::INT quitCode = 0;
   bool alive = true;
-  std::uint64_t lastLookMs = 0;
   bool idleInGetMessage = false;
+  // Written by the owner thread also without the lock (IsHung reads it under the lock).
+  std::atomic<std::uint64_t> lastLookMs{0};
+  // sent is not empty: set with it under the lock, read by the owner thread without it.
+  std::atomic<bool> sentWaiting{false};
   // Owner thread only:
+  // Posted messages moved out of `posted` together in one look, older than all still there: the
+  // thread takes them one by one without the lock while no sent message waits.
+  PostedQueue ahead;
   win::HWND focus = 0;
   win::UINT nextTimerId = 1;
   // kiv::messages::SetIdleHook's hook; idleHooksSet moves with every SetIdleHook.
