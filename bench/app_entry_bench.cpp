@@ -4,7 +4,8 @@
 // commits the entry through the screen's output into the data file. The floor appends the same
 // records with CKivHTSQL::Insert. The two take turns in rounds of 100 entries within one run
 // of the screen (a round of the store runs while the screen waits for its next key), so that a
-// change of load weighs on both; each side's figure is the median of its rounds.
+// change of load weighs on both; each side's figure is the median of its rounds. The entries'
+// texts are made before either side is timed: making them is neither side's work.
 // Target: the screen adds at most 2x on top of the floor.
 //   app_entry_bench [entries]   (default 10000)
 #include <stdlib.h>
@@ -81,13 +82,27 @@ struct Rounds {
   std::vector<double> screen, store;
 };
 
+// Every entry's texts: as typed into the screen's fields, and as the record store is given them.
+struct Texts {
+  std::vector<Entry> typed;
+  std::vector<std::u16string> values;
+};
+
+Texts TextsOf(int entries) {
+  Texts texts;
+  for (int i = 0; i < entries; ++i) {
+    Entry e = EntryOf(i);
+    texts.values.push_back(e.code + u"\t" + e.name + u"\t" + e.qty);
+    texts.typed.push_back(std::move(e));
+  }
+  return texts;
+}
+
 // The records from first on (count of them) appended through the store: seconds per record.
-double StoreRound(kiv::app::CKivHTSQL& store, int first, int count) {
+double StoreRound(kiv::app::CKivHTSQL& store, const std::vector<std::u16string>& values, int first, int count) {
   const auto start = Clock::now();
   for (int i = first; i < first + count; ++i) {
-    const Entry e = EntryOf(i);
-    const std::u16string values = e.code + u"\t" + e.name + u"\t" + e.qty;
-    if (store.Insert(u"Orders", u"\\KIV\\HTOUT\\Direct.txt", u"CODE,NAME,QTY", values.c_str()) != 0) std::abort();
+    if (store.Insert(u"Orders", u"\\KIV\\HTOUT\\Direct.txt", u"CODE,NAME,QTY", values[i].c_str()) != 0) std::abort();
   }
   return Seconds(start) / count;
 }
@@ -95,6 +110,7 @@ double StoreRound(kiv::app::CKivHTSQL& store, int first, int count) {
 // Types the entries into the screen; before each round of the screen, the store writes the same
 // round's records. The screen's clock stops while the store's round runs.
 Rounds TakeTurns(int entries) {
+  const Texts texts = TextsOf(entries);
   kiv::app::CKivHTSQL store;
   if (store.Connect(u"\\KIV\\INI\\_DBDef.ini") != 0) std::abort();
   Rounds rounds;
@@ -112,11 +128,11 @@ Rounds TakeTurns(int entries) {
         win::PostMessage(screen.m_hWnd, win::WM_NULL, 0, 0);
         return false;
       }
-      rounds.store.push_back(StoreRound(store, next, std::min(kRoundEntries, entries - next)));
+      rounds.store.push_back(StoreRound(store, texts.values, next, std::min(kRoundEntries, entries - next)));
       roundFirst = next;
       roundStart = Clock::now();
     }
-    const Entry e = EntryOf(next);
+    const Entry& e = texts.typed[next];
     kiv::keys::TypeText(field == 0 ? e.code : field == 1 ? e.name : e.qty);
     kiv::keys::PressKey(win::VK_RETURN);
     if (++field == 3) {

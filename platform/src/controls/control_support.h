@@ -28,7 +28,12 @@ inline void NotifyParent(win::HWND control, win::WORD code) {
                    static_cast<win::LPARAM>(control));
 }
 
-inline win::DWORD StyleOf(win::HWND hwnd) { return static_cast<win::DWORD>(win::GetWindowLong(hwnd, win::GWL_STYLE)); }
+// The style, as GWL_STYLE reads it; a control of the calling thread (every typed character asks)
+// without a call.
+inline win::DWORD StyleOf(win::HWND hwnd) {
+  if (const wintable::Window* own = wintable::OwnedByCaller(hwnd)) return own->style.load(std::memory_order_relaxed);
+  return static_cast<win::DWORD>(win::GetWindowLong(hwnd, win::GWL_STYLE));
+}
 
 inline win::RECT ClientOf(win::HWND hwnd) {
   win::RECT r;

@@ -28,6 +28,14 @@ Templates& templates() {
   return *t;
 }
 
+// The dialog itself or a window within it. Asked for every message of a dialog's loop: a
+// control of the calling thread's dialog answers from its own entry.
+bool DialogOrWithin(win::HWND dialog, win::HWND hwnd) {
+  if (hwnd == dialog) return true;
+  if (const wintable::Window* own = wintable::OwnedByCaller(hwnd); own != nullptr && own->parent == dialog) return true;
+  return win::IsChild(dialog, hwnd) != win::FALSE;
+}
+
 bool TakesInput(win::HWND hwnd) {
   const win::DWORD style = controls::StyleOf(hwnd);
   return (style & win::WS_VISIBLE) != 0 && (style & win::WS_DISABLED) == 0;
@@ -158,7 +166,7 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
-  if (msg == nullptr || dialog == 0 || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
+  if (msg == nullptr || dialog == 0 || !kiv::dialogs::DialogOrWithin(dialog, msg->hwnd)) return FALSE;
   if (msg->message == WM_KEYDOWN) {
     kiv::messages::PointerParam param(msg);
     const LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, param.value());

@@ -1,6 +1,7 @@
 #include "platform/controls/edit.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -73,16 +74,20 @@ bool ReplaceSelection(win::HWND hwnd, Edit& e, std::u16string_view insert) {
     insert = insert.substr(0, fits);
     if (insert.empty()) return false;
   }
-  e.text.replace(low, high - low, insert);
+  if (low == e.text.size()) {
+    e.text.append(insert);  // typing at the end, the usual case
+  } else {
+    e.text.replace(low, high - low, insert);
+  }
   e.selStart = e.selEnd = low + insert.size();
   e.modified = true;
   return true;
 }
 
-std::u16string Cased(win::DWORD style, char16_t c) {
+char16_t Cased(win::DWORD style, char16_t c) {
   if ((style & win::ES_UPPERCASE) != 0) c = text::ToUpper(c);
   if ((style & win::ES_LOWERCASE) != 0) c = text::ToLower(c);
-  return std::u16string(1, c);
+  return c;
 }
 
 void OnChar(win::HWND hwnd, Edit& e, char16_t c) {
@@ -98,16 +103,18 @@ void OnChar(win::HWND hwnd, Edit& e, char16_t c) {
     e.pendingHigh = c;
     return;
   }
-  std::u16string insert;
+  std::array<char16_t, 2> insert{};
+  std::size_t length = 1;
   if (IsLow(c)) {
     if (e.pendingHigh == 0) return;
     insert = {e.pendingHigh, c};
+    length = 2;
   } else {
     if ((style & win::ES_NUMBER) != 0 && (c < u'0' || c > u'9')) return;
-    insert = Cased(style, c);
+    insert[0] = Cased(style, c);
   }
   e.pendingHigh = 0;
-  if (ReplaceSelection(hwnd, e, insert)) Changed(hwnd, e);
+  if (ReplaceSelection(hwnd, e, std::u16string_view(insert.data(), length))) Changed(hwnd, e);
 }
 
 void OnKey(win::HWND hwnd, Edit& e, win::UINT key) {

@@ -38,12 +38,6 @@ CWnd* BoundTo(win::HWND hwnd) {
   return hwnd != 0 ? static_cast<CWnd*>(windows::BoundObject(hwnd)) : nullptr;
 }
 
-// The window's parent or owner, as GetParent; a window of the calling thread without a call.
-win::HWND ParentOf(win::HWND hwnd) {
-  if (const wintable::Window* own = wintable::OwnedByCaller(hwnd)) return own->parent != 0 ? own->parent : own->owner;
-  return win::GetParent(hwnd);
-}
-
 win::HWND HwndOf(const CWnd* wnd) { return wnd != nullptr ? wnd->m_hWnd : 0; }
 
 // Where a notification came from: the control that sent it to its parent.
@@ -361,10 +355,21 @@ CWnd* CWnd::GetNextDlgTabItem(CWnd* control, win::BOOL previous) const {
 }
 
 win::BOOL WalkPreTranslateTree(win::HWND stop, win::MSG* msg) {
-  for (win::HWND h = msg->hwnd; h != 0; h = ParentOf(h)) {
-    if (CWnd* object = BoundTo(h); object != nullptr && object->PreTranslateMessage(msg))
-      return win::TRUE;
+  for (win::HWND h = msg->hwnd; h != 0;) {
+    // Object and parent in one look at a window of the thread (every message comes this way);
+    // the parent is read first, as the object may end its window.
+    CWnd* object;
+    win::HWND parent;
+    if (const wintable::Window* own = wintable::OwnedByCaller(h)) {
+      object = static_cast<CWnd*>(own->object.load(std::memory_order_acquire));
+      parent = own->parent != 0 ? own->parent : own->owner;
+    } else {
+      object = static_cast<CWnd*>(windows::BoundObject(h));
+      parent = win::GetParent(h);
+    }
+    if (object != nullptr && object->PreTranslateMessage(msg)) return win::TRUE;
     if (h == stop) break;
+    h = parent;
   }
   return win::FALSE;
 }

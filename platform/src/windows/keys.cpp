@@ -1,6 +1,8 @@
 #include "platform/windows/keys.h"
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -59,18 +61,23 @@ class KeyMessages {
   KeyMessages& operator=(const KeyMessages&) = delete;
 
   void Add(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    if (count_ == batch_.size()) Flush();
-    batch_[count_++] = win::MSG{target_, message, wParam, lParam, 0, {}};
+    if (count_ == kCapacity) Flush();
+    std::construct_at(At(count_++), win::MSG{target_, message, wParam, lParam, 0, {}});
   }
 
  private:
+  static constexpr std::size_t kCapacity = 48;
+
+  // The batch's storage is filled message by message, not cleared as a whole for every key.
+  win::MSG* At(std::size_t index) { return reinterpret_cast<win::MSG*>(storage_) + index; }
+
   void Flush() {
-    if (count_ != 0) msgq::PostToWindow(target_, std::span(batch_.data(), count_));
+    if (count_ != 0) msgq::PostToWindow(target_, std::span(At(0), count_));
     count_ = 0;
   }
 
   win::HWND target_;
-  std::array<win::MSG, 48> batch_;
+  alignas(win::MSG) std::byte storage_[kCapacity * sizeof(win::MSG)];
   std::size_t count_ = 0;
 };
 

@@ -81,7 +81,7 @@ inline bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT
 
 // A message the queue hands out goes to the thread's trace, with the queue unlocked (the trace
 // may look at windows); GetMessage's result for it.
-BOOL taken(std::unique_lock<std::mutex>& lock, const MSG& msg) {
+BOOL taken(std::unique_lock<kiv::msgq::QueueLock>& lock, const MSG& msg) {
   lock.unlock();
   if (kiv::msgq::t_traced) kiv::msgq::TraceTaken(msg);
   return msg.message == WM_QUIT ? 0 : 1;
@@ -89,24 +89,20 @@ BOOL taken(std::unique_lock<std::mutex>& lock, const MSG& msg) {
 
 std::atomic<bool> g_idleMarked{false};
 
-thread_local std::function<bool()> t_idleHook;
-thread_local std::uint64_t t_idleHooksSet = 0;  // moves with every SetIdleHook
-thread_local bool t_inIdleHook = false;
-
 // Runs the thread's idle hook (never inside itself); true when it asks to run again or left
 // something in the queue.
-bool runIdleHook(ThreadQueue& q, std::unique_lock<std::mutex>& lock) {
-  if (!t_idleHook || t_inIdleHook) return false;
+bool runIdleHook(ThreadQueue& q, std::unique_lock<kiv::msgq::QueueLock>& lock) {
+  if (!q.idleHook || q.inIdleHook) return false;
   const std::size_t before = q.posted.size();
   lock.unlock();
-  t_inIdleHook = true;
+  q.inIdleHook = true;
   // Held here while it runs (it may set another hook), and put back unless it did.
-  const std::uint64_t set = t_idleHooksSet;
-  std::function<bool()> hook = std::move(t_idleHook);
-  t_idleHook = {};
+  const std::uint64_t set = q.idleHooksSet;
+  std::function<bool()> hook = std::move(q.idleHook);
+  q.idleHook = {};
   const bool again = hook();
-  if (t_idleHooksSet == set) t_idleHook = std::move(hook);
-  t_inIdleHook = false;
+  if (q.idleHooksSet == set) q.idleHook = std::move(hook);
+  q.inIdleHook = false;
   lock.lock();
   return again || q.posted.size() != before || q.quitPosted || !q.sent.empty();
 }
@@ -265,7 +261,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
     if (runIdleHook(q, lock)) continue;
     // The hook may have started a timer that is due already.
-    if (t_idleHook && takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
+    if (q.idleHook && takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
     q.idleInGetMessage = true;
     q.Wait(lock, nextDue);
     q.idleInGetMessage = false;
@@ -380,8 +376,9 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 namespace kiv::messages {
 
 void SetIdleHook(std::function<bool()> hook) {
-  t_idleHook = std::move(hook);
-  ++t_idleHooksSet;
+  kiv::msgq::ThreadQueue& q = kiv::msgq::Current();
+  q.idleHook = std::move(hook);
+  ++q.idleHooksSet;
 }
 
 }  // namespace kiv::messages

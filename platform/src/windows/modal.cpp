@@ -44,7 +44,7 @@ BOOL EndDialog(HWND dialog, std::intptr_t result) {
 
 namespace kiv::modal {
 
-std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, const std::function<bool(const win::MSG&)>& preTranslate) {
+std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, FunctionRef<bool(const win::MSG&)> preTranslate) {
   if (!kiv::wintable::Find(dialog)) {
     win::SetLastError(win::ERROR_INVALID_WINDOW_HANDLE);
     return -1;

@@ -141,7 +141,7 @@ void ThreadQueue::WakeLocked() {
   [[maybe_unused]] ssize_t n = ::write(wake_.get(), &one, sizeof one);
 }
 
-bool ThreadQueue::Wait(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, int fd) {
+bool ThreadQueue::Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline, int fd) {
   // What another thread of the process hands over usually comes within microseconds; waiting
   // for it awake spares the poster the wake-up write and this thread the poll and the read.
   if (fd < 0) {
@@ -216,7 +216,7 @@ bool ThreadQueue::LeaveLinkToWaiter() {
   return true;
 }
 
-bool ThreadQueue::DeliverSentLocked(std::unique_lock<std::mutex>& lock) {
+bool ThreadQueue::DeliverSentLocked(std::unique_lock<QueueLock>& lock) {
   bool any = false;
   while (!sent.empty()) {
     auto s = std::move(sent.front());

@@ -17,6 +17,7 @@
 #include "platform/windows/timers.h"
 #include "platform/base/unique_fd.h"
 #include "windows/posted_queue.h"
+#include "windows/queue_lock.h"
 #include "windows/window_table.h"
 
 namespace kiv::msgq {
@@ -96,11 +97,11 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 
   // Owner thread only, with the lock held: blocks until woken, the clock's deadline, or fd
   // readable (returns true then). The lock is released while blocked.
-  bool Wait(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, int fd = -1);
+  bool Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline, int fd = -1);
 
   // Owner thread: hands every waiting sent message to its window (lock held; released around
   // each call). True when it handled any.
-  bool DeliverSentLocked(std::unique_lock<std::mutex>& lock);
+  bool DeliverSentLocked(std::unique_lock<QueueLock>& lock);
 
   // Owner thread: waits for a reply, handling sends to this thread meanwhile unless
   // SMTO_BLOCK. False on time-out (the reply is then marked abandoned).
@@ -120,7 +121,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // waits (it reads the link itself on waking; it is told to look at all its links).
   bool LeaveLinkToWaiter();
 
-  mutable std::mutex mutex;
+  mutable QueueLock mutex;
   // Guarded by mutex:
   PostedQueue posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
@@ -133,6 +134,10 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Owner thread only:
   win::HWND focus = 0;
   win::UINT nextTimerId = 1;
+  // kiv::messages::SetIdleHook's hook; idleHooksSet moves with every SetIdleHook.
+  std::function<bool()> idleHook;
+  std::uint64_t idleHooksSet = 0;
+  bool inIdleHook = false;
   // The thread's windows, as the window table holds them (see wintable::OwnedByCaller).
   kiv::wintable::OwnWindows ownWindows;
 

@@ -1,5 +1,9 @@
 // Z-order, relations and coordinates of this process's windows, and the screen's size.
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/base/lasterror.h"
@@ -40,18 +44,102 @@ std::vector<HWND> topLevelLocked(kiv::wintable::Table& t) {
   return FALSE;
 }
 
-// Where the window's client area starts on the screen.
-bool originLocked(kiv::wintable::Table& t, HWND hwnd, POINT& out) {
+// The calling thread's own window and its ancestors, nearest first, found without the table's
+// lock (a window's parent is fixed at creation); empty when one of them is not the thread's own
+// or there are more than it holds. Their rectangles are read with the lock held.
+struct OwnChain {
+  std::array<const Window*, 8> windows{};
+  std::size_t count = 0;
+
+  explicit OwnChain(HWND hwnd) {
+    for (HWND h = hwnd; h != 0; h = windows[count - 1]->parent) {
+      const Window* w = kiv::wintable::OwnedByCaller(h);
+      if (w == nullptr || count == windows.size()) {
+        count = 0;
+        return;
+      }
+      windows[count++] = w;
+    }
+  }
+  bool empty() const { return count == 0; }
+  // The windows from the index on (the window itself at 0).
+  std::span<const Window* const> From(std::size_t index) const {
+    return std::span<const Window* const>(windows).subspan(std::min(index, count), count - std::min(index, count));
+  }
+};
+
+// Adds where the window's client area starts in its parent's client area; the table locked.
+void addClientOrigin(const Window& w, POINT& out) {
+  const kiv::windows::FrameInsets frame = kiv::windows::FrameFor(w.style, w.parent == 0);
+  out.x += w.bounds.left + frame.left;
+  out.y += w.bounds.top + frame.top;
+}
+
+// Where the window's client area starts on the screen; the table locked by the caller. The
+// windows of a chain of the caller's own are taken from it, the others looked up.
+bool originLocked(kiv::wintable::Table& t, HWND hwnd, std::span<const Window* const> own, POINT& out) {
   out = POINT{};
+  if (!own.empty()) {
+    for (const Window* w : own) addClientOrigin(*w, out);
+    return true;
+  }
   for (HWND h = hwnd; h != 0;) {
     const Window* w = kiv::wintable::Lookup(t, h);
     if (w == nullptr) return false;
-    const kiv::windows::FrameInsets frame = kiv::windows::FrameFor(w->style, w->parent == 0);
-    out.x += w->bounds.left + frame.left;
-    out.y += w->bounds.top + frame.top;
+    addClientOrigin(*w, out);
     h = w->parent;
   }
   return true;
+}
+
+// Calls use(window) with the table locked and returns its result, as WithWindow does; a window
+// of the calling thread is found before the lock, without a search.
+template <class T, class Use>
+T withWindow(HWND hwnd, Window* own, T missing, Use&& use) {
+  if (own == nullptr) return kiv::wintable::WithWindow(hwnd, missing, std::forward<Use>(use));
+  std::lock_guard guard(kiv::wintable::Get().lock);
+  return use(*own);
+}
+template <class T, class Use>
+T withWindow(HWND hwnd, T missing, Use&& use) {
+  return withWindow(hwnd, kiv::wintable::OwnedByCaller(hwnd), missing, std::forward<Use>(use));
+}
+
+// What a window's new rectangle changed: told to the window once the table is unlocked.
+struct Placement {
+  bool topLevel = false;
+  bool moved = false;
+  bool sized = false;
+  POINT client{};      // the client area's origin, as WM_MOVE carries it
+  POINT clientSize{};  // and its width and height, as WM_SIZE carries them
+};
+
+// Gives the window its rectangle in its parent's client area; the table locked by the caller.
+Placement placeLocked(Window& w, int x, int y, int width, int height) {
+  const RECT now{x, y, x + std::max(0, width), y + std::max(0, height)};
+  const RECT before = std::exchange(w.bounds, now);
+  Placement p;
+  p.topLevel = w.parent == 0;
+  p.moved = before.left != now.left || before.top != now.top;
+  p.sized = before.right - before.left != now.right - now.left || before.bottom - before.top != now.bottom - now.top;
+  const kiv::windows::FrameInsets frame = kiv::windows::FrameFor(w.style, p.topLevel);
+  p.client = POINT{x + frame.left, y + frame.top};
+  p.clientSize = POINT{std::max(0, now.right - now.left - frame.left - frame.right),
+                      std::max(0, now.bottom - now.top - frame.top - frame.bottom)};
+  return p;
+}
+
+LPARAM packed(int low, int high) {
+  return static_cast<LPARAM>((static_cast<DWORD>(high) & 0xFFFF) << 16 | (static_cast<DWORD>(low) & 0xFFFF));
+}
+
+// Tells the window what its new rectangle changed, as Windows does once a move is done: WM_MOVE
+// with its client area's origin, WM_SIZE with its client area's size; nothing for a rectangle
+// that stayed as it was. A top-level window's new place is published first.
+void tellPlaced(HWND hwnd, const Placement& p) {
+  if (p.topLevel && (p.moved || p.sized)) kiv::winreg::PublishOwn();
+  if (p.moved) SendMessage(hwnd, WM_MOVE, 0, packed(p.client.x, p.client.y));
+  if (p.sized) SendMessage(hwnd, WM_SIZE, 0, packed(p.clientSize.x, p.clientSize.y));
 }
 
 // Moves the window in the z-order; the table locked by the caller. True when a top-level
@@ -130,32 +218,77 @@ std::vector<win::HWND> ChildrenOf(win::HWND parent) {
 namespace win {
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
-  if (hwnd != 0 && !kiv::wintable::OwnedByCaller(hwnd) && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd))
+  Window* own = kiv::wintable::OwnedByCaller(hwnd);
+  if (own == nullptr && hwnd != 0 && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd))
     return moveForeign(hwnd, insertAfter, x, y, flags);
-  RECT bounds;
-  bool topLevelMoved = false;
-  {
-    auto& t = kiv::wintable::Get();
-    std::lock_guard guard(t.lock);
-    Window* w = kiv::wintable::Lookup(t, hwnd);
-    if (w == nullptr) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
+  // The place in the z-order and the rectangle change in one step.
+  struct Done {
+    bool found = false;
+    bool topLevelMoved = false;
+    Placement placed;
+  };
+  const Done done = withWindow(hwnd, own, Done{}, [&](Window& w) {
+    Done d{true, false, {}};
+    if ((flags & SWP_NOZORDER) == 0) d.topLevelMoved = reorderLocked(kiv::wintable::Get(), w, insertAfter);
+    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+      const RECT& b = w.bounds;
+      const bool keepPlace = (flags & SWP_NOMOVE) != 0;
+      const bool keepSize = (flags & SWP_NOSIZE) != 0;
+      d.placed = placeLocked(w, keepPlace ? b.left : x, keepPlace ? b.top : y, keepSize ? b.right - b.left : width,
+                             keepSize ? b.bottom - b.top : height);
     }
-    bounds = w->bounds;
-    if ((flags & SWP_NOZORDER) == 0) topLevelMoved = reorderLocked(t, *w, insertAfter);
-  }
-  if (topLevelMoved) kiv::winreg::PublishOwn();
-  if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
-    const int left = (flags & SWP_NOMOVE) != 0 ? bounds.left : x;
-    const int top = (flags & SWP_NOMOVE) != 0 ? bounds.top : y;
-    const int w = (flags & SWP_NOSIZE) != 0 ? bounds.right - bounds.left : width;
-    const int h = (flags & SWP_NOSIZE) != 0 ? bounds.bottom - bounds.top : height;
-    MoveWindow(hwnd, left, top, w, h, (flags & SWP_NOREDRAW) == 0);
-  }
+    return d;
+  });
+  if (!done.found) return FALSE;
+  if (done.topLevelMoved && !done.placed.moved && !done.placed.sized) kiv::winreg::PublishOwn();  // else tellPlaced does
+  tellPlaced(hwnd, done.placed);
   if ((flags & SWP_SHOWWINDOW) != 0) ShowWindow(hwnd, SW_SHOW);
   if ((flags & SWP_HIDEWINDOW) != 0) ShowWindow(hwnd, SW_HIDE);
   return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+  const std::optional<Placement> placed = withWindow(hwnd, std::optional<Placement>(), [&](Window& w) {
+    return std::optional(placeLocked(w, x, y, width, height));
+  });
+  if (!placed) return FALSE;
+  tellPlaced(hwnd, *placed);
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  const OwnChain own(hwnd);
+  if (own.empty() && hwnd != 0 && !kiv::winreg::IsOwn(hwnd)) {
+    if (auto top = kiv::winreg::FindTopLevel(hwnd)) {
+      if (!rect) return FALSE;
+      *rect = top->bounds;
+      return TRUE;
+    }
+  }
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  const Window* w = own.empty() ? kiv::wintable::Lookup(t, hwnd) : own.windows[0];
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (!rect) return FALSE;
+  // Children keep their place in the parent's client area; the result is on the screen.
+  POINT origin{};
+  if (!originLocked(t, w->parent, own.From(1), origin)) origin = POINT{};
+  *rect = RECT{w->bounds.left + origin.x, w->bounds.top + origin.y, w->bounds.right + origin.x,
+               w->bounds.bottom + origin.y};
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  return withWindow(hwnd, FALSE, [rect](Window& w) {
+    if (!rect) return FALSE;
+    const kiv::windows::FrameInsets frame = kiv::windows::FrameFor(w.style, w.parent == 0);
+    *rect = RECT{0, 0, std::max(0, w.bounds.right - w.bounds.left - frame.left - frame.right),
+                 std::max(0, w.bounds.bottom - w.bounds.top - frame.top - frame.bottom)};
+    return TRUE;
+  });
 }
 
 HWND GetWindow(HWND hwnd, UINT command) {
@@ -196,12 +329,14 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
-  POINT a;
-  POINT b;
+  const OwnChain ownFrom(from);
+  const OwnChain ownTo(to);
+  POINT a{};
+  POINT b{};
   {
     auto& t = kiv::wintable::Get();
     std::lock_guard guard(t.lock);
-    if ((from != 0 && !originLocked(t, from, a)) || (to != 0 && !originLocked(t, to, b))) {
+    if ((from != 0 && !originLocked(t, from, ownFrom.From(0), a)) || (to != 0 && !originLocked(t, to, ownTo.From(0), b))) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return 0;
     }

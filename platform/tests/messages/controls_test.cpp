@@ -185,6 +185,49 @@ TEST_F(Controls, EditSelectionAndKeysMoveByCharacters) {
   EXPECT_EQ(Text(edit), u"91");
 }
 
+// A typed character goes in at the caret or over the selection, cased as the style says, and the
+// caret stands after it.
+TEST_F(Controls, EditTypingGoesInAtTheCaret) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    int selStart, selEnd;
+    std::u16string typed;
+    std::u16string text;
+    DWORD caret;
+  };
+  const std::vector<Case> cases{
+      {"at the end", 0, 3, 3, u"de", u"abcde", 5},
+      {"in the middle", 0, 1, 1, u"x", u"axbc", 2},
+      {"at the start", 0, 0, 0, u"x", u"xabc", 1},
+      {"over a selection", 0, 1, 3, u"x", u"ax", 2},
+      {"upper case at the end", ES_UPPERCASE, 3, 3, u"de", u"abcDE", 5},
+      {"lower case in the middle", ES_LOWERCASE, 2, 2, u"XY", u"abxyc", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND edit = Make(u"EDIT", 2001, c.style);
+    SetWindowText(edit, u"abc");
+    SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(c.selStart), c.selEnd);
+    Type(edit, c.typed);
+    EXPECT_EQ(Text(edit), c.text);
+    EXPECT_EQ(static_cast<DWORD>(SendMessage(edit, EM_GETSEL, 0, 0)), MAKELONG(c.caret, c.caret));
+    DestroyWindow(edit);
+  }
+}
+
+// Keys typed in one go reach the focus whole and in their order, however many there are.
+TEST_F(Controls, ALongTypedTextArrivesWholeAndInOrder) {
+  HWND edit = Make(u"EDIT", 2001);
+  SetFocus(edit);
+  std::u16string typed;
+  for (int i = 0; i < 100; ++i) typed.push_back(static_cast<char16_t>(u'a' + i % 26));
+  ASSERT_TRUE(kiv::keys::TypeText(typed));
+  MSG msg;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  EXPECT_EQ(Text(edit), typed);
+}
+
 TEST_F(Controls, ButtonClicksOnlyWhileEnabledAndDrawsItsStateWhenOwnerDrawn) {
   HWND button = Make(u"BUTTON", 1014, BS_OWNERDRAW);
   SendMessage(button, BM_CLICK, 0, 0);

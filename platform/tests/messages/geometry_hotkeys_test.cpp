@@ -1,6 +1,7 @@
 // Window geometry and hot-key claims.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "msg_test_support.h"
@@ -43,6 +44,81 @@ TEST_F(Geometry, MoveWindowReportsOnlyWhatChanged) {
   DestroyWindow(hwnd);
   EXPECT_FALSE(GetClientRect(hwnd, &r));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// SetWindowPos changes what its flags leave free and tells the window only what changed (WM_MOVE
+// before WM_SIZE); where a child lies on the screen reads the same from its own thread and from
+// another, also inside a framed top-level window.
+TEST_F(Geometry, SetWindowPosChangesWhatItsFlagsLeaveFree) {
+  using Told = std::vector<std::pair<UINT, LPARAM>>;
+  kiv::windows::WindowOptions topOptions;
+  topOptions.style = WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+  topOptions.bounds = RECT{20, 30, 220, 230};
+  HWND top = kiv::windows::Create(topOptions);
+  Told told;
+  kiv::windows::WindowOptions childOptions;
+  childOptions.style = WS_CHILD | WS_VISIBLE;
+  childOptions.parent = top;
+  childOptions.proc = [&told](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_MOVE || m == WM_SIZE) told.emplace_back(m, l);
+    return DefWindowProc(h, m, w, l);
+  };
+  HWND child = kiv::windows::Create(childOptions);
+  HWND sibling = kiv::windows::Create(childOptions);
+  ASSERT_NE(top, 0u);
+  ASSERT_NE(child, 0u);
+  const kiv::windows::FrameInsets frame = kiv::windows::FrameOf(top);
+  const POINT clientOrigin{20 + frame.left, 30 + frame.top};
+
+  struct Case {
+    const char* name;
+    UINT flags;
+    RECT asked;   // x, y, width, height
+    RECT placed;  // in the parent's client area
+    Told told;
+  };
+  const std::vector<Case> cases{
+      {"place and size", SWP_NOZORDER, {5, 6, 70, 20}, {5, 6, 75, 26}, {{WM_MOVE, (6 << 16) | 5}, {WM_SIZE, (20 << 16) | 70}}},
+      {"NOMOVE keeps the place", SWP_NOMOVE, {5, 6, 70, 20}, {10, 10, 80, 30}, {{WM_SIZE, (20 << 16) | 70}}},
+      {"NOSIZE keeps the size", SWP_NOSIZE, {5, 6, 70, 20}, {5, 6, 50, 26}, {{WM_MOVE, (6 << 16) | 5}}},
+      {"the same rectangle again tells nothing", 0, {10, 10, 45, 20}, {10, 10, 55, 30}, {}},
+      {"NOMOVE and NOSIZE only reorder", SWP_NOMOVE | SWP_NOSIZE, {5, 6, 70, 20}, {10, 10, 55, 30}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(MoveWindow(child, 10, 10, 45, 20, TRUE));
+    ASSERT_TRUE(SetWindowPos(sibling, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    told.clear();
+    ASSERT_TRUE(SetWindowPos(child, HWND_TOP, c.asked.left, c.asked.top, c.asked.right, c.asked.bottom, c.flags));
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), (c.flags & SWP_NOZORDER) != 0 ? sibling : child);
+
+    const RECT expected{c.placed.left + clientOrigin.x, c.placed.top + clientOrigin.y, c.placed.right + clientOrigin.x,
+                        c.placed.bottom + clientOrigin.y};
+    RECT here{};
+    POINT hereCorner{};
+    ASSERT_TRUE(GetWindowRect(child, &here));
+    ASSERT_TRUE(ClientToScreen(child, &hereCorner));
+    RECT there{};
+    POINT thereCorner{};
+    std::thread([&] {
+      GetWindowRect(child, &there);
+      ClientToScreen(child, &thereCorner);
+    }).join();
+    for (const RECT& r : {here, there}) {
+      EXPECT_EQ(r.left, expected.left);
+      EXPECT_EQ(r.top, expected.top);
+      EXPECT_EQ(r.right, expected.right);
+      EXPECT_EQ(r.bottom, expected.bottom);
+    }
+    for (const POINT& p : {hereCorner, thereCorner}) {
+      EXPECT_EQ(p.x, expected.left);
+      EXPECT_EQ(p.y, expected.top);
+    }
+  }
+  EXPECT_FALSE(SetWindowPos(HWND(0x7FFF0), HWND_TOP, 0, 0, 1, 1, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  DestroyWindow(top);
 }
 
 TEST_F(Geometry, HotKeysBelongToOneClaimant) {

@@ -445,3 +445,40 @@ TEST_F(Queue, APostAsTheWaiterStopsStayingAwakeStillWakesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Queue, PostsFromManyThreadsAtOnceAllArriveEachThreadsInItsOrder) {
+  // Posters and the receiver take the queue's lock all at once: each message comes exactly once,
+  // every poster's in the order it posted them.
+  constexpr int kPosters = 6;
+  constexpr int kPosts = 5000;
+  std::vector<int> next(kPosters, 0);
+  int outOfOrder = 0;
+  int received = 0;
+  HWND hwnd = MakeWindow([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != WM_USER) return DefWindowProc(h, m, w, l);
+    const auto poster = static_cast<std::size_t>(w);
+    if (poster >= next.size() || l != next[poster]) ++outOfOrder;
+    if (poster < next.size()) next[poster] = static_cast<int>(l) + 1;
+    ++received;
+    return 0;
+  });
+  std::latch start(kPosters + 1);
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p) {
+    posters.emplace_back([&, p] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kPosts; ++i) ASSERT_TRUE(PostMessage(hwnd, WM_USER, static_cast<WPARAM>(p), i));
+    });
+  }
+  start.arrive_and_wait();
+  MSG msg;
+  while (received < kPosters * kPosts && GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
+  for (auto& t : posters) t.join();
+  EXPECT_EQ(received, kPosters * kPosts);
+  EXPECT_EQ(outOfOrder, 0);
+  EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) << "nothing more than was posted";
+}
+
+}  // namespace

@@ -611,7 +611,7 @@ std::int32_t CKivHTSQL::GetRecordCount(const char16_t* table, const char16_t* fi
   const std::int32_t recordBytes = LayoutOf(table).length * 2;
   if (recordBytes < 1) return code::kNoLayoutByIndex;
   // The file an append keeps open answers without a look-up of its path.
-  const auto target = appendTargets_.find(file != nullptr ? file : u"");
+  const auto target = appendTargets_.find(std::u16string_view(file != nullptr ? file : u""));
   const std::int64_t kept = target != appendTargets_.end() && target->second ? target->second->KeptSize() : -1;
   count = RecordsIn(kept >= 0 ? kept : Kiv_GetFileSize(file), recordBytes);
   return 0;
@@ -620,7 +620,7 @@ std::int32_t CKivHTSQL::GetRecordCount(const char16_t* table, const char16_t* fi
 std::optional<std::int32_t> CKivHTSQL::AppendedRecordCount(const char16_t* table, const char16_t* file) {
   const std::int32_t recordBytes = LayoutOf(table).length * 2;
   if (recordBytes < 1) return std::nullopt;
-  const auto target = appendTargets_.find(file != nullptr ? file : u"");
+  const auto target = appendTargets_.find(std::u16string_view(file != nullptr ? file : u""));
   const std::int64_t size = target != appendTargets_.end() && target->second ? target->second->AppendedSize() : -1;
   if (size < 0) return std::nullopt;
   return RecordsIn(size, recordBytes);

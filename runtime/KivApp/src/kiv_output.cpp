@@ -183,30 +183,33 @@ std::u16string CKivOutput::GetVal(const std::u16string& token, KivScreen* window
   return value;
 }
 
+std::u16string_view CKivOutput::DataValue(std::size_t i, KivScreen* window, std::u16string& evaluated) const {
+  if (i < dataFields_.size() && dataFields_[i]) {
+    // A field's value, as GetVal gives it, read straight from the screen.
+    const std::u16string* field = window != nullptr ? window->FieldValues().Find(*dataFields_[i]) : nullptr;
+    return field != nullptr ? std::u16string_view(*field) : std::u16string_view();
+  }
+  evaluated = GetVal(dataTokens_[i], window);
+  return evaluated;
+}
+
 std::vector<std::u16string> CKivOutput::EvaluatedValues(KivScreen* window) const {
   std::vector<std::u16string> values;
   values.reserve(dataTokens_.size());
-  for (std::size_t i = 0; i < dataTokens_.size(); ++i) {
-    if (i < dataFields_.size() && dataFields_[i]) {
-      // A field's value, as GetVal gives it, read straight from the screen.
-      std::u16string value;
-      if (window != nullptr) window->FieldValues().GetText(*dataFields_[i], value);
-      values.push_back(std::move(value));
-    } else {
-      values.push_back(GetVal(dataTokens_[i], window));
-    }
-  }
+  std::u16string evaluated;
+  for (std::size_t i = 0; i < dataTokens_.size(); ++i) values.emplace_back(DataValue(i, window, evaluated));
   return values;
 }
 
 std::uint32_t CKivOutput::GetOutputData(KivScreen* window, std::u16string& values) const {
   values.clear();
-  const std::vector<std::u16string> evaluated = EvaluatedValues(window);
-  for (std::size_t i = 0; i < evaluated.size(); ++i) {
+  std::u16string evaluated;
+  for (std::size_t i = 0; i < dataTokens_.size(); ++i) {
+    const std::u16string_view value = DataValue(i, window, evaluated);
     // A TAB would shift every later field of the record.
-    if (HasTab(evaluated[i])) return static_cast<std::uint32_t>(output_error::kTabInValue);
+    if (HasTab(value)) return static_cast<std::uint32_t>(output_error::kTabInValue);
     if (i > 0) values += u'\t';
-    values += evaluated[i];
+    values += value;
   }
   return 0;
 }
@@ -270,7 +273,12 @@ std::int32_t CKivOutput::OutputFile(KivScreen* window) {
   std::u16string values;
   if (const std::uint32_t result = GetOutputData(window, values)) return static_cast<std::int32_t>(result);
   if (!path) return kCannotOpen;
-  std::u16string headerPath = HeaderPathOf(*path);
+  // The upload header goes beside the file changed: the output's file, or the destination.
+  std::optional<std::u16string> headerPath;
+  const auto headerFile = [&]() -> const std::u16string& {
+    if (!headerPath) headerPath = HeaderPathOf(*path);
+    return *headerPath;
+  };
   const Where where = MakeWhere(window);
   const char16_t* table = table_.c_str();
   const char16_t* file = path->c_str();
@@ -318,11 +326,11 @@ std::int32_t CKivOutput::OutputFile(KivScreen* window) {
     std::int32_t count = 0;
     if (result == 0 && store_->GetRecordCount(table, file, count) == 0 && count == 0) {
       RemoveFile(*path);
-      RemoveFile(headerPath);
+      RemoveFile(headerFile());
       removed = true;
     }
   }
-  if (result == 0 && header && !removed && !command_.empty()) result = OutputHeader(headerPath.c_str());
+  if (result == 0 && header && !removed && !command_.empty()) result = OutputHeader(headerFile().c_str());
   return result;
 }
 
@@ -559,7 +567,12 @@ int CKivOutputMan::Output(std::u16string& message) {
   Pending entry;
   entry.action = recordAction_;
   entry.index = recordIndex_;
-  entry.values = ValuesOf(window_);
+  // The values are kept only for an entry that stops at a failure, to know it again.
+  bool valuesTaken = false;
+  if (pending_) {
+    entry.values = ValuesOf(window_);
+    valuesTaken = true;
+  }
   if (pending_ && pending_->action == entry.action && pending_->index == entry.index &&
       pending_->values == entry.values) {
     entry.next = pending_->next;
@@ -576,6 +589,7 @@ int CKivOutputMan::Output(std::u16string& message) {
     if (!action) continue;
     output.SetEntry(entry.time, *action, entry.index, &store_);
     if (!output.Output(message, window_)) {
+      if (!valuesTaken) entry.values = ValuesOf(window_);
       entry.next = i;
       pending_ = std::make_unique<Pending>(std::move(entry));
       return 0;

@@ -55,7 +55,8 @@ inline void PrefetchForWrite(const void* p) { __builtin_prefetch(p, 1, 3); }
 
 // After a spin saw the other thread's change: it made the change last under `lock` and lets the
 // lock go at once. Taking it awake spares this thread a sleep and the other a wake-up call.
-inline void LockAwake(std::unique_lock<std::mutex>& lock) {
+template <class Mutex>
+void LockAwake(std::unique_lock<Mutex>& lock) {
   constexpr int kTries = 256;
   for (int i = 0; i < kTries; ++i)
     if (lock.try_lock()) return;

@@ -3,8 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-
+#include "platform/base/function_ref.h"
 #include "platform/windows/messages.h"
 
 namespace win {
@@ -17,8 +16,8 @@ namespace kiv::modal {
 // Runs the thread's messages until EndDialog(dialog, result) or the dialog is destroyed (-1),
 // with the owner (if given) disabled meanwhile as DialogBox does; destroys the dialog and
 // returns the result. A WM_QUIT ends the loop (-1) and is posted again for the outer loop.
-// preTranslate may consume a message before it is dispatched (dialog keyboard handling).
-std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner,
-                           const std::function<bool(const win::MSG&)>& preTranslate = {});
+// preTranslate may consume a message before it is dispatched (dialog keyboard handling); it is
+// asked for every message, so it is called as a plain function.
+std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, FunctionRef<bool(const win::MSG&)> preTranslate = {});
 
 }  // namespace kiv::modal

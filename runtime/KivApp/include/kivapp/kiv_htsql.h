@@ -144,7 +144,8 @@ class CKivHTSQL {
 
   std::u16string definitionFile_;
   std::map<std::u16string, Layout> layouts_;
-  std::map<std::u16string, std::unique_ptr<AppendTarget>> appendTargets_;
+  // Looked up by a path as given, without a copy of it.
+  std::map<std::u16string, std::unique_ptr<AppendTarget>, std::less<>> appendTargets_;
 };
 
 // A collected data file held open for reading records by index, for a reader of many records

@@ -101,6 +101,9 @@ class CKivOutput {
   std::optional<std::u16string> RealTimeRequest(const std::vector<std::u16string>& values) const;
 
  private:
+  // The value of data token i: a field's value as the screen keeps it, else evaluated into
+  // evaluated (valid until the screen's values or evaluated change).
+  std::u16string_view DataValue(std::size_t i, KivScreen* window, std::u16string& evaluated) const;
   std::vector<std::u16string> EvaluatedValues(KivScreen* window) const;
   std::optional<std::u16string> JoinedName(KivScreen* window, const std::u16string& tokens) const;
 
