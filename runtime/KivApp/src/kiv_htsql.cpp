@@ -367,7 +367,7 @@ std::int32_t CKivHTSQL::SetRecordSize(const char16_t* table) {
 }
 
 const CKivHTSQL::Layout* CKivHTSQL::LoadedLayout(const char16_t* table) const {
-  const auto it = layouts_.find(table != nullptr ? table : u"");
+  const auto it = layouts_.find(std::u16string_view(table != nullptr ? table : u""));
   return it == layouts_.end() ? nullptr : &it->second;
 }
 
@@ -435,10 +435,24 @@ std::u16string CKivHTSQL::Compose(const Layout& layout, std::u16string record, s
   return record;
 }
 
+bool CKivHTSQL::PathOrder::operator()(std::u16string_view a, std::u16string_view b) const {
+  if (a.size() != b.size()) return a.size() < b.size();
+  return std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) < 0;
+}
+
+CKivHTSQL::AppendTarget* CKivHTSQL::KeptTarget(const char16_t* file) const {
+  const auto it = appendTargets_.find(std::u16string_view(file != nullptr ? file : u""));
+  return it != appendTargets_.end() ? it->second.get() : nullptr;
+}
+
 std::int32_t CKivHTSQL::Append(const char16_t* file, const Layout& layout, std::u16string_view records,
                                std::int32_t openCode, std::int32_t writeCode) {
-  std::unique_ptr<AppendTarget>& target = appendTargets_[file != nullptr ? file : u""];
-  if (!target) target = std::make_unique<AppendTarget>();
+  AppendTarget* target = KeptTarget(file);
+  if (target == nullptr) {
+    auto made = std::make_unique<AppendTarget>();
+    target = made.get();
+    appendTargets_.emplace(file != nullptr ? file : u"", std::move(made));
+  }
   return target->Append(file, layout.blank, records, openCode, writeCode);
 }
 
@@ -611,8 +625,8 @@ std::int32_t CKivHTSQL::GetRecordCount(const char16_t* table, const char16_t* fi
   const std::int32_t recordBytes = LayoutOf(table).length * 2;
   if (recordBytes < 1) return code::kNoLayoutByIndex;
   // The file an append keeps open answers without a look-up of its path.
-  const auto target = appendTargets_.find(std::u16string_view(file != nullptr ? file : u""));
-  const std::int64_t kept = target != appendTargets_.end() && target->second ? target->second->KeptSize() : -1;
+  const AppendTarget* target = KeptTarget(file);
+  const std::int64_t kept = target != nullptr ? target->KeptSize() : -1;
   count = RecordsIn(kept >= 0 ? kept : Kiv_GetFileSize(file), recordBytes);
   return 0;
 }
@@ -620,8 +634,8 @@ std::int32_t CKivHTSQL::GetRecordCount(const char16_t* table, const char16_t* fi
 std::optional<std::int32_t> CKivHTSQL::AppendedRecordCount(const char16_t* table, const char16_t* file) {
   const std::int32_t recordBytes = LayoutOf(table).length * 2;
   if (recordBytes < 1) return std::nullopt;
-  const auto target = appendTargets_.find(std::u16string_view(file != nullptr ? file : u""));
-  const std::int64_t size = target != appendTargets_.end() && target->second ? target->second->AppendedSize() : -1;
+  const AppendTarget* target = KeptTarget(file);
+  const std::int64_t size = target != nullptr ? target->AppendedSize() : -1;
   if (size < 0) return std::nullopt;
   return RecordsIn(size, recordBytes);
 }

@@ -131,6 +131,7 @@ int CKivOutput::ReadSpec(CKivIni& ini, const char16_t* section) {
   if (ini.MoveSection(section) < 0) return 1;
   ini.GetValue(u"REALTIME", std::uint8_t{0}, realTime_);
   ini.GetValue(u"MODE", u"", mode_);
+  fileMode_ = FileModeOf(mode_);
   ini.GetValue(u"FILENAME", u"", fileNameTokens_);
   ini.GetValue(u"FIELDDEF", u"", table_);
   ini.GetValue(u"SETFIELD", u"", fieldNames_);
@@ -202,7 +203,10 @@ std::vector<std::u16string> CKivOutput::EvaluatedValues(KivScreen* window) const
 }
 
 std::uint32_t CKivOutput::GetOutputData(KivScreen* window, std::u16string& values) const {
+  // Room for a usual record at once, rather than growing with each value.
+  constexpr std::size_t kUsualRecord = 64;
   values.clear();
+  values.reserve(kUsualRecord);
   std::u16string evaluated;
   for (std::size_t i = 0; i < dataTokens_.size(); ++i) {
     const std::u16string_view value = DataValue(i, window, evaluated);
@@ -241,6 +245,22 @@ std::optional<std::u16string> CKivOutput::JoinedName(KivScreen* window, const st
   return name;
 }
 
+CKivOutput::FileMode CKivOutput::FileModeOf(const std::u16string& mode) {
+  if (mode == u"ADD") return FileMode::kAdd;
+  if (mode == u"UPDATE") return FileMode::kUpdate;
+  if (mode == u"DELETE") return FileMode::kDelete;
+  if (mode == u"SELECT_INSERT") return FileMode::kSelectInsert;
+  if (mode == u"FILE_COPY") return FileMode::kFileCopy;
+  if (kiv::text::EqualsNoCase(mode, u"USERFUNC") || kiv::text::EqualsNoCase(mode, u"INI")) return FileMode::kNothing;
+  return FileMode::kRecords;
+}
+
+const std::u16string* CKivOutput::FileName(KivScreen* window, std::optional<std::u16string>& made) const {
+  if (fixedFile_) return &*fixedFile_;
+  made = GetFullFileName(window, fileNameTokens_);
+  return made ? &*made : nullptr;
+}
+
 std::optional<std::u16string> CKivOutput::GetFullFileName(KivScreen* window, const std::u16string& tokens) const {
   const bool fixed = &tokens == &fileNameTokens_ && tokens.find(u'$') == std::u16string::npos;
   if (fixed && fixedFile_) return fixedFile_;
@@ -269,10 +289,11 @@ std::int32_t CKivOutput::OutputFile(KivScreen* window) {
   // Codes of the store for a file it cannot open.
   constexpr std::int32_t kCannotOpen = 11010;
   if (store_ == nullptr) return kCannotOpen;
-  const std::optional<std::u16string> path = GetFullFileName(window, fileNameTokens_);
+  std::optional<std::u16string> made;
+  const std::u16string* path = FileName(window, made);
   std::u16string values;
   if (const std::uint32_t result = GetOutputData(window, values)) return static_cast<std::int32_t>(result);
-  if (!path) return kCannotOpen;
+  if (path == nullptr) return kCannotOpen;
   // The upload header goes beside the file changed: the output's file, or the destination.
   std::optional<std::u16string> headerPath;
   const auto headerFile = [&]() -> const std::u16string& {
@@ -292,43 +313,54 @@ std::int32_t CKivOutput::OutputFile(KivScreen* window) {
     if (target) headerPath = HeaderPathOf(*target);
     return target;
   };
-  if (mode_ == u"ADD" || mode_ == u"UPDATE") {
-    if (recordAction_ == kDeleteRecord) {
-      result = store_->DeleteRecord(table, file, recordIndex_);
-    } else if (mode_ == u"ADD" && recordAction_ == kNewEntry) {
-      result = store_->Add(table, file, where, names, values.c_str());
-    } else {
-      result = store_->Update(table, file, where, names, values.c_str());
-    }
-  } else if (mode_ == u"DELETE" || mode_ == u"SELECT_INSERT") {
-    if (recordAction_ == kDeleteRecord) {
-      header = false;
-    } else if (mode_ == u"DELETE") {
-      result = store_->Delete(table, file, where);
-    } else {
+  switch (fileMode_) {
+    case FileMode::kAdd:
+    case FileMode::kUpdate:
+      if (recordAction_ == kDeleteRecord) {
+        result = store_->DeleteRecord(table, file, recordIndex_);
+      } else if (fileMode_ == FileMode::kAdd && recordAction_ == kNewEntry) {
+        result = store_->Add(table, file, where, names, values.c_str());
+      } else {
+        result = store_->Update(table, file, where, names, values.c_str());
+      }
+      break;
+    case FileMode::kDelete:
+    case FileMode::kSelectInsert:
+      if (recordAction_ == kDeleteRecord) {
+        header = false;
+      } else if (fileMode_ == FileMode::kDelete) {
+        result = store_->Delete(table, file, where);
+      } else {
+        const std::optional<std::u16string> target = destination();
+        result = target ? store_->SelectInsert(table, file, where, target->c_str()) : kCannotOpen;
+      }
+      break;
+    case FileMode::kFileCopy: {
       const std::optional<std::u16string> target = destination();
-      result = target ? store_->SelectInsert(table, file, where, target->c_str()) : kCannotOpen;
+      if (!target) return output_error::kCopyFailed;
+      win::SetFileAttributes(target->c_str(), win::FILE_ATTRIBUTE_NORMAL);
+      result = win::CopyFile(file, target->c_str(), win::FALSE) ? 0 : output_error::kCopyFailed;
+      break;
     }
-  } else if (mode_ == u"FILE_COPY") {
-    const std::optional<std::u16string> target = destination();
-    if (!target) return output_error::kCopyFailed;
-    win::SetFileAttributes(target->c_str(), win::FILE_ATTRIBUTE_NORMAL);
-    result = win::CopyFile(file, target->c_str(), win::FALSE) ? 0 : output_error::kCopyFailed;
-  } else if (kiv::text::EqualsNoCase(mode_, u"USERFUNC") || kiv::text::EqualsNoCase(mode_, u"INI")) {
-    header = false;
-  } else if (recordAction_ == kNewEntry) {
-    result = store_->Insert(table, file, names, values.c_str());
-    if (result == 0) countAfterRun_ = store_->AppendedRecordCount(table, file);
-  } else if (recordAction_ == kCorrectRecord) {
-    result = store_->UpdateRecord(table, file, recordIndex_, names, values.c_str());
-  } else {
-    result = store_->DeleteRecord(table, file, recordIndex_);
-    std::int32_t count = 0;
-    if (result == 0 && store_->GetRecordCount(table, file, count) == 0 && count == 0) {
-      RemoveFile(*path);
-      RemoveFile(headerFile());
-      removed = true;
-    }
+    case FileMode::kNothing:
+      header = false;
+      break;
+    case FileMode::kRecords:
+      if (recordAction_ == kNewEntry) {
+        result = store_->Insert(table, file, names, values.c_str());
+        if (result == 0) countAfterRun_ = store_->AppendedRecordCount(table, file);
+      } else if (recordAction_ == kCorrectRecord) {
+        result = store_->UpdateRecord(table, file, recordIndex_, names, values.c_str());
+      } else {
+        result = store_->DeleteRecord(table, file, recordIndex_);
+        std::int32_t count = 0;
+        if (result == 0 && store_->GetRecordCount(table, file, count) == 0 && count == 0) {
+          RemoveFile(*path);
+          RemoveFile(headerFile());
+          removed = true;
+        }
+      }
+      break;
   }
   if (result == 0 && header && !removed && !command_.empty()) result = OutputHeader(headerFile().c_str());
   return result;

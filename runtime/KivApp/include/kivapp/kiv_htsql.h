@@ -143,9 +143,17 @@ class CKivHTSQL {
                       std::int32_t writeCode);
 
   std::u16string definitionFile_;
-  std::map<std::u16string, Layout> layouts_;
-  // Looked up by a path as given, without a copy of it.
-  std::map<std::u16string, std::unique_ptr<AppendTarget>, std::less<>> appendTargets_;
+  std::map<std::u16string, Layout, std::less<>> layouts_;
+  // Paths ordered by length, then by their bytes: a look-up compares whole paths at once, and
+  // takes a path as given, without a copy of it.
+  struct PathOrder {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const;
+  };
+  // The target kept for file, null when none is.
+  AppendTarget* KeptTarget(const char16_t* file) const;
+
+  std::map<std::u16string, std::unique_ptr<AppendTarget>, PathOrder> appendTargets_;
 };
 
 // A collected data file held open for reading records by index, for a reader of many records

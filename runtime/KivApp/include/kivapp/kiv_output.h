@@ -106,6 +106,13 @@ class CKivOutput {
   std::u16string_view DataValue(std::size_t i, KivScreen* window, std::u16string& evaluated) const;
   std::vector<std::u16string> EvaluatedValues(KivScreen* window) const;
   std::optional<std::u16string> JoinedName(KivScreen* window, const std::u16string& tokens) const;
+  // The output's file: the one made once for a FILENAME without variables, else made into made;
+  // null when there is none.
+  const std::u16string* FileName(KivScreen* window, std::optional<std::u16string>& made) const;
+
+  // What MODE makes the output do to its file, read once.
+  enum class FileMode : std::uint8_t { kRecords, kAdd, kUpdate, kDelete, kSelectInsert, kFileCopy, kNothing };
+  static FileMode FileModeOf(const std::u16string& mode);
 
   win::SYSTEMTIME entryTime_{};
   std::uint8_t realTime_ = 0;
@@ -121,6 +128,7 @@ class CKivOutput {
   // For each data token, the field whose value it stands for ("$2001"), none for other tokens.
   std::vector<std::optional<std::int32_t>> dataFields_;
   std::u16string mode_;
+  FileMode fileMode_ = FileMode::kRecords;
   std::u16string table_;
   std::u16string fieldNames_;
   std::u16string where_;

@@ -81,6 +81,7 @@ std::u16string CKivAppDlg::ApplicationIniPath() const {
 win::BOOL CKivAppDlg::OnInitDialog() {
   if (args_.GetArgCount() == 0) args_.SetArgParameter(win::GetCommandLine());
   const std::u16string path = ApplicationIniPath();
+  changedFields_.clear();
   outputs_.SetWindow(this);
   const int opened = ini_.Open(path.c_str());
   CKivBaseDlg::OnInitDialog();
@@ -187,7 +188,8 @@ win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
   if (code == win::EN_UPDATE) return CKivBaseDlg::OnCommand(wParam, lParam);
   // Only focus and change notifications act on an edit.
   const bool editCode = code == win::EN_SETFOCUS || code == win::EN_KILLFOCUS || code == win::EN_CHANGE;
-  const CKivCtrl* definition = editCode ? ctrls_.GetAt(id) : nullptr;
+  const ChangedField* field = code == win::EN_CHANGE ? &ChangedFieldOf(id) : nullptr;
+  const CKivCtrl* definition = field != nullptr ? field->definition : editCode ? ctrls_.GetAt(id) : nullptr;
   if (definition != nullptr && definition->kind == ctrl_kind::kEdit) {
     if (code == win::EN_SETFOCUS) {
       OnEditSetFocus(id);
@@ -200,7 +202,7 @@ win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
     // and only when it could clear a status or move on from a full field.
     const bool autoAdvance = (definition->flags & kCtrlAutoAdvance) != 0;
     const win::HWND edit =
-        code == win::EN_CHANGE && (autoAdvance || HasStatusToClear(id)) ? NotifyingControl(m_hWnd, id, lParam) : 0;
+        field != nullptr && (autoAdvance || HasStatusToClear(*field)) ? NotifyingControl(m_hWnd, id, lParam) : 0;
     if (edit != 0) {
       const bool modified = win::SendMessage(edit, win::EM_GETMODIFY, 0, 0) != 0;
       if (modified) {
@@ -282,11 +284,27 @@ bool CKivAppDlg::Deferred(win::UINT message, win::WPARAM wParam, win::LPARAM lPa
   return true;
 }
 
-bool CKivAppDlg::HasStatusToClear(win::UINT id) const {
-  if (const CKivCheck* rule = checks_.GetAt(id); rule != nullptr && rule->IsCheck() != 0) return true;
-  if (const CKivLookup* lookup = lookups_.GetAt(id); lookup != nullptr && lookup->IsLookup() != 0) return true;
+const CKivAppDlg::ChangedField& CKivAppDlg::ChangedFieldOf(win::UINT id) {
+  if (lastChanged_ < changedFields_.size() && changedFields_[lastChanged_].id == id) return changedFields_[lastChanged_];
+  for (lastChanged_ = 0; lastChanged_ < changedFields_.size(); ++lastChanged_) {
+    if (changedFields_[lastChanged_].id == id) return changedFields_[lastChanged_];
+  }
+  ChangedField& field = changedFields_.emplace_back();
+  field.id = id;
+  field.definition = ctrls_.GetAt(id);
+  field.check = checks_.GetAt(id);
+  field.lookup = lookups_.GetAt(id);
   for (const auto& [ruleId, rule] : checks_.GetItems()) {
-    if (rule->IsCheck() != 0 && rule->ReferenceControl() == static_cast<std::int32_t>(id)) return true;
+    if (rule->ReferenceControl() == static_cast<std::int32_t>(id)) field.checksAgainst.push_back(rule.get());
+  }
+  return field;
+}
+
+bool CKivAppDlg::HasStatusToClear(const ChangedField& field) {
+  if (field.check != nullptr && field.check->IsCheck() != 0) return true;
+  if (field.lookup != nullptr && field.lookup->IsLookup() != 0) return true;
+  for (const CKivCheck* rule : field.checksAgainst) {
+    if (rule->IsCheck() != 0) return true;
   }
   return false;
 }

@@ -75,12 +75,16 @@ std::uint32_t CKivAppDlg::SetFieldCheckStatus(std::uint16_t id, std::uint8_t sta
 }
 
 int CKivAppDlg::AssistText(win::UINT id, std::u16string& text) {
+  // A field without an assist keeps its text as it is.
+  if (assists_.GetAt(id) == nullptr) return 1;
   const std::u16string input = text;
   assists_.GetText(id, input.c_str(), text);
   return 1;
 }
 
 int CKivAppDlg::FormatText(win::UINT id, std::u16string& text) {
+  // A field without a format shows its value as it is.
+  if (formats_.GetAt(id) == nullptr) return 1;
   const std::u16string input = text;
   formats_.GetText(id, input.c_str(), text);
   return 1;

@@ -141,9 +141,19 @@ class CKivAppDlg : public CKivBaseDlg, public KivScreen {
   void RestartScanner(win::UINT id);
   // Whether a control tells this screen of its changes (a child of the dialog).
   bool NotifiesThisScreen(win::HWND control) const;
+  // What a change notification of an edit asks of its field's rules. Every typed character
+  // notifies a change: a field's rules are found at its first change and kept.
+  struct ChangedField {
+    win::UINT id = 0;
+    const CKivCtrl* definition = nullptr;
+    const CKivCheck* check = nullptr;
+    const CKivLookup* lookup = nullptr;
+    std::vector<const CKivCheck*> checksAgainst;  // checks that compare with this field
+  };
+  const ChangedField& ChangedFieldOf(win::UINT id);
   // Whether a change of a field's value would clear anything: its check passed, its lookup
   // done, or a check against it passed.
-  bool HasStatusToClear(win::UINT id) const;
+  static bool HasStatusToClear(const ChangedField& field);
 
   bool committing_ = false;
   // From the record browser's start until its end message.
@@ -151,6 +161,10 @@ class CKivAppDlg : public CKivBaseDlg, public KivScreen {
   std::vector<win::MSG> deferred_;
   std::unique_ptr<CKivMsg> progress_;
   CKivShownTexts shownTexts_;
+  // Found again when the screen's sections are read again (a second run of the dialog). The
+  // field of the last change is looked at first: most changes are typed into the same field.
+  std::vector<ChangedField> changedFields_;
+  std::size_t lastChanged_ = 0;
 };
 
 }  // namespace kiv::app
