@@ -48,7 +48,7 @@ std::vector<HWND> topLevelLocked(kiv::wintable::Table& t) {
 // lock (a window's parent is fixed at creation); empty when one of them is not the thread's own
 // or there are more than it holds. Their rectangles are read with the lock held.
 struct OwnChain {
-  std::array<const Window*, 8> windows{};
+  std::array<const Window*, 8> windows;  // the first count of them
   std::size_t count = 0;
 
   explicit OwnChain(HWND hwnd) {
