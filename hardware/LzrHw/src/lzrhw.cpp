@@ -23,21 +23,33 @@ constexpr DWORD kHardwareError = 5;
 // Host time a scan waits awake for the next scene before it sleeps.
 constexpr std::uint64_t kSceneSpinNs = 200'000;
 
+// A scene on its way from the player to the scan that takes it, with what Play knew of it.
+struct Played {
+  Scene scene;
+  std::uint64_t atMs = 0;      // when it was played: paced scans count from here
+  std::size_t firstEvent = 0;  // the trigger events before it, pressed by Play
+};
+
 struct Hardware {
+  // Guards what the scans read and change (the scene being played and the scan taken from it),
+  // the state and the actions. In a steady run only the scanning thread takes it: the player
+  // hands a scene over through `played` without it.
   std::mutex lock;
   std::condition_variable changed;
-  // Bumped by Play and Reset (under the lock): a waiting scan starts over. Atomic so that a
-  // scan about to wait can watch it for a moment without the lock. The two words a waiting
-  // scan watches have a cache line of their own: the player's other writes then do not take
-  // the line from under the watcher, and the player does not wait for it at each of them.
-  alignas(64) std::atomic<std::uint64_t> generation{0};
-  std::atomic<int> playerCpu{-1};  // where the last scene was played from
-  // Where the played scene's first scan lies: a scan that sees the generation move asks for it
-  // at once, beside the lock (only a hint; the scan is read under the lock).
-  std::atomic<const std::uint32_t*> firstWidths{nullptr};
-  std::atomic<std::size_t> firstWidthsBytes{0};
 
-  alignas(64) Scene scene;
+  // The hand-over, on a line of its own that a waiting scan watches: the player writes it once
+  // per scene (the scene and the generation), the scan that takes the scene once, and once more
+  // between scenes, when it gives the scene it replaced back in `retired` (the player frees it at
+  // its next Play, on the thread that made it). No lock passes between the two threads.
+  alignas(64) std::atomic<std::uint64_t> generation{0};  // moves with every Play and Reset
+  std::atomic<Played*> played{nullptr};                   // a scene no scan has taken yet
+  std::atomic<Played*> retired{nullptr};
+  std::atomic<int> playerCpu{-1};     // where the last scene was played from
+  std::atomic<int> sleepingScans{0};  // scans about to sleep, or asleep, on `changed`
+
+  // Under the lock:
+  alignas(64) Played* scene = new Played;  // being played
+  Played* done = nullptr;                  // replaced, to go back to the player
   std::size_t cursor = 0;     // scans delivered while the scene plays
   std::size_t nextEvent = 0;  // index into the scene's triggers, sorted by scan
   std::uint64_t nextDueMs = 0;
@@ -47,8 +59,11 @@ struct Hardware {
   State state;
   DWORD initResult = 0;
   std::vector<std::string> actions;
-  std::array<std::array<DWORD, 8>, kLogEntries> log{};
+
+  // The hardware log, with a lock of its own: the driver writes it from every thread.
+  alignas(64) std::mutex logLock;
   std::size_t logNext = 0;
+  std::array<std::array<DWORD, 8>, kLogEntries> log{};
 };
 
 Hardware& hardware() {
@@ -70,34 +85,46 @@ std::size_t PrefetchBytes(const void* at, std::size_t size, std::size_t lines) {
   return lines;
 }
 
-// A scan saw a new scene: the lines the player wrote, asked for together rather than one after
-// another as the scan reaches them (no lock held: the player published the hint first).
-void PrefetchPlayed(Hardware& h) {
-  kiv::clock::Prefetch(&h.scene);
-  kiv::clock::PrefetchForWrite(&h.nextEvent);
-  PrefetchBytes(h.firstWidths.load(std::memory_order_relaxed), h.firstWidthsBytes.load(std::memory_order_relaxed), 0);
+// A scene taken from the player: its scans were written on the player's CPU; they come to this
+// one together now, not each as a scan reaches it.
+void PrefetchScene(const Scene& scene) {
+  std::size_t lines = PrefetchBytes(scene.scans.data(), scene.scans.size() * sizeof(Scan), 0);
+  for (const Scan& scan : scene.scans)
+    lines = PrefetchBytes(scan.widths.data(), scan.widths.size() * sizeof(std::uint32_t), lines);
 }
 
-// A new scene starts (under the lock): its scans were written by the player's thread, which
-// may have written to the log since the last scan too; these come to this CPU together now, not
-// each as a scan reaches it.
-void PrefetchScene(Hardware& h) {
-  std::size_t lines = 0;
-  for (const Scan& scan : h.scene.scans)
-    lines = PrefetchBytes(scan.widths.data(), scan.widths.size() * sizeof(std::uint32_t), lines);
-  kiv::clock::PrefetchForWrite(&h.log[h.logNext]);
-  kiv::clock::PrefetchForWrite(&h.logNext);
+std::uint32_t PeriodOf(const Scene& scene) { return scene.periodMs != 0 ? scene.periodMs : kIdlePeriodMs; }
+
+void Forget(Played* played) { delete played; }
+
+// Under the lock, between scenes: the scene replaced last goes back to the player, who frees it
+// at its next Play (the one given back before is normally gone by then).
+void GiveBack(Hardware& h) {
+  Forget(h.retired.exchange(h.done, std::memory_order_acq_rel));
+  h.done = nullptr;
+}
+
+// Under the lock: the scene the player handed over, if any, becomes the one played.
+void TakePlayed(Hardware& h) {
+  if (h.played.load(std::memory_order_relaxed) == nullptr) return;
+  Played* fresh = h.played.exchange(nullptr, std::memory_order_acquire);
+  if (fresh == nullptr) return;
+  PrefetchScene(fresh->scene);
+  if (h.done != nullptr) GiveBack(h);  // two scenes taken without a pause between them
+  h.done = h.scene;
+  h.scene = fresh;
+  h.cursor = 0;
+  h.nextEvent = fresh->firstEvent;
+  h.nextDueMs = fresh->atMs + PeriodOf(fresh->scene);
 }
 
 void Act(Hardware& h, std::string action) { h.actions.push_back(std::move(action)); }
 
-std::uint32_t PeriodOf(const Scene& scene) { return scene.periodMs != 0 ? scene.periodMs : kIdlePeriodMs; }
-
 // The trigger events due before scan `cursor`, taken from the scene (called under the lock).
 std::vector<TriggerEvent> DueEvents(Hardware& h) {
   std::vector<TriggerEvent> due;
-  while (h.nextEvent < h.scene.triggers.size() && h.scene.triggers[h.nextEvent].atScan <= h.cursor)
-    due.push_back(h.scene.triggers[h.nextEvent++]);
+  const std::vector<TriggerEvent>& triggers = h.scene->scene.triggers;
+  while (h.nextEvent < triggers.size() && triggers[h.nextEvent].atScan <= h.cursor) due.push_back(triggers[h.nextEvent++]);
   return due;
 }
 
@@ -155,32 +182,31 @@ void Play(Scene scene) {
   Hardware& h = hardware();
   std::stable_sort(scene.triggers.begin(), scene.triggers.end(),
                    [](const TriggerEvent& a, const TriggerEvent& b) { return a.atScan < b.atScan; });
+  auto* fresh = new Played{std::move(scene), kiv::clock::NowMs(), 0};
   std::vector<TriggerEvent> due;
-  // The lines written below, where the scanning thread read them last, asked for together.
-  kiv::clock::PrefetchForWrite(&h.scene);
-  kiv::clock::PrefetchForWrite(&h.nextEvent);
-  {
-    std::lock_guard guard(h.lock);
-    std::swap(h.scene, scene);  // the old scene goes with the argument, outside the lock
-    h.cursor = 0;
-    h.nextEvent = 0;
-    h.nextDueMs = kiv::clock::NowMs() + PeriodOf(h.scene);
-    due = DueEvents(h);
-    h.playerCpu.store(::sched_getcpu(), std::memory_order_relaxed);
-    const bool any = !h.scene.scans.empty();
-    h.firstWidths.store(any ? h.scene.scans[0].widths.data() : nullptr, std::memory_order_relaxed);
-    h.firstWidthsBytes.store(any ? h.scene.scans[0].widths.size() * sizeof(std::uint32_t) : 0,
-                             std::memory_order_relaxed);
-    // Last before the lock goes: a scan watching for it takes the lock right after.
-    ++h.generation;
+  const std::vector<TriggerEvent>& triggers = fresh->scene.triggers;
+  while (fresh->firstEvent < triggers.size() && triggers[fresh->firstEvent].atScan == 0)
+    due.push_back(triggers[fresh->firstEvent++]);
+  const int cpu = ::sched_getcpu();
+  if (h.playerCpu.load(std::memory_order_relaxed) != cpu) h.playerCpu.store(cpu, std::memory_order_relaxed);
+  // A scene played before this one that no scan took is not played at all.
+  Forget(h.played.exchange(fresh, std::memory_order_acq_rel));
+  h.generation.fetch_add(1, std::memory_order_seq_cst);
+  // A scan that sleeps is woken under the lock, so that it cannot miss the change between its
+  // look at the generation and its sleep; one that spins sees the generation move.
+  if (h.sleepingScans.load(std::memory_order_seq_cst) != 0) {
+    { std::lock_guard guard(h.lock); }
+    h.changed.notify_all();
   }
-  h.changed.notify_all();
   Press(due);
+  // What the scans have done with: freed here, on the thread that made it.
+  Forget(h.retired.exchange(nullptr, std::memory_order_acquire));
 }
 
 std::size_t ScansDelivered() {
   Hardware& h = hardware();
   std::lock_guard guard(h.lock);
+  TakePlayed(h);
   return h.cursor;
 }
 
@@ -218,7 +244,12 @@ void Reset() {
   Hardware& h = hardware();
   {
     std::lock_guard guard(h.lock);
-    h.scene = Scene{};
+    Forget(h.played.exchange(nullptr, std::memory_order_acq_rel));
+    Forget(h.retired.exchange(nullptr, std::memory_order_acq_rel));
+    Forget(h.done);
+    h.done = nullptr;
+    Forget(h.scene);
+    h.scene = new Played;
     h.cursor = 0;
     h.nextEvent = 0;
     static const Scan blank = Blank();
@@ -226,9 +257,12 @@ void Reset() {
     h.state = State{};
     h.initResult = 0;
     h.actions.clear();
+    h.generation.fetch_add(1, std::memory_order_seq_cst);
+  }
+  {
+    std::lock_guard guard(h.logLock);
     h.log = {};
     h.logNext = 0;
-    ++h.generation;
   }
   h.changed.notify_all();
 }
@@ -275,8 +309,9 @@ DWORD LSCHwPowerUp() {
 
 DWORD LSCHwLaserOn() {
   return Set("LaserOn", [](Hardware& h) {
+    kiv::lzrhw::TakePlayed(h);  // a scene played before counts its period from here
     h.state.beamOn = true;
-    h.nextDueMs = kiv::clock::NowMs() + kiv::lzrhw::PeriodOf(h.scene);
+    h.nextDueMs = kiv::clock::NowMs() + kiv::lzrhw::PeriodOf(h.scene->scene);
   });
 }
 
@@ -300,31 +335,33 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
     std::unique_lock lock(h.lock);
     h.scanningThread = std::this_thread::get_id();
     for (;;) {
-      const std::uint64_t generation = h.generation;
-      const bool scripted = h.state.beamOn && h.cursor < h.scene.scans.size();
-      const bool paced = !scripted || h.scene.periodMs != 0;
+      const std::uint64_t generation = h.generation.load(std::memory_order_acquire);
+      kiv::lzrhw::TakePlayed(h);
+      const kiv::lzrhw::Scene& scene = h.scene->scene;
+      const bool scripted = h.state.beamOn && h.cursor < scene.scans.size();
+      const bool paced = !scripted || scene.periodMs != 0;
       if (paced && kiv::clock::NowMs() < h.nextDueMs) {
+        // Between scenes: the one played last goes back to the player.
+        if (h.done != nullptr) kiv::lzrhw::GiveBack(h);
         // A scene played from another thread usually comes right after the last one ended.
         lock.unlock();
         const bool played = kiv::clock::SpinBriefly(
             [&] { return h.generation.load(std::memory_order_acquire) != generation; }, kiv::lzrhw::kSceneSpinNs,
             &h.playerCpu);
-        if (played) {
-          kiv::lzrhw::PrefetchPlayed(h);
-          kiv::clock::LockAwake(lock);
-        } else {
-          lock.lock();
-        }
-        if (h.generation != generation) continue;
-        kiv::clock::WaitUntil(lock, h.changed, h.nextDueMs, [&] { return h.generation != generation; });
-        if (h.generation != generation || kiv::clock::NowMs() < h.nextDueMs) continue;
+        if (played) kiv::clock::Prefetch(h.played.load(std::memory_order_relaxed));
+        lock.lock();
+        if (h.generation.load(std::memory_order_acquire) != generation) continue;
+        h.sleepingScans.fetch_add(1, std::memory_order_seq_cst);
+        kiv::clock::WaitUntil(lock, h.changed, h.nextDueMs,
+                              [&] { return h.generation.load(std::memory_order_seq_cst) != generation; });
+        h.sleepingScans.fetch_sub(1, std::memory_order_relaxed);
+        continue;  // the scene may have changed meanwhile: looked at anew
       }
-      if (paced) h.nextDueMs = std::max(h.nextDueMs, kiv::clock::NowMs()) + kiv::lzrhw::PeriodOf(h.scene);
+      if (paced) h.nextDueMs = std::max(h.nextDueMs, kiv::clock::NowMs()) + kiv::lzrhw::PeriodOf(scene);
       if (h.state.beamOn) {
-        if (h.cursor == 0) kiv::lzrhw::PrefetchScene(h);
         due = kiv::lzrhw::DueEvents(h);
         static const kiv::lzrhw::Scan blank = kiv::lzrhw::Blank();
-        h.current = scripted ? h.scene.scans[h.cursor] : blank;  // copies into kept capacity
+        h.current = scripted ? scene.scans[h.cursor] : blank;  // copies into kept capacity
         ++h.cursor;
       } else {
         h.current.widths.clear();  // no beam, no elements
@@ -417,15 +454,19 @@ DWORD LSCHwGetMarginCheck(DWORD* flag) {
 }
 
 DWORD LSCHwWriteLog(DWORD event, DWORD tick, DWORD v1, DWORD v2, DWORD v3, DWORD v4, DWORD v5, DWORD v6) {
-  return Get([&](Hardware& h) {
-    h.log[h.logNext] = {event, tick, v1, v2, v3, v4, v5, v6};
-    h.logNext = (h.logNext + 1) % kiv::lzrhw::kLogEntries;
-  });
+  Hardware& h = hardware();
+  std::lock_guard guard(h.logLock);
+  h.log[h.logNext] = {event, tick, v1, v2, v3, v4, v5, v6};
+  h.logNext = (h.logNext + 1) % kiv::lzrhw::kLogEntries;
+  return 0;
 }
 
 DWORD LSCHwReadLog(DWORD index, DWORD* eight) {
   if (index >= kiv::lzrhw::kLogEntries || eight == nullptr) return 1;
-  return Get([&](Hardware& h) { std::copy(h.log[index].begin(), h.log[index].end(), eight); });
+  Hardware& h = hardware();
+  std::lock_guard guard(h.logLock);
+  std::copy(h.log[index].begin(), h.log[index].end(), eight);
+  return 0;
 }
 
 }  // extern "C"

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "../../../platform/tests/temp_machine.h"
@@ -56,6 +61,60 @@ TEST_F(LzrHwTest, ScenePlaysItsScansInTurnThenBlanksAtThePeriod) {
   EXPECT_EQ(Take(), (std::pair<win::DWORD, std::vector<win::DWORD>>{1, {4000}}));  // past the end
   EXPECT_EQ(kiv::clock::NowMs() - start, 80u) << "one scan per period";
   EXPECT_EQ(kiv::lzrhw::ScansDelivered(), 4u);
+}
+
+// A scene played from another thread reaches a scan that sleeps waiting for the next one at
+// once (time stands still here: a missed wake-up would leave the scan asleep), and a scene
+// replaced before any scan took it is never played.
+TEST_F(LzrHwTest, AWaitingScanGetsTheSceneJustPlayedAndNeverAReplacedOne) {
+  kiv::clock::UseVirtual(false);
+  LSCHwLaserOn();
+  std::promise<std::pair<win::DWORD, std::vector<win::DWORD>>> taken;
+  auto result = taken.get_future();
+  std::thread scan([&] { taken.set_value(Take()); });
+  // Asleep by now, normally: the scene has nothing, and the next blank is a period away.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Scene replaced;
+  replaced.scans = kiv::lzrhw::Sweeps({1, 2, 3}, 1);
+  kiv::lzrhw::Play(replaced);
+  Scene played;
+  played.scans = kiv::lzrhw::Sweeps({10, 20, 30}, 1);
+  kiv::lzrhw::Play(played);
+  const bool woken = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!woken) kiv::clock::Advance(1000);  // lets the scan go: the test has failed
+  scan.join();
+  ASSERT_TRUE(woken);
+  EXPECT_EQ(result.get(), (std::pair<win::DWORD, std::vector<win::DWORD>>{1, {10, 20, 30}}));
+  EXPECT_EQ(kiv::lzrhw::ScansDelivered(), 1u);
+  kiv::lzrhw::Play(replaced);
+  EXPECT_EQ(kiv::lzrhw::ScansDelivered(), 0u) << "a scene just played has delivered nothing";
+}
+
+// Scenes played one after another while a scan runs are taken whole: every scan delivered is a
+// scan of one scene, never one freed or half replaced.
+TEST_F(LzrHwTest, ScenesPlayedWhileScansRunAreTakenWhole) {
+  LSCHwLaserOn();
+  constexpr win::DWORD kScenes = 300;
+  std::atomic<bool> done{false};
+  int torn = 0, scans = 0;
+  std::thread scan([&] {
+    while (!done.load()) {
+      const auto [factor, widths] = Take();
+      ++scans;
+      if (widths.empty() || widths == std::vector<win::DWORD>{4000}) continue;  // between scenes
+      if (widths.size() != 8 || std::count(widths.begin(), widths.end(), widths[0]) != 8) ++torn;
+    }
+  });
+  for (win::DWORD i = 1; i <= kScenes; ++i) {
+    Scene scene;
+    scene.scans = kiv::lzrhw::Sweeps(std::vector<std::uint32_t>(8, i), 3);
+    kiv::lzrhw::Play(std::move(scene));
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  done = true;
+  scan.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_GT(scans, 0);
 }
 
 TEST_F(LzrHwTest, TriggersHappenBeforeTheirScanAndErrorsAreReported) {

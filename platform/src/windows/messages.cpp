@@ -1,6 +1,8 @@
 #include "platform/windows/messages.h"
 
 #include <atomic>
+#include <memory>
+#include <optional>
 
 #include "windows/msg_transport.h"
 #include "platform/clock/clock.h"
@@ -246,12 +248,36 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   return kiv::msgq::CallOwnWindowFromThread(*own, hwnd, message, wParam, lParam);
 }
 
+// The window of another thread that this thread posted to last, with that thread's queue: a
+// thread that tells one window of each event (a driver's scanning thread) finds it again without
+// the table's lock and without taking references each time. Let go when the window leaves the
+// table or its thread ends.
+struct LastPostTarget {
+  HWND hwnd = 0;
+  std::shared_ptr<kiv::wintable::Window> window;
+  std::shared_ptr<ThreadQueue> queue;
+};
+thread_local LastPostTarget t_lastPost;
+
+// A post to the window of t_lastPost; nullopt when it is not that window (any more).
+std::optional<DWORD> postToLastTarget(HWND hwnd, const MSG& msg) {
+  LastPostTarget& last = t_lastPost;
+  if (last.hwnd != hwnd || hwnd == 0) return std::nullopt;
+  if (!last.window->removed.load(std::memory_order_acquire) && last.queue->Post(msg)) return 0;
+  last = LastPostTarget{};
+  return std::nullopt;
+}
+
 DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (kiv::wintable::OwnedByCaller(hwnd))
     return kiv::msgq::Current().Post(MSG{hwnd, message, wParam, lParam, messageTime(), {}}) ? 0 : ERROR_INVALID_WINDOW_HANDLE;
+  const MSG msg{hwnd, message, wParam, lParam, messageTime(), {}};
+  if (auto done = postToLastTarget(hwnd, msg)) return *done;
   if (auto w = kiv::wintable::Find(hwnd)) {
     auto q = w->queue.lock();
-    return q && q->Post(MSG{hwnd, message, wParam, lParam, messageTime(), {}}) ? 0 : ERROR_INVALID_WINDOW_HANDLE;
+    if (!q || !q->Post(msg)) return ERROR_INVALID_WINDOW_HANDLE;
+    t_lastPost = LastPostTarget{hwnd, std::move(w), std::move(q)};
+    return 0;
   }
   const UINT slot = kiv::winreg::SlotOf(hwnd);
   if (kiv::winreg::IsOwn(hwnd) || slot == 0 || slot > kiv::winreg::kMaxSlot) return ERROR_INVALID_WINDOW_HANDLE;

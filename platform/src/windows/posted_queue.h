@@ -1,14 +1,87 @@
 // The posted messages of one thread, oldest first: a ring over storage that only grows. A
 // steady flow of posts (a driver's thread telling a window of each read) then allocates
 // nothing, where a deque takes and frees a block every few messages.
+//
+// Another thread's posts go through the inbox, without the queue's lock while it has room
+// (Offer): a bounded ring of slots, one cache line each, that the holder of the lock moves into
+// the ring before every look and before the owner's own posts, so that the order of posts stays
+// the order in which they were made. Such a post then moves one slot's line to the owner instead
+// of the lock's, the ring's and the wake-up word's.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "platform/windows/messages.h"
 
 namespace kiv::msgq {
+
+// Posts made without a lock by any number of threads, taken by one at a time (the holder of the
+// queue's lock). Each slot carries the turn in which it may be written or read next (a bounded
+// queue after D. Vyukov's): a poster claims a turn, fills the slot, then opens it for reading.
+class PostInbox {
+ public:
+  static constexpr std::size_t kSlots = 64;
+
+  PostInbox() {
+    for (std::size_t i = 0; i < kSlots; ++i) slots_[i].turn.store(i, std::memory_order_relaxed);
+  }
+  PostInbox(const PostInbox&) = delete;
+  PostInbox& operator=(const PostInbox&) = delete;
+
+  // Any thread. False when every slot is taken (the caller posts under the lock instead).
+  bool Offer(const win::MSG& msg) {
+    std::size_t at = tail_.load(std::memory_order_relaxed);
+    for (;;) {
+      Slot& slot = slots_[at % kSlots];
+      const std::size_t turn = slot.turn.load(std::memory_order_acquire);
+      if (turn == at) {
+        if (tail_.compare_exchange_weak(at, at + 1, std::memory_order_relaxed)) {
+          slot.msg = msg;
+          // Sequentially consistent: ordered before the poster's look at whether the owner sleeps,
+          // as the owner's announcement that it sleeps is before its look at this slot (Ready).
+          slot.turn.store(at + 1, std::memory_order_seq_cst);
+          return true;
+        }
+      } else if (turn < at + 1) {
+        return false;  // the slot still holds the message of the round before
+      } else {
+        at = tail_.load(std::memory_order_relaxed);
+      }
+    }
+  }
+
+  // True when the oldest message is there to take. Any thread, also without the lock (a waiting
+  // owner watches it): at worst a look just after another holder of the lock took the message.
+  bool Ready() const {
+    const std::size_t at = head_.load(std::memory_order_relaxed);
+    return slots_[at % kSlots].turn.load(std::memory_order_seq_cst) == at + 1;
+  }
+
+  // The holder of the lock: the oldest message, when there is one.
+  bool Take(win::MSG* out) {
+    const std::size_t at = head_.load(std::memory_order_relaxed);
+    Slot& slot = slots_[at % kSlots];
+    if (slot.turn.load(std::memory_order_acquire) != at + 1) return false;
+    *out = slot.msg;
+    slot.turn.store(at + kSlots, std::memory_order_release);
+    head_.store(at + 1, std::memory_order_relaxed);
+    return true;
+  }
+
+ private:
+  struct alignas(64) Slot {
+    std::atomic<std::size_t> turn{0};
+    win::MSG msg;
+  };
+  alignas(64) std::atomic<std::size_t> tail_{0};  // the next turn a poster claims
+  alignas(64) std::atomic<std::size_t> head_{0};  // the next turn taken; changed under the lock
+  std::array<Slot, kSlots> slots_;
+};
 
 class PostedQueue {
  public:
@@ -29,18 +102,44 @@ class PostedQueue {
     std::size_t index_;  // from the oldest
   };
 
-  bool empty() const { return count_ == 0; }
-  std::size_t size() const { return count_; }
-  iterator begin() { return {this, 0}; }
+  // Every member below is called under the queue's lock; those that look at the messages or add
+  // one first move what the inbox holds into the ring.
+  bool empty() {
+    Collect();
+    return count_ == 0;
+  }
+  std::size_t size() {
+    Collect();
+    return count_;
+  }
+  iterator begin() {
+    Collect();
+    return {this, 0};
+  }
   iterator end() { return {this, count_}; }
 
+  // A post of the owner thread.
   void push_back(const win::MSG& msg) {
-    if (count_ == slots_.size()) Grow();
-    slots_[(head_ + count_) & mask_] = msg;
-    ++count_;
+    Collect();
+    Append(msg);
   }
 
-  // The oldest message (the queue is not empty), and its removal.
+  // A post of another thread, made under the lock (one that has to be, or whose inbox was
+  // full). It goes through the inbox too: that thread's earlier posts may still wait there behind
+  // a slot that a third poster has claimed and not yet filled.
+  void PushFromOtherThread(const win::MSG& msg) {
+    while (!inbox_.Offer(msg)) {
+      // Full: the oldest go to the ring. Nothing goes only while the oldest slot is being
+      // filled, which its poster does in its next few instructions.
+      if (!Collect()) std::this_thread::yield();
+    }
+  }
+
+  // Any thread, without the lock: see PostInbox.
+  bool Offer(const win::MSG& msg) { return inbox_.Offer(msg); }
+  bool InboxReady() const { return inbox_.Ready(); }
+
+  // The oldest message (the queue is not empty: empty() said so), and its removal.
   const win::MSG& front() const { return slots_[head_]; }
   void pop_front() {
     head_ = (head_ + 1) & mask_;
@@ -61,6 +160,7 @@ class PostedQueue {
   }
 
   void clear() {
+    Collect();
     head_ = 0;
     count_ = 0;
   }
@@ -68,6 +168,23 @@ class PostedQueue {
  private:
   // The storage's size is a power of two: an index wraps with a mask, not a division.
   win::MSG& at(std::size_t index) { return slots_[(head_ + index) & mask_]; }
+
+  // True when it moved any.
+  bool Collect() {
+    bool any = false;
+    win::MSG msg;
+    while (inbox_.Take(&msg)) {
+      Append(msg);
+      any = true;
+    }
+    return any;
+  }
+
+  void Append(const win::MSG& msg) {
+    if (count_ == slots_.size()) Grow();
+    slots_[(head_ + count_) & mask_] = msg;
+    ++count_;
+  }
 
   void Grow() {
     std::vector<win::MSG> larger(slots_.empty() ? 16 : 2 * slots_.size());
@@ -81,6 +198,7 @@ class PostedQueue {
   std::size_t mask_ = 0;  // slots_.size() - 1
   std::size_t head_ = 0;
   std::size_t count_ = 0;
+  PostInbox inbox_;
 };
 
 }  // namespace kiv::msgq

@@ -81,21 +81,45 @@ ThreadQueue::ThreadQueue(win::DWORD tid)
     : lastLookMs(kiv::clock::NowMs()), tid_(tid), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 bool ThreadQueue::Post(const win::MSG& msg, const std::function<void()>& acknowledge) {
+  const bool own = this == t_current;
+  if (!acknowledge && !own && PostWithoutLock(msg)) return true;
   std::lock_guard guard(mutex);
   if (!alive) return false;
-  posted.push_back(msg);
+  if (own) {
+    posted.push_back(msg);
+    if (acknowledge) acknowledge();
+    return true;  // the thread's own post: it is awake and looks next
+  }
+  posted.PushFromOtherThread(msg);
   if (acknowledge) acknowledge();
-  if (this == t_current) return true;  // the thread's own post: it is awake and looks next
   posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
   WakeLocked();
+  return true;
+}
+
+bool ThreadQueue::PostWithoutLock(const win::MSG& msg) {
+  if (!open_.load(std::memory_order_acquire) || !posted.Offer(msg)) return false;
+  const int cpu = ::sched_getcpu();
+  // Written only when it changed: the waiter reads this line while it spins.
+  if (posterCpu_.load(std::memory_order_relaxed) != cpu) posterCpu_.store(cpu, std::memory_order_relaxed);
+  // After the message (see PostInbox::Offer): either the owner sees it before it sleeps, or this
+  // sees the owner asleep and wakes it.
+  if (waiting_.load(std::memory_order_seq_cst)) {
+    std::lock_guard guard(mutex);
+    WakeLocked();
+  }
   return true;
 }
 
 bool ThreadQueue::PostAll(std::span<const win::MSG> messages) {
   std::lock_guard guard(mutex);
   if (!alive) return false;
-  for (const win::MSG& msg : messages) posted.push_back(msg);
-  if (this == t_current) return true;
+  const bool own = this == t_current;
+  for (const win::MSG& msg : messages) {
+    if (own) posted.push_back(msg);
+    else posted.PushFromOtherThread(msg);
+  }
+  if (own) return true;
   posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
   WakeLocked();
   return true;
@@ -112,8 +136,8 @@ bool ThreadQueue::Send(std::shared_ptr<SentMessage> message) {
 
 void ThreadQueue::WakeLocked() {
   arrivals_.fetch_add(1, std::memory_order_release);
-  if (!waiting_) return;
-  waiting_ = false;
+  if (!waiting_.load(std::memory_order_relaxed)) return;
+  waiting_.store(false, std::memory_order_relaxed);
   std::uint64_t one = 1;
   [[maybe_unused]] ssize_t n = ::write(wake_.get(), &one, sizeof one);
 }
@@ -124,17 +148,22 @@ bool ThreadQueue::Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline
   if (fd < 0) {
     const std::uint64_t seen = arrivals_.load(std::memory_order_relaxed);
     lock.unlock();
-    const bool spun = kiv::clock::SpinBriefly([&] { return arrivals_.load(std::memory_order_acquire) != seen; },
-                                              kHandOverSpinNs, &posterCpu_);
+    const auto arrived = [&] { return arrivals_.load(std::memory_order_acquire) != seen || posted.InboxReady(); };
+    const bool spun = kiv::clock::SpinBriefly(arrived, kHandOverSpinNs, &posterCpu_);
     // The poster moved arrivals_ last before letting the lock go.
     if (spun) kiv::clock::LockAwake(lock);
     else lock.lock();
     // Also what came between the end of the spin and taking the lock: it found nobody waiting.
-    if (arrivals_.load(std::memory_order_relaxed) != seen) return false;
+    if (arrived()) return false;
   }
   std::erase_if(links_, [](const auto& link) { return link->closed(); });
   std::vector<std::shared_ptr<IncomingLink>> links = links_;
-  waiting_ = true;
+  waiting_.store(true, std::memory_order_seq_cst);
+  // A post without the lock that came before this thread said it sleeps found nobody to wake.
+  if (posted.InboxReady()) {
+    waiting_.store(false, std::memory_order_relaxed);
+    return false;
+  }
   lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
   lock.unlock();
   std::vector<pollfd> fds;
@@ -149,7 +178,7 @@ bool ThreadQueue::Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline
     [[maybe_unused]] ssize_t r = ::read(wake_.get(), &drained, sizeof drained);
   }
   lock.lock();
-  waiting_ = false;
+  waiting_.store(false, std::memory_order_relaxed);
   lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
   const bool fdReady = n > 0 && fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   // Links with bytes, or all of them when the listener left one to us meanwhile.
@@ -183,7 +212,7 @@ void ThreadQueue::RemoveLink(const IncomingLink* link) {
 
 bool ThreadQueue::LeaveLinkToWaiter() {
   std::lock_guard guard(mutex);
-  if (!waiting_) return false;
+  if (!waiting_.load(std::memory_order_relaxed)) return false;
   linkLeftToUs_ = true;
   return true;
 }
@@ -221,7 +250,7 @@ bool ThreadQueue::WaitForReply(ReplyWait& reply, std::uint64_t deadline, win::UI
 
 bool ThreadQueue::IsHung() const {
   std::lock_guard guard(mutex);
-  return !waiting_ && !idleInGetMessage &&
+  return !waiting_.load(std::memory_order_relaxed) && !idleInGetMessage &&
          kiv::clock::NowMs() > lastLookMs.load(std::memory_order_relaxed) + kHungAfterMs;
 }
 
@@ -230,6 +259,7 @@ void ThreadQueue::Shutdown() {
   {
     std::lock_guard guard(mutex);
     alive = false;
+    open_.store(false, std::memory_order_release);
     links_.clear();
     pending.swap(sent);
     sentWaiting.store(false, std::memory_order_relaxed);

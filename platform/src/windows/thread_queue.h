@@ -85,7 +85,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 
   // From any thread. False when the thread has ended. A post from another process passes
   // `acknowledge`, which runs under the lock once the message is queued: its sender hears of
-  // the post before this thread can take it (a WM_CLOSE may end the process at once).
+  // the post before this thread can take it (a WM_CLOSE may end the process at once). Another
+  // thread's post goes through the queue's inbox without the lock while the inbox has room.
   bool Post(const win::MSG& msg, const std::function<void()>& acknowledge = nullptr);
   // Several messages in their order, under one lock and with one wake-up.
   bool PostAll(std::span<const win::MSG> messages);
@@ -150,12 +151,17 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Host time a waiting thread stays awake for a hand-over before it sleeps.
   static constexpr std::uint64_t kHandOverSpinNs = 10'000;
 
+  // Post's road through the inbox; false when it is full or the thread has ended.
+  bool PostWithoutLock(const win::MSG& msg);
+
   const win::DWORD tid_;
   UniqueFd wake_;
   // Moves with every wake-up (under mutex); a spinning waiter watches it without the lock.
   std::atomic<std::uint64_t> arrivals_{0};
   std::atomic<int> posterCpu_{-1};  // where the last post came from
-  bool waiting_ = false;
+  // Set (under mutex) while the thread sleeps in Wait; read by a post without the lock.
+  std::atomic<bool> waiting_{false};
+  std::atomic<bool> open_{true};  // `alive`, for a post without the lock
   std::vector<std::shared_ptr<IncomingLink>> links_;
   bool linkLeftToUs_ = false;
 };

@@ -347,6 +347,69 @@ TEST_F(Queue, CopyDataReachesAnotherThreadAsACopy) {
   EXPECT_EQ(GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
 }
 
+// Posts from other threads keep each poster's order and none is lost: while the receiver takes
+// them as they come, and when it looks away long enough for more to wait than its queue takes
+// without the lock (the rest then queue behind them under the lock).
+TEST_F(Queue, PostsFromOtherThreadsKeepTheirOrderWhateverRoadTheyTake) {
+  struct Case {
+    int posters;
+    int posts;          // by each poster
+    bool receiverAway;  // the receiver looks only after every post was made
+  };
+  for (const Case c : {Case{1, 300, true}, Case{3, 200, true}, Case{3, 3000, false}}) {
+    SCOPED_TRACE(testing::Message() << c.posters << " posters, " << c.posts << " posts");
+    std::vector<int> next(c.posters, 0);
+    int disorder = 0, taken = 0;
+    HWND hwnd = MakeWindow([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m != WM_USER) return DefWindowProc(h, m, w, l);
+      if (static_cast<int>(l) != next[w]) ++disorder;
+      next[w] = static_cast<int>(l) + 1;
+      ++taken;
+      return 0;
+    });
+    std::vector<std::thread> posters;
+    for (int p = 0; p < c.posters; ++p)
+      posters.emplace_back([&, p] {
+        for (int i = 0; i < c.posts; ++i) ASSERT_TRUE(PostMessage(hwnd, WM_USER, p, i));
+      });
+    if (c.receiverAway)
+      for (auto& t : posters) t.join();
+    MSG msg;
+    while (taken < c.posters * c.posts && GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
+    for (auto& t : posters)
+      if (t.joinable()) t.join();
+    EXPECT_EQ(taken, c.posters * c.posts);
+    EXPECT_EQ(disorder, 0);
+    // The receiver's own post comes after everything posted to it before.
+    ASSERT_TRUE(PostMessage(hwnd, WM_USER + 1, 0, 0));
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 1));
+    DestroyWindow(hwnd);
+  }
+}
+
+// A thread that posted to a window goes on to fail, not to post into the void, once the window
+// is gone or its thread has ended.
+TEST_F(Queue, APostAfterTheWindowWentFailsAlsoForAThreadThatPostedThereBefore) {
+  for (const bool threadEnds : {false, true}) {
+    SCOPED_TRACE(threadEnds ? "the thread ends" : "the window is destroyed");
+    std::atomic<int> got{0};
+    auto worker = std::make_unique<kivtest::WindowThread>([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_USER) got.fetch_add(1);
+      return DefWindowProc(h, m, w, l);
+    });
+    const HWND target = worker->hwnd();
+    ASSERT_TRUE(PostMessage(target, WM_USER, 0, 0));
+    ASSERT_TRUE(kivtest::WaitFor([&] { return got.load() == 1; }));
+    if (threadEnds) worker.reset();
+    else SendMessage(target, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(kivtest::WaitFor([&] { return !IsWindow(target); }));
+    SetLastError(0);
+    EXPECT_FALSE(PostMessage(target, WM_USER, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  }
+}
+
 TEST_F(Queue, APostAsTheWaiterStopsStayingAwakeStillWakesIt) {
   // A thread that finds its queue empty stays awake for a few tens of microseconds before it
   // sleeps. Each post here comes alone, at a random moment around that turn, and is waited for:
