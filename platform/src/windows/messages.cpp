@@ -105,12 +105,10 @@ inline bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT
   return takeFilteredLocked(q, out, hwnd, filterMin, filterMax, remove, nextDue);
 }
 
-// GetMessage's look without the lock: the oldest of the messages moved ahead, when no filter is
-// asked for and no sent message waits (those come first).
-inline bool takeAhead(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax) {
-  if (q.ahead.empty() || hwnd != 0 || filterMin != 0 || filterMax != 0 ||
-      q.sentWaiting.load(std::memory_order_acquire))
-    return false;
+// GetMessage's look without the lock (asked for no filter): the oldest of the messages moved
+// ahead, when no sent message waits (those come first).
+inline bool takeAhead(ThreadQueue& q, MSG* out) {
+  if (q.ahead.empty() || q.sentWaiting.load(std::memory_order_acquire)) return false;
   q.lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
   *out = q.ahead.front();
   q.ahead.pop_front();
@@ -119,10 +117,13 @@ inline bool takeAhead(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT 
 
 // A message the queue hands out goes to the thread's trace, with the queue unlocked (the trace
 // may look at windows); GetMessage's result for it.
-BOOL taken(std::unique_lock<kiv::msgq::QueueLock>& lock, const MSG& msg) {
-  lock.unlock();
+BOOL taken(const MSG& msg) {
   if (kiv::msgq::t_traced) kiv::msgq::TraceTaken(msg);
   return msg.message == WM_QUIT ? 0 : 1;
+}
+BOOL taken(std::unique_lock<kiv::msgq::QueueLock>& lock, const MSG& msg) {
+  lock.unlock();
+  return taken(msg);
 }
 
 std::atomic<bool> g_idleMarked{false};
@@ -285,6 +286,41 @@ DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return kiv::transport::Post(hwnd, message, wParam, lParam);
 }
 
+// GetMessage's every other look: under the queue's lock, waiting when there is nothing.
+[[gnu::noinline]] BOOL getMessageLocked(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (hwnd != 0 && hwnd != kThreadMessagesOnly && !kiv::wintable::OwnedByCaller(hwnd)) {
+    auto w = kiv::wintable::Find(hwnd);
+    if (!w || w->tid != GetCurrentThreadId()) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return -1;
+    }
+  }
+  ThreadQueue& q = kiv::msgq::Current();
+  std::unique_lock lock(q.mutex);
+  for (;;) {
+    q.lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
+    if (!q.sent.empty() && q.DeliverSentLocked(lock)) continue;
+    std::uint64_t nextDue = kiv::clock::kNever;
+    if (takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
+    if (!g_idleMarked.exchange(true)) {
+      lock.unlock();
+      kiv::inputidle::MarkIdle();
+      lock.lock();
+      continue;
+    }
+    if (runIdleHook(q, lock)) continue;
+    // The hook may have started a timer that is due already.
+    if (q.idleHook && takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
+    q.idleInGetMessage = true;
+    q.Wait(lock, nextDue);
+    q.idleInGetMessage = false;
+  }
+}
+
 }  // namespace
 
 namespace kiv::msgq {
@@ -310,42 +346,13 @@ bool PostToWindow(HWND hwnd, std::span<MSG> messages) {
 namespace win {
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  if (!msg) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
+  // The usual look, with a small frame: a message moved ahead, taken without the lock.
+  if (msg != nullptr && hwnd == 0 && filterMin == 0 && filterMax == 0) {
+    if (ThreadQueue& q = kiv::msgq::Current(); takeAhead(q, msg)) return taken(*msg);
   }
-  if (hwnd != 0 && hwnd != kThreadMessagesOnly && !kiv::wintable::OwnedByCaller(hwnd)) {
-    auto w = kiv::wintable::Find(hwnd);
-    if (!w || w->tid != GetCurrentThreadId()) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return -1;
-    }
-  }
-  ThreadQueue& q = kiv::msgq::Current();
-  if (takeAhead(q, msg, hwnd, filterMin, filterMax)) {
-    if (kiv::msgq::t_traced) kiv::msgq::TraceTaken(*msg);
-    return msg->message == WM_QUIT ? 0 : 1;
-  }
-  std::unique_lock lock(q.mutex);
-  for (;;) {
-    q.lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
-    if (!q.sent.empty() && q.DeliverSentLocked(lock)) continue;
-    std::uint64_t nextDue = kiv::clock::kNever;
-    if (takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
-    if (!g_idleMarked.exchange(true)) {
-      lock.unlock();
-      kiv::inputidle::MarkIdle();
-      lock.lock();
-      continue;
-    }
-    if (runIdleHook(q, lock)) continue;
-    // The hook may have started a timer that is due already.
-    if (q.idleHook && takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
-    q.idleInGetMessage = true;
-    q.Wait(lock, nextDue);
-    q.idleInGetMessage = false;
-  }
+  return getMessageLocked(msg, hwnd, filterMin, filterMax);
 }
+
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
   if (!msg) {
