@@ -134,9 +134,12 @@ std::optional<win::UINT> KeyFromName(std::string_view name) {
   for (char c : name) upper.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
   for (const KeyName& k : kNames)
     if (k.name == upper) return k.code;
-  if (upper.size() >= 2 && upper[0] == 'F' && upper.find_first_not_of("0123456789", 1) == std::string::npos) {
-    const int n = std::stoi(upper.substr(1));
+  // F1 to F24: one or two digits (a longer number names no key, however it would read).
+  if (upper.size() >= 2 && upper.size() <= 3 && upper[0] == 'F' &&
+      upper.find_first_not_of("0123456789", 1) == std::string::npos) {
+    const int n = upper.size() == 2 ? upper[1] - '0' : (upper[1] - '0') * 10 + (upper[2] - '0');
     if (n >= 1 && n <= 24) return win::VK_F1 + static_cast<win::UINT>(n - 1);
+    return std::nullopt;
   }
   if (upper.size() == 1 && ((upper[0] >= 'A' && upper[0] <= 'Z') || (upper[0] >= '0' && upper[0] <= '9')))
     return static_cast<win::UINT>(upper[0]);

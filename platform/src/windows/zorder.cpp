@@ -122,7 +122,8 @@ Placement placeLocked(Window& w, int x, int y, int width, int height) {
   p.topLevel = w.parent == 0;
   p.moved = before.left != now.left || before.top != now.top;
   p.sized = before.right - before.left != now.right - now.left || before.bottom - before.top != now.bottom - now.top;
-  const kiv::windows::FrameInsets frame = kiv::windows::FrameFor(w.style, p.topLevel);
+  // Only a top-level window has a frame: a child (every control) needs no look at its style.
+  const kiv::windows::FrameInsets frame = p.topLevel ? kiv::windows::FrameFor(w.style, true) : kiv::windows::FrameInsets{};
   p.client = POINT{x + frame.left, y + frame.top};
   p.clientSize = POINT{std::max(0, now.right - now.left - frame.left - frame.right),
                       std::max(0, now.bottom - now.top - frame.top - frame.bottom)};

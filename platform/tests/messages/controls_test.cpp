@@ -416,4 +416,15 @@ TEST_F(Controls, KeysGoToTheFocusOrToTheirHotKey) {
   EXPECT_EQ(kiv::keys::KeyFromName("F25"), std::nullopt);
 }
 
+// A key name from a script names one key or none; a number too long for any key is no key (and
+// no failure of the reader).
+TEST_F(Controls, KeyNamesNameOneKeyOrNone) {
+  const std::vector<std::pair<std::string, std::optional<UINT>>> cases{
+      {"F1", VK_F1},           {"f24", VK_F1 + 23},    {"F09", VK_F1 + 8},     {"F0", std::nullopt},
+      {"F25", std::nullopt},   {"F100", std::nullopt}, {"F99999999999", std::nullopt},
+      {"F", UINT('F')},        {"f1x", std::nullopt},  {"pageDown", VK_NEXT},  {"", std::nullopt},
+  };
+  for (const auto& [name, key] : cases) EXPECT_EQ(kiv::keys::KeyFromName(name), key) << name;
+}
+
 }  // namespace

@@ -143,7 +143,12 @@ win::BOOL CKivAppDlg::OnInitDialog() {
 win::BOOL CKivAppDlg::PreTranslateMessage(win::MSG* msg) {
   // While the record browser works on the closed files, no key reaches the entry.
   if (browsing_ && msg->message >= win::WM_KEYDOWN && msg->message <= win::WM_SYSKEYUP) return win::TRUE;
+  // Most messages are no key press: they go on at once.
   if (msg->message != win::WM_KEYDOWN) return CKivBaseDlg::PreTranslateMessage(msg);
+  return PreTranslateKeyDown(msg);
+}
+
+win::BOOL CKivAppDlg::PreTranslateKeyDown(win::MSG* msg) {
   // The key's control, asked for only by the keys that act on it (not by every typed key).
   const auto id = [msg] { return static_cast<win::UINT>(win::GetDlgCtrlID(msg->hwnd)); };
   const auto ours = [this, msg] { return msg->hwnd != m_hWnd && win::IsChild(m_hWnd, msg->hwnd); };

@@ -49,15 +49,21 @@ class Placed {
   std::size_t count_ = 0;
 };
 
-void PlaceLine(CKivRedLine& line, int x, int y, int width, int height, win::UINT flags) {
+// Places a line unless it lies there already and the order is left alone (SWP_NOZORDER).
+void PlaceLine(CKivRedLine& line, win::RECT& placed, int x, int y, int width, int height, win::UINT flags) {
+  const win::RECT place{x, y, x + width, y + height};
+  const bool there = placed.left == place.left && placed.top == place.top && placed.right == place.right &&
+                     placed.bottom == place.bottom && placed.right > placed.left;
+  if (there && (flags & win::SWP_NOZORDER) != 0) return;
   line.SetWindowPos(win::HWND_TOP, x, y, width, height, win::SWP_FRAMECHANGED | flags);
+  placed = place;
 }
 
 template <std::size_t N>
-void PlaceMarks(std::array<CKivRedLine, N>& lines, const std::array<Place, N>& places, int right, int top,
-                win::UINT flags) {
+void PlaceMarks(std::array<CKivRedLine, N>& lines, std::array<win::RECT, N>& placed, const std::array<Place, N>& places,
+                int right, int top, win::UINT flags) {
   for (std::size_t i = 0; i < N; ++i)
-    PlaceLine(lines[i], right + places[i].x, top + places[i].y, places[i].width, places[i].height, flags);
+    PlaceLine(lines[i], placed[i], right + places[i].x, top + places[i].y, places[i].width, places[i].height, flags);
 }
 
 template <std::size_t N>
@@ -90,6 +96,9 @@ void CKivCtrlFrame::Create(kiv::ui::CWnd* parent, win::COLORREF colour) {
   for (CKivRedLine& line : border_) make(line, colour);
   for (CKivRedLine& line : scanMark_) make(line, 0x0000FF);
   for (CKivRedLine& line : entryMark_) make(line, 0x0000FF);
+  borderPlaced_ = {};
+  scanPlaced_ = {};
+  entryPlaced_ = {};
 }
 
 void CKivCtrlFrame::On(kiv::ui::CWnd* control, kiv::ui::CWnd* dialog, long style) {
@@ -107,13 +116,13 @@ void CKivCtrlFrame::On(kiv::ui::CWnd* control, kiv::ui::CWnd* dialog, long style
   if (scan) placed.Add(scanMark_);
   if (entry) placed.Add(entryMark_);
   const win::UINT flags = placed.OnTopAlready(dialog->m_hWnd) ? win::SWP_NOZORDER : 0;
-  PlaceLine(border_[0], r.left - 3, r.top - 3, width + 6, 3, flags);
-  PlaceLine(border_[1], r.left - 3, r.bottom, width + 6, 3, flags);
-  PlaceLine(border_[2], r.left - 3, r.top - 3, 3, height + 6, flags);
-  PlaceLine(border_[3], r.right, r.top - 3, 3, height + 6, flags);
+  PlaceLine(border_[0], borderPlaced_[0], r.left - 3, r.top - 3, width + 6, 3, flags);
+  PlaceLine(border_[1], borderPlaced_[1], r.left - 3, r.bottom, width + 6, 3, flags);
+  PlaceLine(border_[2], borderPlaced_[2], r.left - 3, r.top - 3, 3, height + 6, flags);
+  PlaceLine(border_[3], borderPlaced_[3], r.right, r.top - 3, 3, height + 6, flags);
   const bool inside = r.right + 12 > kScreenWidth;
-  if (scan) PlaceMarks(scanMark_, inside ? kScanInside : kScanOutside, r.right, r.top, flags);
-  if (entry) PlaceMarks(entryMark_, inside ? kEntryInside : kEntryOutside, r.right, r.top, flags);
+  if (scan) PlaceMarks(scanMark_, scanPlaced_, inside ? kScanInside : kScanOutside, r.right, r.top, flags);
+  if (entry) PlaceMarks(entryMark_, entryPlaced_, inside ? kEntryInside : kEntryOutside, r.right, r.top, flags);
   ShowAll(border_, borderShown_, true);
   if (marks_ != 0) {
     ShowAll(scanMark_, scanShown_, style != 0);

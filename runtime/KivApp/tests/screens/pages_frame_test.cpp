@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/windows/windows.h"
 #include "screen_test_support.h"
@@ -161,15 +162,38 @@ TEST_F(FocusFrame, TheFrameLiesOverEveryControlAfterEachMove) {
     children.resize(std::min(children.size(), lines.size()));
     return children == lines;
   };
+  // The border's four lines round the control, 3 pixels wide.
+  auto borderRound = [&](const kiv::ui::CWnd* control) {
+    win::RECT c, line;
+    control->GetWindowRect(&c);
+    const std::array<win::RECT, 4> expected{{{c.left - 3, c.top - 3, c.right + 3, c.top},
+                                             {c.left - 3, c.bottom, c.right + 3, c.bottom + 3},
+                                             {c.left - 3, c.top - 3, c.left, c.bottom + 3},
+                                             {c.right, c.top - 3, c.right + 3, c.bottom + 3}}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      screen.Frame().GetBorder()[i].GetWindowRect(&line);
+      if (line.left != expected[i].left || line.top != expected[i].top || line.right != expected[i].right ||
+          line.bottom != expected[i].bottom)
+        return false;
+    }
+    return true;
+  };
   kiv::ui::CWnd* first = screen.GetDlgItem(2001);
   kiv::ui::CWnd* second = screen.GetDlgItem(2002);
   screen.Frame().On(first, &screen, 2);
   EXPECT_TRUE(linesOnTop(2));
+  EXPECT_TRUE(borderRound(first));
   screen.Frame().On(second, &screen, 0);
   EXPECT_TRUE(linesOnTop(0)) << "the border comes over the marks it leaves behind";
+  EXPECT_TRUE(borderRound(second));
   second->SetWindowPos(win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
   screen.Frame().On(first, &screen, 0);
   EXPECT_TRUE(linesOnTop(0)) << "a control raised between two moves goes under the frame again";
+  EXPECT_TRUE(borderRound(first));
+  screen.Frame().On(first, &screen, 0);
+  EXPECT_TRUE(linesOnTop(0) && borderRound(first)) << "the same field again: the lines stay where they are";
+  screen.Frame().On(second, &screen, 0);
+  EXPECT_TRUE(linesOnTop(0) && borderRound(second)) << "and move on from there";
   screen.DestroyWindow();
 }
 

@@ -135,6 +135,8 @@ class CKivAppDlg : public CKivBaseDlg, public KivScreen {
   std::uint32_t buzzerTime_ = 75;
 
  private:
+  // The screen's keys (Enter, F1 to F4); others go to the base screen.
+  win::BOOL PreTranslateKeyDown(win::MSG* msg);
   // While an entry is committed, messages that would act on the record wait until it is done.
   bool Deferred(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
   void ReleaseDeferred();

@@ -63,6 +63,10 @@ class CKivCtrlFrame {
   std::array<CKivRedLine, 4> border_;     // top, bottom, left, right
   std::array<CKivRedLine, 3> scanMark_;
   std::array<CKivRedLine, 4> entryMark_;
+  // Where On placed each line last (empty before): a line already in its place is left there.
+  std::array<win::RECT, 4> borderPlaced_{};
+  std::array<win::RECT, 3> scanPlaced_{};
+  std::array<win::RECT, 4> entryPlaced_{};
 };
 
 }  // namespace kiv::app
