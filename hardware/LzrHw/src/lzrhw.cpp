@@ -62,7 +62,7 @@ struct Hardware {
 
   // The hardware log, with a lock of its own: the driver writes it from every thread.
   alignas(64) std::mutex logLock;
-  std::size_t logNext = 0;
+  std::atomic<std::size_t> logNext{0};  // changed under logLock; read without it only as a hint
   std::array<std::array<DWORD, 8>, kLogEntries> log{};
 };
 
@@ -110,6 +110,10 @@ void TakePlayed(Hardware& h) {
   Played* fresh = h.played.exchange(nullptr, std::memory_order_acquire);
   if (fresh == nullptr) return;
   PrefetchScene(fresh->scene);
+  // The driver logs while it reads, and the caller's thread logged last (taking the last read):
+  // the log's lock and next entry come here now, beside the scans.
+  kiv::clock::PrefetchForWrite(&h.logLock);
+  kiv::clock::PrefetchForWrite(&h.log[h.logNext.load(std::memory_order_relaxed)]);
   if (h.done != nullptr) GiveBack(h);  // two scenes taken without a pause between them
   h.done = h.scene;
   h.scene = fresh;
@@ -262,7 +266,7 @@ void Reset() {
   {
     std::lock_guard guard(h.logLock);
     h.log = {};
-    h.logNext = 0;
+    h.logNext.store(0, std::memory_order_relaxed);
   }
   h.changed.notify_all();
 }
@@ -456,8 +460,9 @@ DWORD LSCHwGetMarginCheck(DWORD* flag) {
 DWORD LSCHwWriteLog(DWORD event, DWORD tick, DWORD v1, DWORD v2, DWORD v3, DWORD v4, DWORD v5, DWORD v6) {
   Hardware& h = hardware();
   std::lock_guard guard(h.logLock);
-  h.log[h.logNext] = {event, tick, v1, v2, v3, v4, v5, v6};
-  h.logNext = (h.logNext + 1) % kiv::lzrhw::kLogEntries;
+  const std::size_t next = h.logNext.load(std::memory_order_relaxed);
+  h.log[next] = {event, tick, v1, v2, v3, v4, v5, v6};
+  h.logNext.store((next + 1) % kiv::lzrhw::kLogEntries, std::memory_order_relaxed);
   return 0;
 }
 

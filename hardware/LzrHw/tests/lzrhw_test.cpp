@@ -74,9 +74,6 @@ TEST_F(LzrHwTest, AWaitingScanGetsTheSceneJustPlayedAndNeverAReplacedOne) {
   std::thread scan([&] { taken.set_value(Take()); });
   // Asleep by now, normally: the scene has nothing, and the next blank is a period away.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  Scene replaced;
-  replaced.scans = kiv::lzrhw::Sweeps({1, 2, 3}, 1);
-  kiv::lzrhw::Play(replaced);
   Scene played;
   played.scans = kiv::lzrhw::Sweeps({10, 20, 30}, 1);
   kiv::lzrhw::Play(played);
@@ -86,8 +83,13 @@ TEST_F(LzrHwTest, AWaitingScanGetsTheSceneJustPlayedAndNeverAReplacedOne) {
   ASSERT_TRUE(woken);
   EXPECT_EQ(result.get(), (std::pair<win::DWORD, std::vector<win::DWORD>>{1, {10, 20, 30}}));
   EXPECT_EQ(kiv::lzrhw::ScansDelivered(), 1u);
+
+  Scene replaced;
+  replaced.scans = kiv::lzrhw::Sweeps({1, 2, 3}, 1);
   kiv::lzrhw::Play(replaced);
+  kiv::lzrhw::Play(played);
   EXPECT_EQ(kiv::lzrhw::ScansDelivered(), 0u) << "a scene just played has delivered nothing";
+  EXPECT_EQ(Take(), (std::pair<win::DWORD, std::vector<win::DWORD>>{1, {10, 20, 30}}));
 }
 
 // Scenes played one after another while a scan runs are taken whole: every scan delivered is a

@@ -1,6 +1,7 @@
 // Windows of one process: creation, destruction, ids, texts, styles, focus, modal loops.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -138,6 +139,33 @@ TEST_F(Windows, ControlsAreFoundByIdAndKeepTheirLongs) {
   EXPECT_EQ(GetWindowLongPtr(ok, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(this));
   EXPECT_EQ(static_cast<DWORD>(GetWindowLong(ok, GWL_STYLE)) & WS_CHILD, WS_CHILD);
   EXPECT_EQ(static_cast<HWND>(GetWindowLong(ok, GWL_HWNDPARENT)), dialog);
+}
+
+// Every thread keeps its own answers: a thread finds its own dialog's controls while other
+// threads ask for theirs under the same ids, and the answers stay right after those threads end.
+TEST_F(Windows, ControlsAreFoundByIdOnEveryThread) {
+  HWND dialog = Make({});
+  HWND mine = Make({}, dialog, 7);
+  EXPECT_EQ(GetDlgItem(dialog, 7), mine);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      HWND theirs = Make({});
+      HWND control = Make({}, theirs, 7);
+      for (int k = 0; k < 3; ++k) {
+        if (GetDlgItem(theirs, 7) != control) ++wrong;
+        if (GetDlgItem(dialog, 7) != mine) ++wrong;
+      }
+      DestroyWindow(theirs);
+      if (GetDlgItem(theirs, 7) != 0) ++wrong;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(GetDlgItem(dialog, 7), mine);
+  HWND later = Make({}, dialog, 8);
+  EXPECT_EQ(GetDlgItem(dialog, 8), later);
 }
 
 TEST_F(Windows, TextIsCutToTheBufferAndTitlesArePublished) {
