@@ -301,7 +301,9 @@ TEST_F(Windows, ProceduresFromEveryKindOfCallableAnswerOrAreEmpty) {
     EXPECT_EQ(static_cast<bool>(c.proc), c.answer != 0);
     EXPECT_EQ(c.proc.Plain(), c.plain);
     const kiv::windows::WindowProc copy = c.proc;
-    if (c.answer != 0) EXPECT_EQ(copy(0, WM_USER, 0, 0), c.answer);
+    if (c.answer != 0) {
+      EXPECT_EQ(copy(0, WM_USER, 0, 0), c.answer);
+    }
     const HWND hwnd = Make(c.proc, 0, 0, WS_VISIBLE, u"four");
     EXPECT_EQ(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0), c.answer != 0 ? c.answer : 4);
   }
