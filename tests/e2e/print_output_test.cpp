@@ -60,10 +60,11 @@ class PrintOutput : public testing::TerminalTest {
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     return bytes.size() < 2 ? std::string() : kiv::text::Utf16ToUtf8(kiv::utf16le::FromBytes(bytes.substr(2)));
   }
-  void UsePrinter(int port) {
-    WriteBytes("SYSINI/_System.ini",
-               "[PRINTER]\r\nPORT=3\r\nPRINTER=2\r\n[WLAN]\r\nADDR=127.0.0.1\r\nRECVTIMEOUT=1\r\nPORT=" +
-                   std::to_string(port) + "\r\n");
+  // The receive time-out in seconds of the scaled clock: one is 10 ms of host time, which a
+  // printer that answers can miss on a busy machine; only a test of a silent printer uses it.
+  void UsePrinter(int port, int receiveTimeout) {
+    WriteBytes("SYSINI/_System.ini", "[PRINTER]\r\nPORT=3\r\nPRINTER=2\r\n[WLAN]\r\nADDR=127.0.0.1\r\nRECVTIMEOUT=" +
+                                         std::to_string(receiveTimeout) + "\r\nPORT=" + std::to_string(port) + "\r\n");
   }
   void Open() {
     outputs_ = testing::ReadOutputs(u"\\KIV\\INI\\Orders.ini", &screen_);
@@ -99,7 +100,7 @@ TEST_F(PrintOutput, CommittedEntriesOfTheGeneratedApplicationPrint) {
       EXPECT_NE(ini.find(std::string(line) + "\r\n"), std::string::npos) << line << " in\n" << ini;
 
     printer_sim::Printer printer(2, "\x02XS|\x03");
-    UsePrinter(printer.ListenTcp());
+    UsePrinter(printer.ListenTcp(), 30);
     Open();
     std::u16string message;
     Enter(u"A100", u"1200", u"Bolt");
@@ -120,7 +121,7 @@ TEST_F(PrintOutput, ASilentPrinterFailsTheEntryWithThePluginsText) {
   ASSERT_FALSE(Generate(u"").empty());
   printer_sim::Printer printer(2, "\x02XS|\x03");
   printer.Edit([](printer_sim::Script& s) { s.silentRequests = 1000; });
-  UsePrinter(printer.ListenTcp());
+  UsePrinter(printer.ListenTcp(), 1);
   Open();
   std::u16string message;
   Enter(u"C1", u"1", u"Washer");
