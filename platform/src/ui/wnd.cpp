@@ -86,7 +86,10 @@ bool Reflect(win::HWND self, win::UINT message, win::WPARAM wParam, win::LPARAM 
 }  // namespace
 
 struct WndAccess {
-  static win::LRESULT Dispatch(CWnd* w, win::UINT m, win::WPARAM wp, win::LPARAM lp) { return w->Dispatch(m, wp, lp); }
+  // The procedure of a window bound to an object: the object is its context.
+  static win::LRESULT Dispatch(void* w, win::HWND, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
+    return static_cast<CWnd*>(w)->Dispatch(m, wp, lp);
+  }
 };
 
 CWnd::~CWnd() {
@@ -148,11 +151,8 @@ win::BOOL CWnd::SubclassWindow(win::HWND hwnd) {
   if (!windows::BindObject(hwnd, this)) return win::FALSE;
   m_hWnd = hwnd;
   PreSubclassWindow();
-  superProc_ = windows::SetProc(hwnd, [this](win::HWND, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
-    return WndAccess::Dispatch(this, m, wp, lp);
-  });
-  const win::WNDPROC* plain = superProc_.target<win::WNDPROC>();
-  superFn_ = plain != nullptr ? *plain : nullptr;
+  superProc_ = windows::SetProc(hwnd, windows::WindowProc(&WndAccess::Dispatch, this));
+  superFn_ = superProc_.Plain();
   return win::TRUE;
 }
 
@@ -194,11 +194,21 @@ win::LRESULT CWnd::DispatchLast(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 win::LRESULT CWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  // Notifications come most often (two for every typed character): straight to OnCommand.
-  if (message == win::WM_COMMAND) return OnCommand(wParam, lParam) ? 0 : DefWindowProc(message, wParam, lParam);
-  // Most other messages have no handler here: they go on after one look at the table.
+  // Notifications come most often (two for every typed character): straight to OnCommand. Most
+  // other messages have no handler here: they go on after one look at the table, without a
+  // frame of this call.
+  if (message == win::WM_COMMAND) return CommandOrDefault(wParam, lParam);
+  if (HasHandler(message)) return HandlerOrDefault(message, wParam, lParam);
+  return DefWindowProc(message, wParam, lParam);
+}
+
+win::LRESULT CWnd::CommandOrDefault(win::WPARAM wParam, win::LPARAM lParam) {
+  return OnCommand(wParam, lParam) ? 0 : DefWindowProc(win::WM_COMMAND, wParam, lParam);
+}
+
+win::LRESULT CWnd::HandlerOrDefault(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   win::LRESULT result = 0;
-  if (HasHandler(message) && CallHandler(message, wParam, lParam, &result)) return result;
+  if (CallHandler(message, wParam, lParam, &result)) return result;
   return DefWindowProc(message, wParam, lParam);
 }
 

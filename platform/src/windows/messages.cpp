@@ -37,15 +37,24 @@ bool windowMatches(HWND messageWindow, HWND filter) {
   return filter == 0 || messageWindow == filter;
 }
 
+// The first message of `messages` that passes the filter.
+bool takeFirstMatching(kiv::msgq::PostedQueue& messages, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax,
+                       bool remove) {
+  for (auto it = messages.begin(); it != messages.end(); ++it) {
+    if (!inRange(it->message, filterMin, filterMax) || !windowMatches(it->hwnd, hwnd)) continue;
+    *out = *it;
+    if (remove) messages.erase(it);
+    return true;
+  }
+  return false;
+}
+
 // takeLocked's look through the posted messages with a filter, and at quit and the timers.
 [[gnu::noinline]] bool takeFilteredLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax,
                                           bool remove, std::uint64_t* nextDue) {
-  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-    if (!inRange(it->message, filterMin, filterMax) || !windowMatches(it->hwnd, hwnd)) continue;
-    *out = *it;
-    if (remove) q.posted.erase(it);
+  if (takeFirstMatching(q.ahead, out, hwnd, filterMin, filterMax, remove) ||
+      takeFirstMatching(q.posted, out, hwnd, filterMin, filterMax, remove))
     return true;
-  }
   if (q.quitPosted && inRange(WM_QUIT, filterMin, filterMax) && (hwnd == 0 || hwnd == kThreadMessagesOnly)) {
     *out = MSG{0, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, messageTime(), {}};
     if (remove) q.quitPosted = false;
@@ -67,24 +76,54 @@ bool windowMatches(HWND messageWindow, HWND filter) {
   return true;
 }
 
-// One look at the queue, lock held: posted messages first, then quit, then a due timer.
-// *nextDue receives the earliest timer deadline still to come.
+// How many posted messages one look moves ahead at most.
+constexpr std::size_t kTakenAhead = 64;
+
+// One look at the queue, lock held: posted messages first (those moved ahead before the rest),
+// then quit, then a due timer. *nextDue receives the earliest timer deadline still to come. The
+// usual look (no filter, the oldest taken) moves the next posted messages ahead.
 inline bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
                        std::uint64_t* nextDue) {
-  if (hwnd == 0 && filterMin == 0 && filterMax == 0 && !q.posted.empty()) {  // the usual look: the oldest
-    *out = q.posted.front();
-    if (remove) q.posted.pop_front();
-    return true;
+  if (hwnd == 0 && filterMin == 0 && filterMax == 0) {
+    if (!q.ahead.empty()) {
+      *out = q.ahead.front();
+      if (remove) q.ahead.pop_front();
+      return true;
+    }
+    if (!q.posted.empty()) {
+      *out = q.posted.front();
+      if (remove) {
+        q.posted.pop_front();
+        while (!q.posted.empty() && q.ahead.size() < kTakenAhead) {
+          q.ahead.push_back(q.posted.front());
+          q.posted.pop_front();
+        }
+      }
+      return true;
+    }
   }
   return takeFilteredLocked(q, out, hwnd, filterMin, filterMax, remove, nextDue);
 }
 
+// GetMessage's look without the lock (asked for no filter): the oldest of the messages moved
+// ahead, when no sent message waits (those come first).
+inline bool takeAhead(ThreadQueue& q, MSG* out) {
+  if (q.ahead.empty() || q.sentWaiting.load(std::memory_order_acquire)) return false;
+  q.lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
+  *out = q.ahead.front();
+  q.ahead.pop_front();
+  return true;
+}
+
 // A message the queue hands out goes to the thread's trace, with the queue unlocked (the trace
 // may look at windows); GetMessage's result for it.
-BOOL taken(std::unique_lock<kiv::msgq::QueueLock>& lock, const MSG& msg) {
-  lock.unlock();
+BOOL taken(const MSG& msg) {
   if (kiv::msgq::t_traced) kiv::msgq::TraceTaken(msg);
   return msg.message == WM_QUIT ? 0 : 1;
+}
+BOOL taken(std::unique_lock<kiv::msgq::QueueLock>& lock, const MSG& msg) {
+  lock.unlock();
+  return taken(msg);
 }
 
 std::atomic<bool> g_idleMarked{false};
@@ -173,6 +212,43 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   return {sent.ok, sent.result, sent.error};
 }
 
+// A WM_TIMER of a timer with a procedure: the procedure, not the window. Out of line: a
+// dispatch to a window keeps a small frame.
+[[gnu::noinline]] LRESULT dispatchTimerProc(const MSG& msg) {
+  TIMERPROC proc = nullptr;
+  {
+    ThreadQueue& q = kiv::msgq::Current();
+    std::lock_guard guard(q.mutex);
+    for (const auto& t : q.timers)
+      if (t.hwnd == msg.hwnd && t.id == msg.wParam) proc = t.proc;
+  }
+  if (proc) proc(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
+  return 0;
+}
+
+// SendMessage's whole road, where CallRecentOwnWindowOr does not take the message.
+[[gnu::noinline]] LRESULT sendFull(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd))
+    return kiv::msgq::SendToOwnWindow(*own, hwnd, message, wParam, lParam);
+  if (hwnd == HWND_BROADCAST) {
+    for (const auto& t : kiv::winreg::AllTopLevel()) sendOne(t.hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
+    return 0;
+  }
+  Outcome o = sendOne(hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
+  if (!o.ok) SetLastError(o.error);
+  return o.result;
+}
+
+// DispatchMessage's whole road for a message to a window, likewise.
+[[gnu::noinline]] LRESULT dispatchFull(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd);
+  if (own == nullptr) {  // another thread's window, or none
+    if (hwnd != 0) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return kiv::msgq::CallOwnWindowFromThread(*own, hwnd, message, wParam, lParam);
+}
+
 // The window of another thread that this thread posted to last, with that thread's queue: a
 // thread that tells one window of each event (a driver's scanning thread) finds it again without
 // the table's lock and without taking references each time. Let go when the window leaves the
@@ -210,6 +286,41 @@ DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return kiv::transport::Post(hwnd, message, wParam, lParam);
 }
 
+// GetMessage's every other look: under the queue's lock, waiting when there is nothing.
+[[gnu::noinline]] BOOL getMessageLocked(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (hwnd != 0 && hwnd != kThreadMessagesOnly && !kiv::wintable::OwnedByCaller(hwnd)) {
+    auto w = kiv::wintable::Find(hwnd);
+    if (!w || w->tid != GetCurrentThreadId()) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return -1;
+    }
+  }
+  ThreadQueue& q = kiv::msgq::Current();
+  std::unique_lock lock(q.mutex);
+  for (;;) {
+    q.lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
+    if (!q.sent.empty() && q.DeliverSentLocked(lock)) continue;
+    std::uint64_t nextDue = kiv::clock::kNever;
+    if (takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
+    if (!g_idleMarked.exchange(true)) {
+      lock.unlock();
+      kiv::inputidle::MarkIdle();
+      lock.lock();
+      continue;
+    }
+    if (runIdleHook(q, lock)) continue;
+    // The hook may have started a timer that is due already.
+    if (q.idleHook && takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
+    q.idleInGetMessage = true;
+    q.Wait(lock, nextDue);
+    q.idleInGetMessage = false;
+  }
+}
+
 }  // namespace
 
 namespace kiv::msgq {
@@ -235,38 +346,13 @@ bool PostToWindow(HWND hwnd, std::span<MSG> messages) {
 namespace win {
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  if (!msg) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
+  // The usual look, with a small frame: a message moved ahead, taken without the lock.
+  if (msg != nullptr && hwnd == 0 && filterMin == 0 && filterMax == 0) {
+    if (ThreadQueue& q = kiv::msgq::Current(); takeAhead(q, msg)) return taken(*msg);
   }
-  if (hwnd != 0 && hwnd != kThreadMessagesOnly && !kiv::wintable::OwnedByCaller(hwnd)) {
-    auto w = kiv::wintable::Find(hwnd);
-    if (!w || w->tid != GetCurrentThreadId()) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return -1;
-    }
-  }
-  ThreadQueue& q = kiv::msgq::Current();
-  std::unique_lock lock(q.mutex);
-  for (;;) {
-    q.lastLookMs = kiv::clock::NowMs();
-    if (!q.sent.empty() && q.DeliverSentLocked(lock)) continue;
-    std::uint64_t nextDue = kiv::clock::kNever;
-    if (takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
-    if (!g_idleMarked.exchange(true)) {
-      lock.unlock();
-      kiv::inputidle::MarkIdle();
-      lock.lock();
-      continue;
-    }
-    if (runIdleHook(q, lock)) continue;
-    // The hook may have started a timer that is due already.
-    if (q.idleHook && takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
-    q.idleInGetMessage = true;
-    q.Wait(lock, nextDue);
-    q.idleInGetMessage = false;
-  }
+  return getMessageLocked(msg, hwnd, filterMin, filterMax);
 }
+
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
   if (!msg) {
@@ -275,7 +361,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
   }
   ThreadQueue& q = kiv::msgq::Current();
   std::unique_lock lock(q.mutex);
-  q.lastLookMs = kiv::clock::NowMs();
+  q.lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
   q.DeliverSentLocked(lock);
   std::uint64_t nextDue;
   const bool remove = (removeFlags & PM_REMOVE) != 0;
@@ -288,24 +374,8 @@ BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
-  if (msg->message == WM_TIMER && msg->lParam != 0) {
-    TIMERPROC proc = nullptr;
-    {
-      ThreadQueue& q = kiv::msgq::Current();
-      std::lock_guard guard(q.mutex);
-      for (const auto& t : q.timers)
-        if (t.hwnd == msg->hwnd && t.id == msg->wParam) proc = t.proc;
-    }
-    if (proc) proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
-    return 0;
-  }
-  if (msg->hwnd == 0) return 0;
-  kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(msg->hwnd);
-  if (own == nullptr) {  // another thread's window, or none
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  return kiv::msgq::CallOwnWindowFromThread(*own, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  if (msg->message == WM_TIMER && msg->lParam != 0) return dispatchTimerProc(*msg);
+  return kiv::msgq::CallRecentOwnWindowOr<dispatchFull>(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -343,15 +413,7 @@ void PostQuitMessage(INT exitCode) {
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // A send to a window of the calling thread: a call of its procedure.
-  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd))
-    return kiv::msgq::SendToOwnWindow(*own, hwnd, message, wParam, lParam);
-  if (hwnd == HWND_BROADCAST) {
-    for (const auto& t : kiv::winreg::AllTopLevel()) sendOne(t.hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
-    return 0;
-  }
-  Outcome o = sendOne(hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
-  if (!o.ok) SetLastError(o.error);
-  return o.result;
+  return kiv::msgq::CallRecentOwnWindowOr<sendFull>(hwnd, message, wParam, lParam);
 }
 
 LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,

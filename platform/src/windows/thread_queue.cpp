@@ -129,6 +129,7 @@ bool ThreadQueue::Send(std::shared_ptr<SentMessage> message) {
   std::lock_guard guard(mutex);
   if (!alive) return false;
   sent.push_back(std::move(message));
+  sentWaiting.store(true, std::memory_order_release);
   WakeLocked();
   return true;
 }
@@ -163,7 +164,7 @@ bool ThreadQueue::Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline
     waiting_.store(false, std::memory_order_relaxed);
     return false;
   }
-  lastLookMs = kiv::clock::NowMs();
+  lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
   lock.unlock();
   std::vector<pollfd> fds;
   fds.reserve(2 + links.size());
@@ -178,7 +179,7 @@ bool ThreadQueue::Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline
   }
   lock.lock();
   waiting_.store(false, std::memory_order_relaxed);
-  lastLookMs = kiv::clock::NowMs();
+  lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
   const bool fdReady = n > 0 && fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   // Links with bytes, or all of them when the listener left one to us meanwhile.
   if (std::exchange(linkLeftToUs_, false)) {
@@ -226,6 +227,7 @@ bool ThreadQueue::DeliverSentLocked(std::unique_lock<QueueLock>& lock) {
     lock.lock();
     any = true;
   }
+  sentWaiting.store(false, std::memory_order_relaxed);
   return any;
 }
 
@@ -248,7 +250,8 @@ bool ThreadQueue::WaitForReply(ReplyWait& reply, std::uint64_t deadline, win::UI
 
 bool ThreadQueue::IsHung() const {
   std::lock_guard guard(mutex);
-  return !waiting_.load(std::memory_order_relaxed) && !idleInGetMessage && kiv::clock::NowMs() > lastLookMs + kHungAfterMs;
+  return !waiting_.load(std::memory_order_relaxed) && !idleInGetMessage &&
+         kiv::clock::NowMs() > lastLookMs.load(std::memory_order_relaxed) + kHungAfterMs;
 }
 
 void ThreadQueue::Shutdown() {
@@ -259,7 +262,9 @@ void ThreadQueue::Shutdown() {
     open_.store(false, std::memory_order_release);
     links_.clear();
     pending.swap(sent);
+    sentWaiting.store(false, std::memory_order_relaxed);
     posted.clear();
+    ahead.clear();
     timers.clear();
   }
   for (auto& s : pending) s->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);

@@ -129,9 +129,15 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   bool quitPosted = false;
   win::INT quitCode = 0;
   bool alive = true;
-  std::uint64_t lastLookMs = 0;
   bool idleInGetMessage = false;
+  // Written by the owner thread also without the lock (IsHung reads it under the lock).
+  std::atomic<std::uint64_t> lastLookMs{0};
+  // sent is not empty: set with it under the lock, read by the owner thread without it.
+  std::atomic<bool> sentWaiting{false};
   // Owner thread only:
+  // Posted messages moved out of `posted` together in one look, older than all still there: the
+  // thread takes them one by one without the lock while no sent message waits.
+  PostedQueue ahead;
   win::HWND focus = 0;
   win::UINT nextTimerId = 1;
   // kiv::messages::SetIdleHook's hook; idleHooksSet moves with every SetIdleHook.
@@ -213,6 +219,18 @@ void RenewProc(kiv::wintable::OwnWindow& own);
 // The procedures let go while window procedures ran, once the outermost has returned.
 void ReleaseRetired(kiv::wintable::OwnWindows& list);
 
+// A window procedure call of the thread under way: the procedures let go meanwhile are kept until
+// the outermost has returned.
+struct CallDepth {
+  kiv::wintable::OwnWindows& list;
+  explicit CallDepth(kiv::wintable::OwnWindows& l) : list(l) { ++list.callDepth; }
+  ~CallDepth() {
+    if (--list.callDepth == 0 && !list.retired.empty()) ReleaseRetired(list);
+  }
+  CallDepth(const CallDepth&) = delete;
+  CallDepth& operator=(const CallDepth&) = delete;
+};
+
 // Calls the procedure of a window of the calling thread whose entry the caller found. Inline:
 // every message to an own window comes this way, sent or dispatched.
 inline win::LRESULT CallOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message,
@@ -221,13 +239,7 @@ inline win::LRESULT CallOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwnd,
   // Held by the entry, or by the list's retired ones should the call replace it or end the window.
   const kiv::wintable::WindowProc* proc = own.proc.get();
   if (proc == nullptr || !*proc) return 0;
-  struct Depth {
-    kiv::wintable::OwnWindows& list;
-    explicit Depth(kiv::wintable::OwnWindows& l) : list(l) { ++list.callDepth; }
-    ~Depth() {
-      if (--list.callDepth == 0 && !list.retired.empty()) ReleaseRetired(list);
-    }
-  } depth(*kiv::wintable::t_ownWindows);
+  const CallDepth depth(*kiv::wintable::t_ownWindows);
   return (*proc)(hwnd, message, wParam, lParam);
 }
 
@@ -246,6 +258,28 @@ inline win::LRESULT SendToOwnWindow(kiv::wintable::OwnWindow& own, win::HWND hwn
                                     win::WPARAM wParam, win::LPARAM lParam) {
   if (t_traced) [[unlikely]] TraceSent(hwnd, message, wParam, lParam);
   return CallOwnWindowFromThread(own, hwnd, message, wParam, lParam);
+}
+
+// The usual road of a message the calling thread sends or dispatches to a window of its own, in
+// one piece and with a small frame: the window is the one its recent slot names, the thread
+// neither traces its messages nor handles one from another process, and the procedure it holds
+// is the window's. Anything else goes to `other` with the same arguments (SendMessage's or
+// DispatchMessage's full road), so that no call before the procedure's keeps them.
+template <win::LRESULT (*other)(win::HWND, win::UINT, win::WPARAM, win::LPARAM)>
+inline win::LRESULT CallRecentOwnWindowOr(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                          win::LPARAM lParam) {
+  kiv::wintable::OwnWindows* list = kiv::wintable::t_ownWindows;
+  if (list != nullptr && hwnd != 0 && !(t_traced | t_foreign)) [[likely]] {
+    const kiv::wintable::OwnWindows::Recent& recent = list->RecentSlot(hwnd);
+    if (recent.hwnd == hwnd && !recent.window->removed.load(std::memory_order_acquire) &&
+        recent.window->procVersion.load(std::memory_order_acquire) == recent.entry->procVersion) [[likely]] {
+      const kiv::wintable::WindowProc* proc = recent.entry->proc.get();
+      if (proc == nullptr || !*proc) return 0;
+      const CallDepth depth(*list);
+      return (*proc)(hwnd, message, wParam, lParam);
+    }
+  }
+  return other(hwnd, message, wParam, lParam);
 }
 
 // Window-table side of a thread's end: its windows go without messages.

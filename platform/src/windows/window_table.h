@@ -15,6 +15,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/base/types.h"
+#include "platform/windows/window_proc.h"
 
 namespace kiv::msgq {
 class ThreadQueue;
@@ -22,7 +23,7 @@ class ThreadQueue;
 
 namespace kiv::wintable {
 
-using WindowProc = std::function<win::LRESULT(win::HWND, win::UINT, win::WPARAM, win::LPARAM)>;
+using WindowProc = kiv::windows::WindowProc;
 
 struct Window {
   // Fixed once the window is in the table:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 
 #include "platform/base/lasterror.h"
 #include "platform/windows/messages.h"
@@ -61,12 +62,66 @@ struct DlgItemAnswer {
   HWND item = 0;
 };
 constexpr int kDlgItemSlotBits = 6;
-thread_local std::array<DlgItemAnswer, std::size_t{1} << kDlgItemSlotBits> t_dlgItems{};
+using DlgItemAnswers = std::array<DlgItemAnswer, std::size_t{1} << kDlgItemSlotBits>;
 
-// The slot of a dialog's answer for an id: hashed, as a screen's ids often share their low bits.
-DlgItemAnswer& dlgItemSlot(HWND dialog, int id) {
+// The calling thread's answers, asked for at every GetDlgItem: reached through a plain pointer in
+// the initial-exec model (no call to find the thread's storage), made at the thread's first ask
+// and let go when it ends; null again then (the thread's last asks find no answers kept).
+[[gnu::tls_model("initial-exec")]] constinit thread_local DlgItemAnswers* t_dlgItems = nullptr;
+
+struct DlgItemAnswersOwner {
+  std::unique_ptr<DlgItemAnswers> answers;
+  bool gone = false;
+  ~DlgItemAnswersOwner() {
+    t_dlgItems = nullptr;
+    gone = true;
+  }
+};
+
+// The thread's answers, made at its first ask; null once the thread's storage is going.
+[[gnu::noinline]] DlgItemAnswers* makeDlgItems() {
+  static thread_local DlgItemAnswersOwner owner;
+  if (owner.gone) return nullptr;
+  if (!owner.answers) owner.answers = std::make_unique<DlgItemAnswers>();
+  t_dlgItems = owner.answers.get();
+  return t_dlgItems;
+}
+
+// The slot of a dialog's answer for an id: hashed, as a screen's ids often share their low bits;
+// null when the thread keeps no answers.
+DlgItemAnswer* dlgItemSlot(HWND dialog, int id) {
+  DlgItemAnswers* answers = t_dlgItems;
+  if (answers == nullptr && (answers = makeDlgItems()) == nullptr) return nullptr;
   const std::uint32_t key = (static_cast<std::uint32_t>(id) ^ (dialog << 16)) * 0x9E3779B1u;
-  return t_dlgItems[key >> (32 - kDlgItemSlotBits)];
+  return &(*answers)[key >> (32 - kDlgItemSlotBits)];
+}
+
+// GetDlgItem's search of the dialog's children, out of line so that an answer kept (the usual
+// case) costs no more than its look; the answer is kept in *answer when the id is the only one.
+[[gnu::noinline]] HWND findDlgItem(HWND dialog, int id, DlgItemAnswer* answer, std::uint64_t version) {
+  auto& t = kiv::wintable::Get();
+  std::lock_guard guard(t.lock);
+  Window* d = kiv::wintable::Lookup(t, dialog);
+  if (!d) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  HWND found = 0;
+  for (HWND c : d->children) {
+    // Usually the caller's own controls: found without hashing (their ids are atomic).
+    const Window* child = kiv::wintable::OwnedByCaller(c);
+    if (child == nullptr) child = kiv::wintable::Lookup(t, c);
+    if (child == nullptr || child->id.load(std::memory_order_relaxed) != id) continue;
+    if (found != 0) return found;  // not the only one: not kept
+    found = c;
+    if (answer == nullptr) return found;
+  }
+  if (found == 0) {
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return 0;
+  }
+  *answer = DlgItemAnswer{dialog, id, version, found};
+  return found;
 }
 
 bool onCallingThread(const Window& w) { return w.tid == GetCurrentThreadId(); }
@@ -497,36 +552,14 @@ HWND GetDlgItem(HWND dialog, int id) {
   // A dialog of the calling thread answers from the thread's last answers while its children
   // and their ids stay as they were (an id no other child has: the order of the children, which
   // decides between equal ids, may change meanwhile).
-  DlgItemAnswer* answer = nullptr;
-  std::uint64_t version = 0;
   if (const Window* own = kiv::wintable::OwnedByCaller(dialog)) {
-    version = own->childrenVersion.load(std::memory_order_acquire);
-    answer = &dlgItemSlot(dialog, id);
-    if (answer->dialog == dialog && answer->id == id && answer->version == version) return answer->item;
+    const std::uint64_t version = own->childrenVersion.load(std::memory_order_acquire);
+    DlgItemAnswer* answer = dlgItemSlot(dialog, id);
+    if (answer != nullptr && answer->dialog == dialog && answer->id == id && answer->version == version)
+      return answer->item;
+    return findDlgItem(dialog, id, answer, version);
   }
-  auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
-  Window* d = kiv::wintable::Lookup(t, dialog);
-  if (!d) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  HWND found = 0;
-  for (HWND c : d->children) {
-    // Usually the caller's own controls: found without hashing (their ids are atomic).
-    const Window* child = kiv::wintable::OwnedByCaller(c);
-    if (child == nullptr) child = kiv::wintable::Lookup(t, c);
-    if (child == nullptr || child->id.load(std::memory_order_relaxed) != id) continue;
-    if (found != 0) return found;  // not the only one: not kept
-    found = c;
-    if (answer == nullptr) return found;
-  }
-  if (found == 0) {
-    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
-    return 0;
-  }
-  *answer = DlgItemAnswer{dialog, id, version, found};
-  return found;
+  return findDlgItem(dialog, id, nullptr, 0);
 }
 
 int GetDlgCtrlID(HWND hwnd) {

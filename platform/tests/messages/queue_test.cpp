@@ -71,9 +71,10 @@ TEST_F(Queue, PeekMessageFiltersByWindowAndRange) {
   EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
 }
 
-// Posts and takes, the oldest or one picked by its number from anywhere in the queue, mixed so
-// that the queue wraps round its storage, grows while wrapped and closes gaps on either side:
-// what is left always comes in the order it was posted.
+// Posts and takes, the oldest (by PeekMessage or GetMessage) or one picked by its number from
+// anywhere in the queue, mixed so that the queue wraps round its storage, grows while wrapped and
+// closes gaps on either side, and a look takes some messages ahead of the others: what is left
+// always comes in the order it was posted.
 TEST_F(Queue, TakingFromTheMiddleLeavesTheOthersInOrder) {
   HWND hwnd = MakeWindow();
   std::mt19937 rng(27);
@@ -86,7 +87,8 @@ TEST_F(Queue, TakingFromTheMiddleLeavesTheOthersInOrder) {
       ASSERT_TRUE(PostMessage(hwnd, next, 0, 0));
       expected.push_back(next++);
     } else if (pick < 7) {
-      ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+      if (pick == 5) ASSERT_EQ(GetMessage(&msg, 0, 0, 0), TRUE);
+      else ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
       ASSERT_EQ(msg.message, expected.front()) << "step " << step;
       expected.pop_front();
     } else {

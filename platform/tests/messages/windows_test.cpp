@@ -1,6 +1,8 @@
 // Windows of one process: creation, destruction, ids, texts, styles, focus, modal loops.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +141,33 @@ TEST_F(Windows, ControlsAreFoundByIdAndKeepTheirLongs) {
   EXPECT_EQ(static_cast<HWND>(GetWindowLong(ok, GWL_HWNDPARENT)), dialog);
 }
 
+// Every thread keeps its own answers: a thread finds its own dialog's controls while other
+// threads ask for theirs under the same ids, and the answers stay right after those threads end.
+TEST_F(Windows, ControlsAreFoundByIdOnEveryThread) {
+  HWND dialog = Make({});
+  HWND mine = Make({}, dialog, 7);
+  EXPECT_EQ(GetDlgItem(dialog, 7), mine);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      HWND theirs = Make({});
+      HWND control = Make({}, theirs, 7);
+      for (int k = 0; k < 3; ++k) {
+        if (GetDlgItem(theirs, 7) != control) ++wrong;
+        if (GetDlgItem(dialog, 7) != mine) ++wrong;
+      }
+      DestroyWindow(theirs);
+      if (GetDlgItem(theirs, 7) != 0) ++wrong;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(GetDlgItem(dialog, 7), mine);
+  HWND later = Make({}, dialog, 8);
+  EXPECT_EQ(GetDlgItem(dialog, 8), later);
+}
+
 TEST_F(Windows, TextIsCutToTheBufferAndTitlesArePublished) {
   HWND hwnd = Make({}, 0, 0, WS_VISIBLE, u"Before");
   ASSERT_TRUE(SetWindowText(hwnd, u"Kiv Status Bar"));
@@ -244,6 +273,40 @@ TEST_F(Windows, AProcedureReplacedWhileItRunsFinishesAndTheNextMessageReachesThe
   std::thread([&] { kiv::windows::SetProc(hwnd, recorder(WM_USER + 2, "set by another thread")); }).join();
   SendMessage(hwnd, WM_USER + 2, 0, 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"new", "old " + capture, "set by another thread"}));
+}
+
+LRESULT AnswersNine(HWND, UINT, WPARAM, LPARAM) { return 9; }
+
+// A procedure made from each kind of callable answers as it does, or is empty; a window given an
+// empty one answers as DefWindowProc (WM_GETTEXTLENGTH: its title's length).
+TEST_F(Windows, ProceduresFromEveryKindOfCallableAnswerOrAreEmpty) {
+  using Proc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+  const struct {
+    const char* kind;
+    kiv::windows::WindowProc proc;
+    LRESULT answer;  // 0: empty
+    WNDPROC plain;
+  } cases[] = {
+      {"class procedure", &AnswersNine, 9, &AnswersNine},
+      {"null class procedure", static_cast<WNDPROC>(nullptr), 0, nullptr},
+      {"nothing", nullptr, 0, nullptr},
+      {"empty std::function", Proc(), 0, nullptr},
+      {"std::function", Proc(&AnswersNine), 9, nullptr},
+      {"lambda with captures",
+       [text = std::string(7, 'x')](HWND, UINT, WPARAM, LPARAM) { return static_cast<LRESULT>(text.size()); }, 7,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(static_cast<bool>(c.proc), c.answer != 0);
+    EXPECT_EQ(c.proc.Plain(), c.plain);
+    const kiv::windows::WindowProc copy = c.proc;
+    if (c.answer != 0) {
+      EXPECT_EQ(copy(0, WM_USER, 0, 0), c.answer);
+    }
+    const HWND hwnd = Make(c.proc, 0, 0, WS_VISIBLE, u"four");
+    EXPECT_EQ(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0), c.answer != 0 ? c.answer : 4);
+  }
 }
 
 // What another thread changes of a window is what its own thread reads next.

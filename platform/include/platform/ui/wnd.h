@@ -120,6 +120,9 @@ class CWnd {
   win::LRESULT Dispatch(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
   // The window's last message: unbinds, then PostNcDestroy.
   win::LRESULT DispatchLast(win::WPARAM wParam, win::LPARAM lParam);
+  // WindowProc's roads for WM_COMMAND and for a message with a handler below; out of line.
+  [[gnu::noinline]] win::LRESULT CommandOrDefault(win::WPARAM wParam, win::LPARAM lParam);
+  [[gnu::noinline]] win::LRESULT HandlerOrDefault(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
   // The handlers WindowProc calls; true when the message was one of theirs.
   bool CallHandler(win::UINT message, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result);
   void Unbind();

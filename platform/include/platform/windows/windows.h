@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "platform/windows/window_proc.h"
 
 namespace win {
 
@@ -192,8 +193,6 @@ BOOL SetForegroundWindow(HWND hwnd);
 }  // namespace win
 
 namespace kiv::windows {
-
-using WindowProc = std::function<win::LRESULT(win::HWND, win::UINT, win::WPARAM, win::LPARAM)>;
 
 struct WindowOptions {
   std::u16string className;  // a label only: no registered class needed
