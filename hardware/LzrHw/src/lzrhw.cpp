@@ -46,6 +46,12 @@ struct Hardware {
   std::atomic<Played*> retired{nullptr};
   std::atomic<int> playerCpu{-1};     // where the last scene was played from
   std::atomic<int> sleepingScans{0};  // scans about to sleep, or asleep, on `changed`
+  // Where the played scene's scans and first widths lie: a scan that sees the generation move
+  // asks for them at once, with the scene (only hints, never read through).
+  std::atomic<const void*> playedScans{nullptr};
+  std::atomic<std::size_t> playedScansBytes{0};
+  std::atomic<const void*> playedWidths{nullptr};
+  std::atomic<std::size_t> playedWidthsBytes{0};
 
   // Under the lock:
   alignas(64) Played* scene = new Played;  // being played
@@ -83,6 +89,16 @@ std::size_t PrefetchBytes(const void* at, std::size_t size, std::size_t lines) {
   const auto* bytes = static_cast<const char*>(at);
   for (std::size_t i = 0; i < size && lines < kMaxPrefetchLines; i += 64, ++lines) kiv::clock::Prefetch(bytes + i);
   return lines;
+}
+
+// A scan saw a new scene: the scene, its scans and the first scan's widths, asked for together
+// before the scan takes the lock (the scene's other lines follow when it is taken).
+void PrefetchPlayed(const Hardware& h) {
+  kiv::clock::Prefetch(h.played.load(std::memory_order_relaxed));
+  const std::size_t lines =
+      PrefetchBytes(h.playedScans.load(std::memory_order_relaxed), h.playedScansBytes.load(std::memory_order_relaxed), 0);
+  PrefetchBytes(h.playedWidths.load(std::memory_order_relaxed), h.playedWidthsBytes.load(std::memory_order_relaxed),
+                lines);
 }
 
 // A scene taken from the player: its scans were written on the player's CPU; they come to this
@@ -193,6 +209,12 @@ void Play(Scene scene) {
     due.push_back(triggers[fresh->firstEvent++]);
   const int cpu = ::sched_getcpu();
   if (h.playerCpu.load(std::memory_order_relaxed) != cpu) h.playerCpu.store(cpu, std::memory_order_relaxed);
+  const std::vector<Scan>& scans = fresh->scene.scans;
+  h.playedScans.store(scans.data(), std::memory_order_relaxed);
+  h.playedScansBytes.store(scans.size() * sizeof(Scan), std::memory_order_relaxed);
+  h.playedWidths.store(scans.empty() ? nullptr : scans[0].widths.data(), std::memory_order_relaxed);
+  h.playedWidthsBytes.store(scans.empty() ? 0 : scans[0].widths.size() * sizeof(std::uint32_t),
+                            std::memory_order_relaxed);
   // A scene played before this one that no scan took is not played at all.
   Forget(h.played.exchange(fresh, std::memory_order_acq_rel));
   h.generation.fetch_add(1, std::memory_order_seq_cst);
@@ -352,7 +374,7 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
         const bool played = kiv::clock::SpinBriefly(
             [&] { return h.generation.load(std::memory_order_acquire) != generation; }, kiv::lzrhw::kSceneSpinNs,
             &h.playerCpu);
-        if (played) kiv::clock::Prefetch(h.played.load(std::memory_order_relaxed));
+        if (played) kiv::lzrhw::PrefetchPlayed(h);
         lock.lock();
         if (h.generation.load(std::memory_order_acquire) != generation) continue;
         h.sleepingScans.fetch_add(1, std::memory_order_seq_cst);
