@@ -258,6 +258,21 @@ TEST_F(DeviceManager, DeviceProcessFinishesTheCallOfADeadProgramAndServesOn) {
   win::CloseHandle(release);
 }
 
+// A close of a handle to the device process returns once the driver's Close has run, as for a
+// driver in the program: a stop right after it finds nothing open and deinitialises.
+TEST_F(DeviceManager, ACloseOfTheDeviceProcessesDriverReturnsAfterItsClose) {
+  win::HKEY key = 0;
+  win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\TestWide", 0, win::KEY_ALL_ACCESS, &key);
+  SetDword(key, u"CloseMs", 300);
+  win::RegCloseKey(key);
+  const win::HANDLE h = Open(u"TST2:");
+  ASSERT_NE(h, win::INVALID_HANDLE_VALUE);
+  win::CloseHandle(h);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Init Drivers\\BuiltIn\\TestWide", "Open", "Close"}));
+  ASSERT_TRUE(kiv::devices::StopDeviceProcess());
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Init Drivers\\BuiltIn\\TestWide", "Open", "Close", "Deinit"}));
+}
+
 TEST_F(DeviceManager, StoppedDeviceProcessDeinitialisesAndTheNextOpenStartsAnother) {
   const win::HANDLE h = Open(u"TST2:");
   const win::DWORD first = Word(h, 2);

@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -92,6 +94,23 @@ UniqueFd ConnectDeviceProcess() {
 class RemoteDevice : public Device {
  public:
   explicit RemoteDevice(UniqueFd fd) : fd_(std::move(fd)) {}
+  // A close returns once the driver's Close has run, as a close of an in-process driver does:
+  // the device process closes its end of the connection only after it. A program that closes
+  // its handle and then stops the device process would otherwise race its own close.
+  ~RemoteDevice() override {
+    if (!fd_ || ::shutdown(fd_.get(), SHUT_WR) != 0) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeviceIoGuardMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd pfd{fd_.get(), POLLIN, 0};
+      const int ready = ::poll(&pfd, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return;  // the device process does not answer: the handle goes all the same
+      char drained[256];
+      const ssize_t n = ::recv(fd_.get(), drained, sizeof drained, 0);
+      if (n == 0 || (n < 0 && errno != EINTR)) return;
+    }
+  }
 
   win::BOOL IoControl(win::DWORD code, const void* in, win::DWORD inSize, void* out, win::DWORD outSize,
                       win::DWORD* returned, std::span<const CallerRegion> regions) override {

@@ -123,7 +123,12 @@ void ServeConnection(UniqueFd fd) {
     return;
   }
   for (;;) {
-    if (wire::ReceiveFrame(fd.get(), -1, kDeviceIoGuardMs, type, body) != wire::Received::Frame) return;
+    // The program closed its handle (or died): the driver's Close runs before the connection
+    // closes, which is what the program's close waits for.
+    if (wire::ReceiveFrame(fd.get(), -1, kDeviceIoGuardMs, type, body) != wire::Received::Frame) {
+      open.reset();
+      return;
+    }
     auto request = wire::DecodeRequest(type, body);
     if (!request || request->type == wire::kOpen) {
       if (!Reply(fd.get(), Failure(win::ERROR_INVALID_PARAMETER))) return;

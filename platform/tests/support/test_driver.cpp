@@ -10,7 +10,8 @@
 //      "TestDriverEntered"
 //   others fail with ERROR_NOT_SUPPORTED
 // Read gives back what Write took (and nothing more), Open refuses a second open of the device
-// while the registry value OneOpen of the driver's key is non-zero.
+// while the registry value OneOpen of the driver's key is non-zero, and Close takes the
+// milliseconds of the value CloseMs.
 #include <unistd.h>
 
 #include <cstring>
@@ -37,21 +38,22 @@ struct Driver {
   std::vector<std::uint8_t> written;
   int opens = 0;
   bool oneOpen = false;
+  win::DWORD closeMs = 0;
 };
 
 void Log(const std::string& line) {
   std::ofstream(kiv::machine::Current().root / "testdriver.log", std::ios::app) << line << ' ' << ::getpid() << '\n';
 }
 
-bool OneOpen(win::LPCWSTR key) {
+// A DWORD of the driver's key, 0 when it has none.
+win::DWORD Setting(win::LPCWSTR key, const char16_t* name) {
   win::HKEY k = 0;
-  if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, key, 0, win::KEY_READ, &k) != win::ERROR_SUCCESS) return false;
+  if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, key, 0, win::KEY_READ, &k) != win::ERROR_SUCCESS) return 0;
   win::DWORD value = 0, size = sizeof value, type = 0;
-  const bool set = win::RegQueryValueEx(k, u"OneOpen", nullptr, &type, reinterpret_cast<win::BYTE*>(&value), &size) ==
-                       win::ERROR_SUCCESS &&
-                   value != 0;
+  if (win::RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<win::BYTE*>(&value), &size) != win::ERROR_SUCCESS)
+    value = 0;
   win::RegCloseKey(k);
-  return set;
+  return value;
 }
 
 Driver* DriverOf(DriverContext context) { return reinterpret_cast<Driver*>(context); }
@@ -63,7 +65,8 @@ extern "C" {
 DriverContext TST_Init(win::LPCWSTR key, const void*) {
   Log("Init " + kiv::text::Utf16ToUtf8(key));
   auto* driver = new Driver;
-  driver->oneOpen = OneOpen(key);
+  driver->oneOpen = Setting(key, u"OneOpen") != 0;
+  driver->closeMs = Setting(key, u"CloseMs");
   return reinterpret_cast<DriverContext>(driver);
 }
 
@@ -87,6 +90,7 @@ DriverContext TST_Open(DriverContext device, win::DWORD, win::DWORD) {
 
 win::BOOL TST_Close(DriverContext open) {
   Driver* driver = DriverOf(open);
+  if (driver->closeMs != 0) ::usleep(driver->closeMs * 1000);
   std::lock_guard lock(driver->mutex);
   --driver->opens;
   Log("Close");
