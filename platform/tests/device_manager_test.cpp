@@ -45,6 +45,15 @@ void SetDword(win::HKEY key, const char16_t* name, win::DWORD value) {
   win::RegSetValueEx(key, name, 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&value), sizeof value);
 }
 
+// A DWORD value of a registered driver's key.
+void SetDriverDword(const std::u16string& driver, const char16_t* name, win::DWORD value) {
+  win::HKEY key = 0;
+  const std::u16string path = u"Drivers\\BuiltIn\\" + driver;
+  win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, path.c_str(), 0, win::KEY_ALL_ACCESS, &key);
+  SetDword(key, name, value);
+  win::RegCloseKey(key);
+}
+
 win::HANDLE Open(const char16_t* name) {
   return win::CreateFile(name, win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr, win::OPEN_EXISTING, 0, 0);
 }
@@ -166,10 +175,7 @@ TEST_F(DeviceManager, OpenFailuresAsTheSystemReportsThem) {
   Register(u"Missing", 1, false, u"NoSuchDriver.dll", u"MIS");
   Register(u"NotADriver", 1, false, u"TestPlug.dll", u"PLG");
   Register(u"Lonely", 3, false);
-  win::HKEY key = 0;
-  win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\Lonely", 0, win::KEY_ALL_ACCESS, &key);
-  SetDword(key, u"OneOpen", 1);
-  win::RegCloseKey(key);
+  SetDriverDword(u"Lonely", u"OneOpen", 1);
   const win::HANDLE lonely = Open(u"TST3:");
   ASSERT_NE(lonely, win::INVALID_HANDLE_VALUE);
 
@@ -261,10 +267,7 @@ TEST_F(DeviceManager, DeviceProcessFinishesTheCallOfADeadProgramAndServesOn) {
 // A close of a handle to the device process returns once the driver's Close has run, as for a
 // driver in the program: a stop right after it finds nothing open and deinitialises.
 TEST_F(DeviceManager, ACloseOfTheDeviceProcessesDriverReturnsAfterItsClose) {
-  win::HKEY key = 0;
-  win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\TestWide", 0, win::KEY_ALL_ACCESS, &key);
-  SetDword(key, u"CloseMs", 300);
-  win::RegCloseKey(key);
+  SetDriverDword(u"TestWide", u"CloseMs", 300);
   const win::HANDLE h = Open(u"TST2:");
   ASSERT_NE(h, win::INVALID_HANDLE_VALUE);
   win::CloseHandle(h);
