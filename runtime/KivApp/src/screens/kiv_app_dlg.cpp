@@ -244,9 +244,10 @@ win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 win::LRESULT CKivAppDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  // A control's notification (two for every typed character) is neither deferred nor refused.
+  // A control's notification (two for every typed character) is neither deferred nor refused:
+  // straight to OnCommand and, when that leaves it, to the default, as CWnd::WindowProc routes it.
   if (message == win::WM_COMMAND && win::HIWORD(wParam) != win::BN_CLICKED)
-    return CKivBaseDlg::WindowProc(message, wParam, lParam);
+    return OnCommand(wParam, lParam) ? 0 : DefWindowProc(message, wParam, lParam);
   if (committing_ && Deferred(message, wParam, lParam)) return 0;
   // Reads and buttons would write through the outputs the record browser has closed.
   if (browsing_ && (message == WM_LZR_SCANNING || message == FnMessage() ||
