@@ -106,19 +106,20 @@ T withWindow(HWND hwnd, T missing, Use&& use) {
 }
 
 // What a window's new rectangle changed: told to the window once the table is unlocked.
+// (Plain data: a batch keeps an array of them that only its used entries fill.)
 struct Placement {
-  bool topLevel = false;
-  bool moved = false;
-  bool sized = false;
-  POINT client{};      // the client area's origin, as WM_MOVE carries it
-  POINT clientSize{};  // and its width and height, as WM_SIZE carries them
+  bool topLevel;
+  bool moved;
+  bool sized;
+  POINT client;      // the client area's origin, as WM_MOVE carries it
+  POINT clientSize;  // and its width and height, as WM_SIZE carries them
 };
 
 // Gives the window its rectangle in its parent's client area; the table locked by the caller.
 Placement placeLocked(Window& w, int x, int y, int width, int height) {
   const RECT now{x, y, x + std::max(0, width), y + std::max(0, height)};
   const RECT before = std::exchange(w.bounds, now);
-  Placement p;
+  Placement p{};
   p.topLevel = w.parent == 0;
   p.moved = before.left != now.left || before.top != now.top;
   p.sized = before.right - before.left != now.right - now.left || before.bottom - before.top != now.bottom - now.top;
@@ -240,7 +241,7 @@ bool SetWindowPositions(std::span<const WindowPos> batch) {
   // Child windows of the calling thread are placed under one lock; any other window (another
   // thread's, a top-level one, one to be shown or hidden) takes the batch one SetWindowPos at a time.
   constexpr std::size_t kInOneStep = 16;
-  std::array<Window*, kInOneStep> own{};
+  std::array<Window*, kInOneStep> own;  // the first batch.size() of them filled
   bool oneStep = batch.size() <= kInOneStep;
   for (std::size_t i = 0; oneStep && i < batch.size(); ++i) {
     own[i] = kiv::wintable::OwnedByCaller(batch[i].hwnd);
@@ -251,7 +252,7 @@ bool SetWindowPositions(std::span<const WindowPos> batch) {
     for (const WindowPos& p : batch) all = SetWindowPos(p.hwnd, p.insertAfter, p.x, p.y, p.width, p.height, p.flags) && all;
     return all;
   }
-  std::array<Placement, kInOneStep> placed{};
+  std::array<Placement, kInOneStep> placed;
   {
     auto& t = kiv::wintable::Get();
     std::lock_guard guard(t.lock);

@@ -220,12 +220,12 @@ std::vector<win::HWND> ChildrenOf(win::HWND parent);
 // Whether the window's children, nearest the top first, begin with these (read in place).
 bool ChildrenBeginWith(win::HWND parent, std::span<const win::HWND> first);
 
-// One SetWindowPos of a batch.
+// One SetWindowPos of a batch (plain data, as a batch's array holds them).
 struct WindowPos {
-  win::HWND hwnd = 0;
-  win::HWND insertAfter = 0;
-  int x = 0, y = 0, width = 0, height = 0;
-  win::UINT flags = 0;
+  win::HWND hwnd;
+  win::HWND insertAfter;
+  int x, y, width, height;
+  win::UINT flags;
 };
 // SetWindowPos for each in turn, as a DeferWindowPos batch places them: child windows of the
 // calling thread change in one step, and then each is told what changed (WM_MOVE, WM_SIZE) in

@@ -36,13 +36,13 @@ class Placed {
   // top in the reverse order. True when they lie so already: the order is left alone then, as
   // placing them would give the same order again.
   bool OnTopAlready(win::HWND dialog) const {
-    std::array<win::HWND, 11> onTop{};
+    std::array<win::HWND, 11> onTop;
     for (std::size_t i = 0; i < count_; ++i) onTop[i] = lines_[count_ - 1 - i]->m_hWnd;
     return kiv::windows::ChildrenBeginWith(dialog, std::span<const win::HWND>(onTop.data(), count_));
   }
 
  private:
-  std::array<CKivRedLine*, 11> lines_{};
+  std::array<CKivRedLine*, 11> lines_;  // the first count_ of them
   std::size_t count_ = 0;
 };
 
@@ -67,7 +67,7 @@ class Moves {
   void Place() const { kiv::windows::SetWindowPositions(std::span<const kiv::windows::WindowPos>(moves_.data(), count_)); }
 
  private:
-  std::array<kiv::windows::WindowPos, 11> moves_{};
+  std::array<kiv::windows::WindowPos, 11> moves_;  // the first count_ of them
   std::size_t count_ = 0;
 };
 
