@@ -86,7 +86,7 @@ bool ThreadQueue::Post(const win::MSG& msg, const std::function<void()>& acknowl
   std::lock_guard guard(mutex);
   if (!alive) return false;
   if (own) {
-    posted.push_back(msg);
+    PostOwnLocked(std::span(&msg, 1));
     if (acknowledge) acknowledge();
     return true;  // the thread's own post: it is awake and looks next
   }
@@ -111,15 +111,21 @@ bool ThreadQueue::PostWithoutLock(const win::MSG& msg) {
   return true;
 }
 
+void ThreadQueue::PostOwnLocked(std::span<const win::MSG> messages) {
+  // Behind every message posted before. While no other thread's post waits, nothing is behind
+  // the messages taken ahead: the thread's posts join those, to be taken without the lock.
+  if (posted.empty()) ahead.append(messages);
+  else posted.append(messages);
+}
+
 bool ThreadQueue::PostAll(std::span<const win::MSG> messages) {
   std::lock_guard guard(mutex);
   if (!alive) return false;
-  const bool own = this == t_current;
-  for (const win::MSG& msg : messages) {
-    if (own) posted.push_back(msg);
-    else posted.PushFromOtherThread(msg);
+  if (this == t_current) {
+    PostOwnLocked(messages);
+    return true;
   }
-  if (own) return true;
+  for (const win::MSG& msg : messages) posted.PushFromOtherThread(msg);
   posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
   WakeLocked();
   return true;

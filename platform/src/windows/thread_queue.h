@@ -135,9 +135,10 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // sent is not empty: set with it under the lock, read by the owner thread without it.
   std::atomic<bool> sentWaiting{false};
   // Owner thread only:
-  // Posted messages moved out of `posted` together in one look, older than all still there: the
-  // thread takes them one by one without the lock while no sent message waits.
-  PostedQueue ahead;
+  // Posted messages older than all in `posted`: moved out of it together in one look, or the
+  // thread's own posts while `posted` held none. The thread takes them one by one without the
+  // lock while no sent message waits.
+  MessageRing ahead;
   win::HWND focus = 0;
   win::UINT nextTimerId = 1;
   // kiv::messages::SetIdleHook's hook; idleHooksSet moves with every SetIdleHook.
@@ -153,6 +154,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 
   // Post's road through the inbox; false when it is full or the thread has ended.
   bool PostWithoutLock(const win::MSG& msg);
+  // The owner thread's own posts, lock held.
+  void PostOwnLocked(std::span<const win::MSG> messages);
 
   const win::DWORD tid_;
   UniqueFd wake_;
