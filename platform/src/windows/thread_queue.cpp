@@ -30,11 +30,6 @@ Registry& registry() {
   return *r;
 }
 
-// Read for every message, so plain values that need no first-use guard, in the initial-exec
-// model (no look-up call for a shared library's thread-locals: the library is loaded with the
-// program, and a later dlopen has the static reserve).
-[[gnu::tls_model("initial-exec")]] thread_local ThreadQueue* t_current = nullptr;
-
 // Ends the thread's queue with the thread.
 struct Holder {
   std::shared_ptr<ThreadQueue> queue;
@@ -296,12 +291,7 @@ std::shared_ptr<ThreadQueue> CurrentShared() {
   return t_holder.queue;
 }
 
-ThreadQueue& Current() {
-  if (ThreadQueue* q = t_current) return *q;
-  return *CurrentShared();
-}
-
-ThreadQueue* CurrentIfAny() { return t_current; }
+[[gnu::tls_model("initial-exec")]] constinit thread_local ThreadQueue* t_current = nullptr;
 
 std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
   Registry& r = registry();

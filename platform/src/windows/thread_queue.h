@@ -169,11 +169,20 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   bool linkLeftToUs_ = false;
 };
 
+// The calling thread's queue once it has one. Read for every message, so a plain value that
+// needs no first-use guard, in the initial-exec model (no look-up call for a shared library's
+// thread-locals: the library is loaded with the program, and a later dlopen has the static
+// reserve).
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local ThreadQueue* t_current;
+
 // The calling thread's queue, created at first use.
-ThreadQueue& Current();
 std::shared_ptr<ThreadQueue> CurrentShared();
+inline ThreadQueue& Current() {
+  if (ThreadQueue* q = t_current) [[likely]] return *q;
+  return *CurrentShared();
+}
 // The calling thread's queue when it has one.
-ThreadQueue* CurrentIfAny();
+inline ThreadQueue* CurrentIfAny() { return t_current; }
 std::shared_ptr<ThreadQueue> Find(win::DWORD tid);
 // Posts messages to one window in their order (keys typed in one go), stamped with one time:
 // under one lock of its queue when it is a window of this process. False when it is no window.
