@@ -9,6 +9,7 @@
 // of the lock's, the ring's and the wake-up word's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -116,13 +117,16 @@ class MessageRing {
     slots_[(head_ + count_) & mask_] = msg;
     ++count_;
   }
-  // Several at once, in their order: room is made once.
+  // Several at once, in their order: room is made once, and they are copied in at most two runs
+  // (up to the storage's end, then from its start).
   void append(std::span<const win::MSG> messages) {
-    if (count_ + messages.size() > slots_.size()) Grow(count_ + messages.size());
-    for (const win::MSG& msg : messages) {
-      slots_[(head_ + count_) & mask_] = msg;
-      ++count_;
-    }
+    const std::size_t n = messages.size();
+    if (count_ + n > slots_.size()) Grow(count_ + n);
+    const std::size_t first = (head_ + count_) & mask_;
+    const std::size_t before = std::min(n, slots_.size() - first);
+    std::copy_n(messages.data(), before, slots_.data() + first);
+    std::copy_n(messages.data() + before, n - before, slots_.data());
+    count_ += n;
   }
 
   // The oldest message (the ring is not empty), and its removal.
