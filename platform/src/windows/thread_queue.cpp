@@ -36,11 +36,6 @@ Registry& registry() {
   return *r;
 }
 
-// Read for every message, so plain values that need no first-use guard, in the initial-exec
-// model (no look-up call for a shared library's thread-locals: the library is loaded with the
-// program, and a later dlopen has the static reserve).
-[[gnu::tls_model("initial-exec")]] thread_local ThreadQueue* t_current = nullptr;
-
 // Ends the thread's queue with the thread.
 struct Holder {
   std::shared_ptr<ThreadQueue> queue;
@@ -92,7 +87,7 @@ bool ThreadQueue::Post(const win::MSG& msg, const std::function<void()>& acknowl
   std::lock_guard guard(mutex);
   if (!alive) return false;
   if (own) {
-    posted.push_back(msg);
+    PostOwnLocked(std::span(&msg, 1));
     if (acknowledge) acknowledge();
     return true;  // the thread's own post: it is awake and looks next
   }
@@ -117,15 +112,21 @@ bool ThreadQueue::PostWithoutLock(const win::MSG& msg) {
   return true;
 }
 
+void ThreadQueue::PostOwnLocked(std::span<const win::MSG> messages) {
+  // Behind every message posted before. While no other thread's post waits, nothing is behind
+  // the messages taken ahead: the thread's posts join those, to be taken without the lock.
+  if (posted.empty()) ahead.append(messages);
+  else posted.append(messages);
+}
+
 bool ThreadQueue::PostAll(std::span<const win::MSG> messages) {
   std::lock_guard guard(mutex);
   if (!alive) return false;
-  const bool own = this == t_current;
-  for (const win::MSG& msg : messages) {
-    if (own) posted.push_back(msg);
-    else posted.PushFromOtherThread(msg);
+  if (this == t_current) {
+    PostOwnLocked(messages);
+    return true;
   }
-  if (own) return true;
+  for (const win::MSG& msg : messages) posted.PushFromOtherThread(msg);
   posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
   WakeLocked();
   return true;
@@ -315,12 +316,7 @@ std::shared_ptr<ThreadQueue> CurrentShared() {
   return t_holder.queue;
 }
 
-ThreadQueue& Current() {
-  if (ThreadQueue* q = t_current) return *q;
-  return *CurrentShared();
-}
-
-ThreadQueue* CurrentIfAny() { return t_current; }
+[[gnu::tls_model("initial-exec")]] constinit thread_local ThreadQueue* t_current = nullptr;
 
 std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
   Registry& r = registry();

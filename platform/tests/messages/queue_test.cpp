@@ -356,7 +356,9 @@ TEST_F(Queue, PostsFromOtherThreadsKeepTheirOrderWhateverRoadTheyTake) {
     int posts;          // by each poster
     bool receiverAway;  // the receiver looks only after every post was made
   };
-  for (const Case c : {Case{1, 300, true}, Case{3, 200, true}, Case{3, 3000, false}}) {
+  // Few enough posts that all of them may still wait in the inbox, or so many that most wait
+  // behind it in the queue.
+  for (const Case c : {Case{1, 300, true}, Case{3, 200, true}, Case{2, 20, true}, Case{3, 3000, false}}) {
     SCOPED_TRACE(testing::Message() << c.posters << " posters, " << c.posts << " posts");
     std::vector<int> next(c.posters, 0);
     int disorder = 0, taken = 0;
@@ -372,10 +374,17 @@ TEST_F(Queue, PostsFromOtherThreadsKeepTheirOrderWhateverRoadTheyTake) {
       posters.emplace_back([&, p] {
         for (int i = 0; i < c.posts; ++i) ASSERT_TRUE(PostMessage(hwnd, WM_USER, p, i));
       });
-    if (c.receiverAway)
+    if (c.receiverAway) {
       for (auto& t : posters) t.join();
+      // The receiver's own post, made while every other post waits for it.
+      ASSERT_TRUE(PostMessage(hwnd, WM_USER + 2, 0, 0));
+    }
     MSG msg;
     while (taken < c.posters * c.posts && GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
+    if (c.receiverAway) {
+      ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+      EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 2)) << "the receiver's post comes after those made before";
+    }
     for (auto& t : posters)
       if (t.joinable()) t.join();
     EXPECT_EQ(taken, c.posters * c.posts);
