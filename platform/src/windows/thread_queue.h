@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/clock/spin.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/timers.h"
 #include "platform/base/unique_fd.h"
@@ -149,8 +150,11 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   kiv::wintable::OwnWindows ownWindows;
 
  private:
-  // Host time a waiting thread stays awake for a hand-over before it sleeps.
-  static constexpr std::uint64_t kHandOverSpinNs = 10'000;
+  // Host time a waiting thread stays awake for a hand-over before it sleeps: learnt from the
+  // hand-overs before (a read of a laser takes longer than the least), never past the wait's end.
+  static constexpr std::uint64_t kHandOverSpinMinNs = 10'000;
+  static constexpr std::uint64_t kHandOverSpinMaxNs = 150'000;
+  std::uint64_t HandOverSpinNs(std::uint64_t deadline) const;
 
   // Post's road through the inbox; false when it is full or the thread has ended.
   bool PostWithoutLock(const win::MSG& msg);
@@ -165,6 +169,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Set (under mutex) while the thread sleeps in Wait; read by a post without the lock.
   std::atomic<bool> waiting_{false};
   std::atomic<bool> open_{true};  // `alive`, for a post without the lock
+  kiv::clock::SpinBudget handOverSpin_{kHandOverSpinMinNs, kHandOverSpinMaxNs};  // owner thread only
   std::vector<std::shared_ptr<IncomingLink>> links_;
   bool linkLeftToUs_ = false;
 };
