@@ -1,9 +1,12 @@
 // laser_read_bench: how long a read takes through the laser driver, from the first scan of the
-// read to message 0x930 at the application's window (read mode 3, CMPCNT 3: four identical
-// scans make a read; the hardware unpaced), beside Decode_Req alone on the same four scans, in
-// one run, the two in turn by rounds. Prints p50 and p99 of both and the ratio of the p50s; the
-// target is 2 or less. The driver is measured with its default good-read signals and again
-// without them.
+// read (the host time at which the driver's scanning thread took it from the laser stand-in) to
+// message 0x930 at the application's window (the time its window procedure gets it), in read
+// mode 3 with CMPCNT 3 (four identical scans make a read; the hardware unpaced), beside
+// Decode_Req alone on the same four scans, in one run, the two in turn by rounds. Prints p50 and
+// p99 of both and the ratio of the p50s; the target is 2 or less. The driver is measured with
+// its default good-read signals and again without them. For each it also prints, for
+// information (no target), the span from the application's play of the scene, which adds the
+// hand-over of the scene to the scanning thread before the first scan.
 //
 //   laser_read_bench [reads]   (default 400)
 #include <stdlib.h>
@@ -120,21 +123,30 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < corpus.streams.size(); i += 2) symbols.push_back(corpus.streams[i].widths);
 
   const std::filesystem::path root = MakeTerminal();
-  std::vector<double> signalledUs, quietUs, decodeUs;
+  // Microseconds of each read, from its first scan and from the play of its scene.
+  struct Spans {
+    std::vector<double> fromFirstScan, fromPlay;
+  };
+  Spans signalledUs, quietUs;
+  std::vector<double> decodeUs;
   {
     Driver driver;
     std::size_t notified = 0;
+    Clock::time_point notifiedAt;
     kiv::windows::WindowOptions window;
     window.className = u"KivLaserBench";
     window.proc = [&](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) -> win::LRESULT {
-      if (message == kiv::lzr::kReadMessage && wParam == 1) ++notified;
+      if (message == kiv::lzr::kReadMessage && wParam == 1) {
+        notifiedAt = Clock::now();
+        ++notified;
+      }
       return win::DefWindowProc(hwnd, message, wParam, lParam);
     };
     const win::HWND hwnd = kiv::windows::Create(window);
 
     // One session of reads [first, first + count); the good-read signals (buzzer and LED
     // through "SLD1:") on or off.
-    const auto session = [&](bool signals, std::size_t first, std::size_t count, std::vector<double>& us) {
+    const auto session = [&](bool signals, std::size_t first, std::size_t count, Spans& us) {
       kiv::lzr::LzrOptions options = kiv::lzr::DefaultLzrOptions();
       options.readMode = 3;
       options.cmpCnt = 3;
@@ -154,11 +166,14 @@ int main(int argc, char** argv) {
         kiv::lzrhw::Scene scene;
         scene.scans = kiv::lzrhw::Sweeps(symbols[i % symbols.size()], kScansPerRead);
         const std::size_t before = notified;
-        const auto t0 = Clock::now();
+        const auto played = Clock::now();
         kiv::lzrhw::Play(std::move(scene));  // the next scan the driver takes is the read's first
         win::MSG msg;
         while (notified == before && win::GetMessage(&msg, 0, 0, 0) > 0) win::DispatchMessage(&msg);
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        const auto firstScan = kiv::lzrhw::FirstScanTaken();
+        if (notified == before || !firstScan) Fail("a read without its first scan or its 0x930");
+        us.fromFirstScan.push_back(std::chrono::duration<double, std::micro>(notifiedAt - *firstScan).count());
+        us.fromPlay.push_back(std::chrono::duration<double, std::micro>(notifiedAt - played).count());
         driver.Request(Code::TakeRecord, nullptr, 0, record, sizeof record);
       }
       driver.Request(Code::CloseSession, nullptr, 0, nullptr, 0);  // stops the scan
@@ -190,13 +205,18 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
 
-  const Percentiles signalled = Of(signalledUs), quiet = Of(quietUs), decode = Of(decodeUs);
+  const Percentiles decode = Of(decodeUs);
+  const auto line = [&](const char* what, const std::vector<double>& us) {
+    const Percentiles p = Of(us);
+    std::printf("  %-40s p50 %7.1f us   p99 %7.1f us   ratio %.2f\n", what, p.p50, p.p99, p.p50 / decode.p50);
+  };
   std::printf("laser read, first scan to 0x930 (read mode 3, CMPCNT 3, unpaced), %zu reads each\n", reads);
-  std::printf("  driver, buzzer and LED    p50 %9.1f us   p99 %9.1f us   ratio %.2f\n", signalled.p50, signalled.p99,
-              signalled.p50 / decode.p50);
-  std::printf("  driver, no good-read sign p50 %9.1f us   p99 %9.1f us   ratio %.2f\n", quiet.p50, quiet.p99,
-              quiet.p50 / decode.p50);
-  std::printf("  Decode_Req x4 (floor)     p50 %9.1f us   p99 %9.1f us\n", decode.p50, decode.p99);
+  line("driver, buzzer and LED", signalledUs.fromFirstScan);
+  line("driver, no good-read signals", quietUs.fromFirstScan);
+  std::printf("  %-40s p50 %7.1f us   p99 %7.1f us\n", "Decode_Req x4 (floor)", decode.p50, decode.p99);
   std::printf("  target: ratio of p50s <= 2 (the defaults: buzzer and LED on)\n");
+  std::printf("from the play call to 0x930 (adds the scene's hand-over; for information, no target)\n");
+  line("driver, buzzer and LED, from play", signalledUs.fromPlay);
+  line("driver, no good-read signals, from play", quietUs.fromPlay);
   return 0;
 }

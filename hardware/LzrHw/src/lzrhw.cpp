@@ -28,6 +28,7 @@ struct Played {
   Scene scene;
   std::uint64_t atMs = 0;      // when it was played: paced scans count from here
   std::size_t firstEvent = 0;  // the trigger events before it, pressed by Play
+  std::uint64_t number = 0;    // counts the scenes played, from 1
 };
 
 struct Hardware {
@@ -44,6 +45,7 @@ struct Hardware {
   alignas(64) std::atomic<std::uint64_t> generation{0};  // moves with every Play and Reset
   std::atomic<Played*> played{nullptr};                   // a scene no scan has taken yet
   std::atomic<Played*> retired{nullptr};
+  std::atomic<std::uint64_t> plays{0};  // the number of the scene played last
   std::atomic<int> playerCpu{-1};     // where the last scene was played from
   std::atomic<int> sleepingScans{0};  // scans about to sleep, or asleep, on `changed`
   // Where the played scene's scans and first widths lie: a scan that sees the generation move
@@ -59,6 +61,10 @@ struct Hardware {
   std::size_t cursor = 0;     // scans delivered while the scene plays
   std::size_t nextEvent = 0;  // index into the scene's triggers, sorted by scan
   std::uint64_t nextDueMs = 0;
+  // When a scan took the first scan of scene number firstScanOf (written by the scan under the
+  // lock, read by the player without it: beside what the scan writes anyway).
+  std::atomic<std::uint64_t> firstScanOf{0};
+  std::atomic<std::chrono::steady_clock::rep> firstScanAt{0};
 
   Scan current = Blank();
   std::thread::id scanningThread;
@@ -202,7 +208,8 @@ void Play(Scene scene) {
   Hardware& h = hardware();
   std::stable_sort(scene.triggers.begin(), scene.triggers.end(),
                    [](const TriggerEvent& a, const TriggerEvent& b) { return a.atScan < b.atScan; });
-  auto* fresh = new Played{std::move(scene), kiv::clock::NowMs(), 0};
+  auto* fresh = new Played{std::move(scene), kiv::clock::NowMs(), 0,
+                           h.plays.fetch_add(1, std::memory_order_relaxed) + 1};
   std::vector<TriggerEvent> due;
   const std::vector<TriggerEvent>& triggers = fresh->scene.triggers;
   while (fresh->firstEvent < triggers.size() && triggers[fresh->firstEvent].atScan == 0)
@@ -242,6 +249,14 @@ std::thread::id ScanningThread() {
   return h.scanningThread;
 }
 
+std::optional<std::chrono::steady_clock::time_point> FirstScanTaken() {
+  const Hardware& h = hardware();
+  const std::uint64_t of = h.firstScanOf.load(std::memory_order_acquire);
+  if (of == 0 || of != h.plays.load(std::memory_order_relaxed)) return std::nullopt;
+  using Clock = std::chrono::steady_clock;
+  return Clock::time_point(Clock::duration(h.firstScanAt.load(std::memory_order_relaxed)));
+}
+
 State Current() {
   Hardware& h = hardware();
   std::lock_guard guard(h.lock);
@@ -278,6 +293,7 @@ void Reset() {
     h.scene = new Played;
     h.cursor = 0;
     h.nextEvent = 0;
+    h.firstScanOf.store(0, std::memory_order_relaxed);
     static const Scan blank = Blank();
     h.current = blank;  // a copy keeps the room taken for scans
     h.state = State{};
@@ -387,6 +403,10 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
       if (h.state.beamOn) {
         due = kiv::lzrhw::DueEvents(h);
         static const kiv::lzrhw::Scan blank = kiv::lzrhw::Blank();
+        if (scripted && h.cursor == 0) {
+          h.firstScanAt.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+          h.firstScanOf.store(h.scene->number, std::memory_order_release);
+        }
         h.current = scripted ? scene.scans[h.cursor] : blank;  // copies into kept capacity
         ++h.cursor;
       } else {

@@ -119,6 +119,34 @@ TEST_F(LzrHwTest, ScenesPlayedWhileScansRunAreTakenWhole) {
   EXPECT_GT(scans, 0);
 }
 
+// The time of a scene's first scan belongs to that scene: none before a scan takes it, none
+// for a scene that has no scans, none carried over from the scene before.
+TEST_F(LzrHwTest, FirstScanTimeIsTheLastPlayedScenesOwn) {
+  using Clock = std::chrono::steady_clock;
+  LSCHwLaserOn();
+  Scene scene;
+  scene.scans = kiv::lzrhw::Sweeps({10, 20, 30}, 2);
+  kiv::lzrhw::Play(scene);
+  EXPECT_FALSE(kiv::lzrhw::FirstScanTaken()) << "played, not yet taken";
+  const Clock::time_point before = Clock::now();
+  Take();
+  const Clock::time_point after = Clock::now();
+  Take();  // the second scan leaves the first's time
+  const auto first = kiv::lzrhw::FirstScanTaken();
+  ASSERT_TRUE(first);
+  EXPECT_GE(*first, before);
+  EXPECT_LE(*first, after);
+
+  kiv::lzrhw::Play(Scene{});
+  Take();  // a blank: the empty scene has no first scan
+  EXPECT_FALSE(kiv::lzrhw::FirstScanTaken());
+  kiv::lzrhw::Play(scene);
+  EXPECT_FALSE(kiv::lzrhw::FirstScanTaken()) << "the scene before's time is not this one's";
+  Take();
+  ASSERT_TRUE(kiv::lzrhw::FirstScanTaken());
+  EXPECT_GE(*kiv::lzrhw::FirstScanTaken(), after);
+}
+
 TEST_F(LzrHwTest, TriggersHappenBeforeTheirScanAndErrorsAreReported) {
   Scene scene;
   scene.scans = {kiv::lzrhw::Blank(), Scan{{}, 3}, Scan{{}, 1, true}};

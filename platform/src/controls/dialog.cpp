@@ -72,6 +72,53 @@ void MoveFocus(win::HWND target) {
     win::SendMessage(target, win::EM_SETSEL, 0, -1);
 }
 
+// WM_GETDLGCODE's lParam names the key's message. A dialog asks this of its control for every
+// key, so the message goes as a copy in the thread's own storage, under one token kept for the
+// thread's life instead of a token made and given back for each key; what the control changed in
+// the copy comes back. An ask made while another is under way (the control ran a dialog of its
+// own meanwhile) names the message itself.
+struct KeyAsked {
+  win::MSG msg;
+  bool asking;
+  win::LPARAM token;  // names msg; 0 before the thread's first ask
+};
+// Plain data in the initial-exec model: read for every key without a look-up call.
+[[gnu::tls_model("initial-exec")]] constinit thread_local KeyAsked t_keyAsked{};
+
+// The token of the thread's copy, made at its first ask and given back when the thread ends.
+[[gnu::noinline]] win::LPARAM KeepKeyToken() {
+  struct Kept {
+    messages::PointerParam param{&t_keyAsked.msg};
+    ~Kept() { t_keyAsked.token = 0; }
+  };
+  static thread_local Kept kept;
+  return kept.param.value();
+}
+
+win::LRESULT AskDialogCode(win::HWND control, win::MSG* msg) {
+  KeyAsked& asked = t_keyAsked;
+  if (asked.asking) {
+    const messages::PointerParam param(msg);
+    return win::SendMessage(control, win::WM_GETDLGCODE, msg->wParam, param.value());
+  }
+  if (asked.token == 0) asked.token = KeepKeyToken();
+  struct Asking {
+    KeyAsked& asked;
+    win::MSG* msg;
+    Asking(KeyAsked& a, win::MSG* m) : asked(a), msg(m) {
+      asked.msg = *msg;
+      asked.asking = true;
+    }
+    ~Asking() {
+      asked.asking = false;
+      *msg = asked.msg;
+    }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+  } asking(asked, msg);
+  return win::SendMessage(control, win::WM_GETDLGCODE, msg->wParam, asked.token);
+}
+
 void Command(win::HWND dialog, int id) {
   const win::HWND control = win::GetDlgItem(dialog, id);
   if (control != 0 && !win::IsWindowEnabled(control)) return;
@@ -168,8 +215,7 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
   if (msg == nullptr || dialog == 0 || !kiv::dialogs::DialogOrWithin(dialog, msg->hwnd)) return FALSE;
   if (msg->message == WM_KEYDOWN) {
-    kiv::messages::PointerParam param(msg);
-    const LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, param.value());
+    const LRESULT code = kiv::dialogs::AskDialogCode(msg->hwnd, msg);
     if ((code & DLGC_WANTALLKEYS) == 0) {
       switch (msg->wParam) {
         case VK_TAB:

@@ -23,10 +23,8 @@ std::intptr_t CDialog::DoModal() {
   }
   // A modal dialog shows itself once it runs, as the framework's modal loop does.
   if (!ended_ && !win::IsWindowVisible(hwnd)) win::ShowWindow(hwnd, win::SW_SHOW);
-  const std::intptr_t result = modal::RunModalLoop(hwnd, owner, [hwnd](const win::MSG& m) {
-    win::MSG copy = m;
-    return WalkPreTranslateTree(hwnd, &copy) != win::FALSE;
-  });
+  const std::intptr_t result = modal::RunModalLoop(
+      hwnd, owner, [hwnd](win::MSG& m) { return WalkPreTranslateTree(hwnd, &m) != win::FALSE; });
   modal_ = false;
   return result;
 }

@@ -20,15 +20,31 @@ namespace {
 // Temporary objects of windows no object is bound to; dropped once their windows have gone.
 thread_local std::unordered_map<win::HWND, std::unique_ptr<CWnd>> t_temporary;
 
-// The message the thread's innermost Dispatch handles (for Default); nested messages save and
-// restore it. Kept with the thread, not the object, so that nothing touches an object after
-// its handler returns (the handler may have deleted it).
+// The message the thread's innermost Dispatch handles (for Default), kept in that Dispatch's
+// frame; nested messages save and restore the pointer. Kept with the thread, not the object, so
+// that nothing touches an object after its handler returns (the handler may have deleted it).
 struct CurrentMessage {
   win::UINT message = 0;
   win::WPARAM wParam = 0;
   win::LPARAM lParam = 0;
 };
-[[gnu::tls_model("initial-exec")]] constinit thread_local CurrentMessage t_current{};
+[[gnu::tls_model("initial-exec")]] constinit thread_local const CurrentMessage* t_current = nullptr;
+
+// Makes its message the thread's current one for as long as it lives.
+class CurrentScope {
+ public:
+  CurrentScope(win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
+      : message_{message, wParam, lParam}, saved_(t_current) {
+    t_current = &message_;
+  }
+  ~CurrentScope() { t_current = saved_; }
+  CurrentScope(const CurrentScope&) = delete;
+  CurrentScope& operator=(const CurrentScope&) = delete;
+
+ private:
+  const CurrentMessage message_;
+  const CurrentMessage* const saved_;
+};
 
 // The object bound to the window, as FromHandlePermanent; a window of the calling thread without
 // a call.
@@ -173,18 +189,16 @@ win::BOOL CWnd::DestroyWindow() {
 
 win::LRESULT CWnd::Dispatch(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   if (message == win::WM_NCDESTROY) [[unlikely]] return DispatchLast(wParam, lParam);
-  const CurrentMessage saved = t_current;
-  t_current = CurrentMessage{message, wParam, lParam};
-  const win::LRESULT result = WindowProc(message, wParam, lParam);
-  t_current = saved;
-  return result;
+  const CurrentScope current(message, wParam, lParam);
+  return WindowProc(message, wParam, lParam);
 }
 
 win::LRESULT CWnd::DispatchLast(win::WPARAM wParam, win::LPARAM lParam) {
-  const CurrentMessage saved = t_current;
-  t_current = CurrentMessage{win::WM_NCDESTROY, wParam, lParam};
-  const win::LRESULT result = WindowProc(win::WM_NCDESTROY, wParam, lParam);
-  t_current = saved;
+  win::LRESULT result;
+  {
+    const CurrentScope current(win::WM_NCDESTROY, wParam, lParam);
+    result = WindowProc(win::WM_NCDESTROY, wParam, lParam);
+  }
   // The window is gone: unbind, then let the object go if it wants to (it may delete itself).
   windows::WindowProc super = std::move(superProc_);
   superFn_ = nullptr;
@@ -256,7 +270,12 @@ win::LRESULT CWnd::DefWindowProc(win::UINT message, win::WPARAM wParam, win::LPA
   return win::DefWindowProc(m_hWnd, message, wParam, lParam);
 }
 
-win::LRESULT CWnd::Default() { return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam); }
+win::LRESULT CWnd::Default() {
+  // Outside any message (a handler called directly): WM_NULL.
+  static constexpr CurrentMessage kNone{};
+  const CurrentMessage& current = t_current != nullptr ? *t_current : kNone;
+  return DefWindowProc(current.message, current.wParam, current.lParam);
+}
 
 win::BOOL CWnd::PreTranslateMessage(win::MSG*) { return win::FALSE; }
 

@@ -1,5 +1,7 @@
 #include "platform/windows/hotkeys.h"
 
+#include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct HotKey {
 struct Table {
   std::mutex lock;
   std::vector<HotKey> keys;
+  // keys.size(), set under the lock: every key pressed asks, and mostly none is claimed.
+  std::atomic<std::size_t> claimed{0};
 };
 
 Table& table() {
@@ -54,6 +58,7 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
     }
   }
   t.keys.push_back({hwnd, id, mods, virtualKey, modifiers & MOD_KEYUP});
+  t.claimed.store(t.keys.size(), std::memory_order_release);
   return TRUE;
 }
 
@@ -63,6 +68,7 @@ BOOL UnregisterHotKey(HWND hwnd, int id) {
   for (auto it = t.keys.begin(); it != t.keys.end(); ++it) {
     if (it->hwnd == hwnd && it->id == id) {
       t.keys.erase(it);
+      t.claimed.store(t.keys.size(), std::memory_order_release);
       return TRUE;
     }
   }
@@ -76,6 +82,7 @@ namespace kiv::hotkeys {
 
 std::optional<Claim> Find(win::UINT modifiers, win::UINT virtualKey) {
   Table& t = table();
+  if (t.claimed.load(std::memory_order_acquire) == 0) return std::nullopt;
   std::lock_guard guard(t.lock);
   win::UINT mods = modifiers & ~win::MOD_KEYUP;
   for (const HotKey& k : t.keys)

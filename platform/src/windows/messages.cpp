@@ -37,8 +37,10 @@ bool windowMatches(HWND messageWindow, HWND filter) {
   return filter == 0 || messageWindow == filter;
 }
 
-// The first message of `messages` that passes the filter.
-bool takeFirstMatching(kiv::msgq::PostedQueue& messages, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax,
+// The first message of `messages` (the messages taken ahead, or those posted) that passes the
+// filter.
+template <class Messages>
+bool takeFirstMatching(Messages& messages, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax,
                        bool remove) {
   for (auto it = messages.begin(); it != messages.end(); ++it) {
     if (!inRange(it->message, filterMin, filterMax) || !windowMatches(it->hwnd, hwnd)) continue;
@@ -76,29 +78,16 @@ bool takeFirstMatching(kiv::msgq::PostedQueue& messages, MSG* out, HWND hwnd, UI
   return true;
 }
 
-// How many posted messages one look moves ahead at most.
-constexpr std::size_t kTakenAhead = 64;
-
-// One look at the queue, lock held: posted messages first (those moved ahead before the rest),
+// One look at the queue, lock held: posted messages first (those taken ahead before the rest),
 // then quit, then a due timer. *nextDue receives the earliest timer deadline still to come. The
-// usual look (no filter, the oldest taken) moves the next posted messages ahead.
+// usual look (no filter, the oldest taken) moves all posted messages ahead at once.
 inline bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
                        std::uint64_t* nextDue) {
   if (hwnd == 0 && filterMin == 0 && filterMax == 0) {
+    if (q.ahead.empty() && !q.posted.empty()) q.posted.MoveAllTo(q.ahead);
     if (!q.ahead.empty()) {
       *out = q.ahead.front();
       if (remove) q.ahead.pop_front();
-      return true;
-    }
-    if (!q.posted.empty()) {
-      *out = q.posted.front();
-      if (remove) {
-        q.posted.pop_front();
-        while (!q.posted.empty() && q.ahead.size() < kTakenAhead) {
-          q.ahead.push_back(q.posted.front());
-          q.posted.pop_front();
-        }
-      }
       return true;
     }
   }
@@ -132,7 +121,8 @@ std::atomic<bool> g_idleMarked{false};
 // something in the queue.
 bool runIdleHook(ThreadQueue& q, std::unique_lock<kiv::msgq::QueueLock>& lock) {
   if (!q.idleHook || q.inIdleHook) return false;
-  const std::size_t before = q.posted.size();
+  // Its own posts may join the messages taken ahead.
+  const std::size_t before = q.posted.size() + q.ahead.size();
   lock.unlock();
   q.inIdleHook = true;
   // Held here while it runs (it may set another hook), and put back unless it did.
@@ -143,7 +133,7 @@ bool runIdleHook(ThreadQueue& q, std::unique_lock<kiv::msgq::QueueLock>& lock) {
   if (q.idleHooksSet == set) q.idleHook = std::move(hook);
   q.inIdleHook = false;
   lock.lock();
-  return again || q.posted.size() != before || q.quitPosted || !q.sent.empty();
+  return again || q.posted.size() + q.ahead.size() != before || q.quitPosted || !q.sent.empty();
 }
 
 // A copy of WM_COPYDATA's data, so that the receiver never reads the sender's memory after a

@@ -1,30 +1,11 @@
 #include "platform/windows/modal.h"
 
-#include <optional>
+#include <memory>
 
 #include "platform/base/lasterror.h"
 #include "platform/process/thread.h"
 #include "platform/windows/windows.h"
 #include "windows/window_table.h"
-
-namespace {
-
-// The dialog's result once it has ended.
-std::optional<std::intptr_t> endedWith(win::HWND dialog) {
-  // Asked before every message: the loop's own dialog is read without the lock.
-  if (const auto* own = kiv::wintable::OwnedByCaller(dialog)) {
-    if (!own->dialogEnded.load(std::memory_order_acquire)) return std::nullopt;
-    return own->dialogResult.load(std::memory_order_relaxed);
-  }
-  auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
-  auto* w = kiv::wintable::Lookup(t, dialog);
-  if (!w) return -1;
-  if (!w->dialogEnded.load(std::memory_order_relaxed)) return std::nullopt;
-  return w->dialogResult.load(std::memory_order_relaxed);
-}
-
-}  // namespace
 
 namespace win {
 
@@ -44,8 +25,11 @@ BOOL EndDialog(HWND dialog, std::intptr_t result) {
 
 namespace kiv::modal {
 
-std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, FunctionRef<bool(const win::MSG&)> preTranslate) {
-  if (!kiv::wintable::Find(dialog)) {
+std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, FunctionRef<bool(win::MSG&)> preTranslate) {
+  // Held while the loop runs: asked before every message whether the dialog ended or went,
+  // without a look-up.
+  const std::shared_ptr<kiv::wintable::Window> window = kiv::wintable::Find(dialog);
+  if (!window) {
     win::SetLastError(win::ERROR_INVALID_WINDOW_HANDLE);
     return -1;
   }
@@ -54,8 +38,9 @@ std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, FunctionRef<bool(c
   std::intptr_t result = -1;
   win::MSG msg;
   for (;;) {
-    if (auto ended = endedWith(dialog)) {
-      result = *ended;
+    if (window->removed.load(std::memory_order_acquire)) break;
+    if (window->dialogEnded.load(std::memory_order_acquire)) {
+      result = window->dialogResult.load(std::memory_order_relaxed);
       break;
     }
     win::BOOL got = win::GetMessage(&msg, 0, 0, 0);
@@ -69,7 +54,7 @@ std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, FunctionRef<bool(c
     win::DispatchMessage(&msg);
   }
   if (disabledOwner) win::EnableWindow(owner, win::TRUE);
-  if (kiv::wintable::Find(dialog)) win::DestroyWindow(dialog);
+  if (!window->removed.load(std::memory_order_acquire)) win::DestroyWindow(dialog);
   return result;
 }
 

@@ -9,11 +9,14 @@
 // of the lock's, the ring's and the wake-up word's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/windows/messages.h"
@@ -83,13 +86,15 @@ class PostInbox {
   std::array<Slot, kSlots> slots_;
 };
 
-class PostedQueue {
+// Messages oldest first: a ring over storage that only grows. The thread's messages taken ahead
+// live in one; the posted ones in another, behind the inbox (PostedQueue).
+class MessageRing {
  public:
   class iterator {
    public:
-    iterator(PostedQueue* queue, std::size_t index) : queue_(queue), index_(index) {}
-    win::MSG& operator*() const { return queue_->at(index_); }
-    win::MSG* operator->() const { return &queue_->at(index_); }
+    iterator(MessageRing* ring, std::size_t index) : ring_(ring), index_(index) {}
+    win::MSG& operator*() const { return ring_->at(index_); }
+    win::MSG* operator->() const { return &ring_->at(index_); }
     iterator& operator++() {
       ++index_;
       return *this;
@@ -97,49 +102,34 @@ class PostedQueue {
     bool operator==(const iterator& other) const = default;
 
    private:
-    friend class PostedQueue;
-    PostedQueue* queue_;
+    friend class MessageRing;
+    MessageRing* ring_;
     std::size_t index_;  // from the oldest
   };
 
-  // Every member below is called under the queue's lock; those that look at the messages or add
-  // one first move what the inbox holds into the ring.
-  bool empty() {
-    Collect();
-    return count_ == 0;
-  }
-  std::size_t size() {
-    Collect();
-    return count_;
-  }
-  iterator begin() {
-    Collect();
-    return {this, 0};
-  }
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  iterator begin() { return {this, 0}; }
   iterator end() { return {this, count_}; }
 
-  // A post of the owner thread.
   void push_back(const win::MSG& msg) {
-    Collect();
-    Append(msg);
+    if (count_ == slots_.size()) Grow(count_ + 1);
+    slots_[(head_ + count_) & mask_] = msg;
+    ++count_;
+  }
+  // Several at once, in their order: room is made once, and they are copied in at most two runs
+  // (up to the storage's end, then from its start).
+  void append(std::span<const win::MSG> messages) {
+    const std::size_t n = messages.size();
+    if (count_ + n > slots_.size()) Grow(count_ + n);
+    const std::size_t first = (head_ + count_) & mask_;
+    const std::size_t before = std::min(n, slots_.size() - first);
+    std::copy_n(messages.data(), before, slots_.data() + first);
+    std::copy_n(messages.data() + before, n - before, slots_.data());
+    count_ += n;
   }
 
-  // A post of another thread, made under the lock (one that has to be, or whose inbox was
-  // full). It goes through the inbox too: that thread's earlier posts may still wait there behind
-  // a slot that a third poster has claimed and not yet filled.
-  void PushFromOtherThread(const win::MSG& msg) {
-    while (!inbox_.Offer(msg)) {
-      // Full: the oldest go to the ring. Nothing goes only while the oldest slot is being
-      // filled, which its poster does in its next few instructions.
-      if (!Collect()) std::this_thread::yield();
-    }
-  }
-
-  // Any thread, without the lock: see PostInbox.
-  bool Offer(const win::MSG& msg) { return inbox_.Offer(msg); }
-  bool InboxReady() const { return inbox_.Ready(); }
-
-  // The oldest message (the queue is not empty: empty() said so), and its removal.
+  // The oldest message (the ring is not empty), and its removal.
   const win::MSG& front() const { return slots_[head_]; }
   void pop_front() {
     head_ = (head_ + 1) & mask_;
@@ -160,34 +150,25 @@ class PostedQueue {
   }
 
   void clear() {
-    Collect();
     head_ = 0;
     count_ = 0;
+  }
+
+  void swap(MessageRing& other) noexcept {
+    slots_.swap(other.slots_);
+    std::swap(mask_, other.mask_);
+    std::swap(head_, other.head_);
+    std::swap(count_, other.count_);
   }
 
  private:
   // The storage's size is a power of two: an index wraps with a mask, not a division.
   win::MSG& at(std::size_t index) { return slots_[(head_ + index) & mask_]; }
 
-  // True when it moved any.
-  bool Collect() {
-    bool any = false;
-    win::MSG msg;
-    while (inbox_.Take(&msg)) {
-      Append(msg);
-      any = true;
-    }
-    return any;
-  }
-
-  void Append(const win::MSG& msg) {
-    if (count_ == slots_.size()) Grow();
-    slots_[(head_ + count_) & mask_] = msg;
-    ++count_;
-  }
-
-  void Grow() {
-    std::vector<win::MSG> larger(slots_.empty() ? 16 : 2 * slots_.size());
+  [[gnu::noinline]] void Grow(std::size_t needed) {
+    std::size_t size = slots_.empty() ? 16 : 2 * slots_.size();
+    while (size < needed) size *= 2;
+    std::vector<win::MSG> larger(size);
     for (std::size_t i = 0; i < count_; ++i) larger[i] = at(i);
     slots_.swap(larger);
     mask_ = slots_.size() - 1;
@@ -198,6 +179,77 @@ class PostedQueue {
   std::size_t mask_ = 0;  // slots_.size() - 1
   std::size_t head_ = 0;
   std::size_t count_ = 0;
+};
+
+// The posted messages of one thread: the ring, and the inbox that other threads post into
+// without the lock. Every member below is called under the queue's lock; those that look at the
+// messages or add one first move what the inbox holds into the ring.
+class PostedQueue {
+ public:
+  using iterator = MessageRing::iterator;
+
+  bool empty() {
+    Collect();
+    return ring_.empty();
+  }
+  std::size_t size() {
+    Collect();
+    return ring_.size();
+  }
+  iterator begin() {
+    Collect();
+    return ring_.begin();
+  }
+  iterator end() { return ring_.end(); }
+
+  // Posts of the owner thread, behind every post made before them.
+  void append(std::span<const win::MSG> messages) {
+    Collect();
+    ring_.append(messages);
+  }
+
+  // A post of another thread, made under the lock (one that has to be, or whose inbox was
+  // full). It goes through the inbox too: that thread's earlier posts may still wait there behind
+  // a slot that a third poster has claimed and not yet filled.
+  void PushFromOtherThread(const win::MSG& msg) {
+    while (!inbox_.Offer(msg)) {
+      // Full: the oldest go to the ring. Nothing goes only while the oldest slot is being
+      // filled, which its poster does in its next few instructions.
+      if (!Collect()) std::this_thread::yield();
+    }
+  }
+
+  // Any thread, without the lock: see PostInbox.
+  bool Offer(const win::MSG& msg) { return inbox_.Offer(msg); }
+  bool InboxReady() const { return inbox_.Ready(); }
+
+  // The oldest message (the queue is not empty: empty() said so), and its removal.
+  const win::MSG& front() const { return ring_.front(); }
+  void pop_front() { ring_.pop_front(); }
+  void erase(iterator position) { ring_.erase(position); }
+
+  // Every message, inbox included, handed to `to` (empty) at once, oldest first.
+  void MoveAllTo(MessageRing& to) {
+    Collect();
+    to.swap(ring_);
+  }
+
+  void clear() {
+    Collect();
+    ring_.clear();
+  }
+
+ private:
+  // True when it moved any. With nothing in the inbox (the usual case of a thread that posts
+  // to itself) a look at the oldest slot's turn.
+  bool Collect() {
+    if (!inbox_.Ready()) [[likely]] return false;
+    win::MSG msg;
+    while (inbox_.Take(&msg)) ring_.push_back(msg);
+    return true;
+  }
+
+  MessageRing ring_;
   PostInbox inbox_;
 };
 

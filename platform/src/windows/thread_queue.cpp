@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <unordered_map>
 #include <utility>
 
@@ -21,6 +22,11 @@ namespace {
 
 constexpr std::uint64_t kHungAfterMs = 5000;
 
+std::uint64_t NsSince(std::chrono::steady_clock::time_point start) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
 struct Registry {
   std::mutex lock;
   std::unordered_map<win::DWORD, std::weak_ptr<ThreadQueue>> queues;
@@ -29,11 +35,6 @@ Registry& registry() {
   static Registry* r = new Registry;
   return *r;
 }
-
-// Read for every message, so plain values that need no first-use guard, in the initial-exec
-// model (no look-up call for a shared library's thread-locals: the library is loaded with the
-// program, and a later dlopen has the static reserve).
-[[gnu::tls_model("initial-exec")]] thread_local ThreadQueue* t_current = nullptr;
 
 // Ends the thread's queue with the thread.
 struct Holder {
@@ -86,7 +87,7 @@ bool ThreadQueue::Post(const win::MSG& msg, const std::function<void()>& acknowl
   std::lock_guard guard(mutex);
   if (!alive) return false;
   if (own) {
-    posted.push_back(msg);
+    PostOwnLocked(std::span(&msg, 1));
     if (acknowledge) acknowledge();
     return true;  // the thread's own post: it is awake and looks next
   }
@@ -111,15 +112,21 @@ bool ThreadQueue::PostWithoutLock(const win::MSG& msg) {
   return true;
 }
 
+void ThreadQueue::PostOwnLocked(std::span<const win::MSG> messages) {
+  // Behind every message posted before. While no other thread's post waits, nothing is behind
+  // the messages taken ahead: the thread's posts join those, to be taken without the lock.
+  if (posted.empty()) ahead.append(messages);
+  else posted.append(messages);
+}
+
 bool ThreadQueue::PostAll(std::span<const win::MSG> messages) {
   std::lock_guard guard(mutex);
   if (!alive) return false;
-  const bool own = this == t_current;
-  for (const win::MSG& msg : messages) {
-    if (own) posted.push_back(msg);
-    else posted.PushFromOtherThread(msg);
+  if (this == t_current) {
+    PostOwnLocked(messages);
+    return true;
   }
-  if (own) return true;
+  for (const win::MSG& msg : messages) posted.PushFromOtherThread(msg);
   posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
   WakeLocked();
   return true;
@@ -142,19 +149,36 @@ void ThreadQueue::WakeLocked() {
   [[maybe_unused]] ssize_t n = ::write(wake_.get(), &one, sizeof one);
 }
 
+std::uint64_t ThreadQueue::HandOverSpinNs(std::uint64_t deadline) const {
+  const std::uint64_t ns = handOverSpin_.Ns();
+  if (ns <= kHandOverSpinMinNs || deadline == kiv::clock::kNever) return ns;
+  // The clock counts whole milliseconds: the deadline may be up to one nearer than it shows.
+  const std::uint64_t now = kiv::clock::NowMs();
+  const double leftNs = deadline > now + 1 ? static_cast<double>(deadline - now - 1) * 1e6 / kiv::clock::Factor() : 0;
+  return std::max(kHandOverSpinMinNs, std::min(ns, static_cast<std::uint64_t>(leftNs)));
+}
+
 bool ThreadQueue::Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline, int fd) {
   // What another thread of the process hands over usually comes within microseconds; waiting
-  // for it awake spares the poster the wake-up write and this thread the poll and the read.
+  // for it awake spares the poster the wake-up write and this thread the poll and the read, and
+  // keeps this thread where it runs (a thread woken from a sleep may be moved to its waker's CPU).
+  using HostClock = std::chrono::steady_clock;
+  HostClock::time_point spinStart{};
   if (fd < 0) {
     const std::uint64_t seen = arrivals_.load(std::memory_order_relaxed);
+    const std::uint64_t spinNs = HandOverSpinNs(deadline);
     lock.unlock();
     const auto arrived = [&] { return arrivals_.load(std::memory_order_acquire) != seen || posted.InboxReady(); };
-    const bool spun = kiv::clock::SpinBriefly(arrived, kHandOverSpinNs, &posterCpu_);
+    spinStart = HostClock::now();
+    const bool spun = kiv::clock::SpinBriefly(arrived, spinNs, &posterCpu_);
     // The poster moved arrivals_ last before letting the lock go.
     if (spun) kiv::clock::LockAwake(lock);
     else lock.lock();
     // Also what came between the end of the spin and taking the lock: it found nobody waiting.
-    if (arrived()) return false;
+    if (arrived()) {
+      handOverSpin_.Arrived(NsSince(spinStart));
+      return false;
+    }
   }
   std::erase_if(links_, [](const auto& link) { return link->closed(); });
   std::vector<std::shared_ptr<IncomingLink>> links = links_;
@@ -176,6 +200,8 @@ bool ThreadQueue::Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline
   if (n > 0 && (fds[0].revents & POLLIN)) {
     std::uint64_t drained;
     [[maybe_unused]] ssize_t r = ::read(wake_.get(), &drained, sizeof drained);
+    // A hand-over that came after the spin: how long it took teaches the next spin.
+    if (fd < 0) handOverSpin_.Arrived(NsSince(spinStart));
   }
   lock.lock();
   waiting_.store(false, std::memory_order_relaxed);
@@ -290,12 +316,7 @@ std::shared_ptr<ThreadQueue> CurrentShared() {
   return t_holder.queue;
 }
 
-ThreadQueue& Current() {
-  if (ThreadQueue* q = t_current) return *q;
-  return *CurrentShared();
-}
-
-ThreadQueue* CurrentIfAny() { return t_current; }
+[[gnu::tls_model("initial-exec")]] constinit thread_local ThreadQueue* t_current = nullptr;
 
 std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
   Registry& r = registry();

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/clock/spin.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/timers.h"
 #include "platform/base/unique_fd.h"
@@ -135,9 +136,10 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // sent is not empty: set with it under the lock, read by the owner thread without it.
   std::atomic<bool> sentWaiting{false};
   // Owner thread only:
-  // Posted messages moved out of `posted` together in one look, older than all still there: the
-  // thread takes them one by one without the lock while no sent message waits.
-  PostedQueue ahead;
+  // Posted messages older than all in `posted`: moved out of it together in one look, or the
+  // thread's own posts while `posted` held none. The thread takes them one by one without the
+  // lock while no sent message waits.
+  MessageRing ahead;
   win::HWND focus = 0;
   win::UINT nextTimerId = 1;
   // kiv::messages::SetIdleHook's hook; idleHooksSet moves with every SetIdleHook.
@@ -148,11 +150,16 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   kiv::wintable::OwnWindows ownWindows;
 
  private:
-  // Host time a waiting thread stays awake for a hand-over before it sleeps.
-  static constexpr std::uint64_t kHandOverSpinNs = 10'000;
+  // Host time a waiting thread stays awake for a hand-over before it sleeps: learnt from the
+  // hand-overs before (a read of a laser takes longer than the least), never past the wait's end.
+  static constexpr std::uint64_t kHandOverSpinMinNs = 10'000;
+  static constexpr std::uint64_t kHandOverSpinMaxNs = 150'000;
+  std::uint64_t HandOverSpinNs(std::uint64_t deadline) const;
 
   // Post's road through the inbox; false when it is full or the thread has ended.
   bool PostWithoutLock(const win::MSG& msg);
+  // The owner thread's own posts, lock held.
+  void PostOwnLocked(std::span<const win::MSG> messages);
 
   const win::DWORD tid_;
   UniqueFd wake_;
@@ -162,15 +169,25 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Set (under mutex) while the thread sleeps in Wait; read by a post without the lock.
   std::atomic<bool> waiting_{false};
   std::atomic<bool> open_{true};  // `alive`, for a post without the lock
+  kiv::clock::SpinBudget handOverSpin_{kHandOverSpinMinNs, kHandOverSpinMaxNs};  // owner thread only
   std::vector<std::shared_ptr<IncomingLink>> links_;
   bool linkLeftToUs_ = false;
 };
 
+// The calling thread's queue once it has one. Read for every message, so a plain value that
+// needs no first-use guard, in the initial-exec model (no look-up call for a shared library's
+// thread-locals: the library is loaded with the program, and a later dlopen has the static
+// reserve).
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local ThreadQueue* t_current;
+
 // The calling thread's queue, created at first use.
-ThreadQueue& Current();
 std::shared_ptr<ThreadQueue> CurrentShared();
+inline ThreadQueue& Current() {
+  if (ThreadQueue* q = t_current) [[likely]] return *q;
+  return *CurrentShared();
+}
 // The calling thread's queue when it has one.
-ThreadQueue* CurrentIfAny();
+inline ThreadQueue* CurrentIfAny() { return t_current; }
 std::shared_ptr<ThreadQueue> Find(win::DWORD tid);
 // Posts messages to one window in their order (keys typed in one go), stamped with one time:
 // under one lock of its queue when it is a window of this process. False when it is no window.

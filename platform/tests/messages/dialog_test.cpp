@@ -114,6 +114,36 @@ TEST_F(Dialogs, DialogManagerGivesTabEnterAndEscapeTheirMeaning) {
   DestroyWindow(dialog);
 }
 
+// The key's message, as WM_GETDLGCODE's lParam names it to the control, and what the control
+// changes in it reaches the dialog manager; also when the control asks the dialog manager about
+// another key meanwhile.
+TEST_F(Dialogs, AControlAskedForItsCodeSeesTheKeyAndMayChangeIt) {
+  HWND dialog = MakeDialog();
+  HWND edit = GetDlgItem(dialog, 101);
+  ASSERT_EQ(FocusId(), 101);
+  std::vector<std::pair<UINT, WPARAM>> seen;
+  kiv::windows::WindowProc own;
+  own = kiv::windows::SetProc(edit, [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != WM_GETDLGCODE) return own(h, m, w, l);
+    auto* key = kiv::messages::ParamAs<MSG>(l);
+    if (key == nullptr) return 0;
+    seen.emplace_back(key->message, key->wParam);
+    if (key->wParam == VK_F5) {
+      MSG other{h, WM_KEYDOWN, 'B', 1, 0, {}};
+      IsDialogMessage(dialog, &other);
+      seen.emplace_back(key->message, key->wParam);
+      key->wParam = VK_TAB;  // F5 moves on, as Tab does
+    }
+    return own(h, m, w, l);
+  });
+  MSG key{edit, WM_KEYDOWN, VK_F5, 1, 0, {}};
+  EXPECT_TRUE(IsDialogMessage(dialog, &key));
+  EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_F5}, {WM_KEYDOWN, 'B'}, {WM_KEYDOWN, VK_F5}}));
+  EXPECT_EQ(key.wParam, static_cast<WPARAM>(VK_TAB));
+  EXPECT_EQ(FocusId(), 102);
+  DestroyWindow(dialog);
+}
+
 TEST_F(Dialogs, MessageBoxShownAsAWindowWaitsForItsAnswer) {
   struct Case {
     const char* name;

@@ -11,6 +11,7 @@
 #include "msg_test_support.h"
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
+#include "platform/windows/keys.h"
 #include "platform/windows/message_trace.h"
 #include "platform/windows/messages.h"
 #include "platform/process/thread.h"
@@ -101,6 +102,36 @@ TEST_F(Queue, TakingFromTheMiddleLeavesTheOthersInOrder) {
   std::vector<UINT> left;
   while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) left.push_back(msg.message);
   EXPECT_EQ(left, std::vector<UINT>(expected.begin(), expected.end()));
+}
+
+// Keys typed in one go are posted together; batches of every length, taken a few at a time, so
+// that a batch often runs past the end of the queue's storage and on at its start.
+TEST_F(Queue, KeysTypedInOneGoComeInTheirOrderWhereverTheyLieInTheQueue) {
+  HWND hwnd = MakeWindow();
+  SetFocus(hwnd);
+  ASSERT_EQ(GetFocus(), hwnd);
+  std::mt19937 rng(23);
+  std::deque<std::pair<UINT, WPARAM>> expected;
+  MSG msg;
+  for (int step = 0; step < 400; ++step) {
+    std::u16string text;
+    for (unsigned n = rng() % 24; n > 0; --n) text.push_back(static_cast<char16_t>(u'a' + rng() % 26));
+    ASSERT_TRUE(kiv::keys::TypeText(text));
+    for (char16_t c : text) {
+      const WPARAM key = c - u'a' + 'A';
+      expected.insert(expected.end(), {{WM_KEYDOWN, key}, {WM_CHAR, c}, {WM_KEYUP, key}});
+    }
+    for (unsigned n = rng() % 64; n > 0 && !expected.empty(); --n) {
+      ASSERT_EQ(GetMessage(&msg, 0, 0, 0), TRUE);
+      ASSERT_EQ(std::make_pair(msg.message, msg.wParam), expected.front()) << "step " << step;
+      expected.pop_front();
+    }
+  }
+  while (!expected.empty() && PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    ASSERT_EQ(std::make_pair(msg.message, msg.wParam), expected.front());
+    expected.pop_front();
+  }
+  EXPECT_TRUE(expected.empty());
 }
 
 TEST_F(Queue, TimerFiresOnlyOnEmptyQueueAndNeverPilesUp) {
@@ -356,7 +387,9 @@ TEST_F(Queue, PostsFromOtherThreadsKeepTheirOrderWhateverRoadTheyTake) {
     int posts;          // by each poster
     bool receiverAway;  // the receiver looks only after every post was made
   };
-  for (const Case c : {Case{1, 300, true}, Case{3, 200, true}, Case{3, 3000, false}}) {
+  // Few enough posts that all of them may still wait in the inbox, or so many that most wait
+  // behind it in the queue.
+  for (const Case c : {Case{1, 300, true}, Case{3, 200, true}, Case{2, 20, true}, Case{3, 3000, false}}) {
     SCOPED_TRACE(testing::Message() << c.posters << " posters, " << c.posts << " posts");
     std::vector<int> next(c.posters, 0);
     int disorder = 0, taken = 0;
@@ -372,10 +405,17 @@ TEST_F(Queue, PostsFromOtherThreadsKeepTheirOrderWhateverRoadTheyTake) {
       posters.emplace_back([&, p] {
         for (int i = 0; i < c.posts; ++i) ASSERT_TRUE(PostMessage(hwnd, WM_USER, p, i));
       });
-    if (c.receiverAway)
+    if (c.receiverAway) {
       for (auto& t : posters) t.join();
+      // The receiver's own post, made while every other post waits for it.
+      ASSERT_TRUE(PostMessage(hwnd, WM_USER + 2, 0, 0));
+    }
     MSG msg;
     while (taken < c.posters * c.posts && GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
+    if (c.receiverAway) {
+      ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+      EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 2)) << "the receiver's post comes after those made before";
+    }
     for (auto& t : posters)
       if (t.joinable()) t.join();
     EXPECT_EQ(taken, c.posters * c.posts);

@@ -357,6 +357,25 @@ TEST_F(Windows, NestedModalLoopsEndInnermostFirstWithTheirResults) {
   EXPECT_FALSE(IsWindow(outer));
 }
 
+TEST_F(Windows, AModalLoopDispatchesAMessageAsItsFilterLeftIt) {
+  std::vector<WPARAM> seen;
+  HWND dialog = Make([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) {
+      seen.push_back(w);
+      EndDialog(h, 4);
+    }
+    return DefWindowProc(h, m, w, l);
+  }, 0, 0, WS_POPUP);
+  PostMessage(dialog, WM_USER, 1, 0);
+  // As a PreTranslateMessage may change a key and leave it to be dispatched.
+  EXPECT_EQ(kiv::modal::RunModalLoop(dialog, 0, [](MSG& msg) {
+              msg.wParam += 1;
+              return false;
+            }),
+            4);
+  EXPECT_EQ(seen, std::vector<WPARAM>{2});
+}
+
 TEST_F(Windows, QuitEndsModalLoopAndReachesTheOuterLoop) {
   HWND dialog = Make({}, 0, 0, WS_POPUP);
   PostQuitMessage(3);

@@ -3,6 +3,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -47,6 +48,26 @@ bool SpinBriefly(Ready ready, std::uint64_t spinNs, const std::atomic<int>* peer
     last = now;
   }
 }
+
+// How long a thread spins before a wait, learnt as an adaptive lock learns it: about twice the
+// running mean of how long the hand-overs that did come took (caught spinning, or woken from the
+// sleep that followed), between minNs and maxNs. A wait that ended otherwise or later than maxNs
+// teaches nothing: a thread that mostly waits long keeps spinning about as long as its hand-overs
+// take, once per wait.
+class SpinBudget {
+ public:
+  constexpr SpinBudget(std::uint64_t minNs, std::uint64_t maxNs) : minNs_(minNs), maxNs_(maxNs), meanNs_(minNs / 2) {}
+  std::uint64_t Ns() const { return std::clamp(2 * meanNs_, minNs_, maxNs_); }
+  void Arrived(std::uint64_t tookNs) {
+    if (tookNs > maxNs_) return;
+    // A step of an eighth: one odd hand-over moves it little, a lasting change within a few.
+    meanNs_ = meanNs_ - meanNs_ / 8 + tookNs / 8;
+  }
+
+ private:
+  std::uint64_t minNs_, maxNs_;
+  std::uint64_t meanNs_;
+};
 
 // Asks for the cache line at p, which the other thread of a hand-over wrote last, before it is
 // needed: the lines a hand-over moves between CPUs then come together, not one after another.

@@ -16,8 +16,9 @@ namespace kiv::modal {
 // Runs the thread's messages until EndDialog(dialog, result) or the dialog is destroyed (-1),
 // with the owner (if given) disabled meanwhile as DialogBox does; destroys the dialog and
 // returns the result. A WM_QUIT ends the loop (-1) and is posted again for the outer loop.
-// preTranslate may consume a message before it is dispatched (dialog keyboard handling); it is
-// asked for every message, so it is called as a plain function.
-std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, FunctionRef<bool(const win::MSG&)> preTranslate = {});
+// preTranslate may consume a message before it is dispatched (dialog keyboard handling), or change
+// it: what it leaves is dispatched. It is asked for every message, so it is called as a plain
+// function.
+std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, FunctionRef<bool(win::MSG&)> preTranslate = {});
 
 }  // namespace kiv::modal
