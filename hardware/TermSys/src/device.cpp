@@ -110,12 +110,12 @@ DeviceState Read() {
   return state;
 }
 
-void Inspect(const std::function<void(const DeviceState&)>& read) {
+void Inspect(kiv::FunctionRef<void(const DeviceState&)> read) {
   if (!WithDevice([&](View& v, SharedDevice&) { read(v.state); })) read(DeviceState{});
 }
 
 bool Change(std::string_view function, std::initializer_list<std::uint32_t> arguments,
-            const std::function<bool(DeviceState&)>& change) {
+            kiv::FunctionRef<bool(DeviceState&)> change) {
   bool done = false;
   WithDevice([&](View& v, SharedDevice& device) {
     SharedDevice::Lock lock(device);

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "platform/base/function_ref.h"
 #include "termsys/device.h"
 
 namespace kiv::termsys::detail {
@@ -18,14 +18,14 @@ namespace kiv::termsys::detail {
 // The state as kept; a fresh device while none is kept yet.
 DeviceState Read();
 // Calls read with the state as kept, without copying it; read must not call back into the device.
-void Inspect(const std::function<void(const DeviceState&)>& read);
+void Inspect(kiv::FunctionRef<void(const DeviceState&)> read);
 
 // Under the device's lock: applies change to the kept state in place, keeps the result when
 // change says it changed something, and appends the action to the journal (none when function is
 // empty). A setting asked for as it already is costs only its journal line. False when the device
 // cannot be used.
 bool Change(std::string_view function, std::initializer_list<std::uint32_t> arguments,
-            const std::function<bool(DeviceState&)>& change);
+            kiv::FunctionRef<bool(DeviceState&)> change);
 
 // Sets field to value: whether that changed it.
 template <class T, class V>

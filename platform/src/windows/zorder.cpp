@@ -106,19 +106,20 @@ T withWindow(HWND hwnd, T missing, Use&& use) {
 }
 
 // What a window's new rectangle changed: told to the window once the table is unlocked.
+// (Plain data: a batch keeps an array of them that only its used entries fill.)
 struct Placement {
-  bool topLevel = false;
-  bool moved = false;
-  bool sized = false;
-  POINT client{};      // the client area's origin, as WM_MOVE carries it
-  POINT clientSize{};  // and its width and height, as WM_SIZE carries them
+  bool topLevel;
+  bool moved;
+  bool sized;
+  POINT client;      // the client area's origin, as WM_MOVE carries it
+  POINT clientSize;  // and its width and height, as WM_SIZE carries them
 };
 
 // Gives the window its rectangle in its parent's client area; the table locked by the caller.
 Placement placeLocked(Window& w, int x, int y, int width, int height) {
   const RECT now{x, y, x + std::max(0, width), y + std::max(0, height)};
   const RECT before = std::exchange(w.bounds, now);
-  Placement p;
+  Placement p{};
   p.topLevel = w.parent == 0;
   p.moved = before.left != now.left || before.top != now.top;
   p.sized = before.right - before.left != now.right - now.left || before.bottom - before.top != now.bottom - now.top;
@@ -174,6 +175,22 @@ bool reorderLocked(kiv::wintable::Table& t, Window& w, HWND insertAfter) {
   return false;
 }
 
+// SetWindowPos's change of the window's place in the z-order and of its rectangle, in one step;
+// the table locked by the caller. topLevelMoved (when given) tells whether a top-level window
+// moved in the z-order.
+Placement placeInTable(kiv::wintable::Table& t, Window& w, const kiv::windows::WindowPos& p, bool* topLevelMoved = nullptr) {
+  if ((p.flags & SWP_NOZORDER) == 0) {
+    const bool moved = reorderLocked(t, w, p.insertAfter);
+    if (topLevelMoved != nullptr) *topLevelMoved = moved;
+  }
+  if ((p.flags & (SWP_NOMOVE | SWP_NOSIZE)) == (SWP_NOMOVE | SWP_NOSIZE)) return Placement{};
+  const RECT& b = w.bounds;
+  const bool keepPlace = (p.flags & SWP_NOMOVE) != 0;
+  const bool keepSize = (p.flags & SWP_NOSIZE) != 0;
+  return placeLocked(w, keepPlace ? b.left : p.x, keepPlace ? b.top : p.y, keepSize ? b.right - b.left : p.width,
+                     keepSize ? b.bottom - b.top : p.height);
+}
+
 // Another process's top-level window: its own thread moves it, as ShowWindow has it shown.
 BOOL moveForeign(HWND hwnd, HWND insertAfter, int x, int y, UINT flags) {
   if ((flags & SWP_NOSIZE) == 0) {
@@ -214,6 +231,37 @@ std::vector<win::HWND> ChildrenOf(win::HWND parent) {
   return w != nullptr ? w->children : std::vector<win::HWND>();
 }
 
+bool ChildrenBeginWith(win::HWND parent, std::span<const win::HWND> first) {
+  return withWindow(parent, false, [first](Window& w) {
+    return w.children.size() >= first.size() && std::equal(first.begin(), first.end(), w.children.begin());
+  });
+}
+
+bool SetWindowPositions(std::span<const WindowPos> batch) {
+  // Child windows of the calling thread are placed under one lock; any other window (another
+  // thread's, a top-level one, one to be shown or hidden) takes the batch one SetWindowPos at a time.
+  constexpr std::size_t kInOneStep = 16;
+  std::array<Window*, kInOneStep> own;  // the first batch.size() of them filled
+  bool oneStep = batch.size() <= kInOneStep;
+  for (std::size_t i = 0; oneStep && i < batch.size(); ++i) {
+    own[i] = kiv::wintable::OwnedByCaller(batch[i].hwnd);
+    oneStep = own[i] != nullptr && own[i]->parent != 0 && (batch[i].flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) == 0;
+  }
+  if (!oneStep) {
+    bool all = true;
+    for (const WindowPos& p : batch) all = SetWindowPos(p.hwnd, p.insertAfter, p.x, p.y, p.width, p.height, p.flags) && all;
+    return all;
+  }
+  std::array<Placement, kInOneStep> placed;
+  {
+    auto& t = kiv::wintable::Get();
+    std::lock_guard guard(t.lock);
+    for (std::size_t i = 0; i < batch.size(); ++i) placed[i] = placeInTable(t, *own[i], batch[i]);
+  }
+  for (std::size_t i = 0; i < batch.size(); ++i) tellPlaced(batch[i].hwnd, placed[i]);
+  return true;
+}
+
 }  // namespace kiv::windows
 
 namespace win {
@@ -230,14 +278,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
   };
   const Done done = withWindow(hwnd, own, Done{}, [&](Window& w) {
     Done d{true, false, {}};
-    if ((flags & SWP_NOZORDER) == 0) d.topLevelMoved = reorderLocked(kiv::wintable::Get(), w, insertAfter);
-    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
-      const RECT& b = w.bounds;
-      const bool keepPlace = (flags & SWP_NOMOVE) != 0;
-      const bool keepSize = (flags & SWP_NOSIZE) != 0;
-      d.placed = placeLocked(w, keepPlace ? b.left : x, keepPlace ? b.top : y, keepSize ? b.right - b.left : width,
-                             keepSize ? b.bottom - b.top : height);
-    }
+    d.placed = placeInTable(kiv::wintable::Get(), w, {hwnd, insertAfter, x, y, width, height, flags}, &d.topLevelMoved);
     return d;
   });
   if (!done.found) return FALSE;

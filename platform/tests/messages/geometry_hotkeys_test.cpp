@@ -1,7 +1,10 @@
 // Window geometry and hot-key claims.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "msg_test_support.h"
@@ -119,6 +122,82 @@ TEST_F(Geometry, SetWindowPosChangesWhatItsFlagsLeaveFree) {
   EXPECT_FALSE(SetWindowPos(HWND(0x7FFF0), HWND_TOP, 0, 0, 1, 1, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
   DestroyWindow(top);
+}
+
+// A batch of SetWindowPos calls (SetWindowPositions) leaves the windows as the calls one after
+// another do: the same rectangles, the same z-order, each window told the same in the same order;
+// also when the batch holds a top-level window or a window that is gone.
+TEST_F(Geometry, ABatchOfPlacesEndsAsTheCallsOneByOne) {
+  using Told = std::vector<std::tuple<int, UINT, LPARAM>>;
+  constexpr int kChildren = 3;
+  struct Family {
+    HWND top = 0;
+    std::array<HWND, kChildren> children{};
+    Told told;
+  };
+  auto make = [](Family& f) {
+    kiv::windows::WindowOptions topOptions;
+    topOptions.style = WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    topOptions.bounds = RECT{20, 30, 220, 230};
+    f.top = kiv::windows::Create(topOptions);
+    for (int i = 0; i < kChildren; ++i) {
+      kiv::windows::WindowOptions options;
+      options.style = WS_CHILD | WS_VISIBLE;
+      options.parent = f.top;
+      options.bounds = RECT{10 * i, 10, 10 * i + 30, 40};
+      options.proc = [&f, i](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_MOVE || m == WM_SIZE) f.told.emplace_back(i, m, l);
+        return DefWindowProc(h, m, w, l);
+      };
+      f.children[static_cast<std::size_t>(i)] = kiv::windows::Create(options);
+    }
+  };
+  struct Step {
+    int child;  // kChildren: the top-level window itself; -1: a window that is gone
+    HWND insertAfter;
+    RECT asked;  // x, y, width, height
+    UINT flags;
+  };
+  const std::vector<std::pair<const char*, std::vector<Step>>> batches{
+      {"children to the top in turn", {{0, HWND_TOP, {1, 2, 30, 5}, 0}, {1, HWND_TOP, {3, 4, 30, 5}, 0}, {2, HWND_TOP, {5, 6, 7, 8}, 0}}},
+      {"one to the bottom, one kept in place", {{2, HWND_BOTTOM, {0, 0, 9, 9}, SWP_NOMOVE}, {0, HWND_TOP, {40, 50, 0, 0}, SWP_NOSIZE | SWP_NOZORDER}}},
+      {"the same place again", {{1, HWND_TOP, {10, 10, 30, 30}, SWP_NOZORDER}, {1, HWND_TOP, {10, 10, 30, 30}, SWP_NOZORDER}}},
+      {"with the top-level window", {{1, HWND_TOP, {11, 12, 13, 14}, 0}, {kChildren, HWND_TOP, {60, 70, 100, 90}, SWP_NOZORDER}}},
+      {"with a window that is gone", {{0, HWND_TOP, {21, 22, 23, 24}, 0}, {-1, HWND_TOP, {1, 1, 1, 1}, 0}}},
+  };
+  for (const auto& [name, steps] : batches) {
+    SCOPED_TRACE(name);
+    Family oneByOne, batched;
+    make(oneByOne);
+    make(batched);
+    auto windowOf = [](const Family& f, int child) {
+      return child < 0 ? HWND(0x7FFF0) : child == kChildren ? f.top : f.children[static_cast<std::size_t>(child)];
+    };
+    bool allPlaced = true;
+    std::vector<kiv::windows::WindowPos> batch;
+    for (const Step& s : steps) {
+      allPlaced = SetWindowPos(windowOf(oneByOne, s.child), s.insertAfter, s.asked.left, s.asked.top, s.asked.right,
+                               s.asked.bottom, s.flags) && allPlaced;
+      batch.push_back({windowOf(batched, s.child), s.insertAfter, s.asked.left, s.asked.top, s.asked.right, s.asked.bottom, s.flags});
+    }
+    EXPECT_EQ(kiv::windows::SetWindowPositions(batch), allPlaced);
+    EXPECT_EQ(batched.told, oneByOne.told);
+    auto order = [](const Family& f) {
+      std::vector<int> at;
+      for (HWND h : kiv::windows::ChildrenOf(f.top))
+        at.push_back(static_cast<int>(std::find(f.children.begin(), f.children.end(), h) - f.children.begin()));
+      return at;
+    };
+    EXPECT_EQ(order(batched), order(oneByOne));
+    for (int i = 0; i <= kChildren; ++i) {
+      RECT a{}, b{};
+      ASSERT_TRUE(GetWindowRect(windowOf(oneByOne, i), &a));
+      ASSERT_TRUE(GetWindowRect(windowOf(batched, i), &b));
+      EXPECT_EQ(std::vector<LONG>({a.left, a.top, a.right, a.bottom}), std::vector<LONG>({b.left, b.top, b.right, b.bottom})) << i;
+    }
+    DestroyWindow(oneByOne.top);
+    DestroyWindow(batched.top);
+  }
 }
 
 TEST_F(Geometry, HotKeysBelongToOneClaimant) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,20 @@ std::vector<win::HWND> OwnTopLevel();
 // A window's children, nearest the top first, as GW_CHILD and GW_HWNDNEXT walk them, read in
 // one step; empty for a window that is not one of this process.
 std::vector<win::HWND> ChildrenOf(win::HWND parent);
+// Whether the window's children, nearest the top first, begin with these (read in place).
+bool ChildrenBeginWith(win::HWND parent, std::span<const win::HWND> first);
+
+// One SetWindowPos of a batch (plain data, as a batch's array holds them).
+struct WindowPos {
+  win::HWND hwnd;
+  win::HWND insertAfter;
+  int x, y, width, height;
+  win::UINT flags;
+};
+// SetWindowPos for each in turn, as a DeferWindowPos batch places them: child windows of the
+// calling thread change in one step, and then each is told what changed (WM_MOVE, WM_SIZE) in
+// the batch's order. False when a window could not be placed.
+bool SetWindowPositions(std::span<const WindowPos> batch);
 // The window's whole text, as GetWindowText reads it.
 std::u16string WindowText(win::HWND hwnd);
 

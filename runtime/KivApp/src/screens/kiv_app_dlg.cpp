@@ -187,43 +187,54 @@ win::BOOL CKivAppDlg::PreTranslateKeyDown(win::MSG* msg) {
 }
 
 win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
+  const auto code = static_cast<win::UINT>(win::HIWORD(wParam));
+  // Typing notifies EN_UPDATE and EN_CHANGE for every character. EN_UPDATE asks nothing of the
+  // screen; EN_CHANGE forgets the field's shown text, and looks at the edit only when the change
+  // could clear a status or move on from a full field.
+  if (code == win::EN_UPDATE) return CKivBaseDlg::OnCommand(wParam, lParam);
+  if (code != win::EN_CHANGE) return OtherCommand(wParam, lParam);
+  const auto id = static_cast<win::UINT>(win::LOWORD(wParam));
+  const ChangedField& field = ChangedFieldOf(id);
+  if (field.definition != nullptr && field.definition->kind == ctrl_kind::kEdit) {
+    shownTexts_.Forget(id);
+    if (((field.definition->flags & kCtrlAutoAdvance) != 0 || HasStatusToClear(field)) && OnStatusChange(field, lParam))
+      return win::TRUE;
+  }
+  return CKivBaseDlg::OnCommand(wParam, lParam);
+}
+
+bool CKivAppDlg::OnStatusChange(const ChangedField& field, win::LPARAM lParam) {
+  const win::UINT id = field.id;
+  const win::HWND edit = NotifyingControl(m_hWnd, id, lParam);
+  if (edit == 0) return false;
+  const bool modified = win::SendMessage(edit, win::EM_GETMODIFY, 0, 0) != 0;
+  if (modified) {
+    checks_.SetStatus(id, 0);
+    lookups_.SetLookup(id, 0);
+    SetFieldCheckStatus(static_cast<std::uint16_t>(id), 0);
+  }
+  const bool autoAdvance = (field.definition->flags & kCtrlAutoAdvance) != 0;
+  if (!autoAdvance ||
+      kiv::ui::CWnd::FromHandle(edit)->GetWindowText().size() < static_cast<std::size_t>(field.definition->maxLength))
+    return false;
+  // A full field moves on as if Enter was pressed in it.
+  if (modified) {
+    win::PostMessage(edit, win::WM_KEYDOWN, win::VK_RETURN, 0x001C0001);
+    win::PostMessage(edit, win::WM_KEYUP, win::VK_RETURN, static_cast<win::LPARAM>(0xC01C0001u));
+  }
+  return true;
+}
+
+win::BOOL CKivAppDlg::OtherCommand(win::WPARAM wParam, win::LPARAM lParam) {
   const auto id = static_cast<win::UINT>(win::LOWORD(wParam));
   const auto code = static_cast<win::UINT>(win::HIWORD(wParam));
-  // EN_UPDATE (half of what typing notifies, before its EN_CHANGE) asks nothing of the screen.
-  if (code == win::EN_UPDATE) return CKivBaseDlg::OnCommand(wParam, lParam);
-  // Only focus and change notifications act on an edit.
-  const bool editCode = code == win::EN_SETFOCUS || code == win::EN_KILLFOCUS || code == win::EN_CHANGE;
-  const ChangedField* field = code == win::EN_CHANGE ? &ChangedFieldOf(id) : nullptr;
-  const CKivCtrl* definition = field != nullptr ? field->definition : editCode ? ctrls_.GetAt(id) : nullptr;
-  if (definition != nullptr && definition->kind == ctrl_kind::kEdit) {
-    if (code == win::EN_SETFOCUS) {
-      OnEditSetFocus(id);
-    } else if (code == win::EN_KILLFOCUS) {
-      OnEditKillFocus(id);
-    } else if (code == win::EN_CHANGE) {
-      shownTexts_.Forget(id);
-    }
-    // Every typed character notifies EN_UPDATE and EN_CHANGE: only the change looks at the edit,
-    // and only when it could clear a status or move on from a full field.
-    const bool autoAdvance = (definition->flags & kCtrlAutoAdvance) != 0;
-    const win::HWND edit =
-        field != nullptr && (autoAdvance || HasStatusToClear(*field)) ? NotifyingControl(m_hWnd, id, lParam) : 0;
-    if (edit != 0) {
-      const bool modified = win::SendMessage(edit, win::EM_GETMODIFY, 0, 0) != 0;
-      if (modified) {
-        checks_.SetStatus(id, 0);
-        lookups_.SetLookup(id, 0);
-        SetFieldCheckStatus(static_cast<std::uint16_t>(id), 0);
-      }
-      if (autoAdvance &&
-          kiv::ui::CWnd::FromHandle(edit)->GetWindowText().size() >= static_cast<std::size_t>(definition->maxLength)) {
-        // A full field moves on as if Enter was pressed in it.
-        if (modified) {
-          win::PostMessage(edit, win::WM_KEYDOWN, win::VK_RETURN, 0x001C0001);
-          win::PostMessage(edit, win::WM_KEYUP, win::VK_RETURN, static_cast<win::LPARAM>(0xC01C0001u));
-        }
-        return win::TRUE;
-      }
+  if (code == win::EN_SETFOCUS || code == win::EN_KILLFOCUS) {
+    const CKivCtrl* definition = ctrls_.GetAt(id);
+    if (definition != nullptr && definition->kind == ctrl_kind::kEdit) {
+      if (code == win::EN_SETFOCUS)
+        OnEditSetFocus(id);
+      else
+        OnEditKillFocus(id);
     }
   }
   bool handled = false;
@@ -244,9 +255,14 @@ win::BOOL CKivAppDlg::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 win::LRESULT CKivAppDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  // A control's notification (two for every typed character) is neither deferred nor refused.
+  // A control's notification (two for every typed character) is neither deferred nor refused:
+  // straight to OnCommand and, when that leaves it, to the default, as CWnd::WindowProc routes it.
   if (message == win::WM_COMMAND && win::HIWORD(wParam) != win::BN_CLICKED)
-    return CKivBaseDlg::WindowProc(message, wParam, lParam);
+    return OnCommand(wParam, lParam) ? 0 : DefWindowProc(message, wParam, lParam);
+  return OtherMessage(message, wParam, lParam);
+}
+
+win::LRESULT CKivAppDlg::OtherMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   if (committing_ && Deferred(message, wParam, lParam)) return 0;
   // Reads and buttons would write through the outputs the record browser has closed.
   if (browsing_ && (message == WM_LZR_SCANNING || message == FnMessage() ||
@@ -289,8 +305,7 @@ bool CKivAppDlg::Deferred(win::UINT message, win::WPARAM wParam, win::LPARAM lPa
   return true;
 }
 
-const CKivAppDlg::ChangedField& CKivAppDlg::ChangedFieldOf(win::UINT id) {
-  if (lastChanged_ < changedFields_.size() && changedFields_[lastChanged_].id == id) return changedFields_[lastChanged_];
+const CKivAppDlg::ChangedField& CKivAppDlg::FindChangedField(win::UINT id) {
   for (lastChanged_ = 0; lastChanged_ < changedFields_.size(); ++lastChanged_) {
     if (changedFields_[lastChanged_].id == id) return changedFields_[lastChanged_];
   }

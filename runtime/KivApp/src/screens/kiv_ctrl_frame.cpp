@@ -1,7 +1,7 @@
 #include "kivapp/screens/kiv_ctrl_frame.h"
 
+#include <span>
 #include <utility>
-#include <vector>
 
 #include "platform/controls/static.h"
 #include "platform/windows/windows.h"
@@ -36,35 +36,40 @@ class Placed {
   // top in the reverse order. True when they lie so already: the order is left alone then, as
   // placing them would give the same order again.
   bool OnTopAlready(win::HWND dialog) const {
-    const std::vector<win::HWND> children = kiv::windows::ChildrenOf(dialog);
-    if (children.size() < count_) return false;
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (children[i] != lines_[count_ - 1 - i]->m_hWnd) return false;
-    }
-    return true;
+    std::array<win::HWND, 11> onTop;
+    for (std::size_t i = 0; i < count_; ++i) onTop[i] = lines_[count_ - 1 - i]->m_hWnd;
+    return kiv::windows::ChildrenBeginWith(dialog, std::span<const win::HWND>(onTop.data(), count_));
   }
 
  private:
-  std::array<CKivRedLine*, 11> lines_{};
+  std::array<CKivRedLine*, 11> lines_;  // the first count_ of them
   std::size_t count_ = 0;
 };
 
-// Places a line unless it lies there already and the order is left alone (SWP_NOZORDER).
-void PlaceLine(CKivRedLine& line, win::RECT& placed, int x, int y, int width, int height, win::UINT flags) {
-  const win::RECT place{x, y, x + width, y + height};
-  const bool there = placed.left == place.left && placed.top == place.top && placed.right == place.right &&
-                     placed.bottom == place.bottom && placed.right > placed.left;
-  if (there && (flags & win::SWP_NOZORDER) != 0) return;
-  line.SetWindowPos(win::HWND_TOP, x, y, width, height, win::SWP_FRAMECHANGED | flags);
-  placed = place;
-}
-
-template <std::size_t N>
-void PlaceMarks(std::array<CKivRedLine, N>& lines, std::array<win::RECT, N>& placed, const std::array<Place, N>& places,
+// The lines On moves, moved together once all are known (as a DeferWindowPos batch).
+class Moves {
+ public:
+  // Adds a line's move unless it lies there already and the order is left alone (SWP_NOZORDER).
+  void Add(CKivRedLine& line, win::RECT& placed, int x, int y, int width, int height, win::UINT flags) {
+    const win::RECT place{x, y, x + width, y + height};
+    const bool there = placed.left == place.left && placed.top == place.top && placed.right == place.right &&
+                       placed.bottom == place.bottom && placed.right > placed.left;
+    if (there && (flags & win::SWP_NOZORDER) != 0) return;
+    moves_[count_++] = {line.m_hWnd, win::HWND_TOP, x, y, width, height, win::SWP_FRAMECHANGED | flags};
+    placed = place;
+  }
+  template <std::size_t N>
+  void AddMarks(std::array<CKivRedLine, N>& lines, std::array<win::RECT, N>& placed, const std::array<Place, N>& places,
                 int right, int top, win::UINT flags) {
-  for (std::size_t i = 0; i < N; ++i)
-    PlaceLine(lines[i], placed[i], right + places[i].x, top + places[i].y, places[i].width, places[i].height, flags);
-}
+    for (std::size_t i = 0; i < N; ++i)
+      Add(lines[i], placed[i], right + places[i].x, top + places[i].y, places[i].width, places[i].height, flags);
+  }
+  void Place() const { kiv::windows::SetWindowPositions(std::span<const kiv::windows::WindowPos>(moves_.data(), count_)); }
+
+ private:
+  std::array<kiv::windows::WindowPos, 11> moves_;  // the first count_ of them
+  std::size_t count_ = 0;
+};
 
 template <std::size_t N>
 void ShowAll(std::array<CKivRedLine, N>& lines, bool& shown, bool show) {
@@ -116,13 +121,15 @@ void CKivCtrlFrame::On(kiv::ui::CWnd* control, kiv::ui::CWnd* dialog, long style
   if (scan) placed.Add(scanMark_);
   if (entry) placed.Add(entryMark_);
   const win::UINT flags = placed.OnTopAlready(dialog->m_hWnd) ? win::SWP_NOZORDER : 0;
-  PlaceLine(border_[0], borderPlaced_[0], r.left - 3, r.top - 3, width + 6, 3, flags);
-  PlaceLine(border_[1], borderPlaced_[1], r.left - 3, r.bottom, width + 6, 3, flags);
-  PlaceLine(border_[2], borderPlaced_[2], r.left - 3, r.top - 3, 3, height + 6, flags);
-  PlaceLine(border_[3], borderPlaced_[3], r.right, r.top - 3, 3, height + 6, flags);
+  Moves moves;
+  moves.Add(border_[0], borderPlaced_[0], r.left - 3, r.top - 3, width + 6, 3, flags);
+  moves.Add(border_[1], borderPlaced_[1], r.left - 3, r.bottom, width + 6, 3, flags);
+  moves.Add(border_[2], borderPlaced_[2], r.left - 3, r.top - 3, 3, height + 6, flags);
+  moves.Add(border_[3], borderPlaced_[3], r.right, r.top - 3, 3, height + 6, flags);
   const bool inside = r.right + 12 > kScreenWidth;
-  if (scan) PlaceMarks(scanMark_, scanPlaced_, inside ? kScanInside : kScanOutside, r.right, r.top, flags);
-  if (entry) PlaceMarks(entryMark_, entryPlaced_, inside ? kEntryInside : kEntryOutside, r.right, r.top, flags);
+  if (scan) moves.AddMarks(scanMark_, scanPlaced_, inside ? kScanInside : kScanOutside, r.right, r.top, flags);
+  if (entry) moves.AddMarks(entryMark_, entryPlaced_, inside ? kEntryInside : kEntryOutside, r.right, r.top, flags);
+  moves.Place();
   ShowAll(border_, borderShown_, true);
   if (marks_ != 0) {
     ShowAll(scanMark_, scanShown_, style != 0);

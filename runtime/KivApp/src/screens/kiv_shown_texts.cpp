@@ -2,10 +2,19 @@
 
 namespace kiv::app {
 
-const CKivShownTexts::Shown* CKivShownTexts::Find(win::UINT id, win::HWND edit) const {
+CKivShownTexts::Shown* CKivShownTexts::EntryOf(win::UINT id) const {
+  if (last_ != nullptr && lastId_ == id) return last_;
   const auto it = shown_.find(id);
+  if (it == shown_.end()) return nullptr;
+  lastId_ = id;
+  last_ = &it->second;
+  return last_;
+}
+
+const CKivShownTexts::Shown* CKivShownTexts::Find(win::UINT id, win::HWND edit) const {
+  const Shown* shown = EntryOf(id);
   // Another window of the same id is a window the screen knows nothing of.
-  return it != shown_.end() && edit != 0 && it->second.edit == edit ? &it->second : nullptr;
+  return shown != nullptr && edit != 0 && shown->edit == edit ? shown : nullptr;
 }
 
 const std::u16string* CKivShownTexts::Text(win::UINT id, win::HWND edit) const {
@@ -24,14 +33,15 @@ void CKivShownTexts::Know(win::UINT id, win::HWND edit, std::u16string_view text
     Forget(id);
     return;
   }
-  Shown& shown = shown_[id];
+  Shown* entry = EntryOf(id);
+  Shown& shown = entry != nullptr ? *entry : shown_[id];
   shown.edit = edit;
   shown.text.assign(text);
   shown.clean = clean;
 }
 
 void CKivShownTexts::Forget(win::UINT id) {
-  if (const auto it = shown_.find(id); it != shown_.end()) it->second.edit = 0;
+  if (Shown* shown = EntryOf(id)) shown->edit = 0;
 }
 
 }  // namespace kiv::app

@@ -152,10 +152,21 @@ class CKivAppDlg : public CKivBaseDlg, public KivScreen {
     const CKivLookup* lookup = nullptr;
     std::vector<const CKivCheck*> checksAgainst;  // checks that compare with this field
   };
-  const ChangedField& ChangedFieldOf(win::UINT id);
+  const ChangedField& ChangedFieldOf(win::UINT id) {
+    if (lastChanged_ < changedFields_.size() && changedFields_[lastChanged_].id == id) return changedFields_[lastChanged_];
+    return FindChangedField(id);
+  }
+  [[gnu::noinline]] const ChangedField& FindChangedField(win::UINT id);
   // Whether a change of a field's value would clear anything: its check passed, its lookup
   // done, or a check against it passed.
   static bool HasStatusToClear(const ChangedField& field);
+  // A change of an edit that could clear a status or move on from a full field: true when it
+  // moved on (the notification is handled).
+  [[gnu::noinline]] bool OnStatusChange(const ChangedField& field, win::LPARAM lParam);
+  // WindowProc and OnCommand for all but a control's notifications and edit changes (the few
+  // messages that take most of their work), out of line so that those stay lean.
+  [[gnu::noinline]] win::LRESULT OtherMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+  [[gnu::noinline]] win::BOOL OtherCommand(win::WPARAM wParam, win::LPARAM lParam);
 
   bool committing_ = false;
   // From the record browser's start until its end message.

@@ -15,6 +15,10 @@ namespace kiv::app {
 
 class CKivShownTexts {
  public:
+  CKivShownTexts() = default;
+  CKivShownTexts(const CKivShownTexts&) = delete;  // last_ points into this one's entries
+  CKivShownTexts& operator=(const CKivShownTexts&) = delete;
+
   // The text the edit (the window of control id) shows; null when not known.
   const std::u16string* Text(win::UINT id, win::HWND edit) const;
   // Whether the edit's modified flag is known to be clear.
@@ -32,8 +36,13 @@ class CKivShownTexts {
     bool clean = false;
   };
   const Shown* Find(win::UINT id, win::HWND edit) const;
+  Shown* EntryOf(win::UINT id) const;
 
-  std::map<win::UINT, Shown> shown_;
+  // Entries are never erased, so the one found last stays valid: typing forgets the same field's
+  // text again and again (every EN_CHANGE) and finds it without a search.
+  mutable std::map<win::UINT, Shown> shown_;
+  mutable Shown* last_ = nullptr;
+  mutable win::UINT lastId_ = 0;
 };
 
 }  // namespace kiv::app
