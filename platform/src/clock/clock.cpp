@@ -368,7 +368,11 @@ void UseVirtual(bool autoAdvance) { Switch(Mode::Virtual, 1, autoAdvance); }
 Mode CurrentMode() { return params().mode; }
 double Factor() { return params().factor; }
 
-std::uint64_t NowMs() { return NowFrom(params(), state()); }
+std::uint64_t NowMs() {
+  // Asked for every message a thread takes: the state is looked up once.
+  const State& s = state();
+  return NowFrom(*s.params.load(std::memory_order_acquire), s);
+}
 
 std::uint64_t DeadlineAfter(std::uint64_t ms) {
   const std::uint64_t now = NowMs();

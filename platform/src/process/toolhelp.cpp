@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -76,11 +77,17 @@ bool EnvironmentSetUp(const std::filesystem::path& proc) {
   return std::strtoull(stat.c_str() + at, nullptr, 10) != 0;
 }
 
-// The process's environment block, once the system has set it up (a program just started is
-// given a few milliseconds).
+// A program just started sets its environment up within microseconds, but on a loaded machine
+// its loading may wait for the disk or the CPU far longer; the wait is in host time, as the
+// setting up is, and costs nothing for a program that has its environment.
+constexpr std::chrono::seconds kEnvironmentSetUpWait{5};
+
+// The process's environment block, once the system has set it up.
 std::string EnvironmentOf(const std::filesystem::path& proc) {
   std::string environment = ReadAll(proc / "environ");
-  for (int tries = 0; environment.empty() && tries < 2000 && !EnvironmentSetUp(proc) && Runs(proc); ++tries) {
+  const auto end = std::chrono::steady_clock::now() + kEnvironmentSetUpWait;
+  for (int tries = 0; environment.empty() && !EnvironmentSetUp(proc) && Runs(proc); ++tries) {
+    if (std::chrono::steady_clock::now() >= end) break;
     if (tries >= 100) ::usleep(10);
     else sched_yield();
     environment = ReadAll(proc / "environ");

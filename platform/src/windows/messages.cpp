@@ -54,8 +54,8 @@ bool takeFirstMatching(Messages& messages, MSG* out, HWND hwnd, UINT filterMin, 
 // takeLocked's look through the posted messages with a filter, and at quit and the timers.
 [[gnu::noinline]] bool takeFilteredLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax,
                                           bool remove, std::uint64_t* nextDue) {
-  if (takeFirstMatching(q.ahead, out, hwnd, filterMin, filterMax, remove) ||
-      takeFirstMatching(q.posted, out, hwnd, filterMin, filterMax, remove))
+  if ((!q.ahead.empty() && takeFirstMatching(q.ahead, out, hwnd, filterMin, filterMax, remove)) ||
+      (!q.posted.empty() && takeFirstMatching(q.posted, out, hwnd, filterMin, filterMax, remove)))
     return true;
   if (q.quitPosted && inRange(WM_QUIT, filterMin, filterMax) && (hwnd == 0 || hwnd == kThreadMessagesOnly)) {
     *out = MSG{0, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, messageTime(), {}};
@@ -63,7 +63,7 @@ bool takeFirstMatching(Messages& messages, MSG* out, HWND hwnd, UINT filterMin, 
     return true;
   }
   *nextDue = kiv::clock::kNever;
-  if (!inRange(WM_TIMER, filterMin, filterMax)) return false;
+  if (q.timers.empty() || !inRange(WM_TIMER, filterMin, filterMax)) return false;
   const std::uint64_t now = kiv::clock::NowMs();
   kiv::msgq::Timer* due = nullptr;
   for (auto& t : q.timers) {
