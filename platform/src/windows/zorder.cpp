@@ -237,6 +237,18 @@ bool ChildrenBeginWith(win::HWND parent, std::span<const win::HWND> first) {
   });
 }
 
+bool WindowRectIn(win::HWND hwnd, win::HWND to, win::RECT* rect) {
+  if (rect == nullptr) return false;
+  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd); own != nullptr && to != 0 && own->parent == to) {
+    std::lock_guard guard(kiv::wintable::Get().lock);
+    *rect = own->bounds;  // a child keeps its place in its parent's client area
+    return true;
+  }
+  if (!win::GetWindowRect(hwnd, rect)) return false;
+  win::MapWindowPoints(0, to, reinterpret_cast<POINT*>(rect), 2);
+  return true;
+}
+
 bool SetWindowPositions(std::span<const WindowPos> batch) {
   // Child windows of the calling thread are placed under one lock; any other window (another
   // thread's, a top-level one, one to be shown or hidden) takes the batch one SetWindowPos at a time.
