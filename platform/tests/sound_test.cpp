@@ -1,8 +1,12 @@
 // PlaySound answers whether its file is there at each call, though it keeps what it resolved.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/sound/sound.h"
 #include "temp_machine.h"
@@ -95,6 +99,37 @@ TEST_F(Sound, EachCallAnswersForTheFileAsItIsThen) {
   ASSERT_EQ(journal.size(), played);
   EXPECT_EQ(journal.front().path, u"\\KIV\\BIN\\BMP\\Kiv.wav");
   EXPECT_EQ(journal.front().flags, win::SND_ASYNC);
+}
+
+// The file kept since a few plays is asked for again whoever changes it: another process, or a
+// thread after the one that played it first has ended.
+TEST_F(Sound, AChangeByAnotherProcessOrAfterThePlayingThreadEndedIsSeen) {
+  MakeFile("device/KIV/BIN/BMP/Kiv.wav", "RIFF");
+  const auto playOften = [] {
+    bool all = true;
+    for (int i = 0; i < 8; ++i) all = Play() && all;
+    return all;
+  };
+  // A thread plays the sound often enough to watch it, and ends.
+  bool played = false;
+  std::thread([&] { played = playOften(); }).join();
+  ASSERT_TRUE(played);
+  fs::remove(Wave());
+  EXPECT_FALSE(Play()) << "removed after the watching thread ended";
+
+  MakeFile("device/KIV/BIN/BMP/Kiv.wav", "RIFF");
+  ASSERT_TRUE(playOften());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::unlink(Wave().c_str());
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(Play()) << "removed by another process";
+  MakeFile("device/KIV/BIN/BMP/Kiv.wav", "RIFF");
+  EXPECT_TRUE(playOften());
 }
 
 // The same text on another machine names that machine's file.

@@ -108,6 +108,8 @@ int CKivCheck::ReadSpec(CKivIni& ini, const char16_t* section) {
   if (!valueFrom_.empty()) ruleFlags_ |= check_rule::kFrom;
   ini.GetValue(u"TO", u"", valueTo_);
   if (!valueTo_.empty()) ruleFlags_ |= check_rule::kTo;
+  valueFromNumber_ = kiv::text::ParseLong(valueFrom_);
+  valueToNumber_ = kiv::text::ParseLong(valueTo_);
   ini.GetValue(u"EXPDATE", u"", expiryRule_);
   if (!expiryRule_.empty()) ruleFlags_ |= check_rule::kExpDate;
   ini.GetValue(u"RESULT", u"", text);
@@ -233,16 +235,17 @@ int CKivCheck::CheckDLenTo(const std::u16string& text) const {
   return PartsOf(text).decimals <= decimalLengthTo_ ? 1 : 0;
 }
 
-int CKivCheck::CompareWithBound(const std::u16string& text, const std::u16string& bound) const {
+int CKivCheck::CompareWithBound(const std::u16string& text, const std::u16string& bound,
+                                 std::int32_t boundNumber) const {
   switch (type_) {
     case CheckType::Decimal:
       return Sign(ParseDouble(text), ParseDouble(bound));
     case CheckType::Int:
-      return Sign(kiv::text::ParseLong(text), kiv::text::ParseLong(bound));
+      return Sign(kiv::text::ParseLong(text), boundNumber);
     case CheckType::Date: {
       // Date bounds are day offsets from today.
       const std::int32_t today = kiv::cmn::KivDate_DateToJulius(kiv::cmn::KivDate_GetToday());
-      return Sign<std::int64_t>(DayNumberOf(text), std::int64_t{today} + kiv::text::ParseLong(bound));
+      return Sign<std::int64_t>(DayNumberOf(text), std::int64_t{today} + boundNumber);
     }
     default:
       return Sign(text.compare(bound), 0);
@@ -250,11 +253,11 @@ int CKivCheck::CompareWithBound(const std::u16string& text, const std::u16string
 }
 
 int CKivCheck::CheckDataFrom(const std::u16string& text) const {
-  return !On(check_rule::kFrom) || text.empty() || CompareWithBound(text, valueFrom_) >= 0 ? 1 : 0;
+  return !On(check_rule::kFrom) || text.empty() || CompareWithBound(text, valueFrom_, valueFromNumber_) >= 0 ? 1 : 0;
 }
 
 int CKivCheck::CheckDataTo(const std::u16string& text) const {
-  return !On(check_rule::kTo) || text.empty() || CompareWithBound(text, valueTo_) <= 0 ? 1 : 0;
+  return !On(check_rule::kTo) || text.empty() || CompareWithBound(text, valueTo_, valueToNumber_) <= 0 ? 1 : 0;
 }
 
 int CKivCheck::CheckData(const std::u16string& text) const {

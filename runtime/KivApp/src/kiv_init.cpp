@@ -34,7 +34,8 @@ std::optional<std::u16string_view> SameStep(std::u16string_view repeat, int& sig
 CKivInit::~CKivInit() = default;
 
 int CKivInit::GetText(const char16_t* current, std::u16string& out, int entry, const KivScreen* screen) const {
-  const std::u16string previous = current != nullptr ? current : u"";
+  const char16_t* const text = current != nullptr ? current : u"";
+  const std::u16string_view previous = text;
   if (entry > 0) {
     if (repeatValue_ == u"$SAME") {
       out = previous;
@@ -43,7 +44,7 @@ int CKivInit::GetText(const char16_t* current, std::u16string& out, int entry, c
     int sign = 1;
     if (const auto step = SameStep(repeatValue_, sign)) {
       const std::u16string stepText(*step);
-      if (kiv::cmn::KivCheck_Long(previous.c_str()) && kiv::cmn::KivCheck_Long(stepText.c_str())) {
+      if (kiv::cmn::KivCheck_Long(text) && kiv::cmn::KivCheck_Long(stepText.c_str())) {
         // 32-bit arithmetic that wraps, as the system's long does.
         const std::uint32_t a = static_cast<std::uint32_t>(kiv::text::ParseLong(previous));
         const std::uint32_t b = static_cast<std::uint32_t>(kiv::text::ParseLong(stepText));

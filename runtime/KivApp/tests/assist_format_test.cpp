@@ -119,6 +119,21 @@ TEST_F(RuleSectionTest, AssistSectionMapsControlsToRules) {
   EXPECT_EQ(out, u"42");
 }
 
+// A rule read after its control was asked for (found or missing) is what the next look finds.
+TEST_F(RuleSectionTest, RulesReadLaterAreFoundAfterEarlierAnswers) {
+  OpenIni(u"[ASSIST]\r\n01=2001,ZEROPAD,6,0\r\n[ASSIST_MORE]\r\n01=2001,ZEROCUT,3,2\r\n02=2009,ZEROPAD,4,0\r\n");
+  CKivAssistMan assists;
+  assists.ReadSpec(ini_, u"ASSIST");
+  ASSERT_NE(assists.GetAt(2001), nullptr);
+  EXPECT_EQ(assists.GetAt(2001)->Kind(), CKivAssist::kZeroPad);
+  EXPECT_EQ(assists.GetAt(2009), nullptr);
+  assists.ReadSpec(ini_, u"ASSIST_MORE");
+  ASSERT_NE(assists.GetAt(2009), nullptr);
+  EXPECT_EQ(assists.GetAt(2009)->Kind(), CKivAssist::kZeroPad);
+  ASSERT_NE(assists.GetAt(2001), nullptr);
+  EXPECT_EQ(assists.GetAt(2001)->Kind(), CKivAssist::kZeroCut);
+}
+
 TEST_F(RuleSectionTest, FormatSectionNeedsWeekBeforeItsEntries) {
   FixToday();
   OpenIni(u"[FORMAT]\r\nWEEK=Su,Mo,Tu,We,Th,Fr,Sa\r\n;No=CtrlID,FormatType,Format\r\n"

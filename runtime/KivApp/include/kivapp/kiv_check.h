@@ -131,7 +131,8 @@ class CKivCheck {
   bool CountsIntegerDigits() const { return type_ == CheckType::Int || type_ == CheckType::Decimal; }
   std::uint16_t LengthOf(const std::u16string& text) const;
   // -1, 0 or 1: text against a FROM or TO bound, compared by the value type.
-  int CompareWithBound(const std::u16string& text, const std::u16string& bound) const;
+  // boundNumber: the bound as a whole number (integer and date bounds), read once with the rule.
+  int CompareWithBound(const std::u16string& text, const std::u16string& bound, std::int32_t boundNumber) const;
 
   CheckType type_ = CheckType::Str;
   std::uint8_t passed_ = 0;
@@ -146,6 +147,8 @@ class CKivCheck {
   std::uint16_t decimalLengthTo_ = 0;
   std::u16string valueFrom_;
   std::u16string valueTo_;
+  std::int32_t valueFromNumber_ = 0;
+  std::int32_t valueToNumber_ = 0;
   std::list<std::u16string> allowedValues_;
   std::list<std::u16string> allowedPrefixes_;
   std::u16string referenceField_;
