@@ -92,6 +92,42 @@ bool HasHandler(win::UINT message) {
   return message < kHandledLimit && ((kHandledBits[message / 64] >> (message % 64)) & 1u) != 0;
 }
 
+// The messages the object layer itself acts on: those with a handler, notifications, and the
+// window's last message.
+constexpr std::array<std::uint64_t, kHandledLimit / 64> kObjectLayerBits = [] {
+  std::array<std::uint64_t, kHandledLimit / 64> bits = kHandledBits;
+  for (win::UINT m : {win::WM_COMMAND, win::WM_NCDESTROY}) bits[m / 64] |= std::uint64_t{1} << (m % 64);
+  return bits;
+}();
+static_assert(win::WM_COMMAND < kHandledLimit && win::WM_NCDESTROY < kHandledLimit);
+
+bool ForObjectLayer(win::UINT message) {
+  return message < kHandledLimit && ((kObjectLayerBits[message / 64] >> (message % 64)) & 1u) != 0;
+}
+
+// The functions a virtual call of WindowProc and of DefWindowProc reaches on an object, as GCC
+// gives them from the object's table (a bound member function taken as a plain function).
+using RoutingFunction = win::LRESULT (*)(CWnd*, win::UINT, win::WPARAM, win::LPARAM);
+struct Routing {
+  RoutingFunction windowProc;
+  RoutingFunction defWindowProc;
+  bool operator==(const Routing&) const = default;
+};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+Routing RoutingOf(CWnd& object) {
+  return {reinterpret_cast<RoutingFunction>(object.*(&CWnd::WindowProc)),
+          reinterpret_cast<RoutingFunction>(object.*(&CWnd::DefWindowProc))};
+}
+#pragma GCC diagnostic pop
+
+// CWnd's own pair: an object whose class overrides neither leaves every message without a handler
+// here to its window's own procedure.
+const Routing kOwnRouting = [] {
+  CWnd probe;
+  return RoutingOf(probe);
+}();
+
 bool Reflect(win::HWND self, win::UINT message, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result) {
   const win::HWND child = NotifyingChild(message, wParam, lParam);
   if (child == 0 || child == self) return false;
@@ -104,7 +140,14 @@ bool Reflect(win::HWND self, win::UINT message, win::WPARAM wParam, win::LPARAM 
 struct WndAccess {
   // The procedure of a window bound to an object: the object is its context.
   static win::LRESULT Dispatch(void* w, win::HWND, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
-    return static_cast<CWnd*>(w)->Dispatch(m, wp, lp);
+    CWnd* object = static_cast<CWnd*>(w);
+    // Most messages of a control's object (keys, a dialog's questions, the control's own
+    // messages) are none of the object layer's, and most objects route as CWnd does: straight to
+    // the window's own procedure, where WindowProc would have left them, without the current
+    // message that no handler reads.
+    if (!ForObjectLayer(m) && RoutingOf(*object) == kOwnRouting) [[likely]]
+      return object->CWnd::DefWindowProc(m, wp, lp);
+    return object->Dispatch(m, wp, lp);
   }
 };
 

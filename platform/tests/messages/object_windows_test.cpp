@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,32 @@ class Reflecting : public kiv::ui::CWnd {
   std::vector<Received> taken;
 };
 
+// Objects whose class routes messages otherwise than CWnd (an own WindowProc or DefWindowProc):
+// each notes the messages its routing saw, then routes them as CWnd does.
+std::vector<UINT> g_routed;
+
+class OwnDefault : public kiv::ui::CWnd {
+ public:
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (Recorded(message)) g_routed.push_back(message);
+    return CWnd::DefWindowProc(message, wParam, lParam);
+  }
+};
+
+// Bound while it is built, before the class below it is.
+class BoundWhileBuilt : public kiv::ui::CWnd {
+ public:
+  explicit BoundWhileBuilt(HWND hwnd) { SubclassWindow(hwnd); }
+};
+class OwnRoutingAfterBinding : public BoundWhileBuilt {
+ public:
+  using BoundWhileBuilt::BoundWhileBuilt;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (Recorded(message)) g_routed.push_back(message);
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
 class ObjectWindows : public kivtest::MachineTest {
  protected:
   void SetUp() override {
@@ -121,6 +148,37 @@ TEST_F(ObjectWindows, WhatTheObjectLeavesReachesTheOwnProcedureAsSent) {
     EXPECT_EQ(g_received, (std::vector<Received>{{WM_APP + 2, 3, 4}, {WM_APP + 1, 7, 8}, {WM_APP, 5, 6}}));
     object.DestroyWindow();
     EXPECT_EQ(object.m_hWnd, 0u);
+  }
+}
+
+TEST_F(ObjectWindows, AnObjectsOwnRoutingSeesTheMessagesCWndHasNoHandlerFor) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<kiv::ui::CWnd>(HWND)> bind;
+  };
+  const Case cases[] = {
+      {"own DefWindowProc",
+       [](HWND h) {
+         auto object = std::make_unique<OwnDefault>();
+         EXPECT_TRUE(object->SubclassWindow(h));
+         return std::unique_ptr<kiv::ui::CWnd>(std::move(object));
+       }},
+      {"own WindowProc, bound while a class below it was built",
+       [](HWND h) { return std::unique_ptr<kiv::ui::CWnd>(std::make_unique<OwnRoutingAfterBinding>(h)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_received.clear();
+    g_routed.clear();
+    const std::unique_ptr<kiv::ui::CWnd> object = c.bind(Make(true));
+    ASSERT_NE(object->m_hWnd, 0u);
+    SendMessage(object->m_hWnd, WM_APP + 2, 3, 4);
+    ASSERT_TRUE(PostMessage(object->m_hWnd, WM_APP + 3, 5, 6));
+    MSG msg;
+    ASSERT_GT(GetMessage(&msg, object->m_hWnd, WM_APP + 3, WM_APP + 3), 0);
+    DispatchMessage(&msg);
+    EXPECT_EQ(g_routed, (std::vector<UINT>{WM_APP + 2, WM_APP + 3}));
+    EXPECT_EQ(g_received, (std::vector<Received>{{WM_APP + 2, 3, 4}, {WM_APP + 3, 5, 6}}));
   }
 }
 
