@@ -117,6 +117,13 @@ void OnChar(win::HWND hwnd, Edit& e, char16_t c) {
   if (ReplaceSelection(hwnd, e, std::u16string_view(insert.data(), length))) Changed(hwnd, e);
 }
 
+constexpr win::LRESULT kDialogCode = win::DLGC_WANTCHARS | win::DLGC_HASSETSEL | win::DLGC_WANTARROWS;
+
+// The keys OnKey acts on.
+bool MovesOrDeletes(win::WPARAM key) {
+  return key == win::VK_LEFT || key == win::VK_RIGHT || key == win::VK_HOME || key == win::VK_END || key == win::VK_DELETE;
+}
+
 void OnKey(win::HWND hwnd, Edit& e, win::UINT key) {
   switch (key) {
     case win::VK_LEFT: e.selStart = e.selEnd = e.Low() != e.High() ? e.Low() : e.Previous(e.selEnd); break;
@@ -185,9 +192,9 @@ void Paint(win::HWND hwnd, Edit& e) {
   c.SetBkMode(mode);
 }
 
-win::LRESULT EditProc(const std::shared_ptr<Edit>& state, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
-                      win::LPARAM lParam) {
-  Edit& e = *state;
+// Every message but the few each key brings; out of line, so that those pass without its frame.
+[[gnu::noinline]] win::LRESULT OtherMessage(Edit& e, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                            win::LPARAM lParam) {
   switch (message) {
     case win::WM_CREATE:
       if (auto* cs = messages::ParamAs<const win::CREATESTRUCT>(lParam); cs != nullptr) {
@@ -215,6 +222,8 @@ win::LRESULT EditProc(const std::shared_ptr<Edit>& state, win::HWND hwnd, win::U
     case win::WM_KEYDOWN:
       OnKey(hwnd, e, wParam);
       return 0;
+    case win::WM_KEYUP:
+      return win::DefWindowProc(hwnd, message, wParam, lParam);
     case win::WM_SETFOCUS:
       NotifyParent(hwnd, win::EN_SETFOCUS);
       return 0;
@@ -223,7 +232,7 @@ win::LRESULT EditProc(const std::shared_ptr<Edit>& state, win::HWND hwnd, win::U
       NotifyParent(hwnd, win::EN_KILLFOCUS);
       return 0;
     case win::WM_GETDLGCODE:
-      return win::DLGC_WANTCHARS | win::DLGC_HASSETSEL | win::DLGC_WANTARROWS;
+      return kDialogCode;
     case win::WM_SETFONT:
       e.font = static_cast<win::HFONT>(wParam);
       return 0;
@@ -275,12 +284,21 @@ win::LRESULT EditProc(const std::shared_ptr<Edit>& state, win::HWND hwnd, win::U
   }
 }
 
+// The messages every key brings: the dialog's WM_GETDLGCODE, a key down that moves nothing in
+// the edit (a typed character's), and the key up. The rest go to OtherMessage.
+win::LRESULT EditProc(Edit& e, win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  if (message == win::WM_GETDLGCODE) return kDialogCode;
+  if (message == win::WM_KEYDOWN && !MovesOrDeletes(wParam)) return 0;
+  if (message == win::WM_KEYUP) return win::DefWindowProc(hwnd, message, wParam, lParam);
+  return OtherMessage(e, hwnd, message, wParam, lParam);
+}
+
 }  // namespace
 
 windows::WindowProc MakeEditProc() {
   auto state = std::make_shared<Edit>();
   return [state](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    return EditProc(state, hwnd, message, wParam, lParam);
+    return EditProc(*state, hwnd, message, wParam, lParam);
   };
 }
 
