@@ -2,29 +2,12 @@
 
 namespace kiv::app {
 
-CKivShownTexts::Shown* CKivShownTexts::EntryOf(win::UINT id) const {
-  if (last_ != nullptr && lastId_ == id) return last_;
+CKivShownTexts::Shown* CKivShownTexts::Search(win::UINT id) const {
   const auto it = shown_.find(id);
   if (it == shown_.end()) return nullptr;
   lastId_ = id;
   last_ = &it->second;
   return last_;
-}
-
-const CKivShownTexts::Shown* CKivShownTexts::Find(win::UINT id, win::HWND edit) const {
-  const Shown* shown = EntryOf(id);
-  // Another window of the same id is a window the screen knows nothing of.
-  return shown != nullptr && edit != 0 && shown->edit == edit ? shown : nullptr;
-}
-
-const std::u16string* CKivShownTexts::Text(win::UINT id, win::HWND edit) const {
-  const Shown* shown = Find(id, edit);
-  return shown != nullptr ? &shown->text : nullptr;
-}
-
-bool CKivShownTexts::Clean(win::UINT id, win::HWND edit) const {
-  const Shown* shown = Find(id, edit);
-  return shown != nullptr && shown->clean;
 }
 
 void CKivShownTexts::Know(win::UINT id, win::HWND edit, std::u16string_view text, bool clean) {
@@ -38,10 +21,6 @@ void CKivShownTexts::Know(win::UINT id, win::HWND edit, std::u16string_view text
   shown.edit = edit;
   shown.text.assign(text);
   shown.clean = clean;
-}
-
-void CKivShownTexts::Forget(win::UINT id) {
-  if (Shown* shown = EntryOf(id)) shown->edit = 0;
 }
 
 }  // namespace kiv::app

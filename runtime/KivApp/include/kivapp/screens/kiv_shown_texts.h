@@ -20,13 +20,21 @@ class CKivShownTexts {
   CKivShownTexts& operator=(const CKivShownTexts&) = delete;
 
   // The text the edit (the window of control id) shows; null when not known.
-  const std::u16string* Text(win::UINT id, win::HWND edit) const;
+  const std::u16string* Text(win::UINT id, win::HWND edit) const {
+    const Shown* shown = Find(id, edit);
+    return shown != nullptr ? &shown->text : nullptr;
+  }
   // Whether the edit's modified flag is known to be clear.
-  bool Clean(win::UINT id, win::HWND edit) const;
+  bool Clean(win::UINT id, win::HWND edit) const {
+    const Shown* shown = Find(id, edit);
+    return shown != nullptr && shown->clean;
+  }
   // The edit shows text (clean: with its modified flag clear).
   void Know(win::UINT id, win::HWND edit, std::u16string_view text, bool clean);
   // The text of control id changed: nothing is known of it until it is read or set again.
-  void Forget(win::UINT id);
+  void Forget(win::UINT id) {
+    if (Shown* shown = EntryOf(id)) shown->edit = 0;
+  }
 
  private:
   // An entry stays when forgotten (edit 0), so that typing allocates nothing.
@@ -35,8 +43,14 @@ class CKivShownTexts {
     std::u16string text;
     bool clean = false;
   };
-  const Shown* Find(win::UINT id, win::HWND edit) const;
-  Shown* EntryOf(win::UINT id) const;
+  // Inline: every typed character (EN_CHANGE) asks for the field it typed into last.
+  const Shown* Find(win::UINT id, win::HWND edit) const {
+    const Shown* shown = EntryOf(id);
+    // Another window of the same id is a window the screen knows nothing of.
+    return shown != nullptr && edit != 0 && shown->edit == edit ? shown : nullptr;
+  }
+  Shown* EntryOf(win::UINT id) const { return last_ != nullptr && lastId_ == id ? last_ : Search(id); }
+  Shown* Search(win::UINT id) const;
 
   // Entries are never erased, so the one found last stays valid: typing forgets the same field's
   // text again and again (every EN_CHANGE) and finds it without a search.
