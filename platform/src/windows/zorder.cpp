@@ -116,7 +116,8 @@ struct Placement {
 };
 
 // Gives the window its rectangle in its parent's client area; the table locked by the caller.
-Placement placeLocked(Window& w, int x, int y, int width, int height) {
+// Inline: a focus frame's batch places four children on every focus move.
+[[gnu::always_inline]] inline Placement placeLocked(Window& w, int x, int y, int width, int height) {
   const RECT now{x, y, x + std::max(0, width), y + std::max(0, height)};
   const RECT before = std::exchange(w.bounds, now);
   Placement p{};
@@ -138,7 +139,7 @@ LPARAM packed(int low, int high) {
 // Tells the window what its new rectangle changed, as Windows does once a move is done: WM_MOVE
 // with its client area's origin, WM_SIZE with its client area's size; nothing for a rectangle
 // that stayed as it was. A top-level window's new place is published first.
-void tellPlaced(HWND hwnd, const Placement& p) {
+[[gnu::always_inline]] inline void tellPlaced(HWND hwnd, const Placement& p) {
   if (p.topLevel && (p.moved || p.sized)) kiv::winreg::PublishOwn();
   if (p.moved) SendMessage(hwnd, WM_MOVE, 0, packed(p.client.x, p.client.y));
   if (p.sized) SendMessage(hwnd, WM_SIZE, 0, packed(p.clientSize.x, p.clientSize.y));
@@ -178,7 +179,7 @@ bool reorderLocked(kiv::wintable::Table& t, Window& w, HWND insertAfter) {
 // SetWindowPos's change of the window's place in the z-order and of its rectangle, in one step;
 // the table locked by the caller. topLevelMoved (when given) tells whether a top-level window
 // moved in the z-order.
-Placement placeInTable(kiv::wintable::Table& t, Window& w, const kiv::windows::WindowPos& p, bool* topLevelMoved = nullptr) {
+[[gnu::always_inline]] inline Placement placeInTable(kiv::wintable::Table& t, Window& w, const kiv::windows::WindowPos& p, bool* topLevelMoved = nullptr) {
   if ((p.flags & SWP_NOZORDER) == 0) {
     const bool moved = reorderLocked(t, w, p.insertAfter);
     if (topLevelMoved != nullptr) *topLevelMoved = moved;
@@ -235,6 +236,18 @@ bool ChildrenBeginWith(win::HWND parent, std::span<const win::HWND> first) {
   return withWindow(parent, false, [first](Window& w) {
     return w.children.size() >= first.size() && std::equal(first.begin(), first.end(), w.children.begin());
   });
+}
+
+bool WindowRectIn(win::HWND hwnd, win::HWND to, win::RECT* rect) {
+  if (rect == nullptr) return false;
+  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd); own != nullptr && to != 0 && own->parent == to) {
+    std::lock_guard guard(kiv::wintable::Get().lock);
+    *rect = own->bounds;  // a child keeps its place in its parent's client area
+    return true;
+  }
+  if (!win::GetWindowRect(hwnd, rect)) return false;
+  win::MapWindowPoints(0, to, reinterpret_cast<POINT*>(rect), 2);
+  return true;
 }
 
 bool SetWindowPositions(std::span<const WindowPos> batch) {

@@ -200,6 +200,49 @@ TEST_F(Geometry, ABatchOfPlacesEndsAsTheCallsOneByOne) {
   }
 }
 
+// A window's rectangle in another's client area is what GetWindowRect and that window's
+// ScreenToClient give: for a child in its framed parent, a grandchild in its grandparent, a
+// child in its sibling, a child in its own client area, and a top-level window in a child.
+TEST_F(Geometry, ARectangleInAClientAreaIsTheScreenRectangleMapped) {
+  kiv::windows::WindowOptions topOptions;
+  topOptions.style = WS_CAPTION | WS_SYSMENU | WS_BORDER | WS_VISIBLE;
+  topOptions.bounds = RECT{20, 30, 220, 230};
+  const HWND top = kiv::windows::Create(topOptions);
+  auto child = [](HWND parent, RECT bounds, DWORD style) {
+    kiv::windows::WindowOptions options;
+    options.style = WS_CHILD | WS_VISIBLE | style;
+    options.parent = parent;
+    options.bounds = bounds;
+    return kiv::windows::Create(options);
+  };
+  const HWND panel = child(top, RECT{7, 9, 107, 89}, WS_BORDER);
+  const HWND inPanel = child(panel, RECT{3, 4, 53, 24}, 0);
+  const HWND sibling = child(top, RECT{40, 50, 90, 70}, 0);
+  ASSERT_TRUE(top && panel && inPanel && sibling);
+  const std::vector<std::tuple<const char*, HWND, HWND>> cases{
+      {"child in its framed parent", panel, top},
+      {"grandchild in its grandparent", inPanel, top},
+      {"grandchild in its bordered parent", inPanel, panel},
+      {"child in its sibling", sibling, panel},
+      {"child in itself", sibling, sibling},
+      {"top-level window in a grandchild", top, inPanel},
+  };
+  for (const auto& [name, hwnd, to] : cases) {
+    SCOPED_TRACE(name);
+    RECT expected{};
+    ASSERT_TRUE(GetWindowRect(hwnd, &expected));
+    POINT corners[2] = {{expected.left, expected.top}, {expected.right, expected.bottom}};
+    ASSERT_TRUE(ScreenToClient(to, &corners[0]) && ScreenToClient(to, &corners[1]));
+    RECT got{-1, -1, -1, -1};
+    ASSERT_TRUE(kiv::windows::WindowRectIn(hwnd, to, &got));
+    EXPECT_EQ(std::vector<LONG>({got.left, got.top, got.right, got.bottom}),
+              std::vector<LONG>({corners[0].x, corners[0].y, corners[1].x, corners[1].y}));
+  }
+  RECT unused{};
+  EXPECT_FALSE(kiv::windows::WindowRectIn(HWND(0x7FFF0), top, &unused));
+  DestroyWindow(top);
+}
+
 TEST_F(Geometry, HotKeysBelongToOneClaimant) {
   HWND a = kiv::windows::Create({});
   HWND b = kiv::windows::Create({});

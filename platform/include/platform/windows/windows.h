@@ -219,6 +219,10 @@ std::vector<win::HWND> OwnTopLevel();
 std::vector<win::HWND> ChildrenOf(win::HWND parent);
 // Whether the window's children, nearest the top first, begin with these (read in place).
 bool ChildrenBeginWith(win::HWND parent, std::span<const win::HWND> first);
+// The window's rectangle in the client area of `to`, as GetWindowRect and then to's
+// ScreenToClient give it; a child of the calling thread in its parent's client area is read in
+// one step (a focus frame asks this on every move). False for a window that is not one.
+bool WindowRectIn(win::HWND hwnd, win::HWND to, win::RECT* rect);
 
 // One SetWindowPos of a batch (plain data, as a batch's array holds them).
 struct WindowPos {

@@ -109,9 +109,8 @@ void CKivCtrlFrame::Create(kiv::ui::CWnd* parent, win::COLORREF colour) {
 void CKivCtrlFrame::On(kiv::ui::CWnd* control, kiv::ui::CWnd* dialog, long style) {
   if (control == nullptr || dialog == nullptr) return;
   offWaiting_ = false;
-  win::RECT r;
-  control->GetWindowRect(&r);
-  dialog->ScreenToClient(&r);
+  win::RECT r{};
+  kiv::windows::WindowRectIn(control->m_hWnd, dialog->m_hWnd, &r);
   const int width = r.right - r.left;
   const int height = r.bottom - r.top;
   const bool scan = marks_ != 0 && style > 0;
