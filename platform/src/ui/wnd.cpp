@@ -439,8 +439,9 @@ win::BOOL WalkPreTranslateTree(win::HWND stop, win::MSG* msg) {
       object = static_cast<CWnd*>(windows::BoundObject(h));
       parent = win::GetParent(h);
     }
+    // The dialog's answer is the walk's: its call is the walk's last.
+    if (h == stop) return object != nullptr ? object->PreTranslateMessage(msg) : win::FALSE;
     if (object != nullptr && object->PreTranslateMessage(msg)) return win::TRUE;
-    if (h == stop) break;
     h = parent;
   }
   return win::FALSE;

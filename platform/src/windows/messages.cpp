@@ -98,7 +98,7 @@ inline bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT
 // ahead, when no sent message waits (those come first).
 inline bool takeAhead(ThreadQueue& q, MSG* out) {
   if (q.ahead.empty() || q.sentWaiting.load(std::memory_order_acquire)) return false;
-  q.lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
+  q.lastLookMs.store(kiv::clock::LookMs(), std::memory_order_relaxed);
   *out = q.ahead.front();
   q.ahead.pop_front();
   return true;
@@ -292,7 +292,7 @@ DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   ThreadQueue& q = kiv::msgq::Current();
   std::unique_lock lock(q.mutex);
   for (;;) {
-    q.lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
+    q.lastLookMs.store(kiv::clock::LookMs(), std::memory_order_relaxed);
     if (!q.sent.empty() && q.DeliverSentLocked(lock)) continue;
     std::uint64_t nextDue = kiv::clock::kNever;
     if (takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
@@ -351,7 +351,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
   }
   ThreadQueue& q = kiv::msgq::Current();
   std::unique_lock lock(q.mutex);
-  q.lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
+  q.lastLookMs.store(kiv::clock::LookMs(), std::memory_order_relaxed);
   q.DeliverSentLocked(lock);
   std::uint64_t nextDue;
   const bool remove = (removeFlags & PM_REMOVE) != 0;

@@ -134,7 +134,7 @@ class CWnd {
 };
 
 // Offers msg to PreTranslateMessage of every bound window from msg's window up to stop (the
-// dialog), stop included; true when one consumed it.
+// dialog), stop included; nonzero when one consumed it.
 win::BOOL WalkPreTranslateTree(win::HWND stop, win::MSG* msg);
 
 }  // namespace kiv::ui
