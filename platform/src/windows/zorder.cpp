@@ -116,8 +116,7 @@ struct Placement {
 };
 
 // Gives the window its rectangle in its parent's client area; the table locked by the caller.
-// Inline: a focus frame's batch places four children on every focus move.
-[[gnu::always_inline]] inline Placement placeLocked(Window& w, int x, int y, int width, int height) {
+Placement placeLocked(Window& w, int x, int y, int width, int height) {
   const RECT now{x, y, x + std::max(0, width), y + std::max(0, height)};
   const RECT before = std::exchange(w.bounds, now);
   Placement p{};
@@ -139,7 +138,7 @@ LPARAM packed(int low, int high) {
 // Tells the window what its new rectangle changed, as Windows does once a move is done: WM_MOVE
 // with its client area's origin, WM_SIZE with its client area's size; nothing for a rectangle
 // that stayed as it was. A top-level window's new place is published first.
-[[gnu::always_inline]] inline void tellPlaced(HWND hwnd, const Placement& p) {
+void tellPlaced(HWND hwnd, const Placement& p) {
   if (p.topLevel && (p.moved || p.sized)) kiv::winreg::PublishOwn();
   if (p.moved) SendMessage(hwnd, WM_MOVE, 0, packed(p.client.x, p.client.y));
   if (p.sized) SendMessage(hwnd, WM_SIZE, 0, packed(p.clientSize.x, p.clientSize.y));
@@ -179,7 +178,7 @@ bool reorderLocked(kiv::wintable::Table& t, Window& w, HWND insertAfter) {
 // SetWindowPos's change of the window's place in the z-order and of its rectangle, in one step;
 // the table locked by the caller. topLevelMoved (when given) tells whether a top-level window
 // moved in the z-order.
-[[gnu::always_inline]] inline Placement placeInTable(kiv::wintable::Table& t, Window& w, const kiv::windows::WindowPos& p, bool* topLevelMoved = nullptr) {
+Placement placeInTable(kiv::wintable::Table& t, Window& w, const kiv::windows::WindowPos& p, bool* topLevelMoved = nullptr) {
   if ((p.flags & SWP_NOZORDER) == 0) {
     const bool moved = reorderLocked(t, w, p.insertAfter);
     if (topLevelMoved != nullptr) *topLevelMoved = moved;
@@ -265,13 +264,41 @@ bool SetWindowPositions(std::span<const WindowPos> batch) {
     for (const WindowPos& p : batch) all = SetWindowPos(p.hwnd, p.insertAfter, p.x, p.y, p.width, p.height, p.flags) && all;
     return all;
   }
-  std::array<Placement, kInOneStep> placed;
+  // A child has no frame: its client area's origin and size are its rectangle's, and nothing is
+  // published. What changed is told once the table is unlocked.
+  struct Told {
+    bool moved;
+    bool sized;
+    LPARAM place;  // as WM_MOVE carries it
+    LPARAM size;   // as WM_SIZE carries it
+  };
+  std::array<Told, kInOneStep> told;
   {
     auto& t = kiv::wintable::Get();
     std::lock_guard guard(t.lock);
-    for (std::size_t i = 0; i < batch.size(); ++i) placed[i] = placeInTable(t, *own[i], batch[i]);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      Window& w = *own[i];
+      const WindowPos& p = batch[i];
+      if ((p.flags & SWP_NOZORDER) == 0) reorderLocked(t, w, p.insertAfter);
+      told[i] = {};
+      if ((p.flags & (SWP_NOMOVE | SWP_NOSIZE)) == (SWP_NOMOVE | SWP_NOSIZE)) continue;
+      const RECT before = w.bounds;
+      const bool keepPlace = (p.flags & SWP_NOMOVE) != 0;
+      const bool keepSize = (p.flags & SWP_NOSIZE) != 0;
+      const int x = keepPlace ? before.left : p.x;
+      const int y = keepPlace ? before.top : p.y;
+      const int width = std::max(0, keepSize ? before.right - before.left : p.width);
+      const int height = std::max(0, keepSize ? before.bottom - before.top : p.height);
+      w.bounds = RECT{x, y, x + width, y + height};
+      told[i] = {x != before.left || y != before.top,
+                 width != before.right - before.left || height != before.bottom - before.top, packed(x, y),
+                 packed(width, height)};
+    }
   }
-  for (std::size_t i = 0; i < batch.size(); ++i) tellPlaced(batch[i].hwnd, placed[i]);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (told[i].moved) SendMessage(batch[i].hwnd, WM_MOVE, 0, told[i].place);
+    if (told[i].sized) SendMessage(batch[i].hwnd, WM_SIZE, 0, told[i].size);
+  }
   return true;
 }
 
