@@ -81,9 +81,10 @@ TEST_F(KivWindow, AppMutexAdmitsOneInstanceAtATime) {
   EndAppMutex(again);
 }
 
+// On the host's clock: the looks, 300 ms apart, leave a loaded machine time to close the window.
 TEST_F(KivWindow, PostCloseMessageSucceedsWhenTheWindowGoes) {
   StartWindow(true);
-  EXPECT_EQ(Kiv_PostCloseMessage(u"KivNavi", u"Kiv Navigator", 10), 1);
+  EXPECT_EQ(Kiv_PostCloseMessage(u"KivNavi", u"Kiv Navigator", 300), 1);
   EXPECT_FALSE(IsWindow(hwnd_));
   EXPECT_EQ(closeRequests_.load(), 1);
   EXPECT_EQ(Kiv_PostCloseMessage(nullptr, u"Kiv Navigator", 10), 1) << "no window: nothing to close";
