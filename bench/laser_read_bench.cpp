@@ -6,9 +6,12 @@
 // p99 of both and the ratio of the p50s; the target is 2 or less. The driver is measured with
 // its default good-read signals and again without them. For each it also prints, for
 // information (no target), the span from the application's play of the scene, which adds the
-// hand-over of the scene to the scanning thread before the first scan.
+// hand-over of the scene to the scanning thread before the first scan, and the reads split by
+// where the kernel ran the two threads: the scanning thread at the first scan and the window's
+// thread at the 0x930 on two CPUs, or on one, where the 0x930 waits for a switch between them.
 //
 //   laser_read_bench [reads]   (default 400)
+#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
   // Microseconds of each read, from its first scan and from the play of its scene.
   struct Spans {
     std::vector<double> fromFirstScan, fromPlay;
+    std::vector<bool> oneCpu;  // the first scan and the 0x930 on the same CPU
   };
   Spans signalledUs, quietUs;
   std::vector<double> decodeUs;
@@ -133,11 +137,13 @@ int main(int argc, char** argv) {
     Driver driver;
     std::size_t notified = 0;
     Clock::time_point notifiedAt;
+    int notifiedCpu = -1;
     kiv::windows::WindowOptions window;
     window.className = u"KivLaserBench";
     window.proc = [&](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) -> win::LRESULT {
       if (message == kiv::lzr::kReadMessage && wParam == 1) {
         notifiedAt = Clock::now();
+        notifiedCpu = ::sched_getcpu();
         ++notified;
       }
       return win::DefWindowProc(hwnd, message, wParam, lParam);
@@ -172,8 +178,9 @@ int main(int argc, char** argv) {
         while (notified == before && win::GetMessage(&msg, 0, 0, 0) > 0) win::DispatchMessage(&msg);
         const auto firstScan = kiv::lzrhw::FirstScanTaken();
         if (notified == before || !firstScan) Fail("a read without its first scan or its 0x930");
-        us.fromFirstScan.push_back(std::chrono::duration<double, std::micro>(notifiedAt - *firstScan).count());
+        us.fromFirstScan.push_back(std::chrono::duration<double, std::micro>(notifiedAt - firstScan->at).count());
         us.fromPlay.push_back(std::chrono::duration<double, std::micro>(notifiedAt - played).count());
+        us.oneCpu.push_back(firstScan->cpu == notifiedCpu);
         driver.Request(Code::TakeRecord, nullptr, 0, record, sizeof record);
       }
       driver.Request(Code::CloseSession, nullptr, 0, nullptr, 0);  // stops the scan
@@ -218,5 +225,22 @@ int main(int argc, char** argv) {
   std::printf("from the play call to 0x930 (adds the scene's hand-over; for information, no target)\n");
   line("driver, buzzer and LED, from play", signalledUs.fromPlay);
   line("driver, no good-read signals, from play", quietUs.fromPlay);
+  std::printf("by where the kernel ran the scanning thread and the window's thread (for information)\n");
+  const auto placed = [&](const char* what, const Spans& spans) {
+    std::vector<double> apart, together;
+    for (std::size_t i = 0; i < spans.fromFirstScan.size(); ++i)
+      (spans.oneCpu[i] ? together : apart).push_back(spans.fromFirstScan[i]);
+    for (const auto& [where, us] : {std::pair{"two CPUs", &apart}, std::pair{"one CPU", &together}}) {
+      if (us->empty()) continue;
+      const std::string label = std::string(what) + ", " + where;
+      char share[48];
+      std::snprintf(share, sizeof share, "   %3.0f %% of reads", 100.0 * us->size() / spans.fromFirstScan.size());
+      const Percentiles p = Of(*us);
+      std::printf("  %-40s p50 %7.1f us   p99 %7.1f us   ratio %.2f%s\n", label.c_str(), p.p50, p.p99,
+                  p.p50 / decode.p50, share);
+    }
+  };
+  placed("driver, buzzer and LED", signalledUs);
+  placed("driver, no good-read signals", quietUs);
   return 0;
 }

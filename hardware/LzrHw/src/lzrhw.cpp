@@ -1,5 +1,7 @@
 #include "lzrhw/lzrhw.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -65,6 +67,7 @@ struct Hardware {
   // lock, read by the player without it: beside what the scan writes anyway).
   std::atomic<std::uint64_t> firstScanOf{0};
   std::atomic<std::chrono::steady_clock::rep> firstScanAt{0};
+  std::atomic<int> firstScanCpu{-1};
 
   Scan current = Blank();
   std::thread::id scanningThread;
@@ -249,12 +252,13 @@ std::thread::id ScanningThread() {
   return h.scanningThread;
 }
 
-std::optional<std::chrono::steady_clock::time_point> FirstScanTaken() {
+std::optional<FirstScan> FirstScanTaken() {
   const Hardware& h = hardware();
   const std::uint64_t of = h.firstScanOf.load(std::memory_order_acquire);
   if (of == 0 || of != h.plays.load(std::memory_order_relaxed)) return std::nullopt;
   using Clock = std::chrono::steady_clock;
-  return Clock::time_point(Clock::duration(h.firstScanAt.load(std::memory_order_relaxed)));
+  return FirstScan{Clock::time_point(Clock::duration(h.firstScanAt.load(std::memory_order_relaxed))),
+                   h.firstScanCpu.load(std::memory_order_relaxed)};
 }
 
 State Current() {
@@ -405,6 +409,7 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
         static const kiv::lzrhw::Scan blank = kiv::lzrhw::Blank();
         if (scripted && h.cursor == 0) {
           h.firstScanAt.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+          h.firstScanCpu.store(::sched_getcpu(), std::memory_order_relaxed);
           h.firstScanOf.store(h.scene->number, std::memory_order_release);
         }
         h.current = scripted ? scene.scans[h.cursor] : blank;  // copies into kept capacity

@@ -134,8 +134,9 @@ TEST_F(LzrHwTest, FirstScanTimeIsTheLastPlayedScenesOwn) {
   Take();  // the second scan leaves the first's time
   const auto first = kiv::lzrhw::FirstScanTaken();
   ASSERT_TRUE(first);
-  EXPECT_GE(*first, before);
-  EXPECT_LE(*first, after);
+  EXPECT_GE(first->at, before);
+  EXPECT_LE(first->at, after);
+  EXPECT_GE(first->cpu, 0) << "the CPU the scan ran on";
 
   kiv::lzrhw::Play(Scene{});
   Take();  // a blank: the empty scene has no first scan
@@ -144,7 +145,7 @@ TEST_F(LzrHwTest, FirstScanTimeIsTheLastPlayedScenesOwn) {
   EXPECT_FALSE(kiv::lzrhw::FirstScanTaken()) << "the scene before's time is not this one's";
   Take();
   ASSERT_TRUE(kiv::lzrhw::FirstScanTaken());
-  EXPECT_GE(*kiv::lzrhw::FirstScanTaken(), after);
+  EXPECT_GE(kiv::lzrhw::FirstScanTaken()->at, after);
 }
 
 TEST_F(LzrHwTest, TriggersHappenBeforeTheirScanAndErrorsAreReported) {

@@ -58,10 +58,14 @@ void Play(Scene scene);
 std::size_t ScansDelivered();
 // The thread that asked for the last scan (the driver's scanning thread once a scan ran).
 std::thread::id ScanningThread();
-// The host's steady-clock time at which a scan took the first scan of the scene played last;
-// empty while none has (or the scene has no scans). For the thread that plays the scenes: a
-// scene played meanwhile from another thread may mix the two.
-std::optional<std::chrono::steady_clock::time_point> FirstScanTaken();
+// When and on which CPU a scan took the first scan of the scene played last (host steady
+// clock); empty while none has (or the scene has no scans). For the thread that plays the
+// scenes: a scene played meanwhile from another thread may mix the two.
+struct FirstScan {
+  std::chrono::steady_clock::time_point at;
+  int cpu = -1;
+};
+std::optional<FirstScan> FirstScanTaken();
 
 struct State {
   bool beamOn = false;
