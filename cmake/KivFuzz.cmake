@@ -15,13 +15,25 @@ function(kiv_fuzz_instrument target)
   target_compile_options(${target} PRIVATE ${KIV_FUZZ_COMPILE_FLAGS})
 endfunction()
 
-# kiv_add_fuzzer(<name> SOURCES <files...> [LIBS <targets...>]): one libFuzzer executable.
+# kiv_add_fuzzer(<name> [CORPUS <folder>] SOURCES <files...> [LIBS <targets...>]): one libFuzzer
+# executable, started from its committed corpus by scripts/fuzz.sh (bin/fuzzers.txt lists them).
 function(kiv_add_fuzzer name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY KIV_FUZZERS "${name} ${F_CORPUS}")
   kiv_fuzz_instrument(${name})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   if(F_LIBS)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
+  endif()
+endfunction()
+
+# kiv_fuzzer_list(): called once all targets exist; writes bin/fuzzers.txt, one line per fuzzer:
+# its name and its corpus folder (none for a fuzzer that starts from nothing).
+function(kiv_fuzzer_list)
+  if(KIV_FUZZ)
+    get_property(fuzzers GLOBAL PROPERTY KIV_FUZZERS)
+    list(JOIN fuzzers "\n" text)
+    file(WRITE ${CMAKE_BINARY_DIR}/bin/fuzzers.txt "${text}\n")
   endif()
 endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The data server part of the main job: KivDB on the PC machine's embedded default (a book
 # mapped to an SQLite file), a few requests as a terminal sends them, the rows read back with
-# sqlite3, then the server closed by its window title.
+# sqlite3, then the server closed by its window title. Ends with 3 when the terminal's screen
+# script failed, 4 when the rows of its two entries are not all stored.
 #   main-job-kivdb.sh <build dir> <PC machine folder>
 set -euo pipefail
 BUILD_DIR=$(realpath "$1")
@@ -61,10 +62,16 @@ PY
 
 # The terminal: the generated application screen, run from a script; every committed entry is
 # sent to the server at once.
-"$(dirname "$0")/main-job-terminal.sh" "$BUILD_DIR" "$PC"
+status=0
+"$(dirname "$0")/main-job-terminal.sh" "$BUILD_DIR" "$PC" || status=3
 
 echo "Rows in C:\\Data\\Orders.sqlite (sqlite3):"
 sqlite3 "$PC/C/Data/Orders.sqlite" 'SELECT Code, Item, Price, Qty, Total, Stamp FROM Orders ORDER BY Code;'
+rows=$(sqlite3 "$PC/C/Data/Orders.sqlite" 'SELECT count(*) FROM Orders;')
+if [[ $status -eq 0 && $rows -ne 2 ]]; then
+  echo "Stored $rows rows where the terminal committed 2 entries" >&2
+  status=4
+fi
 
 "$BUILD_DIR/bin/kivmsg" --root "$PC" post --title NELVO_KIVDB 16 >/dev/null
 for _ in $(seq 1 100); do
@@ -75,3 +82,4 @@ trap - EXIT
 wait "$server" 2>/dev/null || true
 echo "KivDB closed; its day log:"
 iconv -f UTF-16LE -t UTF-8 "$SYSTEM"/Log/*_KivDB.log | tr -d '\r' | sed 's/^\xEF\xBB\xBF//' | head -n 20 || true  # head ends the pipe early
+exit "$status"

@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+KIV_BUILD_TARGET=main-job scripts/build.sh "$@"
 BUILD_DIR=${KIV_BUILD_DIR:-build}
 exec scripts/run-main-job.sh "$BUILD_DIR"

@@ -1,0 +1,19 @@
+// Defaults of the sanitizer runtimes, linked into every program of a sanitizer build. The
+// runtimes call these weak hooks at start; an environment variable still overrides them.
+
+extern "C" {
+
+const char* __asan_default_options() { return "detect_leaks=1"; }
+
+// Leaks inside third-party libraries that keep process-lifetime caches by design. Each line names
+// the library and why; a leak of our own is mended, never listed here.
+const char* __lsan_default_suppressions() {
+  return
+      // fontconfig keeps its configuration, font set and pattern caches until the process ends;
+      // Pango and Cairo reach it on the first text they lay out.
+      "leak:libfontconfig.so\n";
+}
+
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+}  // extern "C"
