@@ -189,7 +189,7 @@ TEST_F(LibraryTest, BitmapFilesGoToTheClipboardAsDeviceIndependentBitmaps) {
   // A 2 × 1 24-bit file: blue, then red.
   std::string file = "BM";
   const auto put = [&](std::uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) file += static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < n; ++i) file += static_cast<char>(i < 4 ? v >> (8 * i) : 0);  // wider fields: zeros
   };
   put(14 + 40 + 8, 4), put(0, 4), put(14 + 40, 4);
   put(40, 4), put(2, 4), put(1, 4), put(1, 2), put(24, 2), put(0, 4), put(8, 4), put(0, 16);

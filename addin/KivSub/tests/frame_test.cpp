@@ -177,7 +177,7 @@ std::string Bitmap(int width, int height, bool (*key)(int, int)) {
   }
   auto le = [](std::uint32_t v, int n) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < n; ++i) s += static_cast<char>(i < 4 ? (v >> (8 * i)) & 0xFF : 0);  // wider fields: zeros
     return s;
   };
   std::string info = le(40, 4) + le(static_cast<std::uint32_t>(width), 4) + le(static_cast<std::uint32_t>(height), 4) +

@@ -3,7 +3,8 @@
 namespace kiv::addin {
 
 void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  // A field wider than four bytes (a reserved run) is zero above the value.
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xFF : 0);
 }
 
 std::string DibHeader(std::int32_t width, std::int32_t height, std::uint16_t bitsPerPixel, std::uint32_t imageBytes) {
