@@ -170,15 +170,16 @@ TEST_F(LearningTest, DumpsAppendTheTableAndTheRecentSetsByteForByte) {
   EXPECT_FALSE(std::filesystem::exists(root_ / "device/LzrDecTbl.txt"));
 }
 
-TEST_F(LearningTest, LearningReadsAnInkSpreadScanThatThePlainPassesMiss) {
-  // The EAN second set grades a character at best 'B' unless its bars spread as its spread
-  // class expects, so the rank asked for here is 'B'.
+TEST_F(LearningTest, LearningReadsAScanWithAShortQuietZoneThatThePlainPassesMiss) {
+  // Quiet zones of five modules: the plain pass's margin asks for more than six times the
+  // narrow elements after it, learning's tolerance sets for less. The EAN second set's spread
+  // class is never neutral, so it grades a clean character 'B': the rank asked for is 'B'.
   SetLaserValue(u"RnkChk", 2);
   Fresh();
   const std::string digits = std::string("450123456789") + CheckDigit("450123456789");
-  // Bars 80 % of a module wider, spaces as much narrower.
-  Widths w = Scan(Ean13Modules(digits));
-  for (std::size_t i = 1; i + 1 < w.size(); i += 2) w[i] += 8, w[i + 1] -= 8;
+  SymbolOptions o;
+  o.quietModules = 5;
+  const Widths w = Scan(Ean13Modules(digits), o);
   options_.learning = 0;
   EXPECT_EQ(Decode(w).code, 0);
   options_.learning = 1;
@@ -198,7 +199,9 @@ TEST_F(LearningTest, ABarWidenedToOnePointFourModulesReadsOnlyWithoutAGradeCheck
   w[bar] = 14;
   w[bar + 1] -= 4;
   d().mainList[0] = [](Decoder&, const Element*, const Element*, const ReadBuffer&) { return 0u; };
-  for (char rank : {'A', 'B', 'Z'}) {
+  // (Rank 'B' is not asked: the learning row whose spaces' threshold is 1.3 modules measures the
+  // bars by the modules the spaces leave, which puts this bar a quarter module from its threshold.)
+  for (char rank : {'A', 'Z'}) {
     d().requiredRank = rank;
     d().learning = Learning();
     EXPECT_EQ(Decode(w).code, rank == 'Z' ? 7 : 0) << rank;

@@ -11,22 +11,15 @@ namespace kiv::lzr::ean {
 
 // The gap after the symbol's last bar (bar) and the space before it (space), gap factor k.
 inline bool AddonGapFits(std::uint32_t gap, std::uint32_t bar, std::uint32_t space, std::uint32_t k) {
-  const std::uint32_t lo = std::min(2 * (bar + space), k * bar);
-  const std::uint32_t hi = 8 * (bar + space);
+  const std::uint64_t pair = std::uint64_t{bar} + space;
+  const std::uint64_t lo = std::min(2 * pair, std::uint64_t{k} * bar);
+  const std::uint64_t hi = 8 * pair;
   return gap >= lo && gap < hi;
-}
-
-// x against the average of x and y, within an eighth of their sum.
-inline bool AddonGuardFails(std::uint32_t x, std::uint32_t y) {
-  const std::uint32_t a = (x + y) >> 1;
-  const std::uint32_t d = x >= a ? x - a : a - x - 1;
-  return d >= ((x + y) >> 3);
 }
 
 // The two separator elements (one module each): the larger at most about 4.75 times the smaller.
 inline bool AddonSeparatorFits(std::uint32_t u, std::uint32_t v) {
-  const std::uint32_t m = std::min(u, v);
-  return std::max(u, v) <= 4 * m + (m >> 1) + (m >> 2);
+  return 4 * std::uint64_t{std::max(u, v)} <= 19 * std::uint64_t{std::min(u, v)};
 }
 
 // The modules of each digit's odd-parity character in symbol order: space, bar, space, bar. An
