@@ -124,8 +124,14 @@ std::uint32_t DecodeMainPass(Decoder& d, const Element* start, const Element* en
 
   std::uint32_t r = 0;
   if (d.listCount != 0 && marginCount != 0) r = Sweep(d, start, end, out, 1, kSweep1Places, 1);
-  if (Low16(r) != 0) return r;
+  if (IsRead(r)) return r;
 
+  // A failed check of a one-dimensional reader at a margin inside a DataBar symbol (a start
+  // pattern that its elements happen to form) does not keep DataBar from its turn: the first
+  // read wins, else the failure.
+  const std::uint32_t failed = r;
+  const Element* failedStart = d.symbolStart;
+  const Element* failedEnd = d.symbolEnd;
   for (const DataBarEntry& entry : kDataBarDecoders) {
     if ((d.CodeMask() & entry.mask) == 0) continue;
     r = entry.decode(d, start, end, out);
@@ -133,6 +139,11 @@ std::uint32_t DecodeMainPass(Decoder& d, const Element* start, const Element* en
       d.log.Append(frame_log::kFrameStep, 0, r, 8);
       return r;
     }
+  }
+  if (failed != 0) {
+    d.symbolStart = failedStart;
+    d.symbolEnd = failedEnd;
+    return failed;
   }
 
   if (d.plugin.decode != nullptr) r = CallPlugin(d, d.plugin.decode, end, out);

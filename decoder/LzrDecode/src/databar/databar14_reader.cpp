@@ -143,7 +143,7 @@ class Scan14 {
     }
     std::int64_t checksum = 0;
     for (int j = 0; j < 8; ++j) checksum += m[j] * kDataBar14Weights[static_cast<std::size_t>(slot)][j];
-    decoded_ = Character{value, finder_.value, static_cast<std::int32_t>(checksum % 79), index};
+    decoded_ = Character{value, finder_.value, static_cast<std::int32_t>(checksum % 79), index, finder_.misfit};
     const Character& c = decoded_;
     Slot& s = slots[static_cast<std::size_t>(slot)];
     if (SlotUpdate(s, c, finder_.growth, CharacterGrowth(m, e, size), kGrowthLimit)) {
