@@ -47,7 +47,7 @@ std::int32_t EanAddonDecode(Decoder& d, const Context& c) {
         !LookUpDigit(pattern, &s.addonDigits[count], &odd))
       return exit(5, kNotHere);
     const Element w[4] = {forward ? e[0] : e[3], forward ? e[1] : e[2], forward ? e[2] : e[1], forward ? e[3] : e[0]};
-    if (!AddonDigitEdgesAgree(w, s.addonDigits[count], odd)) return exit(5, kNotHere);
+    if (!DigitEdgesAgree(w, s.addonDigits[count], odd)) return exit(5, kNotHere);
     ++count;
     s.addonParity = static_cast<std::uint8_t>((s.addonParity << 1) | odd);
     if (count == 5) break;

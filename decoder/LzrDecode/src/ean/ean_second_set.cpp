@@ -20,14 +20,14 @@ ThresholdFactors Factors(const Decoder& d) {
 }
 
 // Classifies one character given in canonical order (space, bar, space, bar) by parameters 4
-// and 6, grading it; false when it gives no digit.
+// and 6, grading it; false when it gives no digit or its edge distances disagree with it.
 bool ReadCharacter(const Decoder& d, std::int8_t spreadClass, const Element (&w)[4], Grades& grades,
                    std::uint8_t* digit, std::uint8_t* odd) {
   Thresholds t;
   const std::uint32_t pattern = Param(d, param::kClassifyOrder) == 0
                                     ? ModuleCountsSpacesFirst2(w, Factors(d), spreadClass, &t)
                                     : ModuleCountsBarsFirst2(w, Factors(d), spreadClass, &t);
-  if (pattern == 0 || !LookUpDigit(pattern, digit, odd)) return false;
+  if (pattern == 0 || !LookUpDigit(pattern, digit, odd) || !DigitEdgesAgree(w, *digit, *odd)) return false;
   grades.Add(CharacterGrade(w, t));
   return true;
 }
@@ -92,8 +92,7 @@ std::int32_t EanAddonDigits2(Decoder& d, const Element* a, const Element* end, s
     Element w[4];
     Canonical(p, false, w);
     std::uint8_t odd = 0;
-    if (!ReadCharacter(d, s.spreadClass, w, grades, &digits[n], &odd) || !AddonDigitEdgesAgree(w, digits[n], odd))
-      return kNotHere;
+    if (!ReadCharacter(d, s.spreadClass, w, grades, &digits[n], &odd)) return kNotHere;
     ++n;
     parity = static_cast<std::uint8_t>((parity << 1) | odd);
     if (n == 5) break;
