@@ -190,6 +190,33 @@ TEST_F(LearningTest, LearningReadsAScanWithAShortQuietZoneThatThePlainPassesMiss
   EXPECT_EQ(r.end, 60);
 }
 
+TEST_F(LearningTest, ScansThatOnceMisreadAreReadRightOrNotAtAll) {
+  // Scans of the corpus, each read once as another symbol with a good check digit: learning's
+  // trials (filtered and adjusted widths, other thresholds) each give a misclassified character
+  // its chance, and a UPC-E or add-on is checked by nothing but its parity.
+  struct Case {
+    const char* name;
+    std::string text;
+    Widths widths;
+  };
+  const Case cases[] = {
+      {"a jittered UPC-E", "00594420",
+       {63, 46, 43, 60, 59, 61, 16, 46, 28, 60, 238, 14, 16, 12, 18, 18, 27, 49, 18, 43, 26, 18, 32, 16, 13,
+        44, 11, 18, 47, 33, 18, 18, 43, 33, 31, 14, 26, 31, 13, 16, 17, 18, 16, 13, 239, 62, 34, 27, 12, 33,
+        58}},
+      {"an EAN-8 with a two-digit add-on and quiet zones of three modules", "2263495548",
+       {13, 39, 39, 13, 13, 13, 26, 13, 26, 26, 26, 13, 26, 26, 13, 13, 13, 52, 13, 52, 13, 13, 13, 13, 13,
+        13, 13, 13, 13, 39, 26, 39, 13, 13, 26, 13, 26, 39, 13, 13, 26, 39, 13, 13, 13, 13, 117, 13, 13, 26,
+        13, 13, 39, 26, 13, 13, 13, 26, 13, 39, 39, 52, 52, 13, 13, 52, 26}},
+  };
+  options_.learning = 1;
+  for (const Case& c : cases) {
+    // The symbol with its add-on, the symbol alone, or nothing.
+    const Read r = Decode(c.widths);
+    EXPECT_EQ(c.text.rfind(r.text, 0), 0u) << c.name << " read as " << r.text;
+  }
+}
+
 TEST_F(LearningTest, ABarWidenedToOnePointFourModulesReadsOnlyWithoutAGradeCheck) {
   // The first bar of the UPC-E's second digit ("2122") printed 1.4 modules wide: a tenth of a
   // module from its threshold, grade F. Only learning decodes here.
