@@ -294,6 +294,30 @@ TEST_F(DataBarTest, OnlyRepeatedDecodesOfOneCharacterConfirmIt) {
   }
 }
 
+TEST_F(DataBarTest, AFinderTheRowsOwnElementsSeemToFormDoesNotBreakTheRowsConfirmation) {
+  // A stacked symbol's top row scanned twice, the second time with another finder read before
+  // the true one, then an empty scan and the bottom row twice (a corpus stream, read from the
+  // end). The top row's outside character was decoded twice from the true finder, but the
+  // false one's character between them reset its run: the symbol never completed.
+  UseCodes(kDataBar14 | kStacked14);
+  const std::vector<Widths> scans = {
+      {29, 29, 29, 87, 493, 29, 58, 145, 29, 58, 29, 58, 29, 29, 29, 29, 145, 145, 87, 58, 29, 29, 29, 29, 174, 58, 58,
+       29, 493, 87, 58, 29, 29, 87, 58, 116, 29, 29, 87},
+      {58, 29, 116, 116, 58, 116, 116, 29, 87, 116, 348, 29, 58, 145, 29, 58, 29, 58, 29, 29, 29, 29, 145, 145, 87, 58,
+       29, 29, 29, 29, 174, 58, 58, 29, 348, 29, 116, 87, 58, 116, 58, 116, 58},
+      {29, 116, 29, 116, 464, 29, 29, 29, 29, 29, 29, 58, 29, 29, 29, 29, 58, 145, 29, 29, 58, 29, 29, 29, 58, 29, 58,
+       29, 29, 87, 29, 29, 464, 29, 116, 116, 29, 87, 58, 29, 116, 116, 58},
+      {58, 116, 87, 87, 87, 87, 29, 116, 29, 87, 551, 29, 29, 116, 87, 29, 29, 29, 58, 58, 58, 58, 203, 116, 29, 29, 29,
+       87, 29, 29, 87, 116, 29, 29, 29, 29, 551, 29, 116, 29, 29, 29, 58, 29, 29},
+      {551, 29, 29, 116, 87, 29, 29, 29, 58, 58, 58, 58, 203, 116, 29, 29, 29, 87, 29, 29, 87, 116, 29, 29, 29, 29, 551,
+       58, 116, 58, 58, 116, 87},
+  };
+  const auto reads = DecodeAll(scans);
+  for (std::size_t i = 0; i + 1 < reads.size(); ++i) EXPECT_EQ(reads[i].code, 0) << "scan " << i;
+  EXPECT_EQ(reads.back().code, 24);
+  EXPECT_EQ(reads.back().text, "0144720365604050");
+}
+
 TEST_F(DataBarTest, ShortScansAreNotAnalysed) {
   // One row of a stacked symbol: 25 elements, enough only when the stacked bit lowers the
   // minimum from 41 to 20.
