@@ -14,6 +14,8 @@ const std::vector<NoiseKind>& NoiseKinds() {
       {"quiet", {9, 7, 5, 3}},
       {"spikes", {0.25, 0.5, 1.0}},
       {"ratio", {2.0, 2.25, 2.5, 2.75, 3.0}},
+      {"lowres", {7, 8, 9, 10}},
+      {"lownoise", {7, 8, 9, 10}},
   };
   return kinds;
 }
@@ -64,9 +66,14 @@ Scan MakeScan(const std::vector<double>& modules, const std::string& noise, doub
   }
   const std::uint32_t first = noise == "spikes" ? symbolFirst + 2 : symbolFirst;
 
+  const bool lowResolution = noise == "lowres" || noise == "lownoise";
   const double x = moduleSize > 0        ? moduleSize
                    : noise == "scale" ? Uniform(rng, 8, 100)
+                   : lowResolution    ? level + Uniform(rng, 0, 1)
                                       : static_cast<double>(shape.moduleCounts + rng() % 31);
+  // Low resolution with print noise: ink spread of up to a tenth of a module either way and
+  // jitter of up to a tenth, as a worn printer at the lowest resolution gives.
+  const double lowSpread = noise == "lownoise" ? Uniform(rng, -0.1, 0.1) : 0.0;
   const double drift = noise == "scale" ? (rng() % 2 ? level : -level) : 0.0;
   double total = 0;
   for (double v : m) total += v;
@@ -82,6 +89,7 @@ Scan MakeScan(const std::vector<double>& modules, const std::string& noise, doub
     double w = m[i] * xi;
     if (noise == "jitter") w += Uniform(rng, -level, level) * xi;
     if (noise == "spread") w += (bar ? level : -level) * xi;
+    if (noise == "lownoise") w += ((bar ? lowSpread : -lowSpread) + Uniform(rng, -0.1, 0.1)) * xi;
     scan.widths.push_back(static_cast<std::uint32_t>(std::max(1.0, std::lround(w) * 1.0)));
   }
   return scan;

@@ -18,7 +18,9 @@ struct NoiseKind {
 // clean; jitter (each width by up to +-level X); spread (bars wider by level X, spaces
 // narrower, either way); scale (X of 8-100 counts drifting by level across the scan); quiet
 // (quiet zones cut to level modules); spikes (a bar of level X inside each quiet zone); ratio
-// (wide elements of a two-width symbology made level times the narrow ones).
+// (wide elements of a two-width symbology made level times the narrow ones); lowres (level to
+// level + 1 counts a module); lownoise (the same with ink spread and jitter of up to a tenth of
+// a module each).
 const std::vector<NoiseKind>& NoiseKinds();
 
 // The symbol's modules with every wide element (wider than one module) made ratio modules wide.

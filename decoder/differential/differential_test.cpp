@@ -1,5 +1,9 @@
-// The build's corpus (a fixed subset of the full run's) through our decoder and its peers.
+// The build's corpora (the project's seed and two more, each a fixed subset of a full run's)
+// through our decoder and its peers.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 #include "../../platform/tests/temp_machine.h"
 #include "corpus_file.h"
@@ -10,10 +14,22 @@ namespace {
 
 class DifferentialTest : public kiv::testing::TempMachine {
  protected:
+  // The project's corpus and those of further seeds.
   static std::vector<corpus::CorpusFile> Files(bool clean) {
+    std::vector<std::string> folders{KIV_DECODER_CORPUS};
+    const std::string seeds = KIV_DECODER_SEED_CORPORA;
+    for (std::size_t at = 0; at < seeds.size();) {
+      const std::size_t colon = std::min(seeds.find(':', at), seeds.size());
+      folders.push_back(seeds.substr(at, colon - at));
+      at = colon + 1;
+    }
     std::vector<corpus::CorpusFile> out;
-    for (auto& f : corpus::ReadFolder(KIV_DECODER_CORPUS))
-      if ((f.noise == "clean") == clean) out.push_back(std::move(f));
+    for (const std::string& folder : folders) {
+      auto files = corpus::ReadFolder(folder);
+      EXPECT_FALSE(files.empty()) << folder;
+      for (auto& f : files)
+        if ((f.noise == "clean") == clean) out.push_back(std::move(f));
+    }
     return out;
   }
 };

@@ -11,12 +11,16 @@ namespace {
 constexpr std::uint32_t kDefaultMarginRatio = 6;
 constexpr std::size_t kGroup = 6;  // margin candidates are examined in groups of six
 
-// The main pass's quiet-zone test of candidate m against the elements after it.
+// The main pass's quiet-zone test of candidate m against the elements after it, measured by
+// the narrower of the symbol's first space and second bar. When both are more than twice its
+// first bar, they are wide elements and the first bar is the narrow one: an NW-7 symbol read
+// from its stop D begins so, and against a wide element a clean quiet zone was no margin.
 bool IsMargin(Decoder& d, const Element* w, std::size_t m, std::uint32_t k) {
-  const std::uint32_t a = std::min(w[m + 2], w[m + 3]);
+  std::uint32_t a = std::min(w[m + 2], w[m + 3]);
+  if (2ull * w[m + 1] < a) a = w[m + 1];
   const std::uint32_t b = std::min(w[m + 3], w[m + 4]);
   const std::uint32_t merged = MarginNoiseMerge(d, w[m]);
-  return merged > k * a && b < 20 * a && b > (a >> 2);
+  return merged > std::uint64_t{k} * a && b < 20ull * a && b > (a >> 2);
 }
 
 // A symbol another code's reader took for its own and failed on (a start pattern found inside
@@ -120,8 +124,14 @@ std::uint32_t DecodeMainPass(Decoder& d, const Element* start, const Element* en
 
   std::uint32_t r = 0;
   if (d.listCount != 0 && marginCount != 0) r = Sweep(d, start, end, out, 1, kSweep1Places, 1);
-  if (Low16(r) != 0) return r;
+  if (IsRead(r)) return r;
 
+  // A failed check of a one-dimensional reader at a margin inside a DataBar symbol (a start
+  // pattern that its elements happen to form) does not keep DataBar from its turn: the first
+  // read wins, else the failure.
+  const std::uint32_t failed = r;
+  const Element* failedStart = d.symbolStart;
+  const Element* failedEnd = d.symbolEnd;
   for (const DataBarEntry& entry : kDataBarDecoders) {
     if ((d.CodeMask() & entry.mask) == 0) continue;
     r = entry.decode(d, start, end, out);
@@ -129,6 +139,11 @@ std::uint32_t DecodeMainPass(Decoder& d, const Element* start, const Element* en
       d.log.Append(frame_log::kFrameStep, 0, r, 8);
       return r;
     }
+  }
+  if (failed != 0) {
+    d.symbolStart = failedStart;
+    d.symbolEnd = failedEnd;
+    return failed;
   }
 
   if (d.plugin.decode != nullptr) r = CallPlugin(d, d.plugin.decode, end, out);

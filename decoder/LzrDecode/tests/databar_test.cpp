@@ -4,6 +4,9 @@
 // sequences, fixed-length methods and length limits, and the data bit strings of Expanded.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+
 #include "databar/databar_common.h"
 #include "databar/expanded_data.h"
 #include "databar_symbols.h"
@@ -100,6 +103,56 @@ TEST_F(DataBarTest, JunkBeforeTheQuietZoneIsNoFinder) {
       EXPECT_EQ(r.code, 17);
       EXPECT_EQ(r.text, "0100081493362462");
     }
+  }
+}
+
+// Values of a clean table: two that once never read, and a spread drawn from a fixed seed.
+std::vector<std::int64_t> TableValues(std::size_t drawn) {
+  std::vector<std::int64_t> values{5001061867791, 4786867369909};
+  std::mt19937_64 rng(14);
+  for (std::size_t i = 0; i < drawn; ++i) values.push_back(static_cast<std::int64_t>(rng() % 10000000000000));
+  return values;
+}
+
+std::string GtinOf(std::int64_t value) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%013lld", static_cast<long long>(value));
+  return Gtin(digits);
+}
+
+TEST_F(DataBarTest, CleanSymbolsReadWithEverySymbologyEnabled) {
+  // No other reader's failed check at a margin inside the symbol keeps DataBar from its turn.
+  UseCodes(0x1FFFF);
+  for (std::int64_t value : TableValues(300)) {
+    const std::vector<std::uint32_t> modules = DataBar14(static_cast<double>(value)).single;
+    for (double x : {7.5, 10.0, 12.25}) {
+      const Widths forward = ScanAt(modules, x);
+      for (bool reversed : {false, true}) {
+        const Read r = Decode(reversed ? Reversed(forward) : forward);
+        EXPECT_EQ(r.text, GtinOf(value)) << "x " << x << (reversed ? " reversed" : " forward");
+        EXPECT_EQ(r.code, 17) << GtinOf(value);
+      }
+    }
+  }
+}
+
+TEST_F(DataBarTest, RandomJunkBeforeTheQuietZoneDoesNotHideTheSymbol) {
+  // A finder that junk and the quiet zone seem to form takes no slot from the symbol's own
+  // characters.
+  UseCodes(kDataBar14);
+  std::mt19937_64 rng(8);
+  const std::vector<std::int64_t> values = TableValues(40);
+  for (int round = 0; round < 1500; ++round) {
+    const std::int64_t value = values[static_cast<std::size_t>(round) % values.size()];
+    const Widths symbol = Scan(DataBar14(static_cast<double>(value)).single);
+    // Junk of 1-8 modules: a space first and a bar last, then the quiet zone.
+    Widths w;
+    const std::size_t junk = 2 * (1 + rng() % 5);
+    for (std::size_t i = 0; i < junk; ++i) w.push_back(static_cast<std::uint32_t>(10 * (1 + rng() % 8)));
+    w.insert(w.end(), symbol.begin(), symbol.end());
+    const bool reversed = round % 2 == 1;
+    const Read r = Decode(reversed ? Reversed(w) : w);
+    EXPECT_EQ(r.text, GtinOf(value)) << "round " << round;
   }
 }
 
@@ -239,6 +292,30 @@ TEST_F(DataBarTest, OnlyRepeatedDecodesOfOneCharacterConfirmIt) {
       EXPECT_GE(memory.confidence, 1);
     }
   }
+}
+
+TEST_F(DataBarTest, AFinderTheRowsOwnElementsSeemToFormDoesNotBreakTheRowsConfirmation) {
+  // A stacked symbol's top row scanned twice, the second time with another finder read before
+  // the true one, then an empty scan and the bottom row twice (a corpus stream, read from the
+  // end). The top row's outside character was decoded twice from the true finder, but the
+  // false one's character between them reset its run: the symbol never completed.
+  UseCodes(kDataBar14 | kStacked14);
+  const std::vector<Widths> scans = {
+      {29, 29, 29, 87, 493, 29, 58, 145, 29, 58, 29, 58, 29, 29, 29, 29, 145, 145, 87, 58, 29, 29, 29, 29, 174, 58, 58,
+       29, 493, 87, 58, 29, 29, 87, 58, 116, 29, 29, 87},
+      {58, 29, 116, 116, 58, 116, 116, 29, 87, 116, 348, 29, 58, 145, 29, 58, 29, 58, 29, 29, 29, 29, 145, 145, 87, 58,
+       29, 29, 29, 29, 174, 58, 58, 29, 348, 29, 116, 87, 58, 116, 58, 116, 58},
+      {29, 116, 29, 116, 464, 29, 29, 29, 29, 29, 29, 58, 29, 29, 29, 29, 58, 145, 29, 29, 58, 29, 29, 29, 58, 29, 58,
+       29, 29, 87, 29, 29, 464, 29, 116, 116, 29, 87, 58, 29, 116, 116, 58},
+      {58, 116, 87, 87, 87, 87, 29, 116, 29, 87, 551, 29, 29, 116, 87, 29, 29, 29, 58, 58, 58, 58, 203, 116, 29, 29, 29,
+       87, 29, 29, 87, 116, 29, 29, 29, 29, 551, 29, 116, 29, 29, 29, 58, 29, 29},
+      {551, 29, 29, 116, 87, 29, 29, 29, 58, 58, 58, 58, 203, 116, 29, 29, 29, 87, 29, 29, 87, 116, 29, 29, 29, 29, 551,
+       58, 116, 58, 58, 116, 87},
+  };
+  const auto reads = DecodeAll(scans);
+  for (std::size_t i = 0; i + 1 < reads.size(); ++i) EXPECT_EQ(reads[i].code, 0) << "scan " << i;
+  EXPECT_EQ(reads.back().code, 24);
+  EXPECT_EQ(reads.back().text, "0144720365604050");
 }
 
 TEST_F(DataBarTest, ShortScansAreNotAnalysed) {

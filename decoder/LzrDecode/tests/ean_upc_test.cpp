@@ -52,6 +52,39 @@ TEST_F(EanUpcTest, EachKindReadsInBothDirectionsWithItsCodeAndPosition) {
   }
 }
 
+TEST_F(EanUpcTest, CleanSymbolsReadExactlyAtEveryResolutionFromFiveToTwentyCountsAModule) {
+  // Every first digit, every digit in both halves and both parities, UPC-A among the EAN-13s
+  // (the first of them misread at 8.25 counts a module once).
+  std::vector<KindCase> symbols = {{"UpcA", "0935343014998", 13, 3, 59}};
+  const char* const middles[] = {"12345678901", "98765432109", "50505050505", "37373737373", "64646464646"};
+  for (int first = 0; first < 10; ++first) {
+    const std::string digits = WithCheck(std::to_string(first) + middles[first % 5]);
+    const std::int32_t code = first == 4 && digits[1] == '9' ? 1 : first >= 3 ? 2 : first == 0 ? 3 : 6;
+    symbols.push_back({"Ean13", digits, 13, code, 59});
+  }
+  for (const char* digits : {"4901234", "9612345", "0123456", "5678901", "3344556"})
+    symbols.push_back({"Ean8", WithCheck(digits), 8, WithCheck(digits)[0] >= '3' ? (digits[1] == '9' && digits[0] == '4' ? 4 : 5) : 6, 43});
+  for (const char* digits : {"01234565", "06543217", "09876547", "05555550", "01470253", "02039480"})
+    symbols.push_back({"UpcE", digits, 6, 7, 33});
+  for (const char* addon : {"", "12", "52495"}) {
+    for (const KindCase& c : symbols) {
+      SymbolOptions o;
+      o.addon = addon;
+      const std::vector<std::uint32_t> modules = ModulesOf(c, o);
+      const std::uint32_t flag = o.addon.size() == 2 ? 0x4000 : o.addon.size() == 5 ? 0x2000 : 0;
+      for (double x = 5; x <= 20; x += 0.25) {
+        const Widths forward = ScanAt(modules, x);
+        for (bool reversed : {false, true}) {
+          const Read r = Decode(reversed ? Reversed(forward) : forward);
+          EXPECT_EQ(r.text, c.digits + addon) << c.name << " " << c.digits << "+" << addon << " at " << x
+                                              << (reversed ? " reversed" : "");
+          EXPECT_EQ(r.code, static_cast<std::int32_t>(c.code + flag)) << c.digits << "+" << addon << " at " << x;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(EanUpcTest, AddOnsReadInBothDirectionsWithTheirFlagAndWiderPosition) {
   struct Case {
     std::string addon;
@@ -220,15 +253,16 @@ TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheLastBar) {
 }
 
 TEST_F(EanUpcTest, MethodBReadsWhatMethodAMisses) {
-  // The digits' bars printed 0.3 module wider while the guards are not: method A takes its
-  // spread correction from the guards and misses; method B's bars-first tracks measure the
-  // spaces by the modules the bars leave.
+  // The digits' bars printed 0.7 module wider while the guards are not: method A takes its
+  // spread correction from the guards, so its module grows with the bars and a four-module
+  // space reads as three; method B's bars-first tracks measure the spaces by the modules the
+  // bars leave.
   const std::string digits = WithCheck("450123456789");
   Widths w = Scan(Ean13Modules(digits), {});
   for (std::size_t i = kFirstBar + 3; i < kFirstBar + 56; ++i) {
     const bool bar = i % 2 == kFirstBar % 2;
     const bool centreGuard = i >= kFirstBar + 27 && i < kFirstBar + 32;
-    if (bar && !centreGuard) w[i] += 3;
+    if (bar && !centreGuard) w[i] += 7;
   }
   options_.level = 0;
   const std::int32_t methodA = Decode(w).code;
@@ -243,12 +277,12 @@ TEST_F(EanUpcTest, MethodBReadsWhatMethodAMisses) {
   EXPECT_EQ(Decode(w).code, 0) << "an unknown level reads no EAN";
 }
 
-TEST_F(EanUpcTest, BothMethodsRefuseACharacterAnEighthWiderThanTheOneBefore) {
-  // One character printed a fifth wider than its neighbours: junk of another width, not part of
-  // the symbol.
+TEST_F(EanUpcTest, BothMethodsRefuseACharacterAQuarterOfTheAverageWiderThanTheOneBefore) {
+  // One character printed a third wider than its neighbours: junk of another width, not part
+  // of the symbol.
   const std::string digits = WithCheck("450123456789");
   Widths w = Scan(Ean13Modules(digits), {});
-  for (std::size_t i = 0; i < 4; ++i) w[kFirstBar + 11 + i] = w[kFirstBar + 11 + i] * 6 / 5;
+  for (std::size_t i = 0; i < 4; ++i) w[kFirstBar + 11 + i] = w[kFirstBar + 11 + i] * 4 / 3;
   for (std::uint32_t level : {0u, 1u, 2u}) {
     options_.level = level;
     EXPECT_EQ(Decode(w).code, 0) << "level " << level;

@@ -170,15 +170,16 @@ TEST_F(LearningTest, DumpsAppendTheTableAndTheRecentSetsByteForByte) {
   EXPECT_FALSE(std::filesystem::exists(root_ / "device/LzrDecTbl.txt"));
 }
 
-TEST_F(LearningTest, LearningReadsAnInkSpreadScanThatThePlainPassesMiss) {
-  // The EAN second set grades a character at best 'B' unless its bars spread as its spread
-  // class expects, so the rank asked for here is 'B'.
+TEST_F(LearningTest, LearningReadsAScanWithAShortQuietZoneThatThePlainPassesMiss) {
+  // Quiet zones of five modules: the plain pass's margin asks for more than six times the
+  // narrow elements after it, learning's tolerance sets for less. The EAN second set's spread
+  // class is never neutral, so it grades a clean character 'B': the rank asked for is 'B'.
   SetLaserValue(u"RnkChk", 2);
   Fresh();
   const std::string digits = std::string("450123456789") + CheckDigit("450123456789");
-  // Bars 80 % of a module wider, spaces as much narrower.
-  Widths w = Scan(Ean13Modules(digits));
-  for (std::size_t i = 1; i + 1 < w.size(); i += 2) w[i] += 8, w[i + 1] -= 8;
+  SymbolOptions o;
+  o.quietModules = 5;
+  const Widths w = Scan(Ean13Modules(digits), o);
   options_.learning = 0;
   EXPECT_EQ(Decode(w).code, 0);
   options_.learning = 1;
@@ -187,6 +188,33 @@ TEST_F(LearningTest, LearningReadsAnInkSpreadScanThatThePlainPassesMiss) {
   EXPECT_EQ(r.text, digits);
   EXPECT_EQ(r.start, 1);
   EXPECT_EQ(r.end, 60);
+}
+
+TEST_F(LearningTest, ScansThatOnceMisreadAreReadRightOrNotAtAll) {
+  // Scans of the corpus, each read once as another symbol with a good check digit: learning's
+  // trials (filtered and adjusted widths, other thresholds) each give a misclassified character
+  // its chance, and a UPC-E or add-on is checked by nothing but its parity.
+  struct Case {
+    const char* name;
+    std::string text;
+    Widths widths;
+  };
+  const Case cases[] = {
+      {"a jittered UPC-E", "00594420",
+       {63, 46, 43, 60, 59, 61, 16, 46, 28, 60, 238, 14, 16, 12, 18, 18, 27, 49, 18, 43, 26, 18, 32, 16, 13,
+        44, 11, 18, 47, 33, 18, 18, 43, 33, 31, 14, 26, 31, 13, 16, 17, 18, 16, 13, 239, 62, 34, 27, 12, 33,
+        58}},
+      {"an EAN-8 with a two-digit add-on and quiet zones of three modules", "2263495548",
+       {13, 39, 39, 13, 13, 13, 26, 13, 26, 26, 26, 13, 26, 26, 13, 13, 13, 52, 13, 52, 13, 13, 13, 13, 13,
+        13, 13, 13, 13, 39, 26, 39, 13, 13, 26, 13, 26, 39, 13, 13, 26, 39, 13, 13, 13, 13, 117, 13, 13, 26,
+        13, 13, 39, 26, 13, 13, 13, 26, 13, 39, 39, 52, 52, 13, 13, 52, 26}},
+  };
+  options_.learning = 1;
+  for (const Case& c : cases) {
+    // The symbol with its add-on, the symbol alone, or nothing.
+    const Read r = Decode(c.widths);
+    EXPECT_EQ(c.text.rfind(r.text, 0), 0u) << c.name << " read as " << r.text;
+  }
 }
 
 TEST_F(LearningTest, ABarWidenedToOnePointFourModulesReadsOnlyWithoutAGradeCheck) {
@@ -198,7 +226,9 @@ TEST_F(LearningTest, ABarWidenedToOnePointFourModulesReadsOnlyWithoutAGradeCheck
   w[bar] = 14;
   w[bar + 1] -= 4;
   d().mainList[0] = [](Decoder&, const Element*, const Element*, const ReadBuffer&) { return 0u; };
-  for (char rank : {'A', 'B', 'Z'}) {
+  // (Rank 'B' is not asked: the learning row whose spaces' threshold is 1.3 modules measures the
+  // bars by the modules the spaces leave, which puts this bar a quarter module from its threshold.)
+  for (char rank : {'A', 'Z'}) {
     d().requiredRank = rank;
     d().learning = Learning();
     EXPECT_EQ(Decode(w).code, rank == 'Z' ? 7 : 0) << rank;

@@ -34,6 +34,28 @@ TEST_F(Nw7Test, ReadsInBothDirectionsInReadingOrder) {
   }
 }
 
+TEST_F(Nw7Test, EveryStartAndStopPairReadsAtEachWideToNarrowRatioInBothDirections) {
+  // Ratios 2, 2.5 and 3 as narrow and wide elements of 2:4, 2:5 and 2:6 modules, quiet zones of
+  // thirteen narrow elements. Read from its stop, a D begins with a narrow bar and two wide
+  // elements.
+  const TwoWidths ratios[] = {{2, 4}, {2, 5}, {2, 6}};
+  for (char start : std::string("ABCD")) {
+    for (char stop : std::string("ABCD")) {
+      const std::string text = std::string(1, start) + "0123-$:/.+456789" + stop;
+      for (const TwoWidths& t : ratios) {
+        SymbolOptions o;
+        o.quietModules = 26;
+        const Widths forward = Scan(Nw7Modules(text, t), o);
+        for (bool reversed : {false, true}) {
+          const Read r = Decode(reversed ? Reversed(forward) : forward);
+          EXPECT_EQ(r.text, text) << "ratio " << t.wide << ":" << t.narrow << (reversed ? " reversed" : " forward");
+          EXPECT_EQ(r.code, 9) << text << " ratio " << t.wide << ":" << t.narrow;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Nw7Test, CheckCharacterMakesTheSumAMultipleOfSixteenAndIsRemovedOnRequest) {
   // A (16) + 1 + 2 + B (17) = 36: check value 12 (":"); A + 7 + 9 + B = 49: check value 15 ("+");
   // A + 7 + 8 + B = 48: check value 0.

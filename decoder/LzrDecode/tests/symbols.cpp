@@ -1,6 +1,7 @@
 #include "symbols.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace kiv::lzr::testing {
@@ -90,6 +91,21 @@ Widths Scan(const std::vector<std::uint32_t>& modules, const SymbolOptions& o) {
   w.push_back(o.quietModules * o.x);
   for (std::uint32_t m : modules) w.push_back(m * o.x);
   w.push_back(o.quietModules * o.x);
+  return w;
+}
+
+Widths ScanAt(const std::vector<std::uint32_t>& modules, double x, std::uint32_t quietModules) {
+  std::vector<std::uint32_t> all{quietModules};
+  all.insert(all.end(), modules.begin(), modules.end());
+  all.push_back(quietModules);
+  Widths w;
+  // The first edge a third of a count past a timer tick, so that no edge lies half way.
+  double at = 0.3;
+  for (std::uint32_t m : all) {
+    const double next = at + m * x;
+    w.push_back(static_cast<std::uint32_t>(std::lround(next) - std::lround(at)));
+    at = next;
+  }
   return w;
 }
 

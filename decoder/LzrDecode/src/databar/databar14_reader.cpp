@@ -6,6 +6,8 @@
 // assembled from there.
 #include "databar14_reader.h"
 
+#include <array>
+#include <optional>
 
 #include "decoder.h"
 
@@ -70,6 +72,7 @@ class Scan14 {
       if (wideFirst ? haveBefore : haveAfter) Try(2 * half, wideFirst ? before : after, span, index);
       if (wideFirst ? haveAfter : haveBefore) Try(2 * half + 1, wideFirst ? after : before, span, index);
     }
+    ConfirmSlots();
   }
 
  private:
@@ -81,11 +84,21 @@ class Scan14 {
     if (outside ? !(27 * t <= 33 * finderSpan && 29 * t >= 31 * finderSpan)
                 : !(27 * t <= 31 * finderSpan && t >= finderSpan))
       return;
-    if (!DecodeCharacter(slot, e, outside ? finder_.firstModules : 1, index)) return;
+    DecodeCharacter(slot, e, outside ? finder_.firstModules : 1, index);
+  }
+
+  // Each slot a scan decoded counts once towards the stacked memory, with the character whose
+  // finder fits its pattern best: a finder that the row's own elements or junk seem to form is
+  // read before or after the true one, and its character between two scans' decodes of the
+  // true one broke their run.
+  void ConfirmSlots() {
     DataBar14Memory& memory = d_.dataBar.fourteen;
-    if (Confirm(memory.slots[static_cast<std::size_t>(slot)], slots[static_cast<std::size_t>(slot)], decoded_,
-                static_cast<std::int32_t>(d_.stackCmp), d_.log, kLogStep, static_cast<std::uint32_t>(slot)))
-      memory.startIndex = index - 8;
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+      if (!best_[s]) continue;
+      if (Confirm(memory.slots[s], slots[s], *best_[s], static_cast<std::int32_t>(d_.stackCmp), d_.log, kLogStep,
+                  static_cast<std::uint32_t>(s)))
+        memory.startIndex = best_[s]->index - 8;
+    }
   }
 
   bool Reject(int slot, std::int32_t index, std::uint32_t step) {
@@ -143,8 +156,10 @@ class Scan14 {
     }
     std::int64_t checksum = 0;
     for (int j = 0; j < 8; ++j) checksum += m[j] * kDataBar14Weights[static_cast<std::size_t>(slot)][j];
-    decoded_ = Character{value, finder_.value, static_cast<std::int32_t>(checksum % 79), index};
+    decoded_ = Character{value, finder_.value, static_cast<std::int32_t>(checksum % 79), index, finder_.misfit};
     const Character& c = decoded_;
+    auto& best = best_[static_cast<std::size_t>(slot)];
+    if (!best || c.misfit < best->misfit) best = c;
     Slot& s = slots[static_cast<std::size_t>(slot)];
     if (SlotUpdate(s, c, finder_.growth, CharacterGrowth(m, e, size), kGrowthLimit)) {
       complete = true;
@@ -159,6 +174,7 @@ class Scan14 {
   std::size_t count_;
   Finder finder_{};
   Character decoded_{};  // the last character decoded
+  std::array<std::optional<Character>, 4> best_{};  // per slot, the best-fitting decode
 };
 
 // The text of four slots: 0 no read, 1 read, 2 read with the linkage flag.

@@ -123,6 +123,15 @@ std::optional<Finder> FinderValue(const Element* f, Orientation o, std::span<con
   const std::int64_t a = modules[1] - modules[2] + 1;
   const std::int64_t b = modules[0] - a;
   if (b < 1 || b > 3 || a < 1 || a > 8) return std::nullopt;
+  // How far the pair sums lie from the modules they round to: a finder that the symbol's own
+  // elements or junk seem to form has pair sums near the rounding limits, a printed one near
+  // whole modules.
+  std::uint64_t off = 0;
+  for (int j = 0; j < 4; ++j) {
+    const std::uint64_t whole = static_cast<std::uint64_t>(modules[j]) * moduleSize;
+    const std::uint64_t measured = e[j] * 1000;
+    off += measured > whole ? measured - whole : whole - measured;
+  }
   for (std::size_t value = 0; value < table.size(); ++value) {
     // Pair sums E1 - E2 + 1 and E0 - that give a finder's second and first element.
     if (table[value][1] != a || table[value][0] != b) continue;
@@ -130,7 +139,7 @@ std::optional<Finder> FinderValue(const Element* f, Orientation o, std::span<con
     const std::int64_t growth =
         DivideRounded((b + modules[2] - 1) * 1000 - static_cast<std::int64_t>(Divide(odd * 1000000, moduleSize)), 2);
     if (!ElementsFitPattern(f, wideFirst, table[value], moduleSize, growth)) return std::nullopt;
-    return Finder{static_cast<int>(value), static_cast<int>(b), growth};
+    return Finder{static_cast<int>(value), static_cast<int>(b), growth, static_cast<std::int64_t>(Divide(off * 1000, moduleSize))};
   }
   return std::nullopt;
 }
@@ -151,32 +160,49 @@ void GtinText(std::int64_t value, char* text) {
 
 bool SlotUpdate(Slot& slot, const Character& c, std::int64_t finderGrowth, std::int64_t charGrowth, std::int64_t limit) {
   if (finderGrowth - charGrowth > limit || charGrowth - finderGrowth > limit) return false;
+  const bool elsewhere = c.index != slot.index;
+  const std::int32_t lowest = elsewhere ? 1 : 0;
   if (slot.value == -1) {
     slot.value = c.value;
     slot.finder = c.finder;
     slot.checksum = c.checksum;
     slot.confidence = 1;
     slot.index = c.index;
+    slot.misfit = c.misfit;
   } else if (slot.value == c.value && slot.finder == c.finder) {
     slot.confidence = std::min(slot.confidence + 1, 3);
+  } else if (elsewhere && c.misfit < slot.misfit) {
+    slot.altValue = slot.value;
+    slot.altFinder = slot.finder;
+    slot.altChecksum = slot.checksum;
+    slot.altMisfit = slot.misfit;
+    slot.value = c.value;
+    slot.finder = c.finder;
+    slot.checksum = c.checksum;
+    slot.confidence = std::max(slot.confidence, 1);
+    slot.index = c.index;
+    slot.misfit = c.misfit;
   } else if (slot.altValue == -1) {
-    slot.confidence = std::max(slot.confidence - 1, 0);
+    slot.confidence = std::max(slot.confidence - 1, lowest);
     slot.altValue = c.value;
     slot.altFinder = c.finder;
     slot.altChecksum = c.checksum;
+    slot.altMisfit = c.misfit;
   } else if (slot.altValue == c.value && slot.altFinder == c.finder) {
-    if (slot.confidence > 0) {
+    if (slot.confidence > lowest) {
       --slot.confidence;
-    } else {
+    } else if (slot.confidence == 0) {
       std::swap(slot.value, slot.altValue);
       std::swap(slot.finder, slot.altFinder);
       std::swap(slot.checksum, slot.altChecksum);
+      std::swap(slot.misfit, slot.altMisfit);
       slot.confidence = 1;
     }
   } else {
     slot.altValue = c.value;
     slot.altFinder = c.finder;
     slot.altChecksum = c.checksum;
+    slot.altMisfit = c.misfit;
   }
   return true;
 }

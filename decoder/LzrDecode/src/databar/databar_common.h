@@ -119,6 +119,7 @@ struct Finder {
   int value;
   int firstModules;    // width of the finder element next to the character on its wide side
   std::int64_t growth;  // bar growth in thousandths of a module
+  std::int64_t misfit;  // how far its pair sums lie from whole modules, in thousandths of a module
 };
 
 // The finder that five elements form in the given orientation, from the table of the
@@ -141,6 +142,8 @@ struct Slot {
   std::int32_t altValue = -1;
   std::int32_t altFinder = -1;
   std::int32_t altChecksum = 0;
+  std::int64_t misfit = 0;  // the stored character's finder's
+  std::int64_t altMisfit = 0;
 };
 
 struct Character {
@@ -148,10 +151,15 @@ struct Character {
   std::int32_t finder;
   std::int32_t checksum;
   std::int32_t index;
+  std::int64_t misfit = 0;  // its finder's
 };
 
 // Updates a slot with a decoded character, unless the character's bar growth and its finder's
-// differ by more than limit thousandths of a module. True when the slot took it.
+// differ by more than limit thousandths of a module. True when the slot took it. A character
+// that another finder position reads differently lowers the stored one's confidence no further
+// than a clean read's, and takes its place when its finder fits its pattern better: the
+// symbol's own elements can seem to form a finder before the true one, and the first character
+// in a slot is otherwise the one kept.
 bool SlotUpdate(Slot& slot, const Character& c, std::int64_t finderGrowth, std::int64_t charGrowth, std::int64_t limit);
 
 // A slot of the memory that collects a stacked symbol over scans.

@@ -30,10 +30,8 @@ std::int32_t EanAddonDecode(Decoder& d, const Context& c) {
 
   if (!AddonGapFits(at(1), at(0), at(-1), k)) return exit(2, kNotHere);
   // The guard: a one-module bar and space, then a two-module bar.
-  const std::uint32_t oneBarAndSpace = at(2) + at(3);
-  const bool guardFails = forward ? AddonGuardFails(oneBarAndSpace, at(4)) : AddonGuardFails(at(4), oneBarAndSpace);
-  if (guardFails) return exit(3, kNotHere);
-  s.spreadClass = SpreadClass((at(4) + 2 * at(3)) >> 2, at(4) >> 1);
+  if (PairFails(std::uint64_t{at(2)} + at(3), at(4))) return exit(3, kNotHere);
+  s.spreadClass = SpreadClass(std::uint64_t{at(4)} + 2 * std::uint64_t{at(3)}, 2 * std::uint64_t{at(4)});
   s.previousWidth = 0;
   s.addonParity = 0;
 
@@ -45,18 +43,18 @@ std::int32_t EanAddonDecode(Decoder& d, const Context& c) {
     for (int i = 0; i < 4; ++i) e[i] = forward ? base[pos + i] : base[-(pos + 3) + i];
     std::uint8_t pattern = 0;
     std::uint8_t odd = 0;
-    if (ClassifyCharacter(s, e, forward, WidthSum::kQuarterOfSum, &pattern) != CharFailure::kNone ||
+    if (ClassifyCharacter(s, e, forward, &pattern) != CharFailure::kNone ||
         !LookUpDigit(pattern, &s.addonDigits[count], &odd))
       return exit(5, kNotHere);
     const Element w[4] = {forward ? e[0] : e[3], forward ? e[1] : e[2], forward ? e[2] : e[1], forward ? e[3] : e[0]};
-    if (!AddonDigitEdgesAgree(w, s.addonDigits[count], odd)) return exit(5, kNotHere);
+    if (!DigitEdgesAgree(w, s.addonDigits[count], odd)) return exit(5, kNotHere);
     ++count;
     s.addonParity = static_cast<std::uint8_t>((s.addonParity << 1) | odd);
     if (count == 5) break;
     const std::ptrdiff_t after = pos + 4;  // the separator's first element
     if (count == 2) {
       const bool nothingAfter = forward ? after > room : after + 1 > room;
-      if (nothingAfter || at(after) > 5 * s.module) break;
+      if (nothingAfter || Exact(at(after)) > 5 * s.module) break;
     }
     if (after + 1 > room) return exit(6, kNotHere);
     if (!AddonSeparatorFits(at(after), at(after + 1))) return exit(7, kNotHere);

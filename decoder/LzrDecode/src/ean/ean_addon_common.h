@@ -11,53 +11,15 @@ namespace kiv::lzr::ean {
 
 // The gap after the symbol's last bar (bar) and the space before it (space), gap factor k.
 inline bool AddonGapFits(std::uint32_t gap, std::uint32_t bar, std::uint32_t space, std::uint32_t k) {
-  const std::uint32_t lo = std::min(2 * (bar + space), k * bar);
-  const std::uint32_t hi = 8 * (bar + space);
+  const std::uint64_t pair = std::uint64_t{bar} + space;
+  const std::uint64_t lo = std::min(2 * pair, std::uint64_t{k} * bar);
+  const std::uint64_t hi = 8 * pair;
   return gap >= lo && gap < hi;
-}
-
-// x against the average of x and y, within an eighth of their sum.
-inline bool AddonGuardFails(std::uint32_t x, std::uint32_t y) {
-  const std::uint32_t a = (x + y) >> 1;
-  const std::uint32_t d = x >= a ? x - a : a - x - 1;
-  return d >= ((x + y) >> 3);
 }
 
 // The two separator elements (one module each): the larger at most about 4.75 times the smaller.
 inline bool AddonSeparatorFits(std::uint32_t u, std::uint32_t v) {
-  const std::uint32_t m = std::min(u, v);
-  return std::max(u, v) <= 4 * m + (m >> 1) + (m >> 2);
-}
-
-// The modules of each digit's odd-parity character in symbol order: space, bar, space, bar. An
-// even-parity character has them in reverse order.
-inline constexpr std::array<std::array<std::uint8_t, 4>, 10> kOddDigitModules{{
-    {3, 2, 1, 1}, {2, 2, 2, 1}, {2, 1, 2, 2}, {1, 4, 1, 1}, {1, 1, 3, 2},
-    {1, 2, 3, 1}, {1, 1, 1, 4}, {1, 3, 1, 2}, {1, 2, 1, 3}, {3, 1, 1, 2},
-}};
-static_assert([] {
-  for (const auto& m : kOddDigitModules)
-    if (m[0] + m[1] + m[2] + m[3] != 7) return false;
-  return true;
-}());
-
-// An add-on's digits are checked by nothing but their parity pattern, so each digit's widths
-// (w in symbol order, space first) are held to its pattern a second way: the three distances
-// from one element's leading edge to the next one's trailing edge, which ink spread does not
-// change, lie within half a module of the pattern's. A digit misclassified by its element
-// widths then needs its edge distances wrong too; under heavy jitter that is a no read rather
-// than a misread.
-inline bool AddonDigitEdgesAgree(const Element (&w)[4], std::uint8_t digit, std::uint8_t odd) {
-  const auto& m = kOddDigitModules[digit];
-  std::uint64_t total = 0;
-  for (Element e : w) total += e;
-  for (int j = 0; j < 3; ++j) {
-    const std::uint64_t modules = odd ? m[j] + m[j + 1] : m[3 - j] + m[2 - j];
-    const std::uint64_t measured = 7 * (std::uint64_t{w[j]} + w[j + 1]);
-    const std::uint64_t expected = total * modules;
-    if (2 * (measured > expected ? measured - expected : expected - measured) >= total) return false;
-  }
-  return true;
+  return 4 * std::uint64_t{std::max(u, v)} <= 19 * std::uint64_t{std::min(u, v)};
 }
 
 inline bool AddonParityMatches(const std::uint8_t* digits, int count, std::uint8_t parity) {

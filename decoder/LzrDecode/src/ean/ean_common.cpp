@@ -4,41 +4,39 @@
 
 namespace kiv::lzr::ean {
 
-std::int8_t SpreadClass(std::uint32_t r, std::uint32_t b) {
-  const std::uint32_t r8 = r >> 3;
-  const std::uint32_t r4 = r >> 2;
-  if (b <= r - r8 - r4) return -2;
-  if (b <= r - r8) return -1;
-  if (b <= r + r8) return 0;
-  if (b <= r + r8 + r4) return 1;
+std::int8_t SpreadClass(std::uint64_t r, std::uint64_t b) {
+  // Limits r - r/8 - r/4, r - r/8, r + r/8, r + r/8 + r/4, compared in eighths.
+  if (8 * b <= 5 * r) return -2;
+  if (8 * b <= 7 * r) return -1;
+  if (8 * b <= 9 * r) return 0;
+  if (8 * b <= 11 * r) return 1;
   return 2;
 }
 
-std::int32_t SpreadOffset(std::int8_t spreadClass, std::uint32_t module) {
+std::int64_t SpreadOffset(std::int8_t spreadClass, std::uint64_t module) {
+  const auto m = static_cast<std::int64_t>(module);
   switch (spreadClass) {
-    case -2: return -static_cast<std::int32_t>(module >> 1);
-    case -1: return -static_cast<std::int32_t>(module >> 2);
-    case 1: return static_cast<std::int32_t>(module >> 2);
-    case 2: return static_cast<std::int32_t>(module >> 1);
+    case -2: return -(m >> 1);
+    case -1: return -(m >> 2);
+    case 1: return m >> 2;
+    case 2: return m >> 1;
     default: return 0;
   }
 }
 
-bool PairFails(std::uint32_t x, std::uint32_t y) {
-  const std::uint32_t a = (x + y) >> 1;
-  const std::uint32_t d = x >= a ? x - a : a - x - 1;
-  return d >= (a >> 2);
+bool PairFails(std::uint64_t x, std::uint64_t y) {
+  const std::uint64_t difference = x > y ? x - y : y - x;
+  return 4 * difference >= x + y;
 }
 
-bool WidthConsistent(std::uint32_t p, std::uint32_t s) {
-  const std::uint32_t a = (p + s) >> 1;
-  const std::uint32_t d = s >= a ? s - a : a - s - 1;
-  return d < ((p + s) >> 4);
+bool WidthConsistent(std::uint64_t p, std::uint64_t s) {
+  const std::uint64_t difference = s > p ? s - p : p - s;
+  return 8 * difference < p + s;
 }
 
-std::uint32_t CountModules(std::uint32_t w, std::uint32_t t, std::uint32_t m) {
-  for (std::uint32_t n = 1; n <= 4; ++n, t += m) {
-    if (w < t) return n;
+std::uint32_t CountModules(std::uint64_t w, std::int64_t t, std::uint64_t m) {
+  for (std::uint32_t n = 1; n <= 4; ++n, t += static_cast<std::int64_t>(m)) {
+    if (t > 0 && w < static_cast<std::uint64_t>(t)) return n;
   }
   return 0;
 }
@@ -51,22 +49,19 @@ void SetUpcERead(EanState& s, std::uint8_t check) {
   s.read.code = 7;
 }
 
-CharFailure ClassifyCharacter(EanState& s, const Element* e, bool spaceFirst, WidthSum rule, std::uint8_t* pattern) {
-  const std::uint32_t sum = rule == WidthSum::kQuarterEach
-                                ? (e[0] >> 2) + (e[1] >> 2) + (e[2] >> 2) + (e[3] >> 2) + 2
-                                : ((e[0] + e[1] + e[2] + e[3]) >> 2) + 2;
-  if (s.previousWidth != 0 && !WidthConsistent(s.previousWidth, sum)) return CharFailure::kWidth;
-  s.previousWidth = sum;
-  const std::uint32_t m = (sum >> 1) + (sum >> 4) + 1;  // about a seventh of the character
+CharFailure ClassifyCharacter(EanState& s, const Element* e, bool spaceFirst, std::uint8_t* pattern) {
+  const std::uint64_t width = CharacterWidth(e);
+  if (s.previousWidth != 0 && !WidthConsistent(s.previousWidth, width)) return CharFailure::kWidth;
+  s.previousWidth = width;
+  const std::uint64_t m = kExact * width / 7;  // a seventh of the character, exactly
   s.module = m;
-  const auto o = static_cast<std::uint32_t>(SpreadOffset(s.spreadClass, m));
-  const std::uint32_t bar1 = m + (m >> 1) + o;
-  const std::uint32_t space1 = m + (m >> 1) - o;
+  const std::int64_t o = SpreadOffset(s.spreadClass, m);
+  const auto first = static_cast<std::int64_t>(m + (m >> 1));
   // Element 0 is a space when spaceFirst, so colours alternate from there.
   std::uint32_t p = 0;
   for (int i = 0; i < 4; ++i) {
     const bool bar = (i % 2 == 1) == spaceFirst;
-    const std::uint32_t n = CountModules(e[i], bar ? bar1 : space1, m);
+    const std::uint32_t n = CountModules(Exact(e[i]), bar ? first + o : first - o, m);
     if (n == 0) return CharFailure::kModules;
     if (i == 0 && spaceFirst) continue;  // the leading space's modules are the pattern's leading zeros
     p <<= n;

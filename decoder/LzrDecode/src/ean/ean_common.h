@@ -102,28 +102,72 @@ constexpr std::array<std::uint8_t, 32> MakeAddon2ParityTable() {
 inline constexpr auto kAddon2ParityTable = MakeAddon2ParityTable();
 inline constexpr std::array<std::uint8_t, 10> kAddon5ParityTable{7, 11, 13, 14, 19, 25, 28, 21, 22, 26};
 
-// How much wider a bar prints than its reference: -2 to 2.
-std::int8_t SpreadClass(std::uint32_t reference, std::uint32_t bar);
-std::int32_t SpreadOffset(std::int8_t spreadClass, std::uint32_t module);
+// Widths are compared in 1/4200 counts. 4200 is a multiple of 7 and of every remaining module
+// count (1 to 6) times 10 and 4, so a character's module, its half and quarter and the tenths of
+// the threshold factors are whole numbers: no module or threshold moves by rounding, which at
+// 5 to 10 counts per module turned three-module elements into two and misread clean symbols.
+inline constexpr std::uint64_t kExact = 4200;
+constexpr std::uint64_t Exact(Element w) { return kExact * w; }
 
-// a = (x + y) / 2; the pair fails when x strays from a by a quarter of a or more.
-bool PairFails(std::uint32_t x, std::uint32_t y);
-// The previous-width test: false when s differs from the previous width by an eighth or more.
-bool WidthConsistent(std::uint32_t previous, std::uint32_t s);
+// How much wider a bar prints than its reference: -2 to 2. Reference and bar may be given at any
+// common scale (a pair's sum against twice the bar, for instance).
+std::int8_t SpreadClass(std::uint64_t reference, std::uint64_t bar);
+// The threshold offset of a class for a module in exact units.
+std::int64_t SpreadOffset(std::int8_t spreadClass, std::uint64_t module);
 
-// Modules of one element against thresholds first, first + m, first + 2m, first + 3m: 1 to 4,
-// or 0 when it is too wide.
-std::uint32_t CountModules(std::uint32_t w, std::uint32_t first, std::uint32_t m);
+// x against the average a of x and y: the pair fails when x strays from a by a quarter of a.
+bool PairFails(std::uint64_t x, std::uint64_t y);
+// The previous-width test on whole character widths: false when s differs from the previous
+// width p by a quarter of their average or more (half the difference is an eighth).
+bool WidthConsistent(std::uint64_t previous, std::uint64_t s);
+
+// Modules of one element (exact units) against thresholds first, first + m, first + 2m,
+// first + 3m: 1 to 4, or 0 when it is too wide.
+std::uint32_t CountModules(std::uint64_t w, std::int64_t first, std::uint64_t m);
+
+// A character's four widths added.
+inline std::uint64_t CharacterWidth(const Element* e) { return std::uint64_t{e[0]} + e[1] + e[2] + e[3]; }
 
 // Fills EanState::read with a UPC-E read: "0", the six digits (leftDigits), the check digit.
 void SetUpcERead(EanState& s, std::uint8_t check);
 
-enum class WidthSum { kQuarterEach, kQuarterOfSum };  // characters; add-on characters
 enum class CharFailure { kNone, kWidth, kModules };
 
-// Classifies one character of four elements (main set): the 7-bit module pattern, the previous
-// width and module updated. spaceFirst: the pattern is built from elements 1 to 3.
-CharFailure ClassifyCharacter(EanState& s, const Element* e, bool spaceFirst, WidthSum rule, std::uint8_t* pattern);
+// Classifies one character of four elements (main set, add-ons included): the 7-bit module
+// pattern, the previous width and module updated. spaceFirst: the pattern is built from
+// elements 1 to 3.
+CharFailure ClassifyCharacter(EanState& s, const Element* e, bool spaceFirst, std::uint8_t* pattern);
+
+// The modules of each digit's odd-parity character in symbol order: space, bar, space, bar. An
+// even-parity character has them in reverse order.
+inline constexpr std::array<std::array<std::uint8_t, 4>, 10> kOddDigitModules{{
+    {3, 2, 1, 1}, {2, 2, 2, 1}, {2, 1, 2, 2}, {1, 4, 1, 1}, {1, 1, 3, 2},
+    {1, 2, 3, 1}, {1, 1, 1, 4}, {1, 3, 1, 2}, {1, 2, 1, 3}, {3, 1, 1, 2},
+}};
+static_assert([] {
+  for (const auto& m : kOddDigitModules)
+    if (m[0] + m[1] + m[2] + m[3] != 7) return false;
+  return true;
+}());
+
+// Each digit's widths (w in symbol order, space first) held to its pattern a second way: the
+// three distances from one element's leading edge to the next one's trailing edge, which ink
+// spread does not change, lie within half a module of the pattern's. A digit misclassified by
+// its element widths then needs its edge distances wrong too; under heavy jitter that is a no
+// read rather than a misread. Add-on digits and UPC-E digits are checked by nothing but their
+// parity pattern, and learning's many trials each give a misclassification its chance.
+inline bool DigitEdgesAgree(const Element (&w)[4], std::uint8_t digit, std::uint8_t odd) {
+  const auto& m = kOddDigitModules[digit];
+  std::uint64_t total = 0;
+  for (Element e : w) total += e;
+  for (int j = 0; j < 3; ++j) {
+    const std::uint64_t modules = odd ? m[j] + m[j + 1] : m[3 - j] + m[2 - j];
+    const std::uint64_t measured = 7 * (std::uint64_t{w[j]} + w[j + 1]);
+    const std::uint64_t expected = total * modules;
+    if (2 * (measured > expected ? measured - expected : expected - measured) >= total) return false;
+  }
+  return true;
+}
 
 // Looks a pattern up: the digit and its parity (1 odd), false when in neither table.
 bool LookUpDigit(std::uint32_t pattern, std::uint8_t* digit, std::uint8_t* odd);

@@ -17,13 +17,13 @@ struct ThresholdFactors {
 inline constexpr std::array<ThresholdFactors, 8> kThresholdFactorTable{
     {{15, 15}, {15, 14}, {14, 15}, {15, 16}, {16, 15}, {15, 13}, {13, 15}, {15, 17}}};
 
-// The thresholds one character was classified with: first threshold and module of elements 1
-// and 3, and of elements 0 and 2.
+// The thresholds one character was classified with, in 1/kExact counts: first threshold and
+// module of elements 1 and 3, and of elements 0 and 2.
 struct Thresholds {
-  std::uint32_t t13 = 0;
-  std::uint32_t t02 = 0;
-  std::uint32_t m13 = 0;
-  std::uint32_t m02 = 0;
+  std::int64_t t13 = 0;
+  std::int64_t t02 = 0;
+  std::uint64_t m13 = 0;
+  std::uint64_t m02 = 0;
 };
 
 // Four widths in canonical order (space, bar, space, bar). Return the 7-bit pattern, 0 when the

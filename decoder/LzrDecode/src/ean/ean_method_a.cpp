@@ -28,7 +28,7 @@ bool ReadHalves(EanState& s, const Element* e, const Layout& layout) {
       std::uint8_t pattern = 0;
       std::uint8_t digit = 0;
       std::uint8_t odd = 0;
-      if (ClassifyCharacter(s, p, left, WidthSum::kQuarterEach, &pattern) != CharFailure::kNone) return false;
+      if (ClassifyCharacter(s, p, left, &pattern) != CharFailure::kNone) return false;
       if (!LookUpDigit(pattern, &digit, &odd)) return false;
       (left ? s.leftDigits : s.rightDigits)[i] = digit;
       (left ? s.leftParity : s.rightParity) = static_cast<std::uint8_t>(((left ? s.leftParity : s.rightParity) << 1) | odd);
@@ -56,13 +56,13 @@ std::int32_t EanDecodeA(Decoder& d, const Context& c) {
   if (!EanQuietZonesPass(d, c, kind, k, k)) return exit(kind == kEan8 ? 3 : 5, kNotHere);
 
   s.retry = 0;
-  s.spreadClass = SpreadClass((e[1] + e[2]) >> 1, e[2]);
+  s.spreadClass = SpreadClass(std::uint64_t{e[1]} + e[2], 2 * std::uint64_t{e[2]});
   bool ok = ReadHalves(s, e, layout) && AssembleEan(s, kind);
   if (!ok) {
     s.retry = 1;
     s.position = c.start;
     const int space = layout.centreBar + 1;  // the centre guard's first space
-    s.spreadClass = SpreadClass((e[space] + e[space + 1]) >> 1, e[space + 1]);
+    s.spreadClass = SpreadClass(std::uint64_t{e[space]} + e[space + 1], 2 * std::uint64_t{e[space + 1]});
     ok = ReadHalves(s, e, layout) && AssembleEan(s, kind);
     if (!ok) return exit(13, kNotHere);
   }

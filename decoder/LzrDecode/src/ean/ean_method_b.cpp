@@ -22,29 +22,27 @@ struct Track {
 // Classifies one pair of a character first (bars when barsFirst) against the character module,
 // then the other pair against its own module; writes four module counts.
 bool Classify(const Element* w, std::int8_t spreadClass, bool leftHalf, bool barsFirst, std::uint32_t counts[4]) {
-  const std::uint32_t q = (w[0] >> 2) + (w[1] >> 2) + (w[2] >> 2) + (w[3] >> 2) + 2;
-  const std::uint32_t h = q >> 1;
-  const std::uint32_t m = h + (h >> 3) + 1;
-  const auto o = static_cast<std::uint32_t>(SpreadOffset(spreadClass, m));
+  const std::uint64_t m = kExact * CharacterWidth(w) / 7;
+  const std::int64_t o = SpreadOffset(spreadClass, m);
   // Bars are elements 1 and 3 of a left-half character, 0 and 2 of a right-half one.
   const int barIndex = leftHalf ? 1 : 0;
   const int spaceIndex = 1 - barIndex;
   const int firstPair = barsFirst ? barIndex : spaceIndex;
   const int secondPair = barsFirst ? spaceIndex : barIndex;
-  const auto shift = [&](bool bars) { return bars ? o : 0u - o; };  // bars up by o, spaces down
-  const std::uint32_t t1 = (m >> 1) + shift(barsFirst) + m;
+  const auto shift = [&](bool bars) { return bars ? o : -o; };  // bars up by o, spaces down
+  const std::int64_t t1 = static_cast<std::int64_t>(m + (m >> 1)) + shift(barsFirst);
   std::uint32_t used = 0;
   for (int i = firstPair; i < 4; i += 2) {
-    counts[i] = CountModules(w[i], t1, m);
+    counts[i] = CountModules(Exact(w[i]), t1, m);
     if (counts[i] == 0) return false;
     used += counts[i];
   }
   if (used >= 7) return false;
   const std::uint32_t rest = 7 - used;
-  const std::uint32_t m2 = w[secondPair] / rest + w[secondPair + 2] / rest;
-  const std::uint32_t u1 = (m2 >> 1) + shift(!barsFirst) + m2;
+  const std::uint64_t m2 = (Exact(w[secondPair]) + Exact(w[secondPair + 2])) / rest;
+  const std::int64_t u1 = static_cast<std::int64_t>(m2 + (m2 >> 1)) + shift(!barsFirst);
   for (int i = secondPair; i < 4; i += 2) {
-    counts[i] = CountModules(w[i], u1, m2);
+    counts[i] = CountModules(Exact(w[i]), u1, m2);
     if (counts[i] == 0) return false;
   }
   return true;
@@ -93,7 +91,7 @@ std::int32_t EanDecodeB(Decoder& d, const Context& c) {
   for (int ch = 0; ch < 2 * perHalf; ++ch, p += 4) {
     if (ch == perHalf) p += 5;  // the centre guard
     const bool left = ch < perHalf;
-    const std::uint32_t width = (p[0] >> 2) + (p[1] >> 2) + (p[2] >> 2) + (p[3] >> 2) + 2;
+    const std::uint64_t width = CharacterWidth(p);
     if (s.previousWidth != 0 && !WidthConsistent(s.previousWidth, width)) {
       s.previousWidth = 0;
       return exit(11, kNotHere);

@@ -13,21 +13,21 @@ namespace {
 std::uint32_t Param(const Decoder& d, std::size_t p) { return d.learning.params[p]; }
 
 // x against y: outside (3/5, 5/3) of y fails.
-bool GuardRatioFails(std::uint32_t x, std::uint32_t y) { return x < (3 * y) / 5 || x > (5 * y) / 3; }
+bool GuardRatioFails(std::uint64_t x, std::uint64_t y) { return 5 * x < 3 * y || 3 * x > 5 * y; }
 
 ThresholdFactors Factors(const Decoder& d) {
   return kThresholdFactorTable[std::min<std::size_t>(Param(d, param::kThresholdRow), kThresholdFactorTable.size() - 1)];
 }
 
 // Classifies one character given in canonical order (space, bar, space, bar) by parameters 4
-// and 6, grading it; false when it gives no digit.
+// and 6, grading it; false when it gives no digit or its edge distances disagree with it.
 bool ReadCharacter(const Decoder& d, std::int8_t spreadClass, const Element (&w)[4], Grades& grades,
                    std::uint8_t* digit, std::uint8_t* odd) {
   Thresholds t;
   const std::uint32_t pattern = Param(d, param::kClassifyOrder) == 0
                                     ? ModuleCountsSpacesFirst2(w, Factors(d), spreadClass, &t)
                                     : ModuleCountsBarsFirst2(w, Factors(d), spreadClass, &t);
-  if (pattern == 0 || !LookUpDigit(pattern, digit, odd)) return false;
+  if (pattern == 0 || !LookUpDigit(pattern, digit, odd) || !DigitEdgesAgree(w, *digit, *odd)) return false;
   grades.Add(CharacterGrade(w, t));
   return true;
 }
@@ -38,33 +38,31 @@ void Canonical(const Element* p, bool barFirst, Element (&w)[4]) {
 }
 
 // The previous-width test of parameter 9 with width sum s; false when it fails.
-bool WidthTestPasses(const Decoder& d, EanState& s, std::uint32_t sum) {
+bool WidthTestPasses(const Decoder& d, EanState& s, std::uint64_t sum) {
   if (Param(d, param::kWidthTest) != 1) return true;
   if (s.previousWidth != 0 && !WidthConsistent(s.previousWidth, sum)) return false;
   s.previousWidth = sum;
   return true;
 }
 
-std::uint32_t QuarterEach(const Element* e) { return (e[0] >> 2) + (e[1] >> 2) + (e[2] >> 2) + (e[3] >> 2) + 2; }
-std::uint32_t QuarterOfSum(const Element* e) { return ((e[0] + e[1] + e[2] + e[3]) >> 2) + 2; }
-
 // Reference and bar of the spread class by parameter 5: the start guard (average or space),
-// or the centre guard (EAN) / end guard (UPC-E) at element centreSpace.
-void SpreadSource(const Decoder& d, const Element* e, int centreSpace, std::uint32_t* r, std::uint32_t* b) {
+// or the centre guard (EAN) / end guard (UPC-E) at element centreSpace; both doubled, so that
+// the average is whole.
+void SpreadSource(const Decoder& d, const Element* e, int centreSpace, std::uint64_t* r, std::uint64_t* b) {
   switch (Param(d, param::kSpreadSource)) {
     case 1:
     case 4:
-      *r = e[centreSpace];
-      *b = e[centreSpace + 1];
+      *r = 2 * std::uint64_t{e[centreSpace]};
+      *b = 2 * std::uint64_t{e[centreSpace + 1]};
       return;
     case 2:
     case 5:
-      *r = e[1];
-      *b = e[2];
+      *r = 2 * std::uint64_t{e[1]};
+      *b = 2 * std::uint64_t{e[2]};
       return;
     default:
-      *r = (e[1] + e[2]) >> 1;
-      *b = e[2];
+      *r = std::uint64_t{e[1]} + e[2];
+      *b = 2 * std::uint64_t{e[2]};
       return;
   }
 }
@@ -77,8 +75,9 @@ std::int32_t EanAddonDigits2(Decoder& d, const Element* a, const Element* end, s
   const std::ptrdiff_t room = end - a - 1;  // positions after the anchor
   const std::uint32_t k = d.Tolerance(tolerance::kAddonGap, 4);
   if (!AddonGapFits(a[1], a[0], a[-1], k)) return kNotHere;
-  if (AddonGuardFails(a[2] + a[3], a[4])) return kNotHere;
-  if (Param(d, param::kSpreadSource) < 3) s.spreadClass = SpreadClass((a[4] + 2 * a[3]) >> 2, a[4] >> 1);
+  if (PairFails(std::uint64_t{a[2]} + a[3], a[4])) return kNotHere;
+  if (Param(d, param::kSpreadSource) < 3)
+    s.spreadClass = SpreadClass(std::uint64_t{a[4]} + 2 * std::uint64_t{a[3]}, 2 * std::uint64_t{a[4]});
   s.previousWidth = 0;
   std::uint8_t parity = 0;
   Grades grades;
@@ -86,20 +85,19 @@ std::int32_t EanAddonDigits2(Decoder& d, const Element* a, const Element* end, s
   for (std::ptrdiff_t pos = 5;; pos += 6) {
     if (pos + 3 > room) return kNotHere;
     const Element* p = a + pos;
-    const std::uint32_t sum = QuarterOfSum(p);
+    const std::uint64_t sum = CharacterWidth(p);
     if (!WidthTestPasses(d, s, sum)) return kNotHere;
-    s.module = (sum >> 1) + (sum >> 4) + 1;
+    s.module = kExact * sum / 7;
     s.previousWidth = sum;
     Element w[4];
     Canonical(p, false, w);
     std::uint8_t odd = 0;
-    if (!ReadCharacter(d, s.spreadClass, w, grades, &digits[n], &odd) || !AddonDigitEdgesAgree(w, digits[n], odd))
-      return kNotHere;
+    if (!ReadCharacter(d, s.spreadClass, w, grades, &digits[n], &odd)) return kNotHere;
     ++n;
     parity = static_cast<std::uint8_t>((parity << 1) | odd);
     if (n == 5) break;
     const std::ptrdiff_t after = pos + 4;
-    if (n == 2 && (after > room || a[after] > 5 * s.module)) break;
+    if (n == 2 && (after > room || Exact(a[after]) > 5 * s.module)) break;
     if (after + 1 > room) return kNotHere;
     if (Param(d, param::kGuardTests) == 1 && !AddonSeparatorFits(a[after], a[after + 1])) return kNotHere;
   }
@@ -139,10 +137,10 @@ std::int32_t EanDecode2(Decoder& d, const Context& c) {
     return kNotHere;
   const std::uint32_t k = d.Tolerance(tolerance::kEanQuietZone, 5);
   if (!EanQuietZonesPass(d, c, kind, k, k)) return kNotHere;
-  std::uint32_t r = 0;
-  std::uint32_t b = 0;
+  std::uint64_t r = 0;
+  std::uint64_t b = 0;
   SpreadSource(d, e, centreBar + 1, &r, &b);
-  s.spreadClass = r + (r >> 2) + (r >> 3) < b ? 2 : 1;  // two levels only
+  s.spreadClass = 11 * r < 8 * b ? 2 : 1;  // two levels only: above r + r/4 + r/8 or not
 
   Grades grades;
   s.leftParity = 0;
@@ -152,7 +150,7 @@ std::int32_t EanDecode2(Decoder& d, const Context& c) {
     if (ch == perHalf) p += 5;  // the centre guard
     const bool left = ch < perHalf;
     s.position = p;
-    if (!WidthTestPasses(d, s, QuarterEach(p))) return kNotHere;
+    if (!WidthTestPasses(d, s, CharacterWidth(p))) return kNotHere;
     Element w[4];
     Canonical(p, !left, w);
     std::uint8_t digit = 0;
@@ -178,11 +176,11 @@ std::int32_t UpcEDecode2(Decoder& d, const Context& c) {
   if (guardTests && (GuardRatioFails(e[0], e[2]) || GuardRatioFails(e[30], e[32]))) return kNotHere;
   const std::uint32_t k = d.Tolerance(tolerance::kUpcEQuietZone, 6);
   if (c.end - c.start > 33 && k * e[32] >= e[33]) return kNotHere;
-  const auto between = [](std::uint32_t x, std::uint32_t y) { return (3 * y) / 5 < x && x < (5 * y) / 3; };
+  const auto between = [](std::uint64_t x, std::uint64_t y) { return 3 * y < 5 * x && 3 * x < 5 * y; };
   const bool forwardFirst =
       !guardTests || (between(e[27], e[29]) && between(e[28], e[30]) && between(e[29], e[31]));
-  std::uint32_t r = 0;
-  std::uint32_t b = 0;
+  std::uint64_t r = 0;
+  std::uint64_t b = 0;
   SpreadSource(d, e, 29, &r, &b);
   s.spreadClass = SpreadClass(r, b);
 
@@ -205,7 +203,7 @@ std::int32_t UpcEDecode2(Decoder& d, const Context& c) {
       Element w[4];
       Canonical(p, !forward, w);
       std::uint8_t odd = 0;
-      classified = WidthTestPasses(d, s, QuarterOfSum(p)) && ReadCharacter(d, s.spreadClass, w, grades, &s.leftDigits[i], &odd);
+      classified = WidthTestPasses(d, s, CharacterWidth(p)) && ReadCharacter(d, s.spreadClass, w, grades, &s.leftDigits[i], &odd);
       parity = static_cast<std::uint8_t>((parity << 1) | odd);
     }
   }

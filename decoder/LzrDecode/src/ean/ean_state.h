@@ -18,8 +18,8 @@ struct EanState {
   std::uint16_t reversed = 0;             // 1: read from the other side
   std::int8_t spreadClass = 0;            // -2 to 2
   std::uint8_t retry = 0;
-  std::uint32_t previousWidth = 0;        // width sum of the last character, 0 = none
-  std::uint32_t module = 0;               // module estimate of the last character
+  std::uint64_t previousWidth = 0;        // width of the last character, 0 = none
+  std::uint64_t module = 0;               // module of the last character, in 1/kExact counts
   std::uint8_t leftParity = 0;
   std::uint8_t rightParity = 0;
   std::array<std::uint8_t, 6> leftDigits{};

@@ -146,10 +146,15 @@ bool EanQuietZonesPass(const Decoder& d, const Context& c, int kind, std::uint32
     return true;
   }
   // EAN-13: only the trailing side; a wide space or a very wide bar within five elements
-  // passes, and so does a scan that ends before them.
-  if (n <= 63) return true;
-  const std::uint32_t m = k * std::min(e[57], e[58]);
-  return !(e[59] < m && e[60] < 32768 && e[61] < m && e[62] < 32768 && e[63] < m);
+  // passes. Only the elements the scan holds can pass it: a reading shifted by one element
+  // into the symbol meets the true quiet zone as a "bar" and the scan's end right after.
+  if (n <= 59) return true;
+  const std::uint64_t m = std::uint64_t{k} * std::min(e[57], e[58]);
+  for (std::size_t i = 59; i < std::min<std::size_t>(n, 64); ++i) {
+    const bool space = i % 2 == 1;
+    if (space ? e[i] >= m : e[i] >= 32768) return true;
+  }
+  return false;
 }
 
 }  // namespace kiv::lzr::ean

@@ -21,9 +21,12 @@ Outcome ReadDigits(EanState& s, const Element* first, bool spaceFirst, const std
     s.position = p;
     std::uint8_t pattern = 0;
     std::uint8_t odd = 0;
-    const CharFailure f = ClassifyCharacter(s, p, spaceFirst, WidthSum::kQuarterEach, &pattern);
+    const CharFailure f = ClassifyCharacter(s, p, spaceFirst, &pattern);
     if (f == CharFailure::kWidth) return Outcome::kWidth;
     if (f != CharFailure::kNone || !LookUpDigit(pattern, &s.leftDigits[i], &odd)) return Outcome::kOther;
+    const Element canonical[4] = {spaceFirst ? p[0] : p[3], spaceFirst ? p[1] : p[2], spaceFirst ? p[2] : p[1],
+                                  spaceFirst ? p[3] : p[0]};
+    if (!DigitEdgesAgree(canonical, s.leftDigits[i], odd)) return Outcome::kOther;
     parity = static_cast<std::uint8_t>((parity << 1) | odd);
   }
   if (parity >= N || table[parity] == kNoDigit) return Outcome::kOther;
@@ -53,11 +56,11 @@ std::int32_t UpcEDecode(Decoder& d, const Context& c) {
   const bool forward = !PairFails(e[27], e[29]) && !PairFails(e[28], e[30]) && !PairFails(e[29], e[31]);
   if (forward) {
     s.retry = 0;
-    s.spreadClass = SpreadClass((e[1] + e[2]) >> 1, e[2]);
+    s.spreadClass = SpreadClass(std::uint64_t{e[1]} + e[2], 2 * std::uint64_t{e[2]});
     outcome = ReadDigits(s, e + 3, true, kUpcECheckTable, &check);
     if (outcome == Outcome::kOther) {
       s.retry = 1;
-      s.spreadClass = SpreadClass((e[29] + e[30]) >> 1, e[30]);
+      s.spreadClass = SpreadClass(std::uint64_t{e[29]} + e[30], 2 * std::uint64_t{e[30]});
       outcome = ReadDigits(s, e + 3, true, kUpcECheckTable, &check);
     }
   }
