@@ -357,7 +357,11 @@ std::int32_t CKivHTSQL::SetRecordSize(const char16_t* table) {
   layout.blank += kLineEnd;
   layout.length = static_cast<std::int32_t>(layout.blank.size());
   if (layout.length >= static_cast<std::int32_t>(kRecordBufferCharacters)) fits = false;
-  if (!fits) {
+  if (layout.fields.empty()) {
+    // A missing definition file or a table it does not have: a record would be a bare line end.
+    KivLog(kiv::text::Format(u"%s: [%s] defines no fields; its records are refused", file, name.c_str()));
+    layout.length = 0;
+  } else if (!fits) {
     KivLog(kiv::text::Format(u"%s: [%s] is wider than a record can be; its records are refused", file, name.c_str()));
     layout.length = 0;
   }
