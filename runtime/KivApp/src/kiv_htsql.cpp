@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "common/profile_reader.h"
+#include "kivapp/message_numbers.h"
 #include "kivapp/runtime_log.h"
 #include "platform/base/unique_fd.h"
 #include "platform/codepage/format.h"
@@ -38,6 +39,11 @@ constexpr std::int32_t kDeleteOpen = 11040, kDeleteRead = 11041, kDeleteWrite = 
 constexpr std::int32_t kSelectOpen = 11050, kSelectRead = 11051, kSelectClose = 11052, kSelectMissing = 11053;
 constexpr std::int32_t kCopyOpen = 11060, kCopyWrite = 11061;
 constexpr std::int32_t kNoLayout = 11070, kUnknownKeyField = 11071, kReadOpen = 11076, kNoLayoutByIndex = 11077;
+// Every code reaches the user as the text of its number.
+static_assert(message_numbers::AllShown(kInsertOpen, kInsertWrite, kAddOpen, kAddWrite, kAddExists, kUpdateOpen, kUpdateRead, kUpdateWrite,
+                                         kUpdateClose, kUpdateMissing, kDeleteOpen, kDeleteRead, kDeleteWrite, kSelectOpen, kSelectRead,
+                                         kSelectClose, kSelectMissing, kCopyOpen, kCopyWrite, kNoLayout, kUnknownKeyField, kReadOpen,
+                                         kNoLayoutByIndex));
 }  // namespace code
 
 // The lengths the definition keys are read with, and the store's buffers (terminators included).

@@ -18,6 +18,7 @@
 #include "kivapp/kiv_htsql.h"
 #include "kivapp/kiv_ini.h"
 #include "kivapp/kiv_screen.h"
+#include "kivapp/message_numbers.h"
 #include "kivapp/realtime_socket.h"
 #include "kivapp/userfunc_bridge.h"
 #include "platform/clock/systemtime.h"
@@ -35,6 +36,8 @@ inline constexpr std::int32_t kIniWrite = 11011;
 inline constexpr std::int32_t kNoDefinition = 11070;
 inline constexpr std::int32_t kTabInValue = 11075;
 inline constexpr std::int32_t kCopyFailed = -1;
+static_assert(message_numbers::AllShown(kHeaderOpen, kHeaderWrite, kConnectFailed, kSendFailed, kNoReply, kIniWrite,
+                                        kNoDefinition, kTabInValue));
 }  // namespace output_error
 
 // Record actions: what the next entry does to the output's file.
