@@ -39,9 +39,8 @@ void ApplySettingsToDecoder() {
   Driver& d = D();
   Decode_SetOption(&d.options);
   Decode_SetCustomise(&d.customise, sizeof d.customise);
-  // The decoder's other-option words are 32 bits and cannot carry the plug-in records' address
-  // here; the plug-in decoder is told nothing through them.
-  Decode_SetOtherOption(0, 0);
+  // The plug-in decoder keeps the address, as the decoder keeps that of the options.
+  Decode_SetOtherOption(reinterpret_cast<std::uintptr_t>(d.pluginCodes.data()), sizeof d.pluginCodes);
 }
 
 std::int32_t OpenSession(win::HWND keyMessageWindow) {

@@ -14,6 +14,7 @@
 #include "platform/files/files.h"
 #include "platform/named/events.h"
 #include "platform/named/mappings.h"
+#include "platform/process/debug_output.h"
 #include "platform/registry/registry.h"
 #include "platform/windows/keyboard.h"
 
@@ -219,6 +220,16 @@ TEST_F(Hardware, PowerCycleKeepsTheSwingAndResumesAProgramScan) {
                                           "SetBarRecControl 1", "SetGain 0", "ResumeOn"};
   EXPECT_EQ(kiv::lzrhw::Actions(), expected);
   Result(C(Code::StopScan));
+  EXPECT_EQ(Result(C(Code::CloseSession)), kOk);
+  // The system's exception log reads the driver's session and power lines from the debug output.
+  std::ifstream in(kiv::debugout::File(), std::ios::binary);
+  const std::string lines(std::istreambuf_iterator<char>(in), {});
+  std::size_t at = 0;
+  for (const char* line : {"Excep@K,1,[LZR],Open,I\r\n", "Excep@K,1,[LZR],PowerDown,I\r\n",
+                           "Excep@K,1,[LZR],PowerUp,I\r\n", "Excep@K,1,[LZR],Close,I\r\n"}) {
+    at = lines.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << " missing or out of order in:\n" << lines;
+  }
 }
 
 }  // namespace
