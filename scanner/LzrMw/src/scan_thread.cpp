@@ -6,6 +6,7 @@
 #include "lzrdecode/lzrdecode.h"
 #include "lzrhw/lzrhw.h"
 #include "parts.h"
+#include "priority.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/wait.h"
 #include "platform/named/events.h"
@@ -294,6 +295,7 @@ void NotifyReadStatus(std::uint32_t status) {
 
 void ScanThreadMain() {
   Driver& d = D();
+  RaiseThisThread();
   for (;;) {
     d.status = 0;
     ScanEnded();

@@ -2,7 +2,15 @@
 // stand-in.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <iterator>
 
 #include "calibration.h"
@@ -230,6 +238,41 @@ TEST_F(Hardware, PowerCycleKeepsTheSwingAndResumesAProgramScan) {
     at = lines.find(line, at);
     EXPECT_NE(at, std::string::npos) << line << " missing or out of order in:\n" << lines;
   }
+}
+
+// The nice values of the process's threads, read from /proc.
+std::vector<int> ThreadNiceValues() {
+  std::vector<int> values;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "stat");
+    const std::string stat(std::istreambuf_iterator<char>(in), {});
+    // Fields after the command's closing parenthesis: state is field 3, nice field 19.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && fields >> field; ++i) {
+      if (i == 19) values.push_back(std::stoi(field));
+    }
+  }
+  return values;
+}
+
+TEST_F(Hardware, TheScanningThreadRunsAboveTheOthers) {
+  int mine = 0;
+  {
+    // Only a process allowed to raise a thread can show it.
+    errno = 0;
+    mine = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), mine - 1) != 0) GTEST_SKIP() << "not permitted";
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), mine);
+  }
+  const std::vector<int> before = ThreadNiceValues();
+  const int lowest = std::min(mine, *std::min_element(before.begin(), before.end()));
+  ASSERT_TRUE(Open());
+  // The scanning thread raises itself as it begins.
+  EXPECT_TRUE(WaitUntil([lowest] {
+    const std::vector<int> after = ThreadNiceValues();
+    return *std::min_element(after.begin(), after.end()) < lowest;
+  }, 5000)) << "no thread of the driver runs raised";
 }
 
 }  // namespace
