@@ -366,13 +366,17 @@ void CKivAppDlg::RestartScanner(win::UINT id) {
 std::uint32_t CKivAppDlg::UserExec(const char16_t* name, win::UINT id) {
   CKivExec* exec = execs_.LookupExec(name, id);
   if (exec == nullptr) return 0;
+  // The program may read with the scanner itself: it is released for the program's time and
+  // started again after, as around the record browser.
   scanner_.Close();
+  scanner_.Deinit();
   if (!clocks_.empty()) KillTimer(kClockTimer);
   exec->InitExec(fieldNames_, this);
   const int ran = exec->Exec(fieldNames_, this);
   exec->ExitExec(fieldNames_, this);
   if (ran != 1) KivErrBox(this, (KivMsg_GetMsg(kProgramNotRun) + u"\r\n" + exec->Program()).c_str());
   if (!clocks_.empty()) SetTimer(kClockTimer, kClockPeriodMs);
+  scanner_.Init();
   RestartScanner(id);
   return 0;
 }
