@@ -77,6 +77,14 @@ struct HandoverCase {
 
 void PrintTo(const HandoverCase& c, std::ostream* os) { *os << c.name; }
 
+// Two presses at once in a mode where a press stops the scan; the second one's stop returns.
+void PressTwice(ScanHandover&) {
+  kiv::lzrhw::Reset();
+  PressAndRelease();
+  PressAndRelease();
+  ASSERT_TRUE(WaitUntil(StopReturned, 5000)) << "the second press did not stop";
+}
+
 const HandoverCase kCases[] = {
     {"StartStop", 0,
      [](ScanHandover& t) {
@@ -96,20 +104,8 @@ const HandoverCase kCases[] = {
        EXPECT_EQ(t.Result(C(Code::StartProgramScan), Words({0})), kScanRunning);
        EXPECT_EQ(t.Result(C(Code::StopScan)), kOk);
      }},
-    {"TriggerTwiceModeThree", 3,
-     [](ScanHandover&) {
-       kiv::lzrhw::Reset();
-       PressAndRelease();
-       PressAndRelease();
-       ASSERT_TRUE(WaitUntil(StopReturned, 5000)) << "the second press did not stop";
-     }},
-    {"TriggerTwiceModeFive", 5,
-     [](ScanHandover&) {
-       kiv::lzrhw::Reset();
-       PressAndRelease();
-       PressAndRelease();
-       ASSERT_TRUE(WaitUntil(StopReturned, 5000)) << "the second press did not stop";
-     }},
+    {"TriggerTwiceModeThree", 3, PressTwice},
+    {"TriggerTwiceModeFive", 5, PressTwice},
 };
 
 class Handover : public ScanHandover, public ::testing::WithParamInterface<HandoverCase> {};
