@@ -63,11 +63,11 @@ void Decoder::GetCustomise(void* buffer, std::uint32_t bytes) const {
 
 void Decoder::SetDefaultCustomise() { customise.fill(0); }  // the flag keeps its value
 
-void Decoder::SetOtherOption(std::uint32_t first, std::uint32_t second) {
+void Decoder::SetOtherOption(std::uintptr_t first, std::uintptr_t second) {
   if (plugin.setOtherCode != nullptr) plugin.setOtherCode(first, second);
 }
 
-void Decoder::GetOtherOption(std::uint32_t first, std::uint32_t second) {
+void Decoder::GetOtherOption(std::uintptr_t first, std::uintptr_t second) {
   if (plugin.getOtherCode != nullptr) plugin.getOtherCode(first, second);
 }
 

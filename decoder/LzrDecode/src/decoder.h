@@ -55,8 +55,8 @@ class Decoder {
   void SetModuleInfo(std::uint32_t value) { moduleInfo = value; }
   std::uint32_t ModuleInfo() const { return moduleInfo; }
   std::int32_t LoadDecoder() { return plugin.Load(); }
-  void SetOtherOption(std::uint32_t first, std::uint32_t second);
-  void GetOtherOption(std::uint32_t first, std::uint32_t second);
+  void SetOtherOption(std::uintptr_t first, std::uintptr_t second);
+  void GetOtherOption(std::uintptr_t first, std::uintptr_t second);
   // Forgets the partial stacked DataBar symbols collected over earlier scans.
   void ClearBuff() { dataBar = {}; }
 

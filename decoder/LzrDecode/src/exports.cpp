@@ -81,12 +81,12 @@ std::int32_t Decode_GetModuleInfo(std::uint32_t* moduleInfo) {
 
 std::int32_t Decode_LoadDecoder() { return Default().LoadDecoder(); }
 
-std::int32_t Decode_SetOtherOption(std::uint32_t first, std::uint32_t second) {
+std::int32_t Decode_SetOtherOption(std::uintptr_t first, std::uintptr_t second) {
   Default().SetOtherOption(first, second);
   return 0;
 }
 
-std::int32_t Decode_GetOtherOption(std::uint32_t first, std::uint32_t second) {
+std::int32_t Decode_GetOtherOption(std::uintptr_t first, std::uintptr_t second) {
   Default().GetOtherOption(first, second);
   return 0;
 }

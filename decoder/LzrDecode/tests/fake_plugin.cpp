@@ -7,7 +7,7 @@
 namespace {
 const std::uint32_t* g_start = nullptr;
 const std::uint32_t* g_end = nullptr;
-std::uint32_t g_other[3] = {};  // which (1 set, 2 get), first, second
+std::uintptr_t g_other[3] = {};  // which (1 set, 2 get), first, second
 
 std::int32_t Read(const std::uint32_t* start, const std::uint32_t* end, std::uint8_t* data, std::uint16_t* length,
                   const char* text, std::int32_t code) {
@@ -53,14 +53,14 @@ std::int32_t Decode_GetAddress(const std::uint32_t** start, const std::uint32_t*
   return 0;
 }
 
-std::int32_t Decode_SetOtherCode(std::uint32_t first, std::uint32_t second) {
+std::int32_t Decode_SetOtherCode(std::uintptr_t first, std::uintptr_t second) {
   g_other[0] = 1;
   g_other[1] = first;
   g_other[2] = second;
   return 0;
 }
 
-std::int32_t Decode_GetOtherCode(std::uint32_t first, std::uint32_t second) {
+std::int32_t Decode_GetOtherCode(std::uintptr_t first, std::uintptr_t second) {
   g_other[0] = 2;
   g_other[1] = first;
   g_other[2] = second;
@@ -68,6 +68,6 @@ std::int32_t Decode_GetOtherCode(std::uint32_t first, std::uint32_t second) {
 }
 
 // For the tests: the last other-option call.
-void FakeDecoder_LastOther(std::uint32_t* out) { std::memcpy(out, g_other, sizeof g_other); }
+void FakeDecoder_LastOther(std::uintptr_t* out) { std::memcpy(out, g_other, sizeof g_other); }
 
 }  // extern "C"

@@ -132,15 +132,15 @@ TEST_F(OptionsTest, PluginBindsAllFiveEntriesAndReadsAfterTheSweeps) {
   EXPECT_EQ(r.code, -1);
 
   d().SetOtherOption(3, 4);
-  std::uint32_t other[3] = {};
-  const auto lastOther = reinterpret_cast<void (*)(std::uint32_t*)>(
+  std::uintptr_t other[3] = {};
+  const auto lastOther = reinterpret_cast<void (*)(std::uintptr_t*)>(
       win::GetProcAddress(win::GetModuleHandle(u"FakeDecoder.dll"), "FakeDecoder_LastOther"));
   ASSERT_NE(lastOther, nullptr);
   lastOther(other);
-  EXPECT_EQ((std::array{other[0], other[1], other[2]}), (std::array<std::uint32_t, 3>{1, 3, 4}));
+  EXPECT_EQ((std::array{other[0], other[1], other[2]}), (std::array<std::uintptr_t, 3>{1, 3, 4}));
   d().GetOtherOption(5, 6);
   lastOther(other);
-  EXPECT_EQ((std::array{other[0], other[1], other[2]}), (std::array<std::uint32_t, 3>{2, 5, 6}));
+  EXPECT_EQ((std::array{other[0], other[1], other[2]}), (std::array<std::uintptr_t, 3>{2, 5, 6}));
 }
 
 TEST_F(OptionsTest, PluginMissingAnEntryOrNamedByAPathIsNotBound) {

@@ -41,6 +41,7 @@ struct Core {
   std::size_t next = 0;
   std::uint32_t periodMs = 50;
   std::uint64_t generation = 0;  // a stop request
+  int waits = 0;                 // decode waits in progress
   std::set<std::string, std::less<>> disabled;
   std::map<std::string, std::vector<std::uint32_t>> values;
   std::map<std::string, std::int32_t> overrides;
@@ -149,6 +150,12 @@ Waited WaitForDecode(std::uint32_t timeoutMs, std::uint32_t count, const std::fu
   std::unique_lock lock(c.lock);
   const std::uint64_t generation = c.generation;
   count = std::max<std::uint32_t>(count, 1);
+  ++c.waits;
+  // Every return below holds the lock.
+  struct WaitEnds {
+    Core& c;
+    ~WaitEnds() { --c.waits; }
+  } ends{c};
   for (;;) {
     if (keepWaiting && !keepWaiting()) return Waited::Cancelled;
     if (c.next < c.pictures.size()) {
@@ -170,6 +177,12 @@ Waited WaitForDecode(std::uint32_t timeoutMs, std::uint32_t count, const std::fu
     if (c.generation != generation) return Waited::Cancelled;
     if (kiv::clock::NowMs() >= deadline) return Waited::TimedOut;
   }
+}
+
+bool Waiting() {
+  Core& c = core();
+  std::lock_guard guard(c.lock);
+  return c.waits > 0;
 }
 
 void StopDecode() {

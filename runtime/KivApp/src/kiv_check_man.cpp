@@ -1,10 +1,12 @@
 #include "kivapp/kiv_check_man.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
 
 #include "kivapp/kiv_msg.h"
+#include "kivapp/message_numbers.h"
 #include "platform/codepage/format.h"
 #include "platform/text/text.h"
 #include "rule_sections.h"
@@ -57,7 +59,15 @@ static constexpr std::array<FailureMessage, 24> kFailures{{
 constexpr std::int32_t kDateRangeLead = 11117;
 constexpr std::int32_t kDateRangeTail = 11118;
 constexpr std::int32_t kPassedResult = 11140;
-constexpr std::int32_t kNonEditOffset = 100;
+constexpr std::int32_t kNonEditOffset = message_numbers::kNonEditOffset;
+
+// Every part of a rule message is shown on edit controls and on the others, each result alone.
+static_assert(std::ranges::all_of(kFailures, [](const FailureMessage& f) {
+  return (f.lead == 0 || message_numbers::ShownOnEveryControl(f.lead)) &&
+         message_numbers::ShownOnEveryControl(f.message) && message_numbers::Shown(f.result);
+}));
+static_assert(message_numbers::ShownOnEveryControl(kDateRangeLead) &&
+              message_numbers::ShownOnEveryControl(kDateRangeTail) && message_numbers::Shown(kPassedResult));
 
 const FailureMessage* MostImportant(std::uint32_t errors) {
   for (const FailureMessage& failure : kFailures) {

@@ -123,9 +123,13 @@ int CKivExec::Exec(const FieldNameMap& fieldNames, KivScreen* screen) {
   }
   if (releaseKeys_ == 1) ReleaseKeysToProgram();
   if (keepStatusBar_ == 0) ShowStatusBar(win::SW_HIDE);
-  kiv::cmn::Kiv_ExecWait(path->c_str(), argument.text.c_str(), nullptr);
+  const int started = kiv::cmn::Kiv_ExecWait(path->c_str(), argument.text.c_str(), nullptr);
   if (keepStatusBar_ == 0) ShowStatusBar(win::SW_SHOW);
   if (releaseKeys_ == 1) RestoreRuntimeKeys();
+  if (started != 1) {
+    KivLog(kiv::text::Format(u"exec: the program \"%s\" could not be started", path->c_str()));
+    return 0;
+  }
   return 1;
 }
 

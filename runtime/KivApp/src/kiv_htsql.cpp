@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "common/profile_reader.h"
+#include "kivapp/message_numbers.h"
 #include "kivapp/runtime_log.h"
 #include "platform/base/unique_fd.h"
 #include "platform/codepage/format.h"
@@ -38,6 +39,11 @@ constexpr std::int32_t kDeleteOpen = 11040, kDeleteRead = 11041, kDeleteWrite = 
 constexpr std::int32_t kSelectOpen = 11050, kSelectRead = 11051, kSelectClose = 11052, kSelectMissing = 11053;
 constexpr std::int32_t kCopyOpen = 11060, kCopyWrite = 11061;
 constexpr std::int32_t kNoLayout = 11070, kUnknownKeyField = 11071, kReadOpen = 11076, kNoLayoutByIndex = 11077;
+// Every code reaches the user as the text of its number.
+static_assert(message_numbers::AllShown(kInsertOpen, kInsertWrite, kAddOpen, kAddWrite, kAddExists, kUpdateOpen, kUpdateRead, kUpdateWrite,
+                                         kUpdateClose, kUpdateMissing, kDeleteOpen, kDeleteRead, kDeleteWrite, kSelectOpen, kSelectRead,
+                                         kSelectClose, kSelectMissing, kCopyOpen, kCopyWrite, kNoLayout, kUnknownKeyField, kReadOpen,
+                                         kNoLayoutByIndex));
 }  // namespace code
 
 // The lengths the definition keys are read with, and the store's buffers (terminators included).
@@ -224,7 +230,9 @@ class CKivHTSQL::AppendTarget {
     bytes += kiv::utf16le::ToBytes(records);
     // One write of whole records: a crash leaves the old file or a tail that the next append
     // cuts. A failed write is taken back at once.
-    if (!WriteAt(fd_.get(), bytes.data(), bytes.size(), size)) {
+    // Reported stored only once on the medium: a power cut must not take back a record the user
+    // was told is saved.
+    if (!WriteAt(fd_.get(), bytes.data(), bytes.size(), size) || ::fdatasync(fd_.get()) != 0) {
       [[maybe_unused]] const int ignored = ::ftruncate(fd_.get(), static_cast<off_t>(size));
       Close();
       return writeCode;
@@ -259,11 +267,41 @@ class CKivHTSQL::AppendTarget {
       if (!host) return false;
       host_ = *host;
     }
-    fd_.reset(::open(host_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    fd_.reset(::open(host_.c_str(), O_RDWR | O_CLOEXEC));
+    if (!fd_ && errno == ENOENT) {
+      fd_.reset(::open(host_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      // A new file's name is on the medium before its first record is reported stored.
+      if (fd_ && !SyncFolderOf(host_)) Close();
+    }
     if (!fd_ || ::fstat(fd_.get(), &status) != 0 || !S_ISREG(status.st_mode) || !Writable(status)) {
       Close();
       host_.clear();  // looked up again next time
       return false;
+    }
+    return true;
+  }
+
+  static bool SyncFolderOf(const std::filesystem::path& path) {
+    const kiv::UniqueFd folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder && ::fsync(folder.get()) == 0;
+  }
+
+  // Where the written data ends: a power cut can leave a file longer than what reached it, the
+  // rest zeros. A record never holds a zero unit (its last one is the LF), so zero units at the
+  // end are no data. start: where records begin (behind the mark).
+  bool WrittenEnd(std::int64_t start, std::int64_t size, std::int64_t& end) const {
+    end = start + (size - start) / 2 * 2;
+    std::u16string block;
+    while (end > start) {
+      const std::int64_t from = std::max(start, end - static_cast<std::int64_t>(kScanBlockBytes));
+      block.resize(static_cast<std::size_t>((end - from) / 2));
+      if (!ReadAt(fd_.get(), block.data(), block.size() * 2, from)) return false;
+      const std::size_t last = block.find_last_not_of(u'\0');
+      if (last != std::u16string::npos) {
+        end = from + static_cast<std::int64_t>(last + 1) * 2;
+        return true;
+      }
+      end = from;
     }
     return true;
   }
@@ -278,9 +316,11 @@ class CKivHTSQL::AppendTarget {
     std::array<char, 2> mark{};
     const std::int64_t start = size >= 2 && ReadAt(fd_.get(), mark.data(), 2, 0) &&
                                        std::string_view(mark.data(), 2) == kMark ? 2 : 0;
-    const std::int64_t whole = start + (size - start) / recordBytes * recordBytes;
+    std::int64_t end = size;
+    if (!WrittenEnd(start, size, end)) return false;
+    const std::int64_t whole = start + (end - start) / recordBytes * recordBytes;
     const std::int64_t from = std::max(start, whole - recordBytes);
-    std::u16string units(static_cast<std::size_t>((size - from) / 2), u'\0');
+    std::u16string units(static_cast<std::size_t>((end - from) / 2), u'\0');
     if (!ReadAt(fd_.get(), units.data(), units.size() * 2, from)) return false;
     const std::u16string_view view(units);
     const std::size_t lastRecord = static_cast<std::size_t>((whole - from) / 2);
@@ -291,8 +331,8 @@ class CKivHTSQL::AppendTarget {
     }
     if (whole != size) {
       if (::ftruncate(fd_.get(), static_cast<off_t>(whole)) != 0) return false;
-      KivLog(kiv::text::Format(u"%s: %lld bytes of a record left unfinished are cut off", file,
-                               static_cast<long long>(size - whole)));
+      KivLog(kiv::text::Format(u"%s: %lld bytes of a record left unfinished (%lld of them zeros) are cut off", file,
+                               static_cast<long long>(size - whole), static_cast<long long>(size - end)));
       size = whole;
     }
     return true;
@@ -357,7 +397,11 @@ std::int32_t CKivHTSQL::SetRecordSize(const char16_t* table) {
   layout.blank += kLineEnd;
   layout.length = static_cast<std::int32_t>(layout.blank.size());
   if (layout.length >= static_cast<std::int32_t>(kRecordBufferCharacters)) fits = false;
-  if (!fits) {
+  if (layout.fields.empty()) {
+    // A missing definition file or a table it does not have: a record would be a bare line end.
+    KivLog(kiv::text::Format(u"%s: [%s] defines no fields; its records are refused", file, name.c_str()));
+    layout.length = 0;
+  } else if (!fits) {
     KivLog(kiv::text::Format(u"%s: [%s] is wider than a record can be; its records are refused", file, name.c_str()));
     layout.length = 0;
   }

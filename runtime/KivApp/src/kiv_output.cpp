@@ -128,21 +128,28 @@ CKivOutput::CKivOutput() = default;
 CKivOutput::~CKivOutput() = default;
 
 int CKivOutput::ReadSpec(CKivIni& ini, const char16_t* section) {
+  droppedKey_.clear();
   if (ini.MoveSection(section) < 0) return 1;
+  // A key too long to be read is missing: the output would write blank or partial records,
+  // or send them without their statements, so it refuses every entry instead.
+  const auto text = [&](const char16_t* key, std::u16string& value) {
+    if (ini.GetValue(key, u"", value) == CKivIni::kValueTooLong && droppedKey_.empty()) droppedKey_ = key;
+  };
   ini.GetValue(u"REALTIME", std::uint8_t{0}, realTime_);
   ini.GetValue(u"MODE", u"", mode_);
   fileMode_ = FileModeOf(mode_);
-  ini.GetValue(u"FILENAME", u"", fileNameTokens_);
-  ini.GetValue(u"FIELDDEF", u"", table_);
-  ini.GetValue(u"SETFIELD", u"", fieldNames_);
-  ini.GetValue(u"WHERE", u"", where_);
-  ini.GetValue(u"DSTFILE", u"", destinationTokens_);
+  text(u"FILENAME", fileNameTokens_);
+  text(u"FIELDDEF", table_);
+  text(u"SETFIELD", fieldNames_);
+  text(u"WHERE", where_);
+  text(u"DSTFILE", destinationTokens_);
   ini.GetValue(u"IP", u"localhost", host_);
   ini.GetValue(u"PORT", std::int32_t{0}, port_);
-  ini.GetValue(u"CMD", u"", command_);
-  for (int i = 0; i < 4; ++i) ini.GetValue(kiv::text::Format(u"ARG%d", i + 1).c_str(), u"", arguments_[i]);
+  text(u"CMD", command_);
+  static constexpr std::array<const char16_t*, 4> kArgumentKeys{u"ARG1", u"ARG2", u"ARG3", u"ARG4"};
+  for (std::size_t i = 0; i < kArgumentKeys.size(); ++i) text(kArgumentKeys[i], arguments_[i]);
   std::u16string data;
-  ini.GetValue(u"DATA", u"", data);
+  text(u"DATA", data);
   dataTokens_ = data.empty() ? std::vector<std::u16string>() : SplitItems(data);
   dataFields_.clear();
   for (const std::u16string& token : dataTokens_) {
@@ -466,18 +473,34 @@ std::int32_t CKivOutput::OutputUserFunc(std::u16string& message, KivScreen* wind
     message = KivMsg_GetMsg(static_cast<std::int32_t>(result));
     return static_cast<std::int32_t>(result);
   }
-  // Without a binding (the opening failed) the entry counts as output.
-  if (!binding_) return 0;
+  // Without a binding the entry would go nowhere: the plug-in is bound now (a first entry
+  // without an opening, or a module put in place meanwhile), else the entry is refused.
+  if (!binding_) {
+    const std::uint32_t opened = Open(window, message);
+    if (!binding_) return static_cast<std::int32_t>(opened != 0 ? opened : userfunc_error::kNoBinding);
+    if (opened != 0) return static_cast<std::int32_t>(opened);
+  }
   binding_->CallEvent(u"SetField", fieldNames_.c_str());
   const std::int32_t result = binding_->CallEvent(u"Output", values.c_str());
   if (result != 0) message = binding_->CodeText(result);
   return result;
 }
 
+std::int32_t CKivOutput::DroppedKeyCode() const {
+  if (realTime_ == 1 && command_ != u"USERFUNC") return output_error::kSendFailed;
+  if (command_ == u"INI") return output_error::kIniWrite;
+  return output_error::kNoDefinition;
+}
+
 int CKivOutput::Output(std::u16string& message, KivScreen* window) {
   message.clear();
   countAfterRun_.reset();
   std::int32_t result = 0;
+  if (!droppedKey_.empty()) {
+    KivLog(kiv::text::Format(u"output: %s could not be read whole; the entry is not output", droppedKey_.c_str()));
+    message = KivMsg_GetMsg(DroppedKeyCode());
+    return 0;
+  }
   // A user-function output goes to its plug-in even when it is marked real-time (the generator
   // marks it so when the design's output mode is real-time): no data server runs a user
   // function, so the request would get no answer and the entry would never reach the plug-in.
@@ -554,7 +577,11 @@ std::vector<std::pair<std::u16string, std::u16string>> ValuesOf(const KivScreen*
 
 }  // namespace
 
-CKivOutputMan::CKivOutputMan() { store_.Connect(SiblingFile(u"INI", u"_DBDef.ini").c_str()); }
+CKivOutputMan::CKivOutputMan() {
+  const std::u16string definitions = SiblingFile(u"INI", u"_DBDef.ini");
+  // Without it no table has fields: every record output is refused (11070) and says so.
+  if (store_.Connect(definitions.c_str()) != 0) KivLog(definitions + u": missing; no table has a layout");
+}
 
 CKivOutputMan::~CKivOutputMan() { store_.Disconnect(); }
 

@@ -190,7 +190,7 @@ TEST_F(ExecTest, ProgramsAreThoseOfTheTerminal) {
   const std::vector<Case> cases{
       {u"\"tool\"", 1, true},                    // a bare name, from the program folder
       {u"\"\\KIV\\BIN\\tool\"", 1, true},       // a path of the terminal
-      {u"\"nosuch.exe\"", 1, false},             // not there: not started, not reported
+      {u"\"nosuch.exe\"", 0, false},             // not there: not started, reported (box 11079)
       {u"\"" + kiv::text::Utf8ToUtf16(HostPath("BIN/tool").string()) + u"\"", 0, false},  // a host path
   };
   for (const Case& c : cases) {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "kivapp/message_numbers.h"
 #include "terminal_fixture.h"
 
 namespace kiv::app {
@@ -30,6 +37,21 @@ TEST_F(KivMsgTest, NoMessageFileNamesTheLastFileTried) {
 TEST_F(KivMsgTest, AnsiMessageFile) {
   WriteBytes("INI/_Msg.ini", "[MESSAGE]\r\n11009=\x83\x7D\x83\x58\x83\x5E\r\n");  // CP932 katakana
   EXPECT_EQ(KivMsg_GetMsg(11009), u"\u30DE\u30B9\u30BF");
+}
+
+// The example application's message file, as the generator sends it, has a text for every number
+// the runtime shows.
+TEST_F(KivMsgTest, TheExampleHasATextForEveryNumberTheRuntimeShows) {
+  const char* source = std::getenv("KIV_SOURCE_DIR");
+  const std::filesystem::path example = std::filesystem::path(source != nullptr ? source : KIV_SOURCE_DIR_DEFAULT) /
+                                        "examples/system/GENEMAN/9/en/INI/_Msg.ini";
+  std::ifstream in(example, std::ios::binary);
+  ASSERT_TRUE(in) << example;
+  WriteBytes("INI/_Msg.ini", std::string(std::istreambuf_iterator<char>(in), {}));
+  for (const std::int32_t number : message_numbers::kShown) {
+    const std::u16string text = KivMsg_GetMsg(number);
+    EXPECT_FALSE(text.empty() || text.starts_with(u"Message Not Found")) << number;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,7 +74,8 @@ class OutputTest : public testing::TerminalTest {
     ASSERT_TRUE(kiv::clock::SetLocalStart("2024-03-01T10:05:09"));
     WriteUtf16("INI/_DBDef.ini", kDefinitions);
     WriteUtf16("INI/_Msg.ini", u"[MESSAGE]\r\n11005=no connection\r\n11006=not sent\r\n11007=no reply\r\n"
-                               u"11010=cannot open\r\n11011=cannot write\r\n11075=a value holds a TAB\r\n");
+                               u"11010=cannot open\r\n11011=cannot write\r\n11070=no record layout\r\n"
+                               u"11075=a value holds a TAB\r\n");
     WriteUtf16("SYSINI/_System.ini", u"[INFO]\r\nGROUP=001\r\nTERM=002\r\n");
     screen_.Set(2001, u"B2");
     screen_.Set(2002, u"Gear");
@@ -244,6 +246,40 @@ TEST_F(OutputTest, AFailedOutputKeepsWhatEarlierOnesDidAndTheEntryGoesOnWhereItS
   EXPECT_EQ(outputs_->Output(message), 1);
   server.Join();
   EXPECT_EQ(outputs_->GetRecordCount(0), 2);
+}
+
+// An output that could only write a record of nothing, or of the wrong fields, refuses the
+// entry with a box instead, and leaves no file or header behind.
+TEST_F(OutputTest, AnEntryThatWouldBeAnEmptyRecordIsRefused) {
+  const std::u16string tooLong(1100, u'x');
+  struct Case {
+    const char* name;
+    std::function<void(Definition&)> change;
+    bool withoutDefinitions = false;
+  };
+  const Case cases[] = {
+      {"no _DBDef.ini", [](Definition&) {}, true},
+      {"FIELDDEF names no table", [](Definition& d) { d.table = u"Nosuch"; }},
+      {"DATA too long to read", [&](Definition& d) { d.data = u"$2001," + tooLong; }},
+      {"SETFIELD too long to read", [&](Definition& d) { d.setField = u"CODE," + tooLong; }},
+      {"FILENAME too long to read", [&](Definition& d) { d.fileName = tooLong + u".txt"; }},
+      {"ARG3 too long to read",
+       [&](Definition& d) { d.arguments = u"ARG1=Driver={x};\r\nARG2=\r\nARG3=" + tooLong + u"\r\nARG4=\r\n"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.withoutDefinitions) std::filesystem::remove(HostPath("INI/_DBDef.ini"));
+    else WriteUtf16("INI/_DBDef.ini", kDefinitions);
+    Definition definition = kRecordInsert;
+    c.change(definition);
+    ::testing::internal::CaptureStderr();
+    CKivOutputMan& outputs = Read({definition});
+    std::u16string message;
+    EXPECT_EQ(outputs.Output(message), 0);
+    EXPECT_FALSE(::testing::internal::GetCapturedStderr().empty()) << "refused without a log line";
+    EXPECT_EQ(message, u"no record layout");
+    EXPECT_TRUE(testing::TreeFiles(HostPath("HTOUT")).empty());
+  }
 }
 
 TEST_F(OutputTest, AnOutputWithoutCommandWritesNoHeader) {

@@ -63,7 +63,9 @@ TEST_F(RecordStoreTest, LayoutFromTheDefinitionFile) {
   EXPECT_EQ(count, 3);
   EXPECT_EQ(store_.GetFieldName(u"Orders", 1), u"NAME");
   EXPECT_EQ(store_.GetFieldCount(u"NotLoaded", count), -1);
-  EXPECT_EQ(store_.GetRecordSize(u"Empty"), 4);  // no section: the line end alone
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(store_.GetRecordSize(u"Empty"), 0);  // no section: no layout, not a bare line end
+  ::testing::internal::GetCapturedStderr();
   CKivHTSQL unconnected;
   EXPECT_EQ(unconnected.Connect(u"\\KIV\\INI\\missing.ini"), -1);
 }

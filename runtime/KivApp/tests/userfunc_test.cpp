@@ -174,7 +174,11 @@ TEST_F(UserFuncTest, ModulesThatCannotServe) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(message, c.message);
     EXPECT_FALSE(outputs.Outputs()[0]->HasBinding());
-    EXPECT_EQ(outputs.Output(message), 1);  // the entry is accepted, handed to nothing
+    message.clear();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(outputs.Output(message), 0) << "an entry the plug-in never gets is refused";
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(message, c.message);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "lzrhw/lzrhw.h"
 #include "option_tables.h"
 #include "parts.h"
+#include "priority.h"
 #include "platform/machine/hostpath.h"
 
 namespace kiv::lzrmw {
@@ -244,6 +245,7 @@ void Dispatch(std::uint32_t code32, std::uint8_t* in, std::uint32_t inSize, std:
       if (!r.Fits(4, 4)) return;
       const std::uint32_t scans = r.InWord(0);
       if (!r.Fits(4, 4 + std::uint64_t{scans} * CaptureRecordLimit(d.scanTestForm))) return;
+      const RaisedPriority raised;
       ScanTestCapture(scans, r.out());
       return;
     }

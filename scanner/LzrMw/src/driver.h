@@ -114,11 +114,20 @@ struct Driver {
   win::HANDLE systemDevice = win::INVALID_HANDLE_VALUE;
   std::shared_ptr<devices::Device> systemDeviceObject;
 
+  // The hand-over of a scan between its starters (control codes, trigger presses), its stoppers
+  // and the scanning thread. A start is marked under scanLock before the start event is set, so a
+  // stop or a close that follows at once finds the scan it has to end; the idle event (manual
+  // reset) is set exactly while no scan is requested or running, so every stopper waiting on it
+  // wakes when the beam is off. Held for the hand-over only, never across a scan.
+  std::mutex scanLock;
+  bool scanRequested = false;  // scanLock: started, not yet taken by the scanning thread
+  bool scanRunning = false;    // scanLock: the scanning thread is in a scan, the beam may be on
+
   // Scan state.
   std::atomic<std::uint32_t> active{0};
   std::atomic<std::uint32_t> programScan{0};
-  std::atomic<std::uint32_t> stopRequest{0};
-  std::atomic<std::uint32_t> exitRequest{0};
+  std::atomic<std::uint32_t> stopRequest{0};  // set under scanLock; cleared by a start or at a scan's end
+  std::atomic<std::uint32_t> exitRequest{0};  // set under scanLock
   std::atomic<std::uint32_t> blinkOnRead{0};
   std::atomic<std::uint32_t> timeLimitMs{0};
   std::atomic<std::uint32_t> resume{0};

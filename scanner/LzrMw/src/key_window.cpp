@@ -15,17 +15,7 @@ constexpr const char16_t* kClassName = u"LaserScanner";
 constexpr std::uint32_t kKeyDown = 0;
 constexpr std::uint32_t kKeyUp = win::MOD_KEYUP;
 
-void OnPress() {
-  Driver& d = D();
-  const std::uint8_t mode = CurrentOptions().readMode;
-  if (d.active == 0) {
-    if (mode == 2 || mode > 5) return;
-    win::ResetEvent(d.idleEvent);
-    win::SetEvent(d.startEvent);
-  } else if (mode == 3 || mode == 5) {
-    StopScan();
-  }
-}
+void OnPress() { TriggerPress(CurrentOptions().readMode); }
 
 win::LRESULT KeyWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   switch (message) {

@@ -22,6 +22,14 @@ std::int32_t OpenSession(win::HWND keyMessageWindow);
 std::int32_t CloseSession();
 std::int32_t StartProgramScan(std::uint32_t seconds, std::uint32_t blink);
 std::int32_t StopScan();
+// A new press of a trigger key in read mode `mode`: starts a scan, runs mode 4's next read
+// cycle, or stops the scan in modes 3 and 5.
+void TriggerPress(std::uint8_t mode);
+// The scanning thread takes a started scan: false when there is none to run (a stop came first,
+// or the driver goes), the scan then never switches the beam on.
+bool TakeScan();
+// The scanning thread is idle again (the beam is off): stoppers waiting for it go on.
+void ScanEnded();
 void ApplySettingsToDecoder();  // under settingsLock
 
 // scan_thread.cpp

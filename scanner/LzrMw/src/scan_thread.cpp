@@ -6,6 +6,7 @@
 #include "lzrdecode/lzrdecode.h"
 #include "lzrhw/lzrhw.h"
 #include "parts.h"
+#include "priority.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/wait.h"
 #include "platform/named/events.h"
@@ -197,16 +198,12 @@ bool WaitForNextPress(Driver& d) {
   const std::uint32_t steps = CurrentOptions().scanTime * 10;
   for (std::uint32_t i = 0; i < steps; ++i) {
     if (win::WaitForSingleObject(d.startEvent, kWaitStepMs) == win::WAIT_OBJECT_0) return d.exitRequest == 0;
-    if (d.sessionFlag == 0 || d.exitRequest != 0) return false;
+    if (d.sessionFlag == 0 || d.exitRequest != 0 || d.stopRequest != 0) return false;
   }
   return false;
 }
 
 void RunScan(Driver& d) {
-  // A stop request belongs to the scan it was made for: one that came as the last scan ended
-  // must not end this one at its first scan.
-  d.stopRequest = 0;
-  d.active = 1;
   d.margins.filterStage = 0;
   d.margins.noiseFilter = 0;
   BMXHwSetFilter(0);
@@ -261,7 +258,6 @@ void RunScan(Driver& d) {
   LSCHwLaserOff();
   Log(14);
   d.programScan = 0;
-  d.stopRequest = 0;
   d.blinkOnRead = 0;
   LSCHwSetBlink(0);
   d.margins.filterStage = 0;
@@ -299,18 +295,15 @@ void NotifyReadStatus(std::uint32_t status) {
 
 void ScanThreadMain() {
   Driver& d = D();
+  RaiseThisThread();
   for (;;) {
     d.status = 0;
-    d.active = 0;
+    ScanEnded();
     if (d.exitRequest != 0) return;
-    win::SetEvent(d.idleEvent);
     win::WaitForSingleObject(d.startEvent, win::INFINITE);
-    // Not idle from here on, also when the start came before this thread first went idle (a
-    // press as the driver loads): a stop must wait for this scan's end.
-    win::ResetEvent(d.idleEvent);
     Log(13);
     if (d.exitRequest != 0) return;
-    RunScan(d);
+    if (TakeScan()) RunScan(d);
   }
 }
 

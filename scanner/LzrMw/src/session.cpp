@@ -5,6 +5,7 @@
 #include "parts.h"
 #include "platform/clock/wait.h"
 #include "platform/named/events.h"
+#include "platform/process/debug_output.h"
 #include "platform/windows/hotkeys.h"
 
 namespace kiv::lzrmw {
@@ -17,15 +18,29 @@ void UnregisterTriggerKeys(Driver& d) {
   for (const TriggerKey& row : kTriggerKeyTable) win::UnregisterHotKey(d.keyWindow, row.id);
 }
 
+// Under scanLock.
+bool ScanBusy(const Driver& d) { return d.scanRequested || d.scanRunning; }
+
+// Marks a scan started and wakes the scanning thread; under scanLock. A stop request left from
+// the last scan belongs to that scan.
+bool RequestScanLocked(Driver& d) {
+  d.stopRequest = 0;
+  d.scanRequested = true;
+  win::ResetEvent(d.idleEvent);
+  if (win::SetEvent(d.startEvent)) return true;
+  d.scanRequested = false;
+  win::SetEvent(d.idleEvent);
+  return false;
+}
+
 }  // namespace
 
 void ApplySettingsToDecoder() {
   Driver& d = D();
   Decode_SetOption(&d.options);
   Decode_SetCustomise(&d.customise, sizeof d.customise);
-  // The decoder's other-option words are 32 bits and cannot carry the plug-in records' address
-  // here; the plug-in decoder is told nothing through them.
-  Decode_SetOtherOption(0, 0);
+  // The plug-in decoder keeps the address, as the decoder keeps that of the options.
+  Decode_SetOtherOption(reinterpret_cast<std::uintptr_t>(d.pluginCodes.data()), sizeof d.pluginCodes);
 }
 
 std::int32_t OpenSession(win::HWND keyMessageWindow) {
@@ -65,6 +80,7 @@ std::int32_t OpenSession(win::HWND keyMessageWindow) {
   LSCHwSetGainControl(options.gain);
   LSCHwSetBarRecControl(1);
   d.japanese = lzr::SystemLanguageIsJapanese();
+  win::OutputDebugString(u"Excep@K,1,[LZR],Open,I\r\n");
   Log(22, 0);
   return lzr::kOk;
 }
@@ -72,10 +88,11 @@ std::int32_t OpenSession(win::HWND keyMessageWindow) {
 std::int32_t CloseSession() {
   Driver& d = D();
   Log(23);
-  if (d.active != 0) StopScan();
+  StopScan();
   UnregisterTriggerKeys(d);
   d.keyMessageWindow = 0;
   d.sessionFlag = 0;
+  win::OutputDebugString(u"Excep@K,1,[LZR],Close,I\r\n");
   Log(24);
   return lzr::kOk;
 }
@@ -85,40 +102,89 @@ std::int32_t StartProgramScan(std::uint32_t seconds, std::uint32_t blink) {
   Log(35, seconds, blink);
   std::int32_t result = lzr::kOk;
   std::uint32_t reason = 0;
-  if (d.sessionFlag == 0) {
-    result = lzr::kNoSession;
-    reason = 1;
-  } else if (d.active != 0) {
-    result = lzr::kScanRunning;
-    reason = 2;
-  } else if (seconds > kMaxProgramSeconds) {
-    result = lzr::kOutOfRange;
-    reason = 3;
-  } else {
-    d.programScan = 1;
-    d.blinkOnRead = blink;
-    d.stopRequest = 0;
-    d.timeLimitMs = seconds * 1000;
-    win::ResetEvent(d.idleEvent);
-    if (!win::SetEvent(d.startEvent)) {
-      d.programScan = 0;
-      d.blinkOnRead = 0;
-      d.timeLimitMs = 0;
-      result = lzr::kEventFailed;
-      reason = 4;
+  {
+    std::lock_guard guard(d.scanLock);
+    if (d.sessionFlag == 0) {
+      result = lzr::kNoSession;
+      reason = 1;
+    } else if (ScanBusy(d)) {
+      result = lzr::kScanRunning;
+      reason = 2;
+    } else if (seconds > kMaxProgramSeconds) {
+      result = lzr::kOutOfRange;
+      reason = 3;
+    } else {
+      d.programScan = 1;
+      d.blinkOnRead = blink;
+      d.timeLimitMs = seconds * 1000;
+      if (!RequestScanLocked(d)) {
+        d.programScan = 0;
+        d.blinkOnRead = 0;
+        d.timeLimitMs = 0;
+        result = lzr::kEventFailed;
+        reason = 4;
+      }
     }
   }
   Log(36, reason);
   return result;
 }
 
+void TriggerPress(std::uint8_t mode) {
+  Driver& d = D();
+  {
+    std::lock_guard guard(d.scanLock);
+    if (!ScanBusy(d)) {
+      if (mode != 2 && mode <= 5) RequestScanLocked(d);
+      return;
+    }
+    if (d.scanRunning && d.active == 0) {  // mode 4 between read cycles: the next cycle
+      win::SetEvent(d.startEvent);
+      return;
+    }
+  }
+  // A press while a scan is started or running, also one the scanning thread has not taken yet.
+  if (mode == 3 || mode == 5) StopScan();
+}
+
+bool TakeScan() {
+  Driver& d = D();
+  std::lock_guard guard(d.scanLock);
+  // A start event without a start: a press meant for a mode-4 cycle that has ended meanwhile.
+  if (d.exitRequest != 0 || !d.scanRequested) return false;
+  d.scanRequested = false;
+  if (d.stopRequest != 0) {
+    d.programScan = 0;
+    d.blinkOnRead = 0;
+    return false;
+  }
+  d.scanRunning = true;
+  d.active = 1;
+  return true;
+}
+
+void ScanEnded() {
+  Driver& d = D();
+  std::lock_guard guard(d.scanLock);
+  d.active = 0;
+  d.scanRunning = false;
+  if (d.scanRequested) return;
+  d.stopRequest = 0;
+  win::SetEvent(d.idleEvent);
+}
+
+// Waits until the beam is off, up to kStopWaitMs, also for a scan started but not yet taken by
+// the scanning thread.
 std::int32_t StopScan() {
   Driver& d = D();
   Log(37);
-  if (d.active != 0) {
-    d.stopRequest = 1;
-    win::WaitForSingleObject(d.idleEvent, kStopWaitMs);
+  bool busy = false;
+  {
+    std::lock_guard guard(d.scanLock);
+    busy = ScanBusy(d);
+    if (busy) d.stopRequest = 1;
   }
+  if (busy) win::WaitForSingleObject(d.idleEvent, kStopWaitMs);
   Log(38);
   return lzr::kOk;
 }

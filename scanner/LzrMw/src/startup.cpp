@@ -12,6 +12,7 @@
 #include "platform/clock/clock.h"
 #include "platform/named/events.h"
 #include "platform/named/mappings.h"
+#include "platform/process/debug_output.h"
 #include "platform/process/module.h"
 #include "platform/windows/messages.h"
 #include "registry_values.h"
@@ -133,7 +134,8 @@ bool Start(win::HINSTANCE instance) {
     return false;
   }
   d.startEvent = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
-  d.idleEvent = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
+  // Manual reset: a stop and a close may wait for the same scan's end.
+  d.idleEvent = win::CreateEvent(nullptr, win::TRUE, win::TRUE, nullptr);
   const std::u16string eventName = ReadRegistryText(u"EventName").value_or(u"");
   d.notifyEvent = win::CreateEvent(nullptr, win::FALSE, win::FALSE,
                                    eventName.empty() ? lzr::kDefaultEventName : eventName.c_str());
@@ -184,8 +186,11 @@ bool Start(win::HINSTANCE instance) {
 // once its code is unmapped.
 void Stop() {
   Driver& d = D();
-  d.exitRequest = 1;
-  d.stopRequest = 1;
+  {
+    std::lock_guard guard(d.scanLock);
+    d.exitRequest = 1;
+    d.stopRequest = 1;
+  }
   win::SetEvent(d.startEvent);
   if (d.scanThread.joinable()) d.scanThread.join();
   if (d.keyThread.joinable()) {
@@ -197,6 +202,7 @@ void Stop() {
 
 void PowerDown() {
   Driver& d = D();
+  win::OutputDebugString(u"Excep@K,1,[LZR],PowerDown,I\r\n");
   Log(11);
   if (d.programScan) d.resume = 1;
   LSCHwLaserResumeOff();
@@ -206,6 +212,7 @@ void PowerDown() {
 
 void PowerUp() {
   Driver& d = D();
+  win::OutputDebugString(u"Excep@K,1,[LZR],PowerUp,I\r\n");
   Log(9);
   LSCHwPowerUp();
   LSCHwSetSwing(d.savedSwing[0], d.savedSwing[1], d.savedSwing[2], d.savedSwing[3], d.savedSwing[4]);

@@ -2,7 +2,15 @@
 // stand-in.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <iterator>
 
 #include "calibration.h"
@@ -14,6 +22,7 @@
 #include "platform/files/files.h"
 #include "platform/named/events.h"
 #include "platform/named/mappings.h"
+#include "platform/process/debug_output.h"
 #include "platform/registry/registry.h"
 #include "platform/windows/keyboard.h"
 
@@ -219,6 +228,51 @@ TEST_F(Hardware, PowerCycleKeepsTheSwingAndResumesAProgramScan) {
                                           "SetBarRecControl 1", "SetGain 0", "ResumeOn"};
   EXPECT_EQ(kiv::lzrhw::Actions(), expected);
   Result(C(Code::StopScan));
+  EXPECT_EQ(Result(C(Code::CloseSession)), kOk);
+  // The system's exception log reads the driver's session and power lines from the debug output.
+  std::ifstream in(kiv::debugout::File(), std::ios::binary);
+  const std::string lines(std::istreambuf_iterator<char>(in), {});
+  std::size_t at = 0;
+  for (const char* line : {"Excep@K,1,[LZR],Open,I\r\n", "Excep@K,1,[LZR],PowerDown,I\r\n",
+                           "Excep@K,1,[LZR],PowerUp,I\r\n", "Excep@K,1,[LZR],Close,I\r\n"}) {
+    at = lines.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << " missing or out of order in:\n" << lines;
+  }
+}
+
+// The nice values of the process's threads, read from /proc.
+std::vector<int> ThreadNiceValues() {
+  std::vector<int> values;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "stat");
+    const std::string stat(std::istreambuf_iterator<char>(in), {});
+    // Fields after the command's closing parenthesis: state is field 3, nice field 19.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && fields >> field; ++i) {
+      if (i == 19) values.push_back(std::stoi(field));
+    }
+  }
+  return values;
+}
+
+TEST_F(Hardware, TheScanningThreadRunsAboveTheOthers) {
+  int mine = 0;
+  {
+    // Only a process allowed to raise a thread can show it.
+    errno = 0;
+    mine = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), mine - 1) != 0) GTEST_SKIP() << "not permitted";
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), mine);
+  }
+  const std::vector<int> before = ThreadNiceValues();
+  const int lowest = std::min(mine, *std::min_element(before.begin(), before.end()));
+  ASSERT_TRUE(Open());
+  // The scanning thread raises itself as it begins.
+  EXPECT_TRUE(WaitUntil([lowest] {
+    const std::vector<int> after = ThreadNiceValues();
+    return *std::min_element(after.begin(), after.end()) < lowest;
+  }, 5000)) << "no thread of the driver runs raised";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "driver_fixture.h"
 #include "platform/files/files.h"
+#include "platform/process/module.h"
 
 namespace kiv::lzr::testing {
 namespace {
@@ -256,6 +257,34 @@ TEST_F(Settings, RangesAndSelectableValuesDescribeTheOptions) {
   EXPECT_EQ(WordAt(v, 2368 + 24), 0u);  // FILTERMODE's list starts with 0
   EXPECT_EQ(WordAt(v, kSelectableValuesSize - 4), 0u);
   EXPECT_EQ(WordAt(v, kSelectableValuesSize - 8), 0xFFFFFFFFu);
+}
+
+// The plug-in decoder gets the code options of LZRDecoder.ini when a session opens.
+TEST_F(Settings, ThePluginDecoderGetsItsCodeOptions) {
+  SetLaserText(u"Decoder", u"FakeDecoder.dll");
+  WriteFile(SettingsFolder() / "LZRDecoder.ini",
+            "CODE1_ENABLE=1\r\nCODE1_MIN=4\r\nCODE1_MAX=20\r\nCODE1_OUTFORMAT=1\r\nCODE1_CHKD=1\r\nCODE1_CHKCH=0\r\n"
+            "CODE3_ENABLE=1\r\nCODE3_MIN=6\r\nCODE3_MAX=9\r\n");
+  ASSERT_TRUE(Open());
+  Notifications notes;
+  ASSERT_EQ(OpenSession(notes.window()), kOk);
+  const win::HMODULE plugin = win::GetModuleHandle(u"FakeDecoder.dll");
+  ASSERT_NE(plugin, 0u) << "the plug-in decoder is not loaded";
+  const auto lastOther = reinterpret_cast<void (*)(std::uintptr_t*)>(win::GetProcAddress(plugin, "FakeDecoder_LastOther"));
+  ASSERT_NE(lastOther, nullptr);
+  std::uintptr_t other[3] = {};
+  lastOther(other);
+  ASSERT_EQ(other[0], 1u) << "no Decode_SetOtherCode";
+  ASSERT_NE(other[1], 0u);
+  EXPECT_EQ(other[2], 8u * 32u);
+  struct CodeOption {
+    std::uint32_t enable, min, max, outFormat, chkd, chkch, returnValue, reserved;
+    bool operator==(const CodeOption&) const = default;
+  };
+  const auto* options = reinterpret_cast<const CodeOption*>(other[1]);
+  EXPECT_EQ(options[0], (CodeOption{1, 4, 20, 1, 1, 0, 0x01000000u, 0}));
+  EXPECT_EQ(options[2], (CodeOption{1, 6, 9, 0, 0, 0, 0x04000000u, 0}));
+  Result(C(Code::CloseSession));
 }
 
 }  // namespace

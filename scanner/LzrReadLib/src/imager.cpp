@@ -55,7 +55,11 @@ struct State {
   lzr::ReadRing ring;
   lzr::ReadRing multiList;  // the codes of the current multi-step set, never drained
   lzr::AppendBuffer append;
-  std::atomic<bool> open{false}, hotKeysActive{false}, closing{false}, running{false}, loadPending{false};
+  std::atomic<bool> open{false}, hotKeysActive{false}, closing{false}, loadPending{false};
+  // A decode cycle begins only while open and not closing, checked under cycleLock with the
+  // count of cycles running, so a close right after a start finds the cycle it has to end.
+  std::mutex cycleLock;
+  int cycles = 0;  // cycleLock
   std::atomic<bool> japanese{false}, mobileKeys{false};
   std::atomic<std::uint32_t> status{0};
   std::atomic<HWND> window{0};
@@ -158,6 +162,26 @@ bool InMultiList(const std::string& item) {
   return false;
 }
 
+bool BeginCycle() {
+  State& s = S();
+  std::lock_guard guard(s.cycleLock);
+  if (!s.open || s.closing) return false;
+  ++s.cycles;
+  return true;
+}
+
+void EndCycle() {
+  State& s = S();
+  std::lock_guard guard(s.cycleLock);
+  --s.cycles;
+}
+
+bool CyclesRunning() {
+  State& s = S();
+  std::lock_guard guard(s.cycleLock);
+  return s.cycles > 0;
+}
+
 void DecodeCycle() {
   State& s = S();
   std::uint32_t status = 0;
@@ -238,10 +262,9 @@ win::LRESULT KeyWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam
       win::PostQuitMessage(0);
       return 0;
     case win::WM_HOTKEY: {
-      if (s.hotKeysActive && TriggerHeld() && !s.closing) {
-        s.running = true;
+      if (s.hotKeysActive && TriggerHeld() && BeginCycle()) {
         DecodeCycle();
-        s.running = false;
+        EndCycle();
       }
       // Presses made during the cycle are dropped.
       win::MSG queued;
@@ -403,10 +426,16 @@ std::int32_t Open(HWND window, DWORD codes) {
 
 std::int32_t Close() {
   State& s = S();
-  s.closing = true;
-  s.open = false;
-  for (int i = 0; i < kCloseSteps && s.running; ++i) win::Sleep(kCloseStepMs);
-  s.running = false;
+  bool running = false;
+  {
+    std::lock_guard guard(s.cycleLock);
+    s.closing = true;
+    s.open = false;
+    running = s.cycles > 0;
+  }
+  // The engine is let go only when no cycle uses it any more.
+  if (running) pictor::StopDecode();
+  for (int i = 0; i < kCloseSteps && CyclesRunning(); ++i) win::Sleep(kCloseStepMs);
   UnregisterKeys();
   pictor::Disconnect();
   pictor::Deinit();
@@ -561,8 +590,9 @@ std::int32_t ClearBuff() {
 }
 
 std::int32_t StartScanning() {
-  if (!S().open) return lzr::kNoSession;
+  if (!BeginCycle()) return lzr::kNoSession;
   DecodeCycle();
+  EndCycle();
   return lzr::kOk;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <functional>
 #include <optional>
 #include <string>
@@ -338,6 +339,27 @@ TEST_F(ImagerBacked, EngineOutcomesBecomeStatuses) {
   kiv::scancore::Override("IMGWaitForDecode", std::nullopt);
   EXPECT_EQ(LZR(LZRClose)(), 0);
   EXPECT_EQ(LZR(LZRStartScanning)(0), kNoSession);
+}
+
+// A close right after a start from another thread: the close returns only when the decode cycle
+// it found has ended, so the engine is never let go under a running cycle.
+TEST_F(ImagerBacked, ACloseWaitsForTheCycleAStartBegan) {
+  OnImagerTerminal(u"ZK113");
+  ASSERT_EQ(LZR(LZRSetScanningType)(0), 0);
+  ASSERT_EQ(LZR(LZRSetScanningTimeout)(9), 0);
+  const auto open = LZR(LZROpen);
+  const auto close = LZR(LZRClose);
+  const auto start = LZR(LZRStartScanning);
+  Notifications notes;
+  kiv::scancore::Show({});
+  for (int i = 0; i < 30 && !HasFailure(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(open(notes.window(), 0), 0);
+    std::thread starter([&] { start(0); });
+    EXPECT_EQ(close(), 0);
+    EXPECT_FALSE(kiv::scancore::Waiting()) << "the close returned while a decode cycle still ran";
+    starter.join();
+  }
 }
 
 }  // namespace

@@ -48,8 +48,10 @@ std::int32_t Decode_GetModuleInfo(std::uint32_t* moduleInfo);
 // Loads the plug-in decoder named by the registry value "Decoder" (a bare file name from the
 // program folder) of HKLM\Drivers\NELVO\Laser: 0, or -63741 when it is missing or incomplete.
 std::int32_t Decode_LoadDecoder();
-std::int32_t Decode_SetOtherOption(std::uint32_t first, std::uint32_t second);
-std::int32_t Decode_GetOtherOption(std::uint32_t first, std::uint32_t second);
+// Passed to the plug-in's Decode_SetOtherCode / Decode_GetOtherCode as they are. Pointer-sized:
+// the laser driver hands over the address of its plug-in code options.
+std::int32_t Decode_SetOtherOption(std::uintptr_t first, std::uintptr_t second);
+std::int32_t Decode_GetOtherOption(std::uintptr_t first, std::uintptr_t second);
 std::int32_t Decode_ClearBuff();
 
 // Kept for the driver's imports: they do nothing.
@@ -68,7 +70,7 @@ namespace kiv::lzr {
 using PluginDecode = std::int32_t (*)(const std::uint32_t* start, const std::uint32_t* end, std::uint8_t* data,
                                       std::uint16_t* length, std::uint16_t, std::uint16_t, std::uint16_t);
 using PluginGetAddress = std::int32_t (*)(const std::uint32_t** start, const std::uint32_t** end);
-using PluginOtherCode = std::int32_t (*)(std::uint32_t first, std::uint32_t second);
+using PluginOtherCode = std::int32_t (*)(std::uintptr_t first, std::uintptr_t second);
 
 inline constexpr std::int32_t kPluginNotBound = -63741;
 

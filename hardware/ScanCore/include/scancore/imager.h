@@ -40,6 +40,8 @@ Waited WaitForDecode(std::uint32_t timeoutMs, std::uint32_t count, const std::fu
                      std::vector<Read>* reads);
 // Ends a wait in progress (as cancelled).
 void StopDecode();
+// A decode wait is in progress.
+bool Waiting();
 
 // The engine's settings, kept by name: a setter stores its values, a getter gives them back.
 void SetValues(const std::string& name, std::vector<std::uint32_t> values);

@@ -31,8 +31,9 @@ class CKivExec {
   // Empties the update file. Always 0.
   std::uint32_t InitExec(const FieldNameMap& fieldNames, KivScreen* screen);
   // Starts the program and waits for its end. The program is a bare name from the program
-  // folder or a path inside the terminal's file tree. 1, or 0 when the program is refused and
-  // not started: its path would be chosen by field values, or it is a host path ("/...").
+  // folder or a path inside the terminal's file tree. 1, or 0 when the program did not run: it
+  // is refused (its path would be chosen by field values, or it is a host path "/..."), or it
+  // could not be started (there is no such program).
   int Exec(const FieldNameMap& fieldNames, KivScreen* screen);
   // Stores the update file's fields into the fields the set pairs name. Always 0.
   std::uint32_t ExitExec(const FieldNameMap& fieldNames, KivScreen* screen);

@@ -48,8 +48,8 @@ class CKivHTSQL {
   std::int32_t Disconnect();
 
   // Loads (or reloads) the table: its record length in characters, line end included; 0 for a
-  // layout the store refuses (a field wider than 259 characters, a record of 4096 or more, a
-  // definition longer than its key takes), which every operation then reports.
+  // layout the store refuses (no fields, a field wider than 259 characters, a record of 4096 or
+  // more, a definition longer than its key takes), which every operation then reports.
   std::int32_t SetRecordSize(const char16_t* table);
   // In bytes.
   std::int32_t GetRecordSize(const char16_t* table);

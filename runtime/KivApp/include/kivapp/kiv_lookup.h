@@ -12,6 +12,7 @@
 #include "kivapp/control_map.h"
 #include "kivapp/kiv_ini.h"
 #include "kivapp/kiv_mt.h"
+#include "kivapp/message_numbers.h"
 #include "kivapp/realtime_socket.h"
 
 namespace kiv::app {
@@ -23,6 +24,7 @@ inline constexpr std::uint32_t kSendFailed = 11006;
 inline constexpr std::uint32_t kNoReply = 11007;
 inline constexpr std::uint32_t kNoMasterFile = 11008;
 inline constexpr std::uint32_t kNotFound = 11009;
+static_assert(message_numbers::AllShown(kConnectFailed, kSendFailed, kNoReply, kNoMasterFile, kNotFound));
 }  // namespace lookup_error
 
 class CKivLookup {

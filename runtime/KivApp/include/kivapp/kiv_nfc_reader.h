@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "kivapp/message_numbers.h"
 #include "nfc/nfc_api.h"
 #include "platform/base/types.h"
 
@@ -31,6 +32,8 @@ inline constexpr int kAuthentication = 11133;
 inline constexpr int kReadFailed = 11134;
 inline constexpr int kFelicaExchange = 11135;
 inline constexpr int kNotDecrypted = 11136;
+static_assert(message_numbers::AllShown(kNoSettings, kNoCardResponse, kSameCard, kAuthentication, kReadFailed,
+                                        kFelicaExchange, kNotDecrypted));
 }  // namespace nfc_result
 
 struct NfcBlockRange {

@@ -18,6 +18,7 @@
 #include "kivapp/kiv_htsql.h"
 #include "kivapp/kiv_ini.h"
 #include "kivapp/kiv_screen.h"
+#include "kivapp/message_numbers.h"
 #include "kivapp/realtime_socket.h"
 #include "kivapp/userfunc_bridge.h"
 #include "platform/clock/systemtime.h"
@@ -32,8 +33,11 @@ inline constexpr std::int32_t kConnectFailed = 11005;
 inline constexpr std::int32_t kSendFailed = 11006;
 inline constexpr std::int32_t kNoReply = 11007;
 inline constexpr std::int32_t kIniWrite = 11011;
+inline constexpr std::int32_t kNoDefinition = 11070;
 inline constexpr std::int32_t kTabInValue = 11075;
 inline constexpr std::int32_t kCopyFailed = -1;
+static_assert(message_numbers::AllShown(kHeaderOpen, kHeaderWrite, kConnectFailed, kSendFailed, kNoReply, kIniWrite,
+                                        kNoDefinition, kTabInValue));
 }  // namespace output_error
 
 // Record actions: what the next entry does to the output's file.
@@ -105,6 +109,8 @@ class CKivOutput {
   // evaluated (valid until the screen's values or evaluated change).
   std::u16string_view DataValue(std::size_t i, KivScreen* window, std::u16string& evaluated) const;
   std::vector<std::u16string> EvaluatedValues(KivScreen* window) const;
+  // The message number an output refuses its entries with when a key was too long to read.
+  std::int32_t DroppedKeyCode() const;
   std::optional<std::u16string> JoinedName(KivScreen* window, const std::u16string& tokens) const;
   // The output's file: the one made once for a FILENAME without variables, else made into made;
   // null when there is none.
@@ -133,6 +139,8 @@ class CKivOutput {
   std::u16string fieldNames_;
   std::u16string where_;
   std::u16string destinationTokens_;
+  // The first definition key that was too long to read; the output then refuses every entry.
+  std::u16string droppedKey_;
   CKivHTSQL* store_ = nullptr;
   std::optional<std::int32_t> countAfterRun_;
   // The file of a FILENAME without variables, the same on every entry: made once.

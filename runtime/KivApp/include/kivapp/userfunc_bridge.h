@@ -9,6 +9,7 @@
 
 #include "kivapp/kiv_screen.h"
 #include "kivapp/kiv_userfunc.h"
+#include "kivapp/message_numbers.h"
 #include "platform/base/types.h"
 
 namespace kiv::app {
@@ -17,6 +18,7 @@ namespace userfunc_error {
 inline constexpr std::int32_t kNoBinding = 11180;   // the binding could not be made or used
 inline constexpr std::int32_t kCannotLoad = 11181;  // no module of that name in the program folder
 inline constexpr std::int32_t kNoEvent = 11182;     // the module has no Kiv_Event
+static_assert(message_numbers::AllShown(kNoBinding, kCannotLoad, kNoEvent));
 }  // namespace userfunc_error
 
 class KivUserFuncBridge {

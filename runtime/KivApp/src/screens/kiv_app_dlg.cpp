@@ -6,6 +6,7 @@
 
 #include "common/exec.h"
 #include "kivapp/kiv_msg.h"
+#include "kivapp/message_numbers.h"
 #include "kivapp/numbered_list.h"
 #include "kivapp/screens/kiv_msg_box.h"
 #include "kivapp/sys_func.h"
@@ -28,6 +29,7 @@ constexpr win::UINT kEmuMouseBeforeCopy = 40001;
 constexpr win::UINT kEmuMouseAfterCopy = 40002;
 constexpr win::DWORD kModelWithEmuMouse = 9;
 constexpr std::int32_t kFlashCopyFailed = 11073;
+static_assert(message_numbers::Shown(kFlashCopyFailed));
 constexpr win::WPARAM kRecordBrowserKey = 7;
 constexpr win::UINT kFirstRegisteredMessage = 0xC000;
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kivapp/kiv_msg.h"
+#include "kivapp/message_numbers.h"
 #include "kivapp/lookup_cascade.h"
 #include "kivapp/screens/kiv_app_dlg.h"
 #include "kivapp/screens/kiv_msg_box.h"
@@ -14,6 +15,10 @@
 
 namespace kiv::app {
 namespace {
+
+constexpr std::int32_t kTakeWithoutRecord = 11078;  // a value without a master record, taken anyway?
+constexpr std::int32_t kProgramNotRun = 11079;
+static_assert(message_numbers::AllShown(kTakeWithoutRecord, kProgramNotRun));
 
 // The frame's mark style for a field: 2 when a read commits the entry, 1 for any other scan
 // field, 0 without a scan definition.
@@ -221,7 +226,7 @@ std::uint32_t CKivAppDlg::LookupCtrl(std::uint16_t id, const char16_t* text, std
       KivWarBox(this, static_cast<std::int32_t>(lookup_error::kNotFound));
       break;
     case CKivLookup::kAsk:
-      if (KivQuestionBox(this, 11078) != 1) return lookup_error::kNotFound;
+      if (KivQuestionBox(this, kTakeWithoutRecord) != 1) return lookup_error::kNotFound;
       break;
     case CKivLookup::kIgnore:
       break;
@@ -361,13 +366,17 @@ void CKivAppDlg::RestartScanner(win::UINT id) {
 std::uint32_t CKivAppDlg::UserExec(const char16_t* name, win::UINT id) {
   CKivExec* exec = execs_.LookupExec(name, id);
   if (exec == nullptr) return 0;
+  // The program may read with the scanner itself: it is released for the program's time and
+  // started again after, as around the record browser.
   scanner_.Close();
+  scanner_.Deinit();
   if (!clocks_.empty()) KillTimer(kClockTimer);
   exec->InitExec(fieldNames_, this);
   const int ran = exec->Exec(fieldNames_, this);
   exec->ExitExec(fieldNames_, this);
-  if (ran != 1) KivErrBox(this, (KivMsg_GetMsg(11079) + u"\r\n" + exec->Program()).c_str());
+  if (ran != 1) KivErrBox(this, (KivMsg_GetMsg(kProgramNotRun) + u"\r\n" + exec->Program()).c_str());
   if (!clocks_.empty()) SetTimer(kClockTimer, kClockPeriodMs);
+  scanner_.Init();
   RestartScanner(id);
   return 0;
 }

@@ -184,5 +184,24 @@ TEST_F(BaseDialog, MissingFontsColoursAndBitmapsFallBackWithoutFailing) {
   screen.DestroyWindow();
 }
 
+// A font whose size no one could read is refused with a log line; its controls keep the
+// dialog's font.
+TEST_F(BaseDialog, FontsOfAbsurdSizesAreRefused) {
+  std::u16string ini = kScreen;
+  ini.replace(0, ini.find(u"[COLOR]"), u"[FONT]\r\n01=Tahoma,0,B\r\n02=Tahoma,120,U\r\n03=Tahoma,99999,\r\n"
+                                       u"04=Tahoma,-90,\r\n05=Tahoma,45,\r\n06=Tahoma,2400,\r\n\r\n");
+  TestScreen screen(WriteIni("Orders.ini", ini));
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(screen.Create(100, nullptr));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  const struct {
+    int index;
+    bool kept;
+  } fonts[] = {{0, false}, {1, true}, {2, false}, {3, false}, {4, true}, {5, true}};
+  for (const auto& f : fonts) EXPECT_EQ(screen.Fonts().GetFont(f.index) != nullptr, f.kept) << f.index;
+  EXPECT_NE(log.find("Tahoma,99999"), std::string::npos) << log;
+  screen.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace kiv::app::testing

@@ -39,6 +39,7 @@ class TestScreen : public CKivBaseDlg {
   CKivCtrlFrame& Frame() { return frame_; }
   CKivBitmapMan& Bitmaps() { return bitmaps_; }
   CKivColorMan& Colors() { return colors_; }
+  CKivFontMan& Fonts() { return fonts_; }
   const std::vector<std::uint16_t>& Clocks() const { return clocks_; }
 
   std::vector<win::UINT> ticks;
