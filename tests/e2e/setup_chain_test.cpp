@@ -240,13 +240,7 @@ TEST_F(SetupChainTest, ABootKilledAnywhereOverAnExistingTargetEndsClean) {
   for (int n = 1; n < 200 && !finished; ++n) {
     SCOPED_TRACE("killed at call " + std::to_string(n));
     prepare();
-    RunOnMachine(root_, kBin / "kivrestart", Environment() + " KIV_SETUP_KILL_AT=kivrestart:" + std::to_string(n), "--boot-only");
-    WaitUntilQuiet();
-    finished = fs::remove(root_ / "device/Temp/zz_Booted.exe.log");
-    if (!finished) {
-      RunOnMachine(root_, kBin / "kivrestart", Environment(), "--boot-only");
-      ASSERT_TRUE(WaitForBoot());
-    }
+    finished = KilledBootThenBootAgain(n, Environment());
     ASSERT_EQ(Listing(), expected);
   }
   EXPECT_TRUE(finished);
