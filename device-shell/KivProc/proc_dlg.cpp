@@ -56,10 +56,18 @@ void RegisterProcTemplates() {
       Control(u"BUTTON", u"Exec", kExecCommand, win::BS_PUSHBUTTON, win::RECT{0, 0, 10, 10}),
       Control(u"STATIC", u"Exit : Fn+7", kHintId, win::SS_CENTER, win::RECT{0, 180, 240, 200})};
   kiv::dialogs::RegisterTemplate(kPortraitTemplateId, portrait);
+  // The same controls without the hint, placed for a screen wider than high.
   kiv::dialogs::DialogTemplate landscape = portrait;
   landscape.rect = win::RECT{0, 0, 320, 240};
-  landscape.controls.pop_back();
+  landscape.controls = {
+      Control(u"STATIC", u"Please wait...", kTextId, win::WS_VISIBLE | win::SS_CENTER, win::RECT{0, 110, 320, 130}),
+      Control(u"BUTTON", u"Exit", kExitCommand, win::BS_PUSHBUTTON, win::RECT{120, 190, 200, 220}),
+      Control(u"BUTTON", u"Exec", kExecCommand, win::BS_PUSHBUTTON, win::RECT{0, 0, 10, 10})};
   kiv::dialogs::RegisterTemplate(kLandscapeTemplateId, landscape);
+}
+
+win::UINT LayoutTemplateFor(int screenWidth, int screenHeight) {
+  return screenHeight >= screenWidth ? kPortraitTemplateId : kLandscapeTemplateId;
 }
 
 CKivProcDlg::CKivProcDlg(std::u16string target, std::u16string parameters)
@@ -181,11 +189,17 @@ void CKivProcDlg::OnTimer(win::UINT id) {
   }
 }
 
+void CKivProcDlg::RelayOut(win::UINT templateId) {
+  for (const kiv::dialogs::ControlTemplate& control : kiv::dialogs::FindTemplate(templateId).controls) {
+    if (kiv::ui::CWnd* placed = GetDlgItem(control.id); placed != nullptr) placed->MoveWindow(control.rect);
+  }
+}
+
 win::LRESULT CKivProcDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   if (message == FnMessage()) return OnKivFn(wParam, lParam);
   if (message == win::WM_SIZE) {
     const win::LRESULT result = CDialog::WindowProc(message, wParam, lParam);
-    LayOut();
+    RelayOut(LayoutTemplateFor(win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)));
     return result;
   }
   return CDialog::WindowProc(message, wParam, lParam);

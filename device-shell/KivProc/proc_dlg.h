@@ -22,6 +22,10 @@ inline constexpr win::UINT kWatchTimerMs = 250;
 
 void RegisterProcTemplates();
 
+// The template whose layout suits a screen: the portrait one when the screen is at least as high
+// as wide, else the landscape one.
+win::UINT LayoutTemplateFor(int screenWidth, int screenHeight);
+
 class CKivProcDlg : public kiv::ui::CDialog {
  public:
   // target: argument 1 (a program ending in ".exe", else a document); parameters: argument 2.
@@ -36,6 +40,8 @@ class CKivProcDlg : public kiv::ui::CDialog {
   void OnTimer(win::UINT id) override;
 
   void OnExec();
+  // Moves each control the template holds to its place there; others stay as they are.
+  void RelayOut(win::UINT templateId);
   win::LRESULT OnKivFn(win::WPARAM wParam, win::LPARAM lParam);
 
   int Started() const { return started_; }

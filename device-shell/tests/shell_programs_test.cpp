@@ -9,11 +9,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <tuple>
 
 #include "key_name.h"
 #include "kivmenu/menu_shell.h"
 #include "platform/base/handles.h"
 #include "platform/clock/wait.h"
+#include "platform/controls/dialog.h"
 #include "platform/process/process.h"
 #include "platform/text/text.h"
 #include "platform/windows/keys.h"
@@ -179,6 +181,37 @@ TEST_F(ShellPrograms, KivProcStartsAProgramAndEndsWhenItIsBack) {
     EXPECT_EQ(fs::exists(HostPath("WORK/marker")), c.ran) << c.name;
   }
   EXPECT_EQ(Content("device/KIV/WORK/marker"), "") << "the program's own arguments are not argument 2";
+}
+
+// The wait window takes the portrait layout on a screen at least as high as wide, else the
+// landscape one, whose controls lie elsewhere.
+TEST_F(ShellPrograms, KivProcLaysItsControlsOutForTheScreensShape) {
+  struct Shape {
+    int width, height;
+    win::UINT layout;
+  };
+  for (const Shape& s : {Shape{240, 320, kiv::proc::kPortraitTemplateId}, Shape{240, 240, kiv::proc::kPortraitTemplateId},
+                         Shape{320, 240, kiv::proc::kLandscapeTemplateId}})
+    EXPECT_EQ(kiv::proc::LayoutTemplateFor(s.width, s.height), s.layout) << s.width << "x" << s.height;
+
+  kiv::proc::RegisterProcTemplates();
+  kiv::proc::CKivProcDlg dialog(u"", u"");
+  ASSERT_TRUE(dialog.Create(kiv::proc::kPortraitTemplateId));
+  const auto placeOf = [&](win::UINT id) {
+    win::RECT r{};
+    win::GetWindowRect(dialog.GetDlgItem(id)->m_hWnd, &r);
+    return std::make_tuple(r.left, r.top, r.right, r.bottom);
+  };
+  for (const win::UINT layout : {kiv::proc::kLandscapeTemplateId, kiv::proc::kPortraitTemplateId}) {
+    SCOPED_TRACE(layout);
+    dialog.RelayOut(layout);
+    for (const auto& control : kiv::dialogs::FindTemplate(layout).controls)
+      EXPECT_EQ(placeOf(control.id), std::make_tuple(control.rect.left, control.rect.top, control.rect.right, control.rect.bottom))
+          << control.id;
+  }
+  EXPECT_NE(kiv::dialogs::FindTemplate(kiv::proc::kLandscapeTemplateId).controls[0].rect.top,
+            kiv::dialogs::FindTemplate(kiv::proc::kPortraitTemplateId).controls[0].rect.top);
+  dialog.DestroyWindow();
 }
 
 TEST_F(ShellPrograms, KivProcTakesFnSevenOnlyAfterItsHint) {

@@ -1,6 +1,7 @@
 // What the terminal's shell programs ask of the platform: whether an API set is ready, setting
 // the local time, and the shell's "open" of a document.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <string>
@@ -10,7 +11,9 @@
 #include "platform/clock/systemtime.h"
 #include "platform/clock/wait.h"
 #include "platform/machine/api_ready.h"
+#include "platform/process/process.h"
 #include "platform/process/shell_execute.h"
+#include "platform/text/text.h"
 #include "temp_machine.h"
 
 namespace kiv {
@@ -56,6 +59,37 @@ TEST_F(ShellServices, SetLocalTimeTakesOnlyARealDate) {
   EXPECT_EQ(now.wYear, 2031) << "a refused time leaves the clock";
   // The process's clock back where it was, for the tests after this one.
   EXPECT_TRUE(win::SetLocalTime(&before));
+}
+
+// The local time one program sets is the machine's: a program of the machine that runs while it
+// is set and one started after it read the new time; a program of another machine does not.
+TEST_F(ShellServices, TheLocalTimeSetIsTheMachinesTime) {
+  // platform_test_child with its arguments, on this machine or on the machine at root.
+  const auto start = [&](const std::string& arguments, const std::string& root = "") {
+    if (!root.empty()) ::setenv("KIV_ROOT", root.c_str(), 1);
+    std::u16string line =
+        kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "platform_test_child").string() + " " + arguments);
+    win::STARTUPINFO startup;
+    win::PROCESS_INFORMATION info;
+    EXPECT_TRUE(win::CreateProcess(nullptr, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, &startup, &info));
+    ::unsetenv("KIV_ROOT");
+    win::CloseHandle(info.hThread);
+    return info.hProcess;
+  };
+  const auto wait = [](win::HANDLE process) {
+    EXPECT_EQ(win::WaitForSingleObject(process, 20000), win::WAIT_OBJECT_0);
+    win::CloseHandle(process);
+  };
+  const std::string out = root_.string() + "/";
+  const win::HANDLE running = start("clock " + out + "running.txt 1500");
+  wait(start("setclock " + out + "set.txt 2031-02-28T13:45:10"));
+  const win::HANDLE later = start("clock " + out + "later.txt 0");
+  const win::HANDLE other = start("clock " + out + "other.txt 0", (root_ / "other").string());
+  for (const win::HANDLE process : {running, later, other}) wait(process);
+  EXPECT_EQ(Content("set.txt"), "set\n");
+  EXPECT_EQ(Content("running.txt").substr(2, 16), "2031-02-28T13:45") << Content("running.txt");
+  EXPECT_EQ(Content("later.txt").substr(2, 16), "2031-02-28T13:45") << Content("later.txt");
+  EXPECT_NE(Content("other.txt").substr(2, 4), "2031") << Content("other.txt");
 }
 
 TEST_F(ShellServices, OpenStartsTheProgramOfTheExtension) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <fstream>
 #include <iterator>
@@ -69,6 +72,36 @@ TEST_F(Toolhelp, ListsTheProcessesOfThisMachine) {
   EXPECT_TRUE(Lists(ours.dwProcessId));
   EXPECT_FALSE(Lists(theirs.dwProcessId));
   for (const auto& p : {ours, theirs}) EndChild(p);
+}
+
+// A program this process starts carries the machine's mark even though this process found its
+// machine without KIV_ROOT; a process of the user that only stands in the machine's folder is
+// not the machine's.
+TEST_F(Toolhelp, AStartedProgramIsTheMachinesAndAStrangerInItsFolderIsNot) {
+  ASSERT_EQ(::getenv("KIV_ROOT"), nullptr);
+  std::u16string line = kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "platform_test_child").string() + " sleep 60000");
+  win::STARTUPINFO startup;
+  win::PROCESS_INFORMATION started;
+  ASSERT_TRUE(win::CreateProcess(nullptr, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, &startup, &started));
+  win::CloseHandle(started.hThread);
+  EXPECT_TRUE(Lists(started.dwProcessId));
+  EndChild(started);
+
+  FILE* pipe = ::popen(("(cd '" + root_.string() + "' && exec env -u KIV_ROOT sleep 60) > /dev/null 2>&1 & echo $!").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  int stranger = 0;
+  ASSERT_EQ(std::fscanf(pipe, "%d", &stranger), 1);
+  ::pclose(pipe);
+  // Once the shell has become the sleep, in the machine's folder.
+  const std::string comm = "/proc/" + std::to_string(stranger) + "/comm";
+  const auto name = [&] {
+    std::ifstream in(comm);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (int i = 0; i < 2000 && name() != "sleep\n"; ++i) ::usleep(1000);
+  ASSERT_EQ(name(), "sleep\n");
+  EXPECT_FALSE(Lists(static_cast<win::DWORD>(stranger)));
+  ::kill(stranger, SIGKILL);
 }
 
 // A snapshot taken as soon as CreateProcess returns lists the new program of this machine: the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/files/files.h"
 #include "setup/file_change.h"
 #include "setup/version_text.h"
+#include "traced.h"
 
 namespace kiv::setup {
 namespace {
@@ -64,28 +66,39 @@ void DeleteMatching(const std::u16string& folder, std::u16string_view pattern) {
 
 }  // namespace
 
-int CopyCheckStrVer(const std::u16string& destination, const std::u16string& name) {
-  const auto version = CabinetVersion(name);
-  if (!version) return -1;
+int GetMaxVersionCAB(const std::u16string& destination, const std::u16string& pattern) {
+  Traced trace(__LINE__, u"KivHInst__GetMaxVersionCAB", u"%s, %s", destination.c_str(), pattern.c_str());
   std::int32_t highest = 0;
-  for (const auto& file : Files(destination, CabinetVersionPattern(name))) {
-    highest = std::max(highest, CabinetVersion(file.name).value_or(0));
-  }
-  return highest < *version ? 1 : 0;
+  for (const auto& file : Files(destination, pattern)) highest = std::max(highest, CabinetVersion(file.name).value_or(0));
+  return trace.result = highest;
+}
+
+int CopyCheckStrVer(const std::u16string& destination, const std::u16string& name) {
+  Traced trace(__LINE__, u"KivHInst__CopyCheckStrVer", u"%s, %s", destination.c_str(), name.c_str());
+  const auto version = CabinetVersion(name);
+  if (!version) return trace.result = -1;
+  return trace.result = GetMaxVersionCAB(destination, CabinetVersionPattern(name)) < *version ? 1 : 0;
+}
+
+int CompareVersionTraced(const std::u16string& a, const std::u16string& b) {
+  Traced trace(__LINE__, u"KivHInst__CompareVersion", u"%s, %s", a.c_str(), b.c_str());
+  return trace.result = CompareVersion(a, b);
 }
 
 int CopyCheckFileVer(const std::u16string& source, const std::u16string& destination) {
-  if (!Exists(destination)) return 1;
+  Traced trace(__LINE__, u"KivHInst__CopyCheckFileVer", u"%s, %s", source.c_str(), destination.c_str());
+  if (!Exists(destination)) return trace.result = 1;
   std::array<char16_t, kiv::cmn::kProductVersionCapacity> sourceVersion{}, destinationVersion{};
   if (kiv::cmn::Kiv_GetProductVersion(source.c_str(), sourceVersion.data()) != 1 ||
       kiv::cmn::Kiv_GetProductVersion(destination.c_str(), destinationVersion.data()) != 1) {
-    return -1;
+    return trace.result = -1;
   }
-  return CompareVersion(sourceVersion.data(), destinationVersion.data()) > 0 ? 1 : 0;
+  return trace.result = CompareVersionTraced(sourceVersion.data(), destinationVersion.data()) > 0 ? 1 : 0;
 }
 
 int CopyCheckFileDate(const std::u16string& source, const std::u16string& destination) {
-  if (!Exists(destination)) return 1;
+  Traced trace(__LINE__, u"KivHInst__CopyCheckFileDate", u"%s, %s", source.c_str(), destination.c_str());
+  if (!Exists(destination)) return trace.result = 1;
   const auto created = [](const std::u16string& path) -> std::optional<win::FILETIME> {
     win::WIN32_FIND_DATA data{};
     const win::HANDLE find = win::FindFirstFile(path.c_str(), &data);
@@ -94,33 +107,35 @@ int CopyCheckFileDate(const std::u16string& source, const std::u16string& destin
     return data.ftCreationTime;
   };
   const auto from = created(source), to = created(destination);
-  if (!from || !to) return -1;
-  return CompareFileTime_Log(&*from, &*to) > 0 ? 1 : 0;
+  if (!from || !to) return trace.result = -1;
+  return trace.result = CompareFileTime_Log(&*from, &*to) > 0 ? 1 : 0;
 }
 
 bool CheckVer(const std::u16string& sourceFolder, const std::u16string& destinationFolder, const std::u16string& name) {
+  Traced trace(__LINE__, u"KivHInst__CheckVer", u"%s, %s, %s", sourceFolder.c_str(), destinationFolder.c_str(), name.c_str());
   const std::u16string source = Join(sourceFolder, name), destination = Join(destinationFolder, name);
   int answer = CopyCheckStrVer(destinationFolder, name);
   if (answer == -1) answer = CopyCheckFileVer(source, destination);
   if (answer == -1) answer = CopyCheckFileDate(source, destination);
-  return answer == 1;
+  return (trace.result = answer) == 1;
 }
 
-bool CabCopy(const std::u16string& patch, const std::u16string& app, const std::u16string& destination,
-             bool japaneseSystem, const std::function<void(int)>& progress) {
-  progress(20);
+namespace {
+
+// PATCH files: each only when newer than the destination's.
+bool PatchCopy(const std::u16string& patch, const std::u16string& destination) {
+  Traced trace(__LINE__, u"KivHInst__PatchCopy", u"%s, %s", patch.c_str(), destination.c_str());
   for (const auto& file : Files(patch, u"*")) {
     if (!CheckVer(patch, destination, file.name)) continue;
     if (!CopyOver(Join(patch, file.name), Join(destination, file.name))) return false;
   }
+  trace.result = 1;
+  return true;
+}
 
-  progress(40);
-  for (const auto pattern : kOldCabinets) DeleteMatching(destination, pattern);
-  if (!japaneseSystem) {
-    for (const auto pattern : kJapaneseCabinets) DeleteMatching(destination, pattern);
-  }
-
-  progress(60);
+// APP files: always, the progress growing by 10 per file while below 80.
+bool AppCopy(const std::u16string& app, const std::u16string& destination, const std::function<void(int)>& progress) {
+  Traced trace(__LINE__, u"KivHInst__AppCopy", u"%s, %s", app.c_str(), destination.c_str());
   int percent = 60;
   for (const auto& file : Files(app, u"*")) {
     if (!CopyOver(Join(app, file.name), Join(destination, file.name))) return false;
@@ -129,6 +144,27 @@ bool CabCopy(const std::u16string& patch, const std::u16string& app, const std::
       progress(percent);
     }
   }
+  trace.result = 1;
+  return true;
+}
+
+}  // namespace
+
+bool CabCopy(const std::u16string& patch, const std::u16string& app, const std::u16string& destination,
+             bool japaneseSystem, const std::function<void(int)>& progress) {
+  Traced trace(__LINE__, u"KivHInst__CABCopy", u"%s, %s, %s", patch.c_str(), app.c_str(), destination.c_str());
+  progress(20);
+  if (!PatchCopy(patch, destination)) return false;
+
+  progress(40);
+  for (const auto pattern : kOldCabinets) DeleteMatching(destination, pattern);
+  if (!japaneseSystem) {
+    for (const auto pattern : kJapaneseCabinets) DeleteMatching(destination, pattern);
+  }
+
+  progress(60);
+  if (!AppCopy(app, destination, progress)) return false;
+  trace.result = 1;
   return true;
 }
 

@@ -7,6 +7,9 @@
 
 namespace kiv::setup {
 
+// The highest cabinet version among the destination files matching the pattern; 0 for none.
+int GetMaxVersionCAB(const std::u16string& destination, const std::u16string& pattern);
+
 // 1 copy, 0 keep, -1 this check cannot decide.
 int CopyCheckStrVer(const std::u16string& destination, const std::u16string& name);
 int CopyCheckFileVer(const std::u16string& source, const std::u16string& destination);

@@ -10,6 +10,7 @@
 #include "common/file_ops.h"
 #include "common/kiv_window.h"
 #include "dev_info.h"
+#include "traced.h"
 #include "platform/base/lasterror.h"
 #include "platform/clock/clock.h"
 #include "platform/codepage/format.h"
@@ -28,7 +29,6 @@
 namespace kiv::setup {
 namespace {
 
-constexpr char16_t kSource[] = u".\\KivHInst";
 constexpr char16_t kStaging[] = u"\\Temp\\KivSetup";
 constexpr char16_t kPatch[] = u"\\Temp\\KivSetup\\PATCH";
 constexpr char16_t kApp[] = u"\\Temp\\KivSetup\\APP";
@@ -40,19 +40,6 @@ constexpr int kBarId = 1001;
 constexpr win::UINT PBM_SETRANGE = 0x0401;
 constexpr win::UINT PBM_SETPOS = 0x0402;
 constexpr win::UINT PBM_GETPOS = 0x0408;
-
-// One traced function of the call tree: entry with its arguments, end with its result.
-class Traced {
- public:
-  template <typename... Args>
-  Traced(unsigned line, const char16_t* function, const char16_t* format, Args... args) {
-    if (g_bStacklog) log_class_start(kSource, line, nullptr, function, format, args...);
-  }
-  ~Traced() {
-    if (g_bStacklog) log_end(kSource, 0, u"%d", result);
-  }
-  int result = 0;
-};
 
 bool JapaneseSystem() { return SystemDefaultLangId() == 0x0411; }
 

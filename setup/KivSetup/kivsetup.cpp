@@ -17,7 +17,7 @@
 #include "setup/delete_tree.h"
 #include "setup/file_change.h"
 #include "setup/storage.h"
-#include "setup_log.h"
+#include "setup/setup_log.h"
 #include "termsys/termsys.h"
 
 namespace kiv::setup {

@@ -14,18 +14,17 @@
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
 #include "platform/process/toolhelp.h"
-#include "platform/registry/registry_key.h"
 #include "platform/text/text.h"
-#include "setup/cabinstall.h"
 #include "setup/delete_tree.h"
 #include "setup/file_change.h"
 #include "setup/move_into_place.h"
-#include "setup/storage.h"
 
 namespace kiv::setup {
 namespace {
 
 namespace fs = std::filesystem;
+
+}  // namespace
 
 std::vector<std::u16string> SortedFiles(const std::u16string& folder, std::u16string_view pattern) {
   std::vector<std::u16string> names = FilesIn(folder, pattern);
@@ -33,18 +32,6 @@ std::vector<std::u16string> SortedFiles(const std::u16string& folder, std::u16st
             [](const std::u16string& a, const std::u16string& b) { return kiv::text::CompareNoCase(a, b) < 0; });
   return names;
 }
-
-// The CabFile of every installed application.
-std::vector<std::u16string> RecordedCabinets() {
-  std::vector<std::u16string> cabinets;
-  for (const auto& name : InstalledApplications()) {
-    const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, ApplicationKey(name), win::KEY_READ);
-    if (const auto cabinet = app ? app.Text(u"CabFile") : std::nullopt) cabinets.push_back(*cabinet);
-  }
-  return cabinets;
-}
-
-}  // namespace
 
 void EndMachineProcesses() {
   const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPPROCESS, 0);
@@ -83,19 +70,6 @@ void RestoreRomFiles() {
       FileChange();
       fs::rename(temporary, *target, ec);
     }
-  }
-}
-
-void InstallPendingCabinets(win::HWND parent) {
-  const std::u16string folder = StorageRoot() + u"\\ce\\arm";
-  const std::vector<std::u16string> recorded = RecordedCabinets();
-  for (const auto& name : SortedFiles(folder, u"*.CAB")) {
-    const std::u16string path = folder + u"\\" + name;
-    const bool installed = std::any_of(recorded.begin(), recorded.end(),
-                                       [&](const std::u16string& r) { return kiv::text::EqualsNoCase(r, path); });
-    if (installed) continue;
-    std::string error;
-    InstallCabinet(path, parent, &error);
   }
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/base/types.h"
 
@@ -13,14 +15,26 @@ namespace kiv::setup {
 
 inline constexpr char16_t kStartupFolderPath[] = u"\\Windows\\スタートアップ";
 
+// The files of a folder matching the pattern, in name order (letter case ignored).
+std::vector<std::u16string> SortedFiles(const std::u16string& folder, std::u16string_view pattern);
+
 // Ends every process of this machine but the calling one, and waits for each to end.
 void EndMachineProcesses();
 
 // Copies back each file of the ROM image that "\Windows" lacks; files present stay as they are.
 void RestoreRomFiles();
 
-// Installs, in name order, every cabinet of "<storage>\ce\arm" whose path no
-// HKLM "SOFTWARE\Apps\*" key records as its CabFile. parent owns the setup libraries' messages.
+// The boot's log of cabinets it could not install, and the folder of "<storage>\ce\arm" they
+// are set aside in.
+inline constexpr char16_t kCabInstallLogPath[] = u"\\Temp\\CabInstall.log";
+inline constexpr char16_t kNotInstalledFolder[] = u"NotInstalled";
+
+// Installs each application of the cabinets of "<storage>\ce\arm" from its newest cabinet (the
+// highest cabinet version of the name; of equal ones the last in name order), in name order,
+// unless its HKLM "SOFTWARE\Apps\*" record already holds that cabinet (path and digest) or a
+// cabinet of a higher version. A cabinet that cannot be read, fails or is cancelled is reported
+// (a line of the log, a box) and moved into the NotInstalled folder. parent owns the setup
+// libraries' messages and the reports.
 void InstallPendingCabinets(win::HWND parent);
 
 // Runs each program of the Startup folder in name order and waits for it.

@@ -8,12 +8,17 @@
 // Its command line is the menu's data-send argument: ... "<G>_<T>" "<PC system folder>". The PC
 // machine is the host folder of the terminal's machine setting [datasend] pc; the source folder is
 // [PC] SRC_PATH of the link program's KivLink.ini (an ANSI file), relative to the system folder.
+//
+// Menu items run it with other switches: "/C" only checks that the PC is there; "/M" receives
+// the master files, carrying out the lines of the terminal's INI\_MTUsed.ini: /DO "<terminal
+// files>" deletes them, /SO "<PC file>" "<terminal folder>" copies the file from the PC.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/handles.h"
@@ -70,6 +75,45 @@ bool CopyMatching(const fs::path& from, const fs::path& to, const std::string& p
   return !ec;
 }
 
+// The quoted texts of a script line, in order.
+std::vector<std::string> QuotedTexts(const std::string& line) {
+  std::vector<std::string> texts;
+  for (std::size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open)) {
+    const std::size_t close = line.find('"', open + 1);
+    if (close == std::string::npos) break;
+    texts.push_back(line.substr(open + 1, close - open - 1));
+    open = close + 1;
+  }
+  return texts;
+}
+
+// A path of the terminal on this host; empty for one outside its tree.
+fs::path OnTerminal(const std::string& path) {
+  const auto host = kiv::process::HostPathOf(kiv::text::Utf8ToUtf16(path));
+  return host ? *host : fs::path();
+}
+
+bool ReceiveMasters(const fs::path& pc) {
+  std::ifstream script(kiv::process::ProgramFolder() / ".." / "INI" / "_MTUsed.ini", std::ios::binary);
+  std::error_code ec;
+  for (std::string line; std::getline(script, line);) {
+    const std::vector<std::string> texts = QuotedTexts(line);
+    if (line.starts_with("/DO ") && texts.size() == 1) {
+      // "<folder>\*": every file of the folder.
+      const fs::path folder = OnTerminal(texts[0].substr(0, texts[0].rfind('\\')));
+      for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file()) fs::remove(entry.path(), ec);
+    } else if (line.starts_with("/SO ") && texts.size() == 2) {
+      const fs::path folder = OnTerminal(texts[1]);
+      const fs::path from = OnPc(pc, texts[0]);
+      fs::create_directories(folder, ec);
+      if (folder.empty() || !fs::copy_file(from, folder / from.filename(), fs::copy_options::overwrite_existing, ec))
+        return false;
+    }
+  }
+  return true;
+}
+
 int Fail(const char* problem) {
   std::fprintf(stderr, "datasend stand-in: %s\n", problem);
   return static_cast<int>(kStandInFailed);
@@ -78,10 +122,14 @@ int Fail(const char* problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Fail("the command line names no <G>_<T> and PC folder");
   const std::string pcSetting = kiv::machine::ReadSetting("datasend", "pc");
   if (pcSetting.empty()) return Fail("the machine setting [datasend] pc is missing");
   const fs::path pc = pcSetting;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "/C") return fs::is_directory(pc) ? 0 : Fail("the PC is not there");
+    if (std::string_view(argv[i]) == "/M") return ReceiveMasters(pc) ? 0 : Fail("a master file could not be received");
+  }
+  if (argc < 3) return Fail("the command line names no <G>_<T> and PC folder");
   const std::string terminal = argv[argc - 2];  // <G>_<T>
   const fs::path system = OnPc(pc, argv[argc - 1]);
   const std::string source = SourcePathSetting(system / "KivLink.ini");

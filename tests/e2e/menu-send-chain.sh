@@ -10,7 +10,9 @@
 #      pass it to the data server; the result file comes back, its line with code 0 deletes the
 #      data file and its header, the flash backup is pruned, message 0 shows;
 #   2. with the table gone the data server refuses the next entry: the send shows 10004 and the
-#      terminal's files stay byte for byte; with the table back the next send deletes them.
+#      terminal's files stay byte for byte; with the table back the next send deletes them;
+#   3. the settings page's "Master files" item runs its program, then its master receive (the
+#      hidden item 6), which carries out _MTUsed.ini: the PC's master file lands on the terminal.
 #   menu-send-chain.sh <build dir>
 set -euo pipefail
 BUILD_DIR=$(realpath "$1")
@@ -146,4 +148,31 @@ STEPS
 for file in "$WORK/kept"/*; do [[ ! -e "$HTOUT/$(basename "$file")" ]] || fail "$(basename "$file") was not deleted"; done
 [[ -z "$(ls "$FLASH")" ]] || fail "the flash backup keeps $(ls "$FLASH")"
 echo "sent again: the kept entry stored, its files deleted"
+
+# The PC's master file, which the generated _MTUsed.ini sends to the terminal's \WORK\MT.
+mkdir -p "$PC/C/Data/MT"
+cp "$SOURCE_DIR/examples/data/MT/Items.txt" "$PC/C/Data/MT/Items.txt"
+menu masters <<STEPS
+termsys inIoBox=1
+key F4
+expect text 1000 "Settings"
+key 2
+await title NELVO_KIVMSGBOX
+expect text 1025 "Run Master files?"
+key F4
+await title NELVO_KIVMSGBOX
+expect text 1025 "Done"
+key Enter
+await title NELVO_KIVMSGBOX
+expect text 1025 "Run Receiving master files?"
+key F4
+await title NELVO_KIVMSGBOX
+expect text 1025 "Done"
+key Enter
+await title NELVO_KIVMSGBOX
+expect text 1020 "Master files"
+key Enter
+STEPS
+cmp "$SOURCE_DIR/examples/data/MT/Items.txt" "$DEVICE/WORK/MT/Items.txt" || fail "the master file was not received"
+echo "master files: the item's receive brought the PC's master file"
 echo "PASSED (${SECONDS} s)"

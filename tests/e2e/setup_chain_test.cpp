@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -61,17 +62,34 @@ class SetupChainTest : public kiv::setup::testing::SetupTerminal {
   // What the PC installer stages: the launcher, both installer builds, the setup program, the
   // application cabinet with its setup library and a patch cabinet whose library moves its file
   // into \Windows.
-  void Stage() {
+  // patch: the version of the patch cabinet; a corrupt application cabinet holds no cabinet.
+  void Stage(int patch = 101, bool corruptApplication = false) {
     Install("KivHInstPick", "device/Temp/KivSetup/KivHInstPick.exe");
     Install("KivHInstArmv4", "device/Temp/KivSetup/KivHInstArmv4.exe");
     Install("KivHInstArmv5", "device/Temp/KivSetup/KivHInstArmv5.exe");
     Install("KivSetup", "device/Temp/KivSetup/APP/KivSetup.exe");
-    Cabinet("device/Temp/KivSetup/APP/Vorq_App.CAB",
-            {u"NELVO Vorda", u"\\Program Files\\NELVO\\Vorda", u"KivSetupDLL.dll", {{u"Orders.ini", u"\\Program Files\\NELVO\\Vorda\\INI"}}},
-            {{"KivSetupDLL.dll", ReadHostFile(kBin / "KivSetupDLL.dll")}, {"Orders.ini", "[Orders]\r\n"}});
-    Cabinet("device/Temp/KivSetup/PATCH/Zurdev.101.CAB",
+    if (corruptApplication) {
+      MakeFile("device/Temp/KivSetup/APP/Vorq_App.CAB", "MSCF cut off in the transfer");
+    } else {
+      Cabinet("device/Temp/KivSetup/APP/Vorq_App.CAB",
+              {u"NELVO Vorda", u"\\Program Files\\NELVO\\Vorda", u"KivSetupDLL.dll", {{u"Orders.ini", u"\\Program Files\\NELVO\\Vorda\\INI"}}},
+              {{"KivSetupDLL.dll", ReadHostFile(kBin / "KivSetupDLL.dll")}, {"Orders.ini", "[Orders]\r\n"}});
+    }
+    const std::string version = std::to_string(patch);
+    Cabinet("device/Temp/KivSetup/PATCH/Zurdev." + version + ".CAB",
             {u"NELVO Zurdev", u"\\Temp\\Zurdev", u"ZurdevSetup.dll", {{u"Zurdev.dll", u"\\Temp\\Zurdev"}}},
-            {{"ZurdevSetup.dll", ReadHostFile(kBin / "ZurdevSetup.dll")}, {"Zurdev.dll", "zurdev 101"}});
+            {{"ZurdevSetup.dll", ReadHostFile(kBin / "ZurdevSetup.dll")}, {"Zurdev.dll", "zurdev " + version}});
+  }
+
+  // A reset of the running terminal, and the boot after it.
+  bool Reset() {
+    RunOnMachine(root_, kBin / "kivrestart", Environment());
+    return WaitForBoot();
+  }
+  std::string TakeBoxes() {
+    const std::string boxes = ReadHostFile(root_ / "boxes.log");
+    fs::remove(root_ / "boxes.log");
+    return boxes;
   }
 };
 
@@ -120,6 +138,41 @@ TEST_F(SetupChainTest, AnOldInstallationIsClearedAndReplacedThroughTheWholeChain
   EXPECT_EQ(ReadHostFile(root_ / "outside/kept.txt"), "kept");
 }
 
+// A second chain brings a newer patch cabinet while the older stays in the cabinet folder: the
+// terminal keeps the newer patch through every later reset.
+TEST_F(SetupChainTest, AfterTwoChainsWithTwoPatchVersionsEveryBootKeepsTheNewer) {
+  for (const int patch : {101, 102}) {
+    Stage(patch);
+    EXPECT_EQ(RunOnMachine(root_, kBin / "KivHInstPick", Environment()), 1);
+    ASSERT_TRUE(WaitForBoot());
+    EXPECT_EQ(Content("device/Windows/Zurdev.dll"), "zurdev " + std::to_string(patch));
+  }
+  ASSERT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/Zurdev.101.CAB"));
+  for (int boot = 1; boot <= 5; ++boot) {
+    SCOPED_TRACE("boot " + std::to_string(boot));
+    ASSERT_TRUE(Reset());
+    EXPECT_EQ(Content("device/Windows/Zurdev.dll"), "zurdev 102");
+  }
+  EXPECT_EQ(TakeBoxes(), "");
+}
+
+// An application cabinet damaged on its way: the chain clears the old installation as always,
+// and the boot reports the cabinet (a box and a line of its log) once, not at every reset.
+TEST_F(SetupChainTest, ACorruptApplicationCabinetIsReportedOnce) {
+  Stage(101, /*corruptApplication=*/true);
+  EXPECT_EQ(RunOnMachine(root_, kBin / "KivHInstPick", Environment()), 1);
+  ASSERT_TRUE(WaitForBoot());
+  const std::string boxes = TakeBoxes();
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
+  EXPECT_NE(boxes.find("Vorq_App.CAB: not installed (not a cabinet"), std::string::npos) << boxes;
+  EXPECT_NE(MaskTimes(ReadHostFile(root_ / "device/Temp/CabInstall.log")).find("Vorq_App.CAB: not installed"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/NotInstalled/Vorq_App.CAB"));
+  EXPECT_EQ(Content("device/Windows/Zurdev.dll"), "zurdev 101") << "the other cabinet is installed";
+  ASSERT_TRUE(Reset());
+  EXPECT_EQ(TakeBoxes(), "");
+}
+
 // A program of the chain killed at any of its file-changing calls: the next run (the staging
 // and the launcher again, or the boot again) ends where an undisturbed chain ends. The setup
 // program is killed at every call by its own test, over an old installation.
@@ -160,6 +213,39 @@ class SetupChainKillTest : public SetupChainTest, public ::testing::WithParamInt
 };
 
 TEST_P(SetupChainKillTest, AChainKilledAnywhereEndsAsAFreshInstallWhenRunAgain) { KillAtEveryCall(GetParam()); }
+
+// The boot killed at any of its file-changing calls while the patch replaces a file the terminal
+// already holds in \\Windows: the next boot ends as an undisturbed boot ends, the new file in
+// place and no parked copy left.
+TEST_F(SetupChainTest, ABootKilledAnywhereOverAnExistingTargetEndsClean) {
+  // The cabinets as the installer leaves them, over an older Zurdev.dll.
+  const auto prepare = [&] {
+    fs::remove_all(root_ / "device");
+    fs::remove_all(root_ / "registry");
+    PrepareTerminal();
+    MakeFile("device/Windows/Zurdev.dll", "zurdev 100");
+    Stage();
+    fs::create_directories(root_ / "device/FlashDisk/ce/arm");
+    for (const char* cabinet : {"APP/Vorq_App.CAB", "PATCH/Zurdev.101.CAB"})
+      fs::rename(root_ / "device/Temp/KivSetup" / cabinet, root_ / "device/FlashDisk/ce/arm" / fs::path(cabinet).filename());
+  };
+  prepare();
+  RunOnMachine(root_, kBin / "kivrestart", Environment(), "--boot-only");
+  ASSERT_TRUE(WaitForBoot());
+  const std::string expected = Listing();
+  ASSERT_EQ(Content("device/Windows/Zurdev.dll"), "zurdev 101");
+  ASSERT_EQ(expected.find("ZurApp"), std::string::npos);
+
+  bool finished = false;
+  for (int n = 1; n < 200 && !finished; ++n) {
+    SCOPED_TRACE("killed at call " + std::to_string(n));
+    prepare();
+    finished = KilledBootThenBootAgain(n, Environment());
+    ASSERT_EQ(Listing(), expected);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(TakeBoxes(), "");
+}
 
 INSTANTIATE_TEST_SUITE_P(Programs, SetupChainKillTest, ::testing::Values("KivHInstArmv5.exe", "kivrestart"),
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });

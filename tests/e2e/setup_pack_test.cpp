@@ -152,14 +152,7 @@ TEST_P(SetupPackKillTest, ABootKilledAnywhereEndsInstalledAtTheNextBoot) {
     fs::remove_all(root_ / "registry");
     PrepareTerminal();
     StageCabinet();
-    RunOnMachine(root_, kBin / "kivrestart", Environment() + " KIV_SETUP_KILL_AT=kivrestart:" + std::to_string(n),
-                 "--boot-only");
-    WaitUntilQuiet();
-    finished = fs::remove(root_ / "device/Temp/zz_Booted.exe.log");
-    if (!finished) {
-      RunOnMachine(root_, kBin / "kivrestart", Environment(), "--boot-only");
-      ASSERT_TRUE(WaitForBoot());
-    }
+    finished = KilledBootThenBootAgain(n, Environment());
     ASSERT_EQ(Listing(), expected);
     EXPECT_EQ(Version(), pack.golden[0] == 'l' ? u"1.01" : u"3.00");
   }

@@ -80,6 +80,20 @@ class SetupTerminal : public kiv::testing::TempMachine {
     return false;
   }
 
+  // Boots the terminal with its restart program killed at the Nth file-changing call, then boots
+  // it again undisturbed when the killed boot did not finish; true when the killed boot finished.
+  bool KilledBootThenBootAgain(int n, const std::string& environment) {
+    RunOnMachine(root_, kBin / "kivrestart", environment + " KIV_SETUP_KILL_AT=kivrestart:" + std::to_string(n),
+                 "--boot-only");
+    WaitUntilQuiet();
+    const bool finished = std::filesystem::remove(root_ / "device/Temp/zz_Booted.exe.log");
+    if (!finished) {
+      RunOnMachine(root_, kBin / "kivrestart", environment, "--boot-only");
+      EXPECT_TRUE(WaitForBoot());
+    }
+    return finished;
+  }
+
   // Waits until no program of the machine runs any more, for a chain that stopped on its way.
   void WaitUntilQuiet() {
     for (int quiet = 0, i = 0; quiet < 5 && i < 6000; ++i) {

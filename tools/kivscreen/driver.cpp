@@ -405,10 +405,13 @@ bool Driver::OnIdle() {
 
 win::HWND Driver::ScreenWindow() const {
   // Handles grow with every window a process makes: the screen is the oldest of the windows
-  // that came after the driver started.
+  // that came after the driver started on the driver's thread (a reader library's key thread
+  // may make a window of its own before the screen).
   win::HWND oldest = 0;
+  const win::DWORD thread = win::GetCurrentThreadId();
   for (win::HWND hwnd : windows::OwnTopLevel()) {
     if (std::find(state_->before.begin(), state_->before.end(), hwnd) != state_->before.end()) continue;
+    if (win::GetWindowThreadProcessId(hwnd, nullptr) != thread) continue;
     if (oldest == 0 || hwnd < oldest) oldest = hwnd;
   }
   return oldest;

@@ -3,6 +3,7 @@
 #include "common/exec.h"
 #include "common/kiv_window.h"
 #include "common/profile_reader.h"
+#include "kivapp/kiv_scan.h"
 #include "kivapp/terminal_folders.h"
 #include "kivmenu/menu_dlg.h"
 #include "kivmenu/menu_shell.h"
@@ -76,6 +77,7 @@ int CKivMenuApp::InitInstance(std::u16string_view commandLine) {
     win::Sleep(500);
   }
   RestoreFromFlash();
+  const long scanner = kiv::app::KivScanMan_Init();
   SetMenuKeys();
 
   bool restart = false;
@@ -86,6 +88,7 @@ int CKivMenuApp::InitInstance(std::u16string_view commandLine) {
     restart = dialog.RestartRequested();
     dialog_ = nullptr;
   }
+  kiv::app::KivScanMan_Deinit(scanner);
   if (!restart && kiv::cmn::GetPrivateProfileLong(u"MENU", u"PCCONNECT", 0, formIni.c_str()) == 1) SetAutoConnectOn();
   kiv::cmn::EndAppMutex(mutex);
   return 0;

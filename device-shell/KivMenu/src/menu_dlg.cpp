@@ -74,10 +74,26 @@ std::u16string WithCaption(std::int32_t message, const std::u16string& caption) 
 MenuSheetReader::MenuSheetReader() = default;
 MenuSheetReader::~MenuSheetReader() = default;
 
-void MenuSheetReader::Open(std::uint32_t) {
-  // The reader libraries load with the first opening: a menu without menu sheets never needs them.
+void MenuSheetReader::Reader() {
+  // The reader libraries load with the first use: a menu without menu sheets never needs them.
   if (!scans_) scans_ = std::make_unique<kiv::app::CKivScanMan>();
+}
+
+void MenuSheetReader::Setting(win::HWND window) {
+  Reader();
+  scans_->Laser().Setting(window);
+}
+
+void MenuSheetReader::Open(std::uint32_t symbologies) {
+  Reader();
+  scans_->Laser().Open(symbologies);
   open_ = true;
+}
+
+void MenuSheetReader::Close() {
+  if (!open_) return;
+  scans_->Laser().Close();
+  open_ = false;
 }
 
 int MenuSheetReader::OnScan(win::WPARAM wParam, win::LPARAM lParam) {
@@ -177,6 +193,9 @@ void CKivMenuDlg::ReadTerminalSettings() {
   group_ = SysValue(u"$SYSINI_INFO_GROUP_001");
   terminal_ = SysValue(u"$SYSINI_INFO_TERM_001");
   linkKind_ = static_cast<std::uint8_t>(kiv::text::ParseLong(SysValue(u"$SYSINI_COMM_DEVICE_0")));
+  // Read from the start, not first on a resume: a terminal set to send by the button alone must
+  // never send by itself when it goes into the IO box before any item has run.
+  cradleSend_ = static_cast<std::uint8_t>(kiv::text::ParseLong(SysValue(u"$SYSINI_COMM_IOBOXSEND_1")));
 }
 
 void CKivMenuDlg::NotifyBarIcon() {
@@ -460,7 +479,6 @@ void CKivMenuDlg::SetActive(int resume) {
       sheet_.Open(kSheetSymbologies);
     }
     ReadTerminalSettings();
-    cradleSend_ = static_cast<std::uint8_t>(kiv::text::ParseLong(SysValue(u"$SYSINI_COMM_IOBOXSEND_1")));
     NotifyBarIcon();
     SetSendCaption();
     SetTimer(kSendTimer, kSendTimerMs);

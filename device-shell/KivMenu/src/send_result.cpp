@@ -72,7 +72,9 @@ bool AcceptedResultLine(std::u16string_view value, std::u16string_view group, st
 
 std::int32_t ReadSendResult(const std::u16string& resultFile, const std::u16string& htout, std::u16string_view group,
                             std::u16string_view term) {
-  if (!kiv::app::FileExists(resultFile)) return kResultAccepted;
+  // The send program was asked for a result (" /T ") and ended well: without the PC's answer
+  // nothing is known to have arrived.
+  if (!kiv::app::FileExists(resultFile)) return kResultRefused;
   std::int32_t result = kResultAccepted;
   std::array<char16_t, kLineMax + 2> value{};
   for (int k = 1;; ++k) {

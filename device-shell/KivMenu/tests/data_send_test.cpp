@@ -14,9 +14,6 @@
 namespace kiv::menu::testing {
 namespace {
 
-// The menu reads the cradle-send switch when it resumes (after an item); until then it has its
-// starting value 1, with which the send button does nothing for the IO box kinds.
-Act Resumed() { return C([](CKivMenuDlg& menu) { menu.SetActive(1); }); }
 
 class DataSend : public MenuTest {
  protected:
@@ -67,7 +64,7 @@ TEST_F(DataSend, LinkChecksStopTheSendWithTheirMessage) {
     WriteSystem(c.linkKind, 0);
     InIoBox(c.inBox);
     if (c.bar) ShowBar((*c.bar)[0], (*c.bar)[1], (*c.bar)[2]);
-    const Outcome out = Run({Resumed(), K('0')}, {win::VK_F4});
+    const Outcome out = Run({K('0')}, {win::VK_F4});
     EXPECT_EQ(out.boxes, (std::vector<std::u16string>{u"Send?", c.message})) << c.name;
     EXPECT_EQ(Sends(), c.message == u"Done" ? 1 : 0) << c.name;
     if (bar_ != 0) win::DestroyWindow(bar_);
@@ -92,7 +89,7 @@ TEST_F(DataSend, ResultsOfTheSendProgram) {
        false},
       {"a hostile line deletes nothing", u"EXE=KivFlink.exe\r\n" + flinkArgs, "0",
        u"01=0,5,0,..\\INI\\_Menu.ini\r\n", u"Refused", false},
-      {"no result file: a success that deletes nothing", u"EXE=KivFlink.exe\r\n" + flinkArgs, "0", u"", u"Done", false},
+      {"no result file: nothing known to have arrived", u"EXE=KivFlink.exe\r\n" + flinkArgs, "0", u"", u"Refused", false},
       {"the link program's code is the message", u"EXE=KivFlink.exe\r\n" + flinkArgs, "3",
        u"01=0,5,0,001_002_a.txt\r\n", u"Three", false},
       {"without /T the result file is not read", u"EXE=kivflink.exe\r\nARG=x\r\n", "0", u"01=0,5,0,001_002_a.txt\r\n",
@@ -115,7 +112,7 @@ TEST_F(DataSend, ResultsOfTheSendProgram) {
     WriteSystem(0, 0);
     InIoBox(true);
     ::setenv("SEND_EXIT", c.exitCode, 1);
-    const Outcome out = Run({Resumed(), K('0')}, {win::VK_F4});
+    const Outcome out = Run({K('0')}, {win::VK_F4});
     EXPECT_EQ(out.boxes, (std::vector<std::u16string>{u"Send?", c.message})) << c.name;
     EXPECT_EQ(!std::filesystem::exists(HostPath("HTOUT/001_002_a.txt")), c.deleted) << c.name;
     EXPECT_EQ(!std::filesystem::exists(HostPath("HTOUT/001_002_a.hdr")), c.deleted) << c.name;
@@ -134,7 +131,7 @@ TEST_F(DataSend, AStaleResultFileThatCannotGoStopsTheSend) {
   MakeDir("device/KIV/HTOUT/001_002.rst");  // not removable as a file
   WriteSystem(0, 0);
   InIoBox(true);
-  const Outcome out = Run({Resumed(), K('0')}, {win::VK_F4});
+  const Outcome out = Run({K('0')}, {win::VK_F4});
   ASSERT_EQ(out.boxes.size(), 2u);
   EXPECT_EQ(out.boxes[1].substr(0, 12), u"Cannot start");
   EXPECT_EQ(Sends(), 0);
@@ -153,6 +150,34 @@ TEST_F(DataSend, TheCradleSendsOnceEachTimeTheTerminalGoesIn) {
   const Outcome out = Run(acts);
   EXPECT_EQ(Sends(), 2);
   EXPECT_EQ(out.boxes, (std::vector<std::u16string>{u"Done", u"Done"}));
+}
+
+// The cradle-send switch holds from the menu's start, before any item has run: off, the IO box
+// sends nothing by itself and the send button sends; on, the IO box sends and the button does
+// nothing for the IO box kinds.
+TEST_F(DataSend, TheCradleSendSwitchHoldsFromTheStart) {
+  struct Case {
+    const char* name;
+    int cradleSend;
+    bool inBoxAtStart;
+    std::vector<Act> acts;
+    std::vector<std::u16string> boxes;
+  };
+  const auto intoTheBox = [] { return C([](CKivMenuDlg&) { InIoBox(true); }); };
+  const std::vector<Case> cases{
+      {"off: into the IO box sends nothing", 0, false, {W(2000), intoTheBox(), W(3000)}, {}},
+      {"off: the send button sends at once", 0, true, {K('0')}, {u"Send?", u"Done"}},
+      {"on: into the IO box sends", 1, false, {W(2000), intoTheBox(), W(3000)}, {u"Done"}},
+      {"on: the send button does nothing", 1, true, {K('0'), W(500)}, {}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(HostPath("WORK/sent"));
+    WriteSystem(0, c.cradleSend);
+    InIoBox(c.inBoxAtStart);
+    const Outcome out = Run(c.acts, {win::VK_F4});
+    EXPECT_EQ(out.boxes, c.boxes) << c.name;
+    EXPECT_EQ(Sends(), c.boxes.empty() ? 0 : 1) << c.name;
+  }
 }
 
 TEST_F(DataSend, NoAutomaticSendBelowAPageWithoutSendMenuOrOverWlan) {
@@ -238,7 +263,7 @@ TEST_F(DataSend, ASendLeavesAutoConnectOff) {
   SetAutoConnectOn();
   WriteSystem(0, 0);
   InIoBox(true);
-  Run({Resumed(), K('0')}, {win::VK_F4});
+  Run({K('0')}, {win::VK_F4});
   win::DWORD value = 7;
   ASSERT_TRUE(ReadAutoConnect(&value));
   EXPECT_EQ(value, 0u);

@@ -67,8 +67,8 @@ TEST_F(SendResult, OnlyAcceptedLinesOfOwnFilesDelete) {
   }
 }
 
-TEST_F(SendResult, NoResultFileDeletesNothing) {
-  EXPECT_EQ(Read(), 0);
+TEST_F(SendResult, NoResultFileIsARefusalThatDeletesNothing) {
+  EXPECT_EQ(Read(), 10004);
   EXPECT_TRUE(Has("HTOUT/001_002_a.txt"));
 }
 

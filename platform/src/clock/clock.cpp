@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "machine_clock.h"
 #include "platform/base/unique_fd.h"
 
 namespace kiv::clock {
@@ -418,7 +419,15 @@ void Advance(std::uint64_t ms) {
 
 std::int64_t WallMs() {
   const Params& p = params();
-  return WallFrom(p, NowFrom(p, state()));
+  return WallFrom(p, NowFrom(p, state())) + machine_clock::OffsetMs();
+}
+
+bool SetMachineLocalTime(std::string_view text) {
+  const auto wall = ParseLocalTime(text);
+  if (!wall) return false;
+  const Params& p = params();
+  if (machine_clock::SetOffsetMs(*wall - WallFrom(p, NowFrom(p, state())))) return true;
+  return SetLocalStart(text);
 }
 
 bool SetLocalStart(std::string_view text) {

@@ -133,7 +133,7 @@ BOOL SetLocalTime(const SYSTEMTIME* st) {
   char text[64];
   std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", st->wYear, st->wMonth, st->wDay, st->wHour,
                 st->wMinute, st->wSecond);
-  return kiv::clock::SetLocalStart(text) ? TRUE : FALSE;
+  return kiv::clock::SetMachineLocalTime(text) ? TRUE : FALSE;
 }
 
 }  // namespace win

@@ -298,15 +298,21 @@ std::vector<std::u16string> OwnArgv() {
   return argv;
 }
 
-// The child's environment: ours, with this child's result pipe and command line.
+// The child's environment: ours, with this child's result pipe and command line. A program
+// started by a machine's program belongs to that machine: it carries KIV_ROOT even when ours
+// came from the working folder, so the machine's process list (and its reset) finds it by that
+// mark alone.
 std::vector<std::string> ChildEnvironment(std::u16string_view commandLine) {
   std::vector<std::string> env;
+  bool hasRoot = false;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
     if (entry.starts_with(std::string(kResultFdVar) + "=") || entry.starts_with(std::string(kCommandLineVar) + "="))
       continue;
+    hasRoot = hasRoot || entry.starts_with("KIV_ROOT=");
     env.emplace_back(entry);
   }
+  if (!hasRoot) env.push_back("KIV_ROOT=" + machine::Current().root.string());
   env.push_back(std::string(kResultFdVar) + "=" + std::to_string(kChildResultFd) + ":" + std::to_string(::getpid()));
   env.push_back(std::string(kCommandLineVar) + "=" + text::Utf16ToUtf8(commandLine));
   return env;

@@ -95,7 +95,8 @@ std::string EnvironmentOf(const std::filesystem::path& proc) {
   return environment;
 }
 
-// The machine a process belongs to: its KIV_ROOT, else its working folder.
+// The machine a process belongs to: its KIV_ROOT; empty without one. Never its working folder:
+// a process of the user that merely stands in a machine's folder is none of the machine's.
 std::filesystem::path MachineOf(const std::filesystem::path& proc) {
   const std::string environment = EnvironmentOf(proc);
   std::size_t at = 0;
@@ -106,11 +107,11 @@ std::filesystem::path MachineOf(const std::filesystem::path& proc) {
     if (end == std::string::npos) break;
     at = end + 1;
   }
-  std::error_code ec;
-  return std::filesystem::read_symlink(proc / "cwd", ec);
+  return {};
 }
 
 bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (a.empty()) return false;
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec);
 }

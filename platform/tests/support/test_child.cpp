@@ -82,6 +82,13 @@ int main(int argc, char** argv) {
   } else if (mode == "cwd") {
     char buffer[4096];
     out << (::getcwd(buffer, sizeof buffer) ? buffer : "?") << '\n';
+  } else if (mode == "setclock" && argc == 4) {
+    // Sets the local time "YYYY-MM-DDTHH:MM:SS" (the machine's clock).
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::sscanf(argv[3], "%u-%u-%uT%u:%u:%u", &year, &month, &day, &hour, &minute, &second);
+    const win::SYSTEMTIME t{static_cast<win::WORD>(year), static_cast<win::WORD>(month), 0, static_cast<win::WORD>(day),
+                            static_cast<win::WORD>(hour), static_cast<win::WORD>(minute), static_cast<win::WORD>(second), 0};
+    out << (win::SetLocalTime(&t) ? "set" : "refused") << '\n';
   } else if (mode == "clock" && argc == 4) {
     win::Sleep(Number(argv[3]));
     win::SYSTEMTIME t;

@@ -141,6 +141,27 @@ TEST_F(KivHInstTest, InstallsTheStagedCabinetsAndStartsTheSetupProgram) {
   EXPECT_EQ(ReadHostFile(root_ / "python.txt"), "7 KIVT0000001 Gorvel NELVO ZK107 CE5.00 5138 3\n");
 }
 
+// With its call trace on (the terminal's C: is its device root, so "C:\Temp" is there), every
+// function of the installer is a node of the trace; the staged patches need each version check.
+TEST_F(KivHInstTest, TheCallTraceNamesEachOfItsFunctions) {
+  UseWithIni("[machine]\nkind=terminal\nlangid=0x0411\n[terminal]\nplatformtype=Gorvel\nosbuild=5138\n[drives]\nC=device\n");
+  Staged();
+  fs::copy_file(KIV_VERSION_110, root_ / "device/Temp/KivSetup/PATCH/Versioned.CAB");
+  fs::copy_file(KIV_VERSION_12, MakeDir("device/FlashDisk/ce/arm") / "Versioned.CAB");
+  MakeFile("device/Temp/KivSetup/PATCH/Plain.CAB", "plain");
+  MakeFile("device/FlashDisk/ce/arm/Plain.CAB", "older plain");
+  ASSERT_EQ(RunInstaller(), 0);
+  const std::string trace = ReadHostFile(root_ / "device/Temp/Stacklog_KivHInst.log");
+  std::string narrow;  // the trace is UTF-16LE: its ASCII letters suffice here
+  for (std::size_t i = 0; i < trace.size(); i += 2) narrow.push_back(trace[i]);
+  for (const char* function :
+       {"WinMain", "KivHInst_OutputDevInfoIni", "KivHInst__DeleteShortcut", "KivHInst__Progress", "KivHInst__CABCopy",
+        "KivHInst__PatchCopy", "KivHInst__CheckVer", "KivHInst__CopyCheckStrVer", "KivHInst__GetMaxVersionCAB",
+        "KivHInst__CopyCheckFileVer", "KivHInst__CompareVersion", "KivHInst__CopyCheckFileDate", "KivHInst__AppCopy"}) {
+    EXPECT_NE(narrow.find(std::string(function) + "("), std::string::npos) << function;
+  }
+}
+
 TEST_F(KivHInstTest, ALinkProgramThatFailsStopsTheSetupSilently) {
   Staged();
   MakeFile("device/Temp/Quaylink.exe.exit", "1");

@@ -52,4 +52,15 @@ TEST_F(ZurdevSetupTest, ARunAfterAnInterruptedOneEndsAsAnUndisturbedRun) {
   EXPECT_FALSE(fs::exists(root_ / "device/Windows/a.dll.ZurApp"));
 }
 
+// A run killed after the new a.dll moved in but before its parked copy went: the installer runs
+// Install_Exit again, with a.dll no longer in the install folder.
+TEST_F(ZurdevSetupTest, AParkedCopyLeftAfterTheMoveGoesAtTheNextRun) {
+  fs::rename(root_ / "device/Windows/a.dll", root_ / "device/Windows/a.dll.ZurApp");
+  fs::rename(root_ / "device/Program Files/Zurdev/a.dll", root_ / "device/Windows/a.dll");
+  EXPECT_EQ(Exit(), kiv::setup::kSetupContinue);
+  EXPECT_EQ(Content("device/Windows/a.dll"), "new a");
+  EXPECT_EQ(Content("device/Windows/b.dll"), "new b");
+  EXPECT_FALSE(fs::exists(root_ / "device/Windows/a.dll.ZurApp"));
+}
+
 }  // namespace

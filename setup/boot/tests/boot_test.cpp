@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/base/handles.h"
@@ -21,6 +23,7 @@ namespace kiv::setup {
 namespace {
 
 namespace fs = std::filesystem;
+using kiv::setup::testing::MaskTimes;
 using kiv::setup::testing::ReadHostFile;
 using kiv::setup::testing::RunOnMachine;
 
@@ -36,7 +39,7 @@ class BootTest : public kiv::testing::TempMachine {
   }
 
   // A cabinet of one application whose recording setup library notes its install folder.
-  void MakeCabinet(const std::string& file, const std::u16string& app) {
+  void MakeCabinet(const std::string& file, const std::u16string& app, const std::string& contents = "x") {
     const std::string dll = ReadHostFile(kBin / "RecordingSetup.dll");
     SetupManifest manifest{app, u"\\Program Files\\" + app, u"RecordingSetup.dll", {{u"App.exe", u"%InstallDir%"}}};
     manifest.files[0].targetFolder = manifest.installDir;
@@ -45,7 +48,7 @@ class BootTest : public kiv::testing::TempMachine {
     ASSERT_TRUE(WriteCabinet(MakeDir("device/FlashDisk/ce/arm") / file,
                              {{kManifestMember, {text.begin(), text.end()}},
                               {"RecordingSetup.dll", {dll.begin(), dll.end()}},
-                              {"App.exe", {'x'}}},
+                              {"App.exe", {contents.begin(), contents.end()}}},
                              &error))
         << error;
   }
@@ -75,6 +78,69 @@ TEST_F(BootTest, BringsBackMissingRomFilesInstallsPendingCabinetsAndRunsTheStart
   EXPECT_EQ(ReadHostFile(root_ / "device/Temp/PackSweep.exe.log"), "\n");
 }
 
+// Boots over the cabinets of one application: its newest cabinet is installed once and stays,
+// a cabinet staged again under the installed name with other contents is installed, and one that
+// cannot be read or whose setup library cancels is reported once and set aside.
+TEST_F(BootTest, EachApplicationComesFromItsNewestCabinetAndAFailureIsReportedOnce) {
+  const auto boot = [&] {
+    fs::remove(root_ / "device/Temp/setup_calls.txt");
+    fs::remove(root_ / "boxes.log");
+    fs::remove(root_ / "device/Temp/CabInstall.log");
+    EXPECT_EQ(RunOnMachine(root_, kBin / "kivrestart", "KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'", "--boot-only"), 0);
+    return ReadHostFile(root_ / "device/Temp/setup_calls.txt");
+  };
+  const auto cabinetOf = [] {
+    const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Patch", win::KEY_READ);
+    return app ? app.Text(u"CabFile").value_or(u"") : u"(no record)";
+  };
+  const std::string installed =
+      "Install_Init window first=1 previous=1 \\Program Files\\Patch\n"
+      "Install_Exit window \\Program Files\\Patch failed=0,0,0,0,0\n";
+
+  MakeCabinet("Patch.101.CAB", u"Patch");
+  EXPECT_NE(boot(), "");
+  MakeCabinet("Patch.102.CAB", u"Patch");
+  EXPECT_EQ(boot(), installed) << "the newer cabinet";
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("boot " + std::to_string(i));
+    EXPECT_EQ(boot(), "");
+    EXPECT_EQ(cabinetOf(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
+  }
+  MakeCabinet("Patch.102.CAB", u"Patch", "restaged");
+  EXPECT_EQ(boot(), installed) << "staged again with other contents";
+  EXPECT_EQ(boot(), "");
+  EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "");
+
+  struct Failure {
+    const char* name;
+    std::function<void()> stage;
+    const char* reason;
+  };
+  const Failure failures[] = {
+      {"no cabinet", [&] { MakeFile("device/FlashDisk/ce/arm/Broken.CAB", "MSCF but not really"); }, "Broken.CAB: not installed ("},
+      {"cancelled", [&] {
+         MakeCabinet("Refused.CAB", u"Refused");
+         MakeFile("device/Temp/setup_answer.txt", "1");
+       },
+       "Refused.CAB: not installed (cancelled by its setup library)"},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.name);
+    f.stage();
+    boot();
+    const std::string boxes = ReadHostFile(root_ / "boxes.log");
+    EXPECT_NE(boxes.find(f.reason), std::string::npos) << boxes;
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
+    EXPECT_NE(MaskTimes(ReadHostFile(root_ / "device/Temp/CabInstall.log")).find(f.reason), std::string::npos);
+    EXPECT_EQ(boot(), "") << "not tried again";
+    EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "") << "not reported again";
+    fs::remove(root_ / "device/Temp/setup_answer.txt");
+  }
+  EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/NotInstalled/Broken.CAB"));
+  EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/NotInstalled/Refused.CAB"));
+  EXPECT_EQ(cabinetOf(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
+}
+
 // An installation whose Install_Exit was cut off runs it again when the terminal is switched on;
 // one whose setup library reset the terminal from there is ended by that reset.
 TEST_F(BootTest, AnInstallExitCutOffRunsAgainAtPowerOnButNotAfterTheResetItAskedFor) {
@@ -99,19 +165,37 @@ TEST_F(BootTest, AnInstallExitCutOffRunsAgainAtPowerOnButNotAfterTheResetItAsked
   }
 }
 
-TEST_F(BootTest, TheResetEndsEveryProgramOfTheMachine) {
-  // A program of this machine (by its KIV_ROOT) that would run for a minute.
-  const std::string command = "KIV_ROOT='" + root_.string() + "' sleep 60 > /dev/null 2>&1 & echo $!";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  int pid = 0;
-  ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
-  ::pclose(pipe);
-  ASSERT_TRUE(kiv::setup::testing::ProcessRunning(pid));
+// The reset ends the programs of its machine, known by their KIV_ROOT; a process of the user that
+// only stands in the machine's folder, or belongs to another machine, is none of its business.
+TEST_F(BootTest, TheResetEndsEveryProgramOfTheMachineAndNoOther) {
+  struct Case {
+    const char* name;
+    std::string command;  // a shell command that becomes a minute's sleep
+    bool ends;
+  };
+  const std::string root = "'" + root_.string() + "'";
+  const Case cases[] = {
+      {"a program of the machine", "exec env KIV_ROOT=" + root + " sleep 60", true},
+      {"a process standing in the machine's folder", "cd " + root + " && exec env -u KIV_ROOT sleep 60", false},
+      {"a program of another machine in the machine's folder", "cd " + root + " && exec env KIV_ROOT=/nonexistent sleep 60",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FILE* pipe = ::popen(("(" + c.command + ") > /dev/null 2>&1 & echo $!").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    int pid = 0;
+    ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
+    ::pclose(pipe);
+    // The shell has become the sleep, with the environment it was given.
+    const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
+    for (int i = 0; i < 2000 && ReadHostFile(comm) != "sleep\n"; ++i) ::usleep(1000);
+    ASSERT_EQ(ReadHostFile(comm), "sleep\n");
 
-  ASSERT_EQ(RunOnMachine(root_, kBin / "kivrestart"), 0);
-  EXPECT_FALSE(kiv::setup::testing::ProcessRunning(pid));
-  if (kiv::setup::testing::ProcessRunning(pid)) ::kill(pid, SIGKILL);
+    ASSERT_EQ(RunOnMachine(root_, kBin / "kivrestart"), 0);
+    EXPECT_EQ(kiv::setup::testing::ProcessRunning(pid), !c.ends);
+    if (kiv::setup::testing::ProcessRunning(pid)) ::kill(pid, SIGKILL);
+  }
 }
 
 // The terminal's system library starts the machine's restart program after journalling a reset,

@@ -4,8 +4,11 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "install_folder.h"
 #include "platform/base/handles.h"
@@ -74,7 +77,53 @@ std::vector<std::u16string> PendingInstallations() {
   return names;
 }
 
+bool ReadCabinetBytes(std::u16string_view cabinetPath, std::string& bytes, std::string* error) {
+  const auto host = kiv::process::HostPathOf(cabinetPath);
+  if (!host || !kiv::files::ReadAll(*host, bytes)) {
+    *error = "cannot read the cabinet";
+    return false;
+  }
+  return true;
+}
+
+std::span<const std::uint8_t> AsBytes(const std::string& bytes) {
+  return std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::u16string Digest(const std::string& bytes) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) return {};
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  std::u16string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text.push_back(kHex[digest[i] >> 4]);
+    text.push_back(kHex[digest[i] & 0xF]);
+  }
+  return text;
+}
+
 }  // namespace
+
+std::optional<CabinetIdentity> IdentifyCabinet(std::u16string_view cabinetPath, std::string* error) {
+  std::string bytes;
+  if (!ReadCabinetBytes(cabinetPath, bytes, error)) return std::nullopt;
+  const auto cabinet = ReadSetupCabinet(AsBytes(bytes), error);
+  if (!cabinet) return std::nullopt;
+  if (ApplicationKey(cabinet->manifest.appName).empty()) {
+    *error = "the application name is no plain name";
+    return std::nullopt;
+  }
+  return CabinetIdentity{cabinet->manifest.appName, Digest(bytes)};
+}
+
+std::optional<RecordedCabinet> RecordedCabinetOf(std::u16string_view appName) {
+  const std::u16string key = ApplicationKey(appName);
+  if (key.empty()) return std::nullopt;
+  const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, key, win::KEY_READ);
+  if (!app) return std::nullopt;
+  return RecordedCabinet{app.Text(u"CabFile").value_or(u""), app.Text(u"CabDigest").value_or(u"")};
+}
 
 std::vector<std::u16string> InstalledApplications() {
   std::vector<std::u16string> names;
@@ -98,14 +147,9 @@ std::u16string ApplicationKey(std::u16string_view appName) {
 }
 
 InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent, std::string* error) {
-  const auto host = kiv::process::HostPathOf(cabinetPath);
   std::string bytes;
-  if (!host || !kiv::files::ReadAll(*host, bytes)) {
-    *error = "cannot read the cabinet";
-    return InstallOutcome::Failed;
-  }
-  const auto cabinet = ReadSetupCabinet(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), error);
+  if (!ReadCabinetBytes(cabinetPath, bytes, error)) return InstallOutcome::Failed;
+  const auto cabinet = ReadSetupCabinet(AsBytes(bytes), error);
   if (!cabinet) return InstallOutcome::Failed;
   const SetupManifest& manifest = cabinet->manifest;
   const std::u16string key = ApplicationKey(manifest.appName);
@@ -175,6 +219,7 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
   };
   // Install_Exit is still to run: a boot after a cut-off one calls it again.
   if (library) record.push_back(kiv::registry::ValueChange::Dword(kExitPending, 1));
+  record.push_back(kiv::registry::ValueChange::Text(u"CabDigest", Digest(bytes)));
   record.push_back(kiv::registry::ValueChange::Text(u"CabFile", cabinetPath));
   FileChange();
   if (kiv::registry::UpdateKey(win::HKEY_LOCAL_MACHINE, key, record) != win::ERROR_SUCCESS) {

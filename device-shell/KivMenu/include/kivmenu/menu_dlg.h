@@ -47,7 +47,9 @@ inline bool IsYesAnswer(int answer) { return answer == 1 || answer == 6; }
 // Message `message` used as a format whose one argument is the caption ("%s" once, "%%").
 std::u16string WithCaption(std::int32_t message, const std::u16string& caption);
 
-// The reader of menu-sheet codes: opened while a page shows (MENUSHEET=1).
+// The reader of menu-sheet codes: the laser reader, set up to notify the menu window and opened
+// with the sheet's symbologies while a page shows (MENUSHEET=1). Reads the screen driver
+// presents for every screen reach it too.
 class MenuSheetReader {
  public:
   MenuSheetReader();
@@ -55,17 +57,18 @@ class MenuSheetReader {
   MenuSheetReader(const MenuSheetReader&) = delete;
   MenuSheetReader& operator=(const MenuSheetReader&) = delete;
 
-  void Setting(win::HWND window) { window_ = window; }
+  void Setting(win::HWND window);
   void Open(std::uint32_t symbologies);
-  void Close() { open_ = false; }
+  void Close();
   bool IsOpen() const { return open_; }
   // The reads a notification brings (0 while closed).
   int OnScan(win::WPARAM wParam, win::LPARAM lParam);
   std::u16string GetText(int index) const;
 
  private:
-  std::unique_ptr<kiv::app::CKivScanMan> scans_;  // made at the first opening
-  win::HWND window_ = 0;
+  void Reader();
+
+  std::unique_ptr<kiv::app::CKivScanMan> scans_;  // made at the first use
   bool open_ = false;
 };
 

@@ -26,7 +26,7 @@ bool AcceptedResultLine(std::u16string_view value, std::u16string_view group, st
 
 // Reads the result file resultFile (Windows path text) and deletes from htout (Windows path text,
 // no final backslash) each accepted data file and its ".hdr". kResultAccepted when every line
-// was accepted (also when the file does not exist), else kResultRefused.
+// was accepted, else kResultRefused (also when the file does not exist: the send asked for it).
 std::int32_t ReadSendResult(const std::u16string& resultFile, const std::u16string& htout, std::u16string_view group,
                             std::u16string_view term);
 

@@ -71,6 +71,10 @@ void Advance(std::uint64_t ms);
 std::int64_t WallMs();
 // Fixes the wall clock's local time now, as KIV_CLOCK_START does; false for bad text.
 bool SetLocalStart(std::string_view yyyyMmDdTHhMmSs);
+// Moves the machine's wall clock so that its local time is now the text: every process of the
+// machine, running or started later, reads its wall clock moved by the same amount. A machine
+// whose clock setting cannot be kept moves this process's clock alone. False for bad text.
+bool SetMachineLocalTime(std::string_view yyyyMmDdTHhMmSs);
 
 // Counts a thread as a participant for auto-advance while alive: a thread that runs work for a
 // waiting participant but does not wait on the clock itself, or a thread about to start, which

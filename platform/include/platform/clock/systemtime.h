@@ -27,8 +27,8 @@ BOOL FileTimeToSystemTime(const FILETIME* ft, SYSTEMTIME* st);
 
 namespace win {
 
-// Sets the local wall-clock time of this process's clock (what GetLocalTime and every time stamp
-// read from then on); the host's clock is never touched. FALSE with ERROR_INVALID_PARAMETER for a
+// Sets the local wall-clock time of the machine (what GetLocalTime and every time stamp read
+// from then on, in every process of the machine); the host's clock is never touched. FALSE with ERROR_INVALID_PARAMETER for a
 // time that is not a valid date and time of the years 1601 to 9999.
 BOOL SetLocalTime(const SYSTEMTIME* st);
 

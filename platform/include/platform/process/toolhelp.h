@@ -1,6 +1,6 @@
 // The machine's process list, as the terminal's tool-help calls give it: the running processes
-// of this user that belong to this machine (by their KIV_ROOT, else their working folder), this
-// process included. Executable names are given as the system shows them, with ".exe" added to a
+// of this user that belong to this machine (by their KIV_ROOT, which the platform gives every
+// program a machine's program starts; never by their working folder), this process included. Executable names are given as the system shows them, with ".exe" added to a
 // name without an extension (our programs carry none).
 #pragma once
 

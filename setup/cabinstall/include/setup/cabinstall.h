@@ -14,6 +14,7 @@
 // lost, the installer killed) has its Install_Exit called again at the next boot.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,25 @@ namespace kiv::setup {
 
 enum class InstallOutcome { Installed, Cancelled, Failed };
 
-// parent: the window that owns the setup library's messages, or 0 for none.
+// A cabinet as the boot sees it: the application it installs and the digest of its bytes.
+struct CabinetIdentity {
+  std::u16string appName;
+  std::u16string digest;  // SHA-256, lower-case hex
+};
+// None with a reason in *error for a cabinet that cannot be read or is no setup cabinet.
+std::optional<CabinetIdentity> IdentifyCabinet(std::u16string_view cabinetPath, std::string* error);
+
+// The cabinet an installed application came from: its CabFile and CabDigest (empty in a record
+// written before digests were kept). None when the application has no record.
+struct RecordedCabinet {
+  std::u16string path;
+  std::u16string digest;
+};
+std::optional<RecordedCabinet> RecordedCabinetOf(std::u16string_view appName);
+
+// parent: the window that owns the setup library's messages, or 0 for none. The record also
+// keeps the cabinet's digest (CabDigest), so that a cabinet staged again under the same name
+// with other contents is told apart.
 InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent, std::string* error);
 
 // Uninstall_Init (1 cancels), the recorded files deleted, Uninstall_Exit, the record and the

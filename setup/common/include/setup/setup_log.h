@@ -1,5 +1,6 @@
-// KivSetup.log: UTF-16LE text. The first line of a run creates the file anew with a byte-order
-// mark; each line is the local time "hh:mm:ss ", the message and CR LF.
+// The setup programs' logs (KivSetup.log, the boot's CabInstall.log): UTF-16LE text. The first line
+// of a run creates the file anew with a byte-order mark; each line is the local time "hh:mm:ss ",
+// the message and CR LF.
 #pragma once
 
 #include <string>

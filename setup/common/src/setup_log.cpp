@@ -1,4 +1,4 @@
-#include "setup_log.h"
+#include "setup/setup_log.h"
 
 #include "platform/base/handles.h"
 #include "platform/clock/systemtime.h"
