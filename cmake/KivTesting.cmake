@@ -3,7 +3,13 @@
 # (the first label is the directory the test lives in).
 function(kiv_add_test)
   cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES;LIBS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
+  # Run straight from bin/, a test finds the folders its build came from (see the source).
+  if(NOT TARGET kiv_test_folders)
+    add_library(kiv_test_folders OBJECT ${PROJECT_SOURCE_DIR}/platform/tests/test_folders_default.cpp)
+    target_compile_definitions(kiv_test_folders PRIVATE KIV_SOURCE_DIR_DEFAULT="${CMAKE_SOURCE_DIR}"
+                                                        KIV_BINARY_DIR_DEFAULT="${CMAKE_BINARY_DIR}")
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES} $<TARGET_OBJECTS:kiv_test_folders>)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
   # List-valued properties do not survive gtest_discover_tests' PROPERTIES (each list item

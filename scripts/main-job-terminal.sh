@@ -28,6 +28,8 @@ if ! ls "$MASTERS"/*.txt > /dev/null 2>&1; then MASTERS="$PC/C/Data/MT"; fi
 cp "$MASTERS/"*.txt "$TERMINAL/device/KIV/MT/"
 cp "$SOURCE_DIR/examples/system/GENEMAN/9/en/BMP/"*.bmp "$TERMINAL/device/KIV/BMP/"
 cp "$SOURCE_DIR/examples/terminal/BIN/Total" "$TERMINAL/device/KIV/BIN/"
+# The printer libraries' message file.
+cp -r "$SOURCE_DIR/examples/terminal/Program Files" "$TERMINAL/device/"
 echo "Terminal machine: $TERMINAL (INI set from $SET: $(ls "$TERMINAL/device/KIV/INI" | tr '\n' ' '))"
 echo "Master files from $MASTERS: $(ls "$TERMINAL/device/KIV/MT" | tr '\n' ' ')"
 

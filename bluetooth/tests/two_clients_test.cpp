@@ -77,7 +77,8 @@ bool Sleeping(pid_t pid) {
 
 TEST_F(TwoClients, ShareOneLibraryThroughTheDeviceProcess) {
   const std::string printer = kPrinter, phone = kPhone;
-  Program a = Client("a.out", {"init", "inquiry:20000", "devices:2", "register:" + printer + ":Printer A",
+  // A search before any device is registered fails: its line shows the code and nothing else.
+  Program a = Client("a.out", {"init", "inquiry:20000", "devices:2", "search:Printer", "register:" + printer + ":Printer A",
                                "default:COM6:" + printer, "select:COM6", "serial:1:2000:1000", "send:hello",
                                "receive:5", "disconnect", "default:OBEX:" + printer, "select:OBEX",
                                "obex-folder:\\Inbox", "push:note.txt:1", "deinit", "mark:a-done"});
@@ -98,6 +99,7 @@ TEST_F(TwoClients, ShareOneLibraryThroughTheDeviceProcess) {
   ASSERT_EQ(b.Wait(), 0);
   EXPECT_EQ(a.Lines(), (std::vector<std::string>{"init 0", "inquiry:20000 0 2",
                                                  "devices:2 0 00:11:22:33:44:01=Printer A 00:11:22:33:44:02=Phone",
+                                                 "search:Printer " + std::to_string(radio::kNoDevice),
                                                  "register:" + printer + ":Printer A 0", "default:COM6:" + printer + " 0",
                                                  "select:COM6 0", "serial:1:2000:1000 0", "send:hello 0 5",
                                                  "receive:5 0 hello", "disconnect 0", "default:OBEX:" + printer + " 0",

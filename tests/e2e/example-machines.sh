@@ -31,6 +31,7 @@ make_example_terminal() {
   cp "$SOURCE_DIR/examples/system/GENEMAN/9/en/BMP/"*.bmp "$kiv/BMP/"
   cp "$SOURCE_DIR/examples/data/MT/"* "$kiv/MT/"
   cp "$SOURCE_DIR/examples/terminal/BIN/Total" "$kiv/BIN/Total"
+  cp -r "$SOURCE_DIR/examples/terminal/Program Files" "$terminal/device/"
   utf16 '[INFO]\r\nGROUP=001\r\nTERM=002\r\n[COMM]\r\nDEVICE=0\r\nIOBOXSEND=1\r\n' > "$kiv/SYSINI/_System.ini"
 }
 

@@ -136,10 +136,12 @@ std::string Run(const std::string& step) {
     return code(verb == "register" ? RadioLib_RegisterDeviceInfo(&info) : RadioLib_DeleteDeviceInfo(&info));
   }
   if (verb == "search") {
-    RadioDeviceInfo list[8];
+    RadioDeviceInfo list[8]{};
     win::DWORD count = 8;
     const std::u16string key = Wide(step.substr(7));
     const win::DWORD r = RadioLib_SearchDeviceInfo(list, &count, key.c_str());
+    // A failed search leaves the count and the list as they were: nothing was found.
+    if (r != 0) return code(r);
     std::string out = code(r) + " " + std::to_string(count);
     for (win::DWORD i = 0; i < count && i < 8; ++i) out += " " + Narrow(list[i].name);
     return out;

@@ -134,7 +134,11 @@ int32_t KivBC_OutputW(KivBCHandle handle, const char16_t* symbology, const char1
   // Names, data and code text are ANSI inside the library: they pass through the code page.
   const int row = FindSymbology(kiv::codepage::AnsiToUtf16(Ansi(symbology)));
   if (row < 0) return KIVBC_NO_SYMBOLOGY;
-  const auto encoding = EncodeSymbology(row, Ansi(data));
+  // A data character the code page lacks would be drawn as '?', a symbol of other data.
+  bool lossy = false;
+  const std::string ansiData = data != nullptr ? kiv::codepage::Utf16ToAnsi(data, &lossy) : std::string();
+  if (lossy) return KIVBC_BAD_DATA;
+  const auto encoding = EncodeSymbology(row, ansiData);
   if (!encoding) return KIVBC_BAD_DATA;
   const std::string givenCode = Ansi(codeText);
   const std::string code = givenCode.empty() ? SpaceOutText(encoding->text) : givenCode;

@@ -50,6 +50,8 @@ TEST_F(LibraryTest, RefusalsReturnTheirCodesAndLeaveTheClipboardAlone) {
       {"OutputW(null name)", [&] { return KivBC_OutputW(h, nullptr, u"123", u"", u""); }, KIVBC_NO_SYMBOLOGY},
       {"Create(EAN-13)", [] { return KivBC_Create("EAN-13", "123", 1000, 30); }, KIVBC_NO_SYMBOLOGY},
       {"OutputW(Code39 lower case)", [&] { return KivBC_OutputW(h, u"Code39", u"ab1", u"", u""); }, KIVBC_BAD_DATA},
+      {"OutputW(Code128, a character outside the code page)",
+       [&] { return KivBC_OutputW(h, u"CODE128", u"Caf\u00e9-1", u"", u""); }, KIVBC_BAD_DATA},
       {"OutputW(null data)", [&] { return KivBC_OutputW(h, u"Code39", nullptr, u"", u""); }, KIVBC_BAD_DATA},
       {"Create(UTF-8 name)", [] { return KivBC_Create("理論値", "2,1", 1000, 30); }, KIVBC_NO_SYMBOLOGY},
       {"Create(Korean 58)", [] { return KivBC_Create("KOREAN35", std::string(58, '5').c_str(), 1000, 30); }, KIVBC_BAD_DATA},

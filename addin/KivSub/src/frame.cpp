@@ -151,8 +151,8 @@ int32_t KivSub_CompareDir(const char16_t* path, const char16_t* folder) {
 }
 
 int32_t KivSub_MoveTrash(const char16_t* file) {
-  constexpr int32_t kMissing = 2013;
-  constexpr int32_t kFailed = 2014;
+  constexpr int32_t kMissing = kTrashFileMissing;
+  constexpr int32_t kFailed = kTrashFailed;
   const std::u16string_view name = Arg(file);
   // The shell takes a double-terminated list in a MAX_PATH buffer: a longer name is refused.
   if (name.empty() || name.size() + 2 > win::MAX_PATH || win::GetFileAttributes(file) == win::INVALID_FILE_ATTRIBUTES)

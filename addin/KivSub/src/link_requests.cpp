@@ -24,12 +24,9 @@ using namespace kiv::kivsub;
 
 namespace {
 
-constexpr std::int32_t kNoLinkProgram = 2002;
-constexpr std::int32_t kMissingFile = 2003;
-constexpr std::int32_t kCopyFailed = 2004;
-constexpr std::int32_t kCannotCreate = 2006;
-constexpr std::int32_t kCannotWrite = 2007;
-constexpr std::int32_t kNoMasterFile = 2008;
+constexpr std::int32_t kCopyFailed = kCommandFileCopy;
+constexpr std::int32_t kCannotCreate = kMasterCommandCreate;
+constexpr std::int32_t kCannotWrite = kMasterCommandWrite;
 
 constexpr char16_t kLinkTitle[] = u"NELVO_KIVLINK";
 constexpr char16_t kWlanCaption[] = u"端末無線LAN設定";

@@ -19,10 +19,7 @@ using namespace kiv::kivsub;
 
 namespace {
 
-constexpr std::int32_t kMissingMenuForm = 2003;
-constexpr std::int32_t kPreviewRunning = 2005;
-constexpr std::int32_t kNavigatorNotStarted = 2009;
-constexpr std::int32_t kPreviewNotStarted = 2010;
+constexpr std::int32_t kMissingMenuForm = kMissingFile;
 
 enum class Base { Root, System };
 
@@ -81,7 +78,11 @@ bool IsPlainName(std::u16string_view name) {
 }
 
 bool PreviewRuns() {
-  if (win::HANDLE mutex = win::OpenMutex(win::MUTEX_ALL_ACCESS, win::FALSE, u"NELVO_KIVPREV_MUTEX")) {
+  KIVSUB_TRACE_START(kSourcePreview, u"OpenMutex", u"0x%08x, %d, %s", win::MUTEX_ALL_ACCESS, win::FALSE,
+                     u"NELVO_KIVPREV_MUTEX");
+  const win::HANDLE mutex = win::OpenMutex(win::MUTEX_ALL_ACCESS, win::FALSE, u"NELVO_KIVPREV_MUTEX");
+  KIVSUB_TRACE_END(kSourcePreview, u"%d", mutex != 0 ? 1 : 0);
+  if (mutex != 0) {
     win::CloseHandle(mutex);
     return true;
   }

@@ -35,7 +35,7 @@ std::int32_t RunAndWait(const std::u16string& program, const std::vector<std::u1
 extern "C" {
 
 int32_t KivSub_MakeIni(const char16_t* designIni) {
-  constexpr std::int32_t kNotStarted = 2011;
+  constexpr std::int32_t kNotStarted = kGeneratorNotStarted;
   KIVSUB_TRACE_START(kSourceKivSub, u"KivSub_MakeIni", u"%s", Arg(designIni).data());
   std::int32_t result = kNoLibPath;
   if (State().Ready()) {
@@ -47,7 +47,7 @@ int32_t KivSub_MakeIni(const char16_t* designIni) {
 }
 
 int32_t KivSub_SortFile(const char16_t* source, const char16_t* destination) {
-  constexpr std::int32_t kNotStarted = 2015;
+  constexpr std::int32_t kNotStarted = kSortNotStarted;
   KIVSUB_TRACE_START(kSourceKivSub, u"KivSub_SortFile", u"%s, %s", Arg(source).data(), Arg(destination).data());
   std::int32_t result = kNoLibPath;
   if (State().Ready()) {

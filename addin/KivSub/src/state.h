@@ -7,12 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "error_codes.h"
 #include "kivsub/kivsub.h"
 #include "platform/base/types.h"
 
 namespace kiv::kivsub {
-
-inline constexpr std::int32_t kNoLibPath = 2001;
 
 struct LibraryState {
   std::u16string root;

@@ -18,7 +18,7 @@ using namespace kiv::kivsub;
 
 namespace {
 
-constexpr std::int32_t kFailed = 2012;
+constexpr std::int32_t kFailed = kToolbarIconFailed;
 constexpr std::uint32_t kKeyColour = 0xFF00FF;  // magenta, as 0x00RRGGBB
 constexpr std::int32_t kMaxSide = 30000;
 constexpr std::size_t kFileHeaderBytes = 14;
@@ -47,6 +47,30 @@ bool PutBlock(const std::u16string& formatName, const std::string& bytes) {
   return kiv::clipboard::Put(format, bytes);
 }
 
+// The three steps trace under their own names, so a failing copy shows which step failed.
+std::string CreateButtonMask(const kiv::bmp::Image* image) {
+  KIVSUB_TRACE_START(kSourceKivSub, u"KivSub__CreateButtonMask", u"0x%08x", kKeyColour);
+  const bool sized = image != nullptr && image->width >= 1 && image->width <= kMaxSide && image->height >= 1 &&
+                     image->height <= kMaxSide;
+  std::string mask = sized ? MaskOf(*image) : std::string();
+  KIVSUB_TRACE_END(kSourceKivSub, u"%d", sized ? 1 : 0);
+  return mask;
+}
+
+bool CopyBitmapFileToClipboard(const std::u16string& file, const std::string& bytes) {
+  KIVSUB_TRACE_START(kSourceKivSub, u"KivSub__CopyBitmapFileToClipboard", u"%s", file.c_str());
+  const bool put = PutBlock(State().faceFormatName, bytes.substr(kFileHeaderBytes));
+  KIVSUB_TRACE_END(kSourceKivSub, u"%d", put ? 1 : 0);
+  return put;
+}
+
+bool CopyButtonMaskToClipboard(const std::string& mask) {
+  KIVSUB_TRACE_START(kSourceKivSub, u"KivSub__CopyButtonMaskToClipboard", u"");
+  const bool put = PutBlock(State().maskFormatName, mask);
+  KIVSUB_TRACE_END(kSourceKivSub, u"%d", put ? 1 : 0);
+  return put;
+}
+
 std::int32_t CopyToolbarIcon(const char16_t* path) {
   std::u16string file(Arg(path));
   if (!file.empty() && file.front() == u'.') {
@@ -59,15 +83,13 @@ std::int32_t CopyToolbarIcon(const char16_t* path) {
   if (!host || !kiv::files::ReadAll(*host, bytes) || bytes.size() <= kFileHeaderBytes) return kFailed;
   win::HBITMAP bitmap = kiv::cmn::Kiv_LoadBitmap(file.c_str());
   if (bitmap == 0) return kFailed;
-  auto image = kiv::gdi::BitmapPixels(bitmap);
-  const bool sized = image && image->width >= 1 && image->width <= kMaxSide && image->height >= 1 &&
-                     image->height <= kMaxSide;
-  std::string mask = sized ? MaskOf(*image) : std::string();
+  const auto image = kiv::gdi::BitmapPixels(bitmap);
+  const std::string mask = CreateButtonMask(image ? &*image : nullptr);
   win::DeleteObject(bitmap);
-  if (!sized) return kFailed;
+  if (mask.empty()) return kFailed;
   if (!win::OpenClipboard(0)) return kFailed;
   win::EmptyClipboard();
-  const bool put = PutBlock(State().faceFormatName, bytes.substr(kFileHeaderBytes)) && PutBlock(State().maskFormatName, mask);
+  const bool put = CopyBitmapFileToClipboard(file, bytes) && CopyButtonMaskToClipboard(mask);
   win::CloseClipboard();
   return put ? 0 : kFailed;
 }

@@ -21,15 +21,35 @@ constexpr const char16_t* kSource = u"KivZLY";
 
 std::string Ansi(const std::u16string& text) { return kiv::codepage::Utf16ToAnsi(text); }
 
-// Zero-length sleeps around every call give the library's threads the processor.
-template <class Call>
-std::int32_t Called(const char16_t* function, const std::u16string& arguments, Call call) {
+// Zero-length sleeps around every call give the library's threads the processor. `after` adds
+// what the call read to its result line.
+template <class Call, class After>
+std::int32_t Called(const char16_t* function, const std::u16string& arguments, Call call, After after) {
   if (g_bStacklog) log_class_start(kSource, __LINE__, nullptr, function, u"%s", arguments.c_str());
   win::Sleep(0);
   const std::int32_t result = call();
   win::Sleep(0);
-  if (g_bStacklog) log_end(kSource, __LINE__, u"0x%08x", static_cast<unsigned>(result));
+  if (g_bStacklog) {
+    log_end(kSource, __LINE__, u"0x%08x", static_cast<unsigned>(result));
+    after();
+  }
   return result;
+}
+
+template <class Call>
+std::int32_t Called(const char16_t* function, const std::u16string& arguments, Call call) {
+  return Called(function, arguments, call, [] {});
+}
+
+// The text of a fixed field of the library's records, which need not end inside the field.
+template <std::size_t N>
+std::u16string FieldText(const char (&field)[N]) {
+  return kiv::codepage::AnsiToUtf16(std::string_view(field, strnlen(field, N)));
+}
+
+void TraceStatus(const zly::ZlyStatusRecord& r) {
+  log_printf(kSource, __LINE__, u" : status=%u, function=%u, filename=%s, %u/%u, %u/%u", r.status, r.function,
+             FieldText(r.filename).c_str(), r.total_done, r.total_count, r.data_done, r.data_total);
 }
 
 }  // namespace
@@ -113,12 +133,19 @@ std::int32_t CKivZLY::SetScript(const std::u16string& scriptName) {
 std::int32_t CKivZLY::GetFileInfo(const std::u16string& pattern, zly::ZlyFileInfo* answers) {
   operation_ = kGetFileInfo;
   const std::string text = Ansi(pattern);
-  return Called(u"ZLYGetFileInfo", pattern, [&] { return ZLYGetFileInfo(port_, text.c_str(), answers); });
+  return Called(
+      u"ZLYGetFileInfo", pattern, [&] { return ZLYGetFileInfo(port_, text.c_str(), answers); },
+      [&] {
+        if (answers != nullptr)
+          log_printf(kSource, __LINE__, u" : filename=%s, size=%d", FieldText(answers[0].name).c_str(),
+                     static_cast<int>(answers[0].size));
+      });
 }
 
 std::int32_t CKivZLY::ReadStatus(std::uint32_t* status, std::uint32_t* function) {
   zly::ZlyStatusRecord record;
-  const std::int32_t r = Called(u"ZLYReadStatus", u"1", [&] { return ZLYReadStatus(port_, &record); });
+  const std::int32_t r =
+      Called(u"ZLYReadStatus", u"1", [&] { return ZLYReadStatus(port_, &record); }, [&] { TraceStatus(record); });
   if (status != nullptr) *status = record.status;
   if (function != nullptr) *function = record.function;
   return r;
@@ -127,7 +154,8 @@ std::int32_t CKivZLY::ReadStatus(std::uint32_t* status, std::uint32_t* function)
 std::int32_t CKivZLY::GetFileStatus(std::u16string* fileName, std::uint32_t* done, std::uint32_t* total,
                                     std::u16string* percent) {
   zly::ZlyStatusRecord record;
-  const std::int32_t r = Called(u"ZLYReadStatus", u"1", [&] { return ZLYReadStatus(port_, &record); });
+  const std::int32_t r =
+      Called(u"ZLYReadStatus", u"1", [&] { return ZLYReadStatus(port_, &record); }, [&] { TraceStatus(record); });
   if (fileName != nullptr) *fileName = kiv::codepage::AnsiToUtf16(record.filename);
   if (done != nullptr) *done = record.data_done;
   if (total != nullptr) *total = record.data_total;
@@ -143,7 +171,14 @@ std::int32_t CKivZLY::GetFileStatus(std::u16string* fileName, std::uint32_t* don
 
 std::int32_t CKivZLY::ReadErrStat() {
   zly::ZlyErrStatRecord record;
-  const std::int32_t r = Called(u"ZLYReadErrStat", u"1", [&] { return ZLYReadErrStat(port_, &record); });
+  const std::int32_t r = Called(
+      u"ZLYReadErrStat", u"1", [&] { return ZLYReadErrStat(port_, &record); },
+      [&] {
+        log_printf(kSource, __LINE__,
+                   u" : side=%d, command=%d, category=0x%02X, detail=0x%02X, func_name=%s, last_error=0x%08x(%d)",
+                   record.side, record.command, record.category, record.detail, FieldText(record.fName).c_str(),
+                   record.lastErr, static_cast<int>(record.lastErr));
+      });
   lastError_ = record;
   return r;
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "../../../platform/tests/temp_machine.h"
+#include <vector>
+
+#include "calltrace/stacklog.h"
+#include "kivzly/kiv_zly.h"
 #include "kivzly/replace_script.h"
 #include "kivzly/zly_texts.h"
 #include "platform/text/text.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::kivzly {
 namespace {
@@ -57,6 +62,46 @@ TEST_F(ScriptPreparation, TheFileIsWrittenLineByLineCanonicalised) {
   ASSERT_EQ(ReplaceScript(u"C:\\Kiv\\Bin\\dev.scr", u"C:\\Kiv\\Bin\\~Kiv.scr", Macros()), 0);
   EXPECT_EQ(Content("C/Kiv/Bin/~Kiv.scr"), "/SO C:\\Kiv\\Data\\a.txt \\Flash\r\n\r\n/B\r\n");
   EXPECT_EQ(ReplaceScript(u"C:\\Kiv\\Bin\\none.scr", u"C:\\Kiv\\Bin\\~Kiv.scr", Macros()), 1);
+}
+
+}  // namespace
+}  // namespace kiv::kivzly
+
+namespace kiv::kivzly {
+namespace {
+
+// The wrappers that read a record show it after their result, so a stalled transfer can be
+// followed in the call tree. Called without a session: the records stay as they were made.
+class WrapperTrace : public kiv::testing::TempMachine {
+ protected:
+  void SetUp() override {
+    TempMachine::SetUp();
+    MakeDir("C/Temp");
+    log_setfilename(u"C:\\Temp\\kivzly.log");
+    log_reset();
+    g_bStacklog = 1;
+  }
+  void TearDown() override {
+    g_bStacklog = 0;
+    TempMachine::TearDown();
+  }
+};
+
+TEST_F(WrapperTrace, RecordsFollowTheirResults) {
+  CKivZLY zly;
+  std::uint32_t status = 0, function = 0;
+  zly.ReadStatus(&status, &function);
+  zly.ReadErrStat();
+  std::vector<zly::ZlyFileInfo> answers(zly::kFileInfoEntries);
+  zly.GetFileInfo(u"\\Temp\\*.ini", answers.data());
+  const std::string bytes = Content("C/Temp/kivzly.log");
+  ASSERT_GT(bytes.size(), 2u);
+  const std::string lines = kiv::text::Utf16ToUtf8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
+  for (const char* line : {"->ZLYReadStatus( 1) = 0x", " : status=0, function=0, filename=, 0/0, 0/0",
+                           "->ZLYReadErrStat( 1) = 0x",
+                           " : side=0, command=0, category=0x00, detail=0x00, func_name=, last_error=0x00000000(0)",
+                           "->ZLYGetFileInfo( \\Temp\\*.ini) = 0x", " : filename=, size=0"})
+    EXPECT_NE(lines.find(line), std::string::npos) << line << " in\n" << lines;
 }
 
 }  // namespace

@@ -113,6 +113,12 @@ void PrintPlugin::ReadSettings() {
 
 std::int32_t PrintPlugin::Open(std::u16string_view templateName) {
   templatePath_ = Beside(u"PRT", templateName);
+  // The printer library holds one printer: the one this plug-in still holds is closed first, or
+  // it could never be closed again and every later open would fail.
+  if (printer_ != nullptr) {
+    QDPrt_Close(printer_);
+    printer_ = nullptr;
+  }
   ReadSettings();
   const int port = port_ == 1 || port_ == 2 ? port_ : 3;
   const void* record = port == 1 ? static_cast<const void*>(&irda_)

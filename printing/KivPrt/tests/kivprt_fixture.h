@@ -25,6 +25,8 @@ class KivprtTest : public QdprtTest {
     plugin_ = std::make_unique<kivprt::PrintPlugin>(u"\\KIV\\BIN");
   }
   void TearDown() override {
+    // The printer library's one printer outlives the plug-in object: closed for the next test.
+    if (plugin_->printer() != nullptr) QDPrt_Close(plugin_->printer());
     plugin_.reset();
     QdprtTest::TearDown();
   }

@@ -192,6 +192,35 @@ TEST_F(LabelTest, PlainDataFilesAndCapitalExtensions) {
   EXPECT_EQ(jobs[1].bytes, "{P}b           \x02XS|\x03") << "printed as it stands";
 }
 
+TEST_F(LabelTest, PrintDataIsCutAtCarriageReturnsOnly) {
+  printer_sim::Printer sim(2, "{XS|}");
+  UseWlanPrinter(sim.ListenTcp());
+  const std::string binary("\x00\x01\x7f\x80\x9f\xfe\xff", 7);
+  MakeFile("device/KIV/PRT/raw.txt", "{C|}\r\n"          // CR LF: not sent
+                                     "{LF|}\n"            // a bare LF is data
+                                     "{CR|}\rcut off\n"  // everything from the CR on is dropped
+                                     + binary + "\n"
+                                     "{XS|}");            // the last line has no end
+  ASSERT_EQ(Event(u"Open", "raw.txt"), 0);
+  EXPECT_EQ(Event(u"Output", ""), 0) << std::hex << QDError_GetError();
+  ASSERT_TRUE(sim.WaitForJobs(1));
+  EXPECT_EQ(sim.Jobs()[0].bytes, "{C|}{LF|}\n{CR|}" + binary + "\n{XS|}");
+  EXPECT_EQ(Event(u"Close", ""), 0);
+}
+
+TEST_F(LabelTest, ASecondOpenEventReplacesThePrinter) {
+  printer_sim::Printer first(2, "{XS|}"), second(2, "{XS|}");
+  MakeFile("device/KIV/PRT/a.txt", "{A|}{XS|}\r\n");
+  UseWlanPrinter(first.ListenTcp());
+  ASSERT_EQ(Event(u"Open", "a.txt"), 0);
+  UseWlanPrinter(second.ListenTcp());
+  ASSERT_EQ(Event(u"Open", "a.txt"), 0) << std::hex << QDError_GetError();
+  EXPECT_EQ(Event(u"Output", ""), 0) << std::hex << QDError_GetError();
+  ASSERT_TRUE(second.WaitForJobs(1));
+  EXPECT_TRUE(first.Jobs().empty());
+  EXPECT_EQ(Event(u"Close", ""), 0);
+}
+
 struct HostileCase {
   const char* name;
   std::string line;      // the template's second line, after a first one that is sent

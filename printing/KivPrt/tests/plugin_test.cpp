@@ -76,7 +76,7 @@ TEST_F(PluginTest, OpenReadsAndHandsOnTheSettings) {
 
 TEST_F(PluginTest, RefusedSettingsGiveThePrinterLibrarysCodes) {
   WriteAnsi("SYSINI/_System.ini", "[PRINTER]\r\nPORT=2\r\n[BT]\r\nADDR=00:80:C8:12:34:567\r\n");
-  EXPECT_EQ(Event(u"Open", "LABEL.itf"), 0x80840004) << "an address of 18 characters is refused";
+  EXPECT_EQ(Event(u"Open", "LABEL.itf"), 0x80840002) << "an address of 18 characters is refused";
   WriteAnsi("SYSINI/_System.ini",
             "[PRINTER]\r\nPORT=2\r\n[BT]\r\nADDR=0080C8123456\r\nENABLEPASSKEY=1\r\nPASSKEY=12345678901234567890\r\n");
   Event(u"Open", "LABEL.itf");

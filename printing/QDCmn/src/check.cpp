@@ -2,27 +2,13 @@
 #include <array>
 #include <string>
 
+#include "check_codes.h"
 #include "numbers.h"
 #include "output.h"
 #include "qdcmn/qdcmn.h"
 
 namespace qdcmn {
 namespace {
-
-constexpr win::DWORD kErrNotEmpty = 0x80810001;
-constexpr win::DWORD kErrTypeBase = 0x80810002;  // + data type 0-3
-constexpr win::DWORD kErrChar = 0x80810006;
-constexpr win::DWORD kErrMinLength = 0x80810007;
-constexpr win::DWORD kErrMaxLength = 0x80810008;
-constexpr win::DWORD kErrLengthList = 0x80810009;
-constexpr win::DWORD kErrMinPlaces = 0x8081000A;
-constexpr win::DWORD kErrMaxPlaces = 0x8081000B;
-constexpr win::DWORD kErrPlacesList = 0x8081000C;
-constexpr win::DWORD kErrMinValue = 0x8081000D;
-constexpr win::DWORD kErrMaxValue = 0x8081000E;
-constexpr win::DWORD kErrValueList = 0x8081000F;
-constexpr win::DWORD kErrPrefixList = 0x80810010;
-constexpr win::DWORD kErrZorome = 0x80810011;
 
 const char16_t* Text(std::intptr_t value) { return reinterpret_cast<const char16_t*>(value); }
 

@@ -37,8 +37,7 @@ win::DWORD HandOnSettings(int port, const void* params) {
     }
     case kPrnBluetooth: {
       const auto* p = static_cast<const QdPrtBtParams*>(params);
-      // An address of 18 characters is handed on whole, so the transport refuses it.
-      if (BoundedLength(p->passKey) > 16) return kQdPrtErrArgument;
+      if (BoundedLength(p->address) > 17 || BoundedLength(p->passKey) > 16) return kQdPrtErrArgument;
       PrnBluetoothSettings settings{};
       std::memcpy(&settings, p, sizeof settings);
       result = PRNSetBluetooth(&settings);
@@ -89,9 +88,11 @@ extern "C" {
 
 QdPrtPrinter* QDPrt_Open(int port, int family, const void* params) {
   QdPrtPrinter& printer = Object();
-  // A second open closes the printer that is still open, so its connection and the
-  // transport's single-instance hold are not left behind.
-  if (printer.inUse) QDPrt_Close(&printer);
+  // The one printer object belongs to whoever opened it; a second open must not take it away.
+  if (printer.inUse) {
+    Fail(kQdPrtErrAlreadyOpen);
+    return nullptr;
+  }
   printer = QdPrtPrinter{};
   printer.deinitArgument = port == kPrnWLAN && SysGetWLAN() == 0 ? 1 : (port == kPrnWLAN ? 0 : 1);
   printer.inUse = true;

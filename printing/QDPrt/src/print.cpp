@@ -83,7 +83,8 @@ win::DWORD Transmit(QdPrtPrinter& printer, std::FILE* file, const SubstitutionCo
     if (line.size() > kMaxLineIn) {
       code = kErrLineTooLong;
     } else {
-      const std::size_t cr = line.find_first_of("\r\n");
+      // Only a CR ends the data: a bare LF is a byte of the printer's command stream.
+      const std::size_t cr = line.find('\r');
       code = SubstituteLine(std::string_view(line).substr(0, cr), context, out);
       if (code == 0 && !out.empty()) {
         if (const win::DWORD sendCode = Send(out)) return sendCode;

@@ -22,6 +22,15 @@ inline constexpr win::DWORD kErrSettingsRejected = 0x80840004, kErrSettingsRefus
                             kErrLineTooLong = 0x80840016, kErrFamily1Unknown = 0x80841F00,
                             kErrFamily1Length = 0x80841F01, kErrFamily1Mode = 0x80841F02,
                             kErrFamily2Unknown = 0x80842F00, kErrPeelWait = 0x80842F02;
+
+// Every code of the library but the printer statuses (status.h), for the message files.
+inline constexpr std::array<win::DWORD, 27> kErrorCodes{
+    kQdPrtErrNullPrinter, kQdPrtErrArgument,   kQdPrtErrAlreadyOpen, kErrSettingsRejected, kErrSettingsRefused,
+    kErrInitFailed,       kErrNotInitialised,  kErrConnectFailed,    kErrNoConnection,     kErrConnectionLost,
+    kErrSendFailed,       kErrShortSend,       kErrReceiveTimeout,   kErrReceiveFailed,    kErrShortReceive,
+    kErrDataFile,         kErrUnexpected,      kErrFieldFileMissing, kErrFieldFileOpen,    kErrFieldFileRead,
+    kErrFieldFileSize,    kErrLineTooLong,     kErrFamily1Unknown,   kErrFamily1Length,    kErrFamily1Mode,
+    kErrFamily2Unknown,   kErrPeelWait};
 }  // namespace qdprt
 
 enum class Tune : std::size_t {

@@ -33,6 +33,13 @@ win::DWORD Family1Digits(int digits) {
 
 }  // namespace
 
+std::vector<win::DWORD> StatusCodes() {
+  std::vector<win::DWORD> codes;
+  for (const int digits : kFamily1Known) codes.push_back(Family1Digits(digits));
+  for (const char status : kFamily2Known) codes.push_back(Family2Code(status));
+  return codes;
+}
+
 win::DWORD Family2Code(char status) {
   return status != 0 && kFamily2Known.find(status) != std::string_view::npos
              ? 0x80842000u + static_cast<unsigned char>(status)

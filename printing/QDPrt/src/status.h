@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "printer.h"
 
@@ -22,6 +23,8 @@ int LabelCount(const std::string& answer);
 
 win::DWORD Family2Code(char status);
 win::DWORD Family1Code(const std::string& answer);
+// The code of every status a printer of either family can report.
+std::vector<win::DWORD> StatusCodes();
 
 // The mode name the family 1 printer reports, as a mode index; -1 when unknown (or on a receive
 // error).

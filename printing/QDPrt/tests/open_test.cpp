@@ -39,24 +39,46 @@ TEST_F(QdprtTest, SettingsTheTransportRefusesFailTheOpen) {
   QdPrtBtParams bt{};
   bt.inquiryTimeout = 10;
   bt.receiveTimeout = 10;
-  // 18 characters with no terminator inside the field: handed on whole, refused by the transport.
+  // 18 characters with no terminator inside the field: longer than an address can be.
   std::u16string_view(u"00:80:C8:12:34:56:").copy(bt.address, 18);
   EXPECT_EQ(QDPrt_Open(2, 2, &bt), nullptr);
-  EXPECT_EQ(QDError_GetError(), 0x80840004u);
+  EXPECT_EQ(QDError_GetError(), 0x80840002u);
   std::u16string_view(u"00:80:C8:12:34:56\0", 18).copy(bt.address, 18);
   std::u16string_view(u"12345678901234567").copy(bt.passKey, 17);
   EXPECT_EQ(QDPrt_Open(2, 2, &bt), nullptr);
   EXPECT_EQ(QDError_GetError(), 0x80840002u);
 }
 
-TEST_F(QdprtTest, ASecondOpenClosesTheFirst) {
-  QdPrtPrinter* first = OpenWlan(2, 9100);
-  ASSERT_NE(first, nullptr);
-  QdPrtPrinter* second = OpenWlan(1, 9101);
-  ASSERT_NE(second, nullptr) << "the first printer was closed, so the transport could start again";
-  PrnWlanSettings settings{};
-  PRNGetWLAN(&settings);
-  EXPECT_EQ(settings.port, 9101);
+struct SecondOpenCase {
+  const char* name;
+  int port, family;
+};
+
+TEST_F(QdprtTest, ASecondOpenFailsAndTheFirstPrinterKeepsPrinting) {
+  const SecondOpenCase cases[] = {
+      {"a valid second open", 3, 1},
+      {"an invalid second open (port 4)", 4, 1},
+      {"an invalid second open (family 3)", 3, 3},
+  };
+  for (const SecondOpenCase& c : cases) {
+    printer_sim::Printer sim(2, "{XS|}");
+    const int port = sim.ListenTcp();
+    MakeFile("device/Labels/a.txt", "{C|}\r\n{XS|}\r\n");
+    QdPrtPrinter* first = OpenWlan(2, port);
+    ASSERT_NE(first, nullptr) << c.name;
+    const QdPrtWlanParams other = Wlan(port + 1);
+    QDError_SetError(0);
+    EXPECT_EQ(QDPrt_Open(c.port, c.family, &other), nullptr) << c.name;
+    EXPECT_EQ(QDError_GetError(), 0x80840003u) << c.name;
+    PrnWlanSettings settings{};
+    PRNGetWLAN(&settings);
+    EXPECT_EQ(settings.port, port) << c.name << ": the first printer's settings stay";
+    EXPECT_EQ(QDPrt_Print(first, u"\\Labels\\a.txt", nullptr, nullptr), 1) << c.name << std::hex << QDError_GetError();
+    ASSERT_TRUE(sim.WaitForJobs(1)) << c.name;
+    EXPECT_EQ(sim.Jobs()[0].bytes, "{C|}{XS|}") << c.name;
+    EXPECT_EQ(QDPrt_Close(first), 1);
+    open_ = nullptr;
+  }
 }
 
 struct PropertyCase {

@@ -39,7 +39,8 @@ inline constexpr win::DWORD kQdPrtErrNullPrinter = 0x80840001, kQdPrtErrArgument
 extern "C" {
 
 // port 1 IrDA, 2 Bluetooth, 3 WLAN; family 1 or 2; params: the record of the port, or null to
-// keep the transport's settings. A printer that is still open is closed first.
+// keep the transport's settings. While a printer is open, another open fails with
+// kQdPrtErrAlreadyOpen and leaves it open.
 QdPrtPrinter* QDPrt_Open(int port, int family, const void* params);
 win::BOOL QDPrt_Close(QdPrtPrinter* printer);
 win::BOOL QDPrt_SetProperty(QdPrtPrinter* printer, const char16_t* key, const char16_t* value);
