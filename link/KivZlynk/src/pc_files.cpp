@@ -82,20 +82,25 @@ File Open(std::string_view path, OpenFor mode, win::DWORD* error) {
 
 namespace {
 
-// Offset after the last separator; a backslash that is the second byte of a double-byte
-// character is part of that character.
-std::size_t AfterLastSeparator(std::string_view path) {
+// Offsets of the separators of a path; a byte that is the second of a double-byte character is
+// part of that character, never a separator.
+std::vector<std::size_t> SeparatorOffsets(std::string_view path) {
   const win::UINT cp = kiv::codepage::Ansi();
-  std::size_t after = 0;
+  std::vector<std::size_t> at;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(path[i]);
     if (kiv::codepage::IsLeadByte(b, cp) && i + 1 < path.size()) {
       ++i;
-    } else if (b == '\\') {
-      after = i + 1;
+    } else if (b == '\\' || b == '/') {
+      at.push_back(i);
     }
   }
-  return after;
+  return at;
+}
+
+std::size_t AfterLastSeparator(std::string_view path) {
+  const auto at = SeparatorOffsets(path);
+  return at.empty() ? 0 : at.back() + 1;
 }
 
 // The C library's time-zone state is shared by every session thread: one conversion at a time.
@@ -137,6 +142,30 @@ std::optional<win::FILETIME> FromLocalFields(int year, int month, int day, int h
 std::string DirectoryPart(std::string_view path) { return std::string(path.substr(0, AfterLastSeparator(path))); }
 
 std::string LastPart(std::string_view path) { return std::string(path.substr(AfterLastSeparator(path))); }
+
+std::vector<std::string> PathParts(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t begin = 0;
+  for (const std::size_t at : SeparatorOffsets(path)) {
+    parts.emplace_back(path.substr(begin, at - begin));
+    begin = at + 1;
+  }
+  parts.emplace_back(path.substr(begin));
+  return parts;
+}
+
+bool IsPlainTerminalName(std::string_view name) {
+  // A drive, and the characters a Windows file name cannot hold (wildcards would be taken for
+  // a pattern).
+  if (name.empty() || name.find_first_of(":*?") != std::string_view::npos) return false;
+  const auto parts = PathParts(name);
+  // Two leading separators name a share.
+  if (parts.size() > 2 && parts[0].empty() && parts[1].empty()) return false;
+  for (const std::string& part : parts) {
+    if (part == "..") return false;
+  }
+  return !parts.back().empty() && parts.back() != ".";
+}
 
 bool HasWildcard(std::string_view path) { return path.find_first_of("*?") != std::string_view::npos; }
 
@@ -212,16 +241,15 @@ int SetFileStamp(std::string_view path, const FileHeader& header) {
 }
 
 int MakeDirTree(std::string_view path) {
-  std::u16string wide = Wide(path);
-  if (!wide.empty() && wide.back() == u'\\') wide.pop_back();
-  std::size_t pos = 0;
-  while (pos < wide.size() && wide[pos] == u'\\') ++pos;  // a rooted or network path stays one
-  while (pos < wide.size()) {
-    std::size_t end = wide.find(u'\\', pos);
-    if (end == std::u16string::npos) end = wide.size();
-    if (end > pos) win::CreateDirectory(wide.substr(0, end).c_str(), nullptr);
-    pos = end + 1;
+  // Each folder of the path in turn, from the first part that is not empty (a rooted or
+  // network path stays one).
+  const auto offsets = SeparatorOffsets(path);
+  std::size_t begin = 0;
+  for (const std::size_t at : offsets) {
+    if (at > begin) win::CreateDirectory(Wide(path.substr(0, at)).c_str(), nullptr);
+    begin = at + 1;
   }
+  if (begin < path.size()) win::CreateDirectory(Wide(path).c_str(), nullptr);
   return 0;
 }
 

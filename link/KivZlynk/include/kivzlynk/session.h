@@ -148,6 +148,12 @@ class Session {
   // the lines of a script it asked for) are confined.
   bool Untrusted() const { return !driving_ || stepsFromTerminal_; }
   std::optional<std::string> PcPathFor(std::string_view path) const;
+  // A name below a folder of the PC: the full path, or none when it would leave the folder (by
+  // a link, say) or, for steps the terminal chose, its root.
+  std::optional<std::string> BelowFolder(std::string_view folder, std::string_view name) const;
+  // Where a file the terminal sends in answer to a receive step goes: below the step's
+  // destination, or none (refused) for a name that is not plain or would leave it.
+  std::optional<std::string> ReceivedDestination(std::string_view step, std::string_view terminalName) const;
 
   struct NameEntry {
     std::string name;
