@@ -149,6 +149,8 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
   lib.settings.childThrough = params->child_through == 1;
   lib.settings.maxSendSize = params->max_send_size;
   lib.settings.workPath.assign(params->path, pathLength);
+  lib.settings.terminalRoot = lib.clientTerminalRoots;
+  lib.settings.terminalKeepOut = lib.clientTerminalKeepOut;
   lib.rs232cGiven = rs232c != nullptr;
   if (rs232c != nullptr) lib.rs232c = *rs232c;
   lib.osClass = zly::OsClass();
@@ -199,6 +201,14 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
   }
   lib.initialised = true;
   lib.notifications->Post(500, [&lib] { lib.Notify(zly::ZLY_COMMAND_END, 0); });
+  return zly::ZLY_RET_OK;
+}
+
+std::int32_t ZLYSetTerminalFolders(const char* roots, const char* keepOut) {
+  Library& lib = Library::Get();
+  std::lock_guard api(lib.apiMutex);
+  lib.clientTerminalRoots = roots == nullptr ? "" : roots;
+  lib.clientTerminalKeepOut = keepOut == nullptr ? "" : keepOut;
   return zly::ZLY_RET_OK;
 }
 

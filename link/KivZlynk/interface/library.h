@@ -62,6 +62,9 @@ class Library {
   win::HWND hwnd = 0;
   std::uint32_t message = 0;
   LinkSettings settings;
+  // The client's terminal folders (ZLYSetTerminalFolders), taken by each ZLYInit.
+  std::string clientTerminalRoots;
+  std::string clientTerminalKeepOut;
   std::uint32_t tcpMaxIo = 0;
   std::uint32_t tcpPort = 0;
   std::string bindAddress = "0.0.0.0";

@@ -1,5 +1,6 @@
 #include "pc_files.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -284,6 +285,62 @@ Confinement::Confinement(std::string_view root, std::string_view base)
 
 bool Confinement::IsRoot(std::string_view fullPath) const {
   return kiv::text::EqualsNoCase(FullPath(Wide(fullPath)), root_);
+}
+
+bool Confinement::Covers(std::string_view fullPath) const {
+  if (root_.empty()) return false;
+  const std::u16string full = FullPath(Wide(fullPath));
+  if (full.empty()) return false;
+  const auto below = [](std::u16string_view path, std::u16string_view root) {
+    return kiv::text::EqualsNoCase(path, root) ||
+           (path.size() > root.size() && kiv::text::EqualsNoCase(path.substr(0, root.size()), root) &&
+            (path[root.size()] == u'\\' || root.back() == u'\\'));
+  };
+  if (below(full, root_)) return true;
+  const auto hostRoot = CanonicalHost(root_);
+  const auto host = CanonicalHost(full);
+  if (!hostRoot || !host) return false;
+  const std::filesystem::path rel = host->lexically_relative(*hostRoot);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+namespace {
+
+std::vector<std::string_view> FolderList(std::string_view list) {
+  std::vector<std::string_view> folders;
+  while (!list.empty()) {
+    const std::size_t semicolon = list.find(';');
+    std::string_view folder = list.substr(0, semicolon);
+    while (!folder.empty() && folder.front() == ' ') folder.remove_prefix(1);
+    while (!folder.empty() && folder.back() == ' ') folder.remove_suffix(1);
+    if (!folder.empty()) folders.push_back(folder);
+    if (semicolon == std::string_view::npos) break;
+    list.remove_prefix(semicolon + 1);
+  }
+  return folders;
+}
+
+}  // namespace
+
+TerminalRoots::TerminalRoots(std::string_view roots, std::string_view keepOut, std::string_view base) {
+  for (std::string_view root : FolderList(roots)) roots_.emplace_back(root, base);
+  for (std::string_view folder : FolderList(keepOut)) keepOut_.emplace_back(folder, folder);
+}
+
+std::optional<std::string> TerminalRoots::Check(std::string_view path) const {
+  for (const Confinement& root : roots_) {
+    auto full = root.Check(path);
+    if (!full) continue;
+    for (const Confinement& kept : keepOut_) {
+      if (kept.Covers(*full)) return std::nullopt;
+    }
+    return full;
+  }
+  return std::nullopt;
+}
+
+bool TerminalRoots::IsRoot(std::string_view fullPath) const {
+  return std::any_of(roots_.begin(), roots_.end(), [&](const Confinement& r) { return r.IsRoot(fullPath); });
 }
 
 std::optional<std::string> Confinement::Check(std::string_view path) const {

@@ -92,10 +92,25 @@ class Confinement {
   Confinement(std::string_view root, std::string_view base);
   std::optional<std::string> Check(std::string_view path) const;
   bool IsRoot(std::string_view fullPath) const;
+  // A full path that is the root or lies below it, by its text or by where it leads.
+  bool Covers(std::string_view fullPath) const;
 
  private:
   std::u16string root_;  // full Windows path, no trailing backslash
   std::u16string base_;
+};
+
+// The folders a terminal may name: paths below any root, and below none of the kept-out
+// folders. Both lists are ';'-separated Windows paths.
+class TerminalRoots {
+ public:
+  TerminalRoots(std::string_view roots, std::string_view keepOut, std::string_view base);
+  std::optional<std::string> Check(std::string_view path) const;
+  bool IsRoot(std::string_view fullPath) const;
+
+ private:
+  std::vector<Confinement> roots_;
+  std::vector<Confinement> keepOut_;
 };
 
 }  // namespace kiv::zly::pc

@@ -249,6 +249,37 @@ TEST_F(LinkSession, AnUploadNamedOutsideTheRootIsRefused) {
   EXPECT_EQ(port.error.command, ZLY_CMD_FILE_TREQ);
 }
 
+// Roots and a kept-out folder inside one of them, as the link program sets them: the client's
+// own folder stays out of reach while the folders beside it are open.
+TEST_F(LinkSession, AKeptOutFolderInsideARootIsNeverWritten) {
+  settings.terminalRoot = "C:\\Kiv ; C:\\Data";
+  settings.terminalKeepOut = "C:\\Kiv\\VUVUDUZ";
+  MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "settings");
+  MakeFile("C/Kiv/VUVUDUZ/KivDBCmd", "program");
+  struct Case {
+    const char* name;
+    int code;
+  };
+  static constexpr Case kCases[] = {
+      {"C:\\Kiv\\VUVUDUZ\\KivLink.ini", kNotExecuteCommand},
+      {"C:\\Kiv\\vuvuduz\\KivDBCmd", kNotExecuteCommand},
+      {"C:\\Kiv\\SRC\\..\\VUVUDUZ\\KivDB.ini", kNotExecuteCommand},
+      {"C:\\Kiv\\SRC\\up.dat", kEndIndicationFromHt},
+      {"C:\\Data\\up.dat", kEndIndicationFromHt},
+  };
+  for (const Case& c : kCases) {
+    sim = TerminalSimulator();
+    sim.PlanFiles({Upload(c.name, Bytes("from the terminal"))}, true);
+    sim.PlanLast(termpeer::EndFrame(0, 0));
+    EXPECT_EQ(RunSession(), c.code) << c.name;
+  }
+  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/KivLink.ini"), "settings");
+  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/KivDBCmd"), "program");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/Kiv/VUVUDUZ/KivDB.ini"));
+  EXPECT_EQ(Content("C/Kiv/SRC/up.dat"), "from the terminal");
+  EXPECT_EQ(Content("C/Data/up.dat"), "from the terminal");
+}
+
 TEST_F(LinkSession, SettingsTurnOffTheTerminalsDeleteAndMove) {
   MakeFile("C/KIV/a.txt", "a");
   for (const bool deleting : {true, false}) {

@@ -24,7 +24,7 @@ namespace kiv::zly {
 
 namespace pc {
 class File;
-class Confinement;
+class TerminalRoots;
 }  // namespace pc
 
 class Session {
@@ -177,7 +177,7 @@ class Session {
   const LinkSettings& settings_;
   PortState& port_;
   Transport* transport_ = nullptr;
-  std::unique_ptr<pc::Confinement> terminalRoot_;
+  std::unique_ptr<pc::TerminalRoots> terminalRoot_;
 
   std::vector<std::uint8_t> frame_;
   ParsedFrame parsed_;
