@@ -328,6 +328,24 @@ TEST_F(LinkProgram, OverEachLineTheScenarioEndsAsOverTcp) {
   }
 }
 
+TEST_F(LinkProgram, AScriptWithAnUpdateSendThenAnUpdateReceiveMovesBothSets) {
+  WriteLinkIni("NEW_ETHERNET");
+  MakeFile("C/Data/OUT/a.txt", "to the terminal a");
+  MakeFile("C/Data/OUT/b.txt", "to the terminal b");
+  MakeFile("start/App/DAT/x.dat", "from the terminal x");
+  MakeFile("start/App/DAT/y.dat", "from the terminal y");
+  MakeFile("C/Kiv/VUVUDUZ/up.scr",
+           "/SU \"C:\\Data\\OUT\\*.txt\" \"\\App\\IN\\\"\r\n/RU \"\\App\\DAT\\*.dat\" \"C:\\Data\\IN\"\r\n");
+  const win::HANDLE terminal = StartTerminal(" --start-tree " + (root_ / "start").string());
+  EXPECT_EQ(ExitCode(StartLink(u"up.scr")), 0u);
+  EXPECT_EQ(ExitCode(terminal), 0u);
+  EXPECT_EQ(Content("terminal/App/IN/a.txt"), "to the terminal a");
+  EXPECT_EQ(Content("terminal/App/IN/b.txt"), "to the terminal b");
+  EXPECT_EQ(Content("C/Data/IN/x.dat"), "from the terminal x");
+  EXPECT_EQ(Content("C/Data/IN/y.dat"), "from the terminal y");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"ended"});
+}
+
 TEST_F(LinkProgram, AFailingCommandEndsWithItsBoxAndNoWorkingScript) {
   WriteLinkIni("NEW_ETHERNET");
   MakeFile("C/Kiv/VUVUDUZ/t.scr", "/SO \"C:\\Data\\missing.txt\" \"\\App\"\r\n");
