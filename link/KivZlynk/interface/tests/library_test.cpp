@@ -169,5 +169,63 @@ INSTANTIATE_TEST_SUITE_P(Modes, TcpModes, ::testing::Values(ZLY_IF_TCPIP_NEW, ZL
                            return info.param == ZLY_IF_TCPIP ? std::string("Packets") : std::string("Raw");
                          });
 
+// ---- the library's interface, type by type
+
+struct InterfaceCase {
+  const char* name;
+  const char* system;  // of the machine
+  std::uint8_t type;
+  std::uint32_t maxDevice;
+  std::uint32_t sessionWait;
+  std::int32_t init;
+  std::int32_t openAll = ZLY_RET_OK;  // ZLYOpen(0)
+  std::uint32_t lastPort = 0;         // the highest port ZLYOpen and ZLYReadErrStat take
+  std::uint32_t sessionWaitKept = 0;
+};
+
+class LibraryInterface : public LinkLibrary, public ::testing::WithParamInterface<InterfaceCase> {};
+
+TEST_P(LibraryInterface, TakesThePortsAndSettingsOfItsType) {
+  const InterfaceCase& c = GetParam();
+  UseWithIni(std::string("[machine]\nkind=PC\ncodepage=932\nsystem=") + c.system + "\n");
+  params.inter_face = c.type;
+  tcpPort = kiv::testing::FreeLoopbackPort();
+  ASSERT_EQ(ZLYInit(&params, nullptr, 254, static_cast<std::uint32_t>(tcpPort), nullptr, c.maxDevice, c.sessionWait,
+                    15000, 0, nullptr, 0),
+            c.init);
+  if (c.init != ZLY_RET_OK) return;
+  if (c.sessionWaitKept != 0) {
+    EXPECT_EQ(Library::Get().sessionWaitTime, c.sessionWaitKept);
+  }
+  EXPECT_EQ(ZLYOpen(0), c.openAll);
+  Pump([] { return !Library::Get().openAllPending.load(); });
+  if (c.openAll == ZLY_RET_OK) {
+    // Every port of the type is asked for; the one past the last does not exist.
+    for (std::uint32_t p = 1; p <= c.lastPort; ++p) {
+      EXPECT_TRUE(Library::Get().Port(static_cast<int>(p)).state.openRequested.load()) << p;
+    }
+    EXPECT_EQ(ZLYOpen(c.lastPort), ZLY_RET_DUP);
+  }
+  EXPECT_EQ(ZLYOpen(c.lastPort + 1), ZLY_RET_PRM);
+  ZlyErrStatRecord record{};
+  EXPECT_EQ(ZLYReadErrStat(c.lastPort, &record), ZLY_RET_OK);
+  EXPECT_EQ(ZLYReadErrStat(c.lastPort + 1, &record), ZLY_RET_PRM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, LibraryInterface,
+    ::testing::Values(
+        InterfaceCase{"RawTcp", "xp", ZLY_IF_TCPIP_NEW, 0, 0, ZLY_RET_OK, ZLY_RET_OK, 254},
+        InterfaceCase{"EveryInterface", "xp", ZLY_IF_ALL, 1, 6000, ZLY_RET_OK, ZLY_RET_OK, 254},
+        InterfaceCase{"SeveralIrdaDevices", "xp", ZLY_IF_BSBB_IOBOX, 2, 6000, ZLY_RET_OK, ZLY_RET_OK, 127},
+        InterfaceCase{"OneIrdaDevice", "xp", ZLY_IF_BSBB_IOBOX, 1, 6000, ZLY_RET_OK, ZLY_RET_PRM, 1},
+        // The older systems: one IrDA device whatever is asked, a fixed session wait, and no
+        // every-interface library.
+        InterfaceCase{"IrdaOnWindows98", "98", ZLY_IF_BSBB_IOBOX, 0, 0, ZLY_RET_OK, ZLY_RET_PRM, 1, 6000},
+        InterfaceCase{"IrdaOnNt4", "nt4", ZLY_IF_BSBB_IOBOX, 9, 0, ZLY_RET_OK, ZLY_RET_PRM, 1, 8000},
+        InterfaceCase{"IrdaOnXpChecksTheDeviceCount", "xp", ZLY_IF_BSBB_IOBOX, 0, 6000, ZLY_RET_PRM},
+        InterfaceCase{"EveryInterfaceOnWindowsMe", "me", ZLY_IF_ALL, 1, 6000, ZLY_RET_PRM}),
+    [](const ::testing::TestParamInfo<InterfaceCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kiv::zly
