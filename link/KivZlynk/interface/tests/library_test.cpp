@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "kivzlynk/link_errors.h"
 #include "library_fixture.h"
 
 namespace kiv::zly {
@@ -181,6 +182,7 @@ struct InterfaceCase {
   std::int32_t openAll = ZLY_RET_OK;  // ZLYOpen(0)
   std::uint32_t lastPort = 0;         // the highest port ZLYOpen and ZLYReadErrStat take
   std::uint32_t sessionWaitKept = 0;
+  int irdaErrorRecord = -1;  // where an IrDA error before open is read (-1: no IrDA)
 };
 
 class LibraryInterface : public LinkLibrary, public ::testing::WithParamInterface<InterfaceCase> {};
@@ -210,15 +212,26 @@ TEST_P(LibraryInterface, TakesThePortsAndSettingsOfItsType) {
   ZlyErrStatRecord record{};
   EXPECT_EQ(ZLYReadErrStat(c.lastPort, &record), ZLY_RET_OK);
   EXPECT_EQ(ZLYReadErrStat(c.lastPort + 1, &record), ZLY_RET_PRM);
+  if (c.irdaErrorRecord >= 0) {
+    ReportOpenError(Library::Get(), kConnectError, "connect", 111, OpenErrorFrom::Irda);
+    ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_ERROR, c.irdaErrorRecord}); }));
+    ASSERT_EQ(ZLYReadErrStat(static_cast<std::uint32_t>(c.irdaErrorRecord), &record), ZLY_RET_OK);
+    EXPECT_EQ(record.category, ErrorTableRow(kConnectError).category);
+    EXPECT_EQ(record.detail, ErrorTableRow(kConnectError).detail);
+    EXPECT_STREQ(record.fName, "connect");
+    EXPECT_EQ(record.lastErr, 111u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Types, LibraryInterface,
     ::testing::Values(
         InterfaceCase{"RawTcp", "xp", ZLY_IF_TCPIP_NEW, 0, 0, ZLY_RET_OK, ZLY_RET_OK, 254},
-        InterfaceCase{"EveryInterface", "xp", ZLY_IF_ALL, 1, 6000, ZLY_RET_OK, ZLY_RET_OK, 254},
-        InterfaceCase{"SeveralIrdaDevices", "xp", ZLY_IF_BSBB_IOBOX, 2, 6000, ZLY_RET_OK, ZLY_RET_OK, 127},
-        InterfaceCase{"OneIrdaDevice", "xp", ZLY_IF_BSBB_IOBOX, 1, 6000, ZLY_RET_OK, ZLY_RET_PRM, 1},
+        InterfaceCase{"EveryInterface", "xp", ZLY_IF_ALL, 1, 6000, ZLY_RET_OK, ZLY_RET_OK, 254, 0, 3},
+        InterfaceCase{"EveryInterfaceWithSeveralIrdaDevices", "xp", ZLY_IF_ALL, 2, 6000, ZLY_RET_OK, ZLY_RET_OK, 254, 0,
+                      0},
+        InterfaceCase{"SeveralIrdaDevices", "xp", ZLY_IF_BSBB_IOBOX, 2, 6000, ZLY_RET_OK, ZLY_RET_OK, 127, 0, 0},
+        InterfaceCase{"OneIrdaDevice", "xp", ZLY_IF_BSBB_IOBOX, 1, 6000, ZLY_RET_OK, ZLY_RET_PRM, 1, 0, 1},
         // The older systems: one IrDA device whatever is asked, a fixed session wait, and no
         // every-interface library.
         InterfaceCase{"IrdaOnWindows98", "98", ZLY_IF_BSBB_IOBOX, 0, 0, ZLY_RET_OK, ZLY_RET_PRM, 1, 6000},
