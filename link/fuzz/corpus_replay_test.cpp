@@ -19,7 +19,8 @@ INSTANTIATE_TEST_SUITE_P(LinkFuzzTargets, CorpusReplay,
                                          FuzzTarget{"script_compiler", kiv::zly::fuzz::ScriptCompiler},
                                          FuzzTarget{"usb_answers", kiv::zly::fuzz::UsbAnswers},
                                          FuzzTarget{"irda_device_list", kiv::zly::fuzz::IrdaDeviceList},
-                                         FuzzTarget{"ias_answer", kiv::zly::fuzz::IasAnswer}),
+                                         FuzzTarget{"ias_answer", kiv::zly::fuzz::IasAnswer},
+                                         FuzzTarget{"hostile_session", kiv::zly::fuzz::HostileSession}),
                          kiv::testing::FuzzTargetName);
 
 }  // namespace

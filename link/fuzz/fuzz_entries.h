@@ -25,4 +25,8 @@ int IrdaDeviceList(const std::uint8_t* data, std::size_t size);
 // Bytes as an IAS answer record: its integer value read from them.
 int IasAnswer(const std::uint8_t* data, std::size_t size);
 
+// Bytes as a terminal says them through a whole session: the first byte picks the
+// application's command, the rest are the terminal's frames (or anything else).
+int HostileSession(const std::uint8_t* data, std::size_t size);
+
 }  // namespace kiv::zly::fuzz

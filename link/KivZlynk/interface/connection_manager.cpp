@@ -79,8 +79,10 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
 
 }  // namespace
 
-void ReportOpenError(Library& lib, int code, const char* call, int error) {
-  PortState& s = lib.Port(0).state;
+void ReportOpenError(Library& lib, int code, const char* call, int error, OpenErrorFrom from) {
+  int index = 0;
+  if (from == OpenErrorFrom::Irda && lib.maxDevice <= 1) index = lib.interfaceType == ZLY_IF_ALL ? 3 : 1;
+  PortState& s = lib.Port(index).state;
   ZlyErrStatRecord record;
   {
     std::lock_guard lock(s.recordsMutex);
@@ -97,8 +99,8 @@ void ReportOpenError(Library& lib, int code, const char* call, int error) {
   std::snprintf(line, sizeof line,
                 "Error! (before open) : category=0x%x, deteail=0x%x, fName=%s, lastErr=0x%x\r\n", record.category,
                 record.detail, record.fName, record.lastErr);
-  lib.Log(0, line);
-  lib.Notify(ZLY_OPEN_ERROR, 0);
+  lib.Log(index, line);
+  lib.Notify(ZLY_OPEN_ERROR, index);
 }
 
 void StartWorker(Library& lib, std::function<void()> body) {

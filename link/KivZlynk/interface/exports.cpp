@@ -40,7 +40,7 @@ bool Library::PortInRange(std::uint32_t port) const {
     case ZLY_IF_TCPIP:
     case ZLY_IF_TCPIP_NEW:
     case ZLY_IF_ALL: return port >= 1 && port <= 254;
-    case ZLY_IF_BSBB_IOBOX: return port >= 1 && port <= (maxDevice > 1 ? 128u : 1u);
+    case ZLY_IF_BSBB_IOBOX: return port >= 1 && port <= (maxDevice > 1 ? 127u : 1u);
     default: return port == 1;
   }
 }
@@ -136,9 +136,14 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
   if (type == ZLY_IF_TCPIP || type == ZLY_IF_TCPIP_NEW || type == ZLY_IF_ALL) {
     if (!zly::InRange(TcpipMaxIo, 1, 254)) return zly::ZLY_RET_PRM;
   }
+  const int osClass = zly::OsClass();
+  // The older systems run one IrDA device with a fixed session wait, and not every interface.
+  const bool olderSystem = osClass >= 1 && osClass <= 4;
+  if (type == ZLY_IF_ALL && olderSystem) return zly::ZLY_RET_PRM;
   if (type == ZLY_IF_BSBB_IOBOX || type == ZLY_IF_ALL) {
-    if (!zly::InRange(MaxDevice, 1, 8) || SessionWaitTime < 6000 || (MaxDevice > 1 && MultipleWaitTime < 15000) ||
-        ChainReset > 1) {
+    if (ChainReset > 1) return zly::ZLY_RET_PRM;
+    if (!olderSystem &&
+        (!zly::InRange(MaxDevice, 1, 8) || SessionWaitTime < 6000 || (MaxDevice > 1 && MultipleWaitTime < 15000))) {
       return zly::ZLY_RET_PRM;
     }
   }
@@ -149,12 +154,14 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
   lib.settings.childThrough = params->child_through == 1;
   lib.settings.maxSendSize = params->max_send_size;
   lib.settings.workPath.assign(params->path, pathLength);
+  lib.settings.terminalRoot = lib.clientTerminalRoots;
+  lib.settings.terminalKeepOut = lib.clientTerminalKeepOut;
   lib.rs232cGiven = rs232c != nullptr;
   if (rs232c != nullptr) lib.rs232c = *rs232c;
-  lib.osClass = zly::OsClass();
+  lib.osClass = osClass;
   // Several IrDA devices at a time need a system of the NT family from Windows 2000 on.
-  lib.maxDevice = lib.osClass <= 4 ? 1 : std::max<std::uint32_t>(MaxDevice, 1);
-  lib.sessionWaitTime = SessionWaitTime;
+  lib.maxDevice = olderSystem ? 1 : std::max<std::uint32_t>(MaxDevice, 1);
+  lib.sessionWaitTime = !olderSystem ? SessionWaitTime : osClass == 1 ? 8000 : 6000;
   lib.multipleWaitTime = MultipleWaitTime;
   lib.chainReset = ChainReset == 1;
   lib.deviceTableGiven = UseDeviceTable != nullptr && lib.maxDevice > 1;
@@ -202,6 +209,14 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
   return zly::ZLY_RET_OK;
 }
 
+std::int32_t ZLYSetTerminalFolders(const char* roots, const char* keepOut) {
+  Library& lib = Library::Get();
+  std::lock_guard api(lib.apiMutex);
+  lib.clientTerminalRoots = roots == nullptr ? "" : roots;
+  lib.clientTerminalKeepOut = keepOut == nullptr ? "" : keepOut;
+  return zly::ZLY_RET_OK;
+}
+
 std::int32_t ZLYDeInit() {
   Library& lib = Library::Get();
   std::lock_guard api(lib.apiMutex);
@@ -229,25 +244,34 @@ std::int32_t ZLYOpen(std::uint32_t port) {
   char line[40];
   std::snprintf(line, sizeof line, "ZLYOpen() : %u\r\n", port);
   lib.Log(static_cast<int>(port <= 255 ? port : 0), line);
-  const bool tcp = lib.interfaceType == ZLY_IF_TCPIP || lib.interfaceType == ZLY_IF_TCPIP_NEW;
+  const bool all = lib.interfaceType == ZLY_IF_ALL;
+  const bool tcp = lib.interfaceType == ZLY_IF_TCPIP || lib.interfaceType == ZLY_IF_TCPIP_NEW || all;
+  const bool severalIrda = lib.interfaceType == ZLY_IF_BSBB_IOBOX && lib.maxDevice > 1;
+  // The TCP ports of the every-interface type follow its RS-232C, USB and IrDA ports.
+  const std::uint32_t firstTcp = !all ? 1 : lib.maxDevice > 1 ? 11 : 4;
   if (tcp && lib.openAllPending.load()) return zly::ZLY_RET_DUP;
-  if (port == 0 && tcp) {
-    lib.openAllPending = true;
+  if (port == 0 && (tcp || severalIrda)) {
+    if (tcp) lib.openAllPending = true;
     auto pending = std::make_shared<std::vector<int>>();
-    for (int p = 1; p <= 254; ++p) {
+    for (int p = 1; p <= (tcp ? 254 : 127); ++p) {
       PortSlot& slot = lib.Port(p);
       const bool requested = slot.state.openRequested.load();
       const bool connected = slot.state.connected.load();
       const bool taken = slot.taken.load();
-      if ((!requested && !connected && taken) || (requested && connected && taken)) continue;
+      if (!requested && !connected && taken) continue;
+      if (tcp && requested && connected && taken) continue;
+      if (all && p <= 2 && requested) continue;
       slot.state.openRequested = true;
       slot.state.abort = false;
-      if (connected) pending->push_back(p);
+      if (all && p == 2) lib.usbClosed = false;
+      if (tcp && connected && static_cast<std::uint32_t>(p) >= firstTcp) pending->push_back(p);
     }
-    lib.notifications->Post(10, [&lib, pending] {
-      for (int p : *pending) lib.Notify(zly::ZLY_OPEN_END, p);
-      lib.openAllPending = false;
-    });
+    if (tcp) {
+      lib.notifications->Post(10, [&lib, pending] {
+        for (int p : *pending) lib.Notify(zly::ZLY_OPEN_END, p);
+        lib.openAllPending = false;
+      });
+    }
     return zly::ZLY_RET_OK;
   }
   if (!lib.PortInRange(port)) return zly::ZLY_RET_PRM;
@@ -256,7 +280,8 @@ std::int32_t ZLYOpen(std::uint32_t port) {
   if (!slot.state.connected.load() && slot.taken.load()) return zly::ZLY_RET_DUP;
   slot.state.openRequested = true;
   slot.state.abort = false;
-  if (tcp && slot.state.connected.load()) {
+  if (all && port == 2) lib.usbClosed = false;
+  if (tcp && port >= firstTcp && slot.state.connected.load()) {
     lib.notifications->Post(10, [&lib, port] { lib.Notify(zly::ZLY_OPEN_END, static_cast<int>(port)); });
   }
   return zly::ZLY_RET_OK;
@@ -301,7 +326,7 @@ std::int32_t ZLYReadErrStat(std::uint32_t port, kiv::zly::ZlyErrStatRecord* out)
   const bool tcp = lib.interfaceType == ZLY_IF_TCPIP || lib.interfaceType == ZLY_IF_TCPIP_NEW ||
                    lib.interfaceType == ZLY_IF_ALL;
   const bool severalIrda = lib.interfaceType == ZLY_IF_BSBB_IOBOX && lib.maxDevice > 1;
-  if (!(tcp ? port <= 254 : severalIrda ? port <= 128 : port == 1)) return zly::ZLY_RET_PRM;
+  if (!(tcp ? port <= 254 : severalIrda ? port <= 127 : port == 1)) return zly::ZLY_RET_PRM;
   zly::PortState& s = lib.Port(static_cast<int>(port)).state;
   std::lock_guard lock(s.recordsMutex);
   *out = s.error;

@@ -37,7 +37,7 @@ void SetDeviceName(Library& lib, int p, const std::string& name) {
 // After a failed try: another after 1 s, or, past the attempts, "Connect Error" and none.
 bool TryAgain(Library& lib, int& attempts, const char* call, int error) {
   if (attempts > kMaxAttempts) {
-    ReportOpenError(lib, kConnectError, call, error);
+    ReportOpenError(lib, kConnectError, call, error, OpenErrorFrom::Irda);
     return false;
   }
   ++attempts;
@@ -202,20 +202,20 @@ void IrlmpLoop(Library& lib, int q) {
   IrlmpTransport irlmp;
   irlmp.StopOn(&lib.irdaStop);
   if (irlmp.Init() != 0) {
-    ReportOpenError(lib, kStartupError, "LoadLibrary", 0);
+    ReportOpenError(lib, kStartupError, "LoadLibrary", 0, OpenErrorFrom::Irda);
     return;
   }
   PortState& state = lib.Port(q).state;
   while (!lib.irdaStop.load()) {
     if (irlmp.Open() != 0) {
-      ReportOpenError(lib, kOpenError, "LMP_Initialize", 0);
+      ReportOpenError(lib, kOpenError, "LMP_Initialize", 0, OpenErrorFrom::Irda);
     } else {
       while (!lib.irdaStop.load()) {
         const int found = irlmp.Discover();
         if (lib.irdaStop.load()) break;
         if (found == kIrdaNoDevice) continue;  // the discovery itself waited a second
         if (found < 0) {
-          ReportOpenError(lib, kConnectError, "LM_Discover_Devices", 0);
+          ReportOpenError(lib, kConnectError, "LM_Discover_Devices", 0, OpenErrorFrom::Irda);
           break;
         }
         if (!state.openRequested.load()) {
@@ -225,7 +225,7 @@ void IrlmpLoop(Library& lib, int q) {
         const int connected = irlmp.Connect();
         if (lib.irdaStop.load() || connected == kIrdaQueryFailed) break;
         if (connected < 0) {
-          ReportOpenError(lib, kConnectError, "LM_Connect_Request", 0);
+          ReportOpenError(lib, kConnectError, "LM_Connect_Request", 0, OpenErrorFrom::Irda);
           break;
         }
         SetDeviceName(lib, q, irlmp.DeviceName());

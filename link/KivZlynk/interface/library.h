@@ -62,6 +62,9 @@ class Library {
   win::HWND hwnd = 0;
   std::uint32_t message = 0;
   LinkSettings settings;
+  // The client's terminal folders (ZLYSetTerminalFolders), taken by each ZLYInit.
+  std::string clientTerminalRoots;
+  std::string clientTerminalKeepOut;
   std::uint32_t tcpMaxIo = 0;
   std::uint32_t tcpPort = 0;
   std::string bindAddress = "0.0.0.0";
@@ -125,7 +128,10 @@ class Library {
 bool StartTransports(Library& lib);
 void StopTransports(Library& lib);
 // Errors before any port is known: error record 0 and ZLY_OPEN_ERROR 0.
-void ReportOpenError(Library& lib, int code, const char* call, int error);
+// An error before any port is known: its record (0; for the IrDA errors of a single device 1, or 3
+// on the every-interface type, where ZLYReadErrStat can read it) and ZLY_OPEN_ERROR.
+enum class OpenErrorFrom { Tcp, Irda };
+void ReportOpenError(Library& lib, int code, const char* call, int error, OpenErrorFrom from = OpenErrorFrom::Tcp);
 // Runs body on a connection thread that the stop worker joins.
 void StartWorker(Library& lib, std::function<void()> body);
 // Binding of a connection to port p (kind, log line, the descriptor a stop shuts down; -1 for

@@ -65,6 +65,8 @@ void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
     PauseUnlessStopped(lib, 1000);
     return;
   }
+  // Sessions of one pass count up from 0 (the terminal sees the number in the identification).
+  std::uint16_t sessionNumber = 0;
   while (!lib.serialStop.load()) {
     const int attached = AwaitTerminal(lib, port);
     if (attached < 0) Report(lib, kListenError);
@@ -76,7 +78,9 @@ void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
     }
     auto session = BindConnection(lib, kSerialPort, kKindSerial, "Connected ! (RS232C I/F)\r\n", -1);
     SerialTransport transport(port);
+    session->SetSessionNumber(sessionNumber);
     const int result = RunSession(lib, kSerialPort, kKindSerial, *session, transport);
+    sessionNumber = session->SessionNumber();
     port.Disconnect(entry, result == kEndIndicationFromHt ? 0 : 1);
     TearDownConnection(lib, kSerialPort, std::move(session));
     // A normal end keeps the port open for the next terminal.

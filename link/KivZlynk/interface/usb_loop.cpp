@@ -95,6 +95,8 @@ void UsbPass(Library& lib, int p, UsbLoopState& loop) {
     return;
   }
   loop.failures = 0;
+  // Sessions of one pass count up from 0 (the terminal sees the number in the identification).
+  std::uint16_t sessionNumber = 0;
   while (!lib.serialStop.load()) {
     if (AwaitTerminal(lib, p, port) != Wait::Terminal) break;
     const int entry = port.Accept();
@@ -105,7 +107,9 @@ void UsbPass(Library& lib, int p, UsbLoopState& loop) {
     }
     auto session = BindConnection(lib, p, kKindUsb, "Connected ! (USB I/F)\r\n", -1);
     UsbTransport transport(port);
+    session->SetSessionNumber(sessionNumber);
     const int result = RunSession(lib, p, kKindUsb, *session, transport);
+    sessionNumber = session->SessionNumber();
     if (lib.osClass > 4) PauseUnlessStopped(lib, 1000);
     port.Disconnect(entry, 0);
     const bool scriptRun = session->ScriptFlag();

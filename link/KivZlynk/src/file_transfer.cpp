@@ -202,18 +202,9 @@ int Session::ReceiveFileHeader(std::string_view step) {
     if (!confined) return kNotExecuteCommand;
     destination = *confined;
   } else {
-    destination = StepDestination(step, "##");
-    const auto relative = MapRelativeName(step, parsed_.text);
-    if (relative && relative->empty()) return kNotExecuteCommand;  // a name that climbs out
-    destination += '\\';
-    const std::string last = pc::LastPart(parsed_.text);
-    if (!relative && (last.empty() || last == "." || last == "..")) return kNotExecuteCommand;
-    destination += relative ? *relative : last;
-    if (stepsFromTerminal_) {
-      const auto confined = PcPathFor(destination);
-      if (!confined) return kNotExecuteCommand;
-      destination = *confined;
-    }
+    const auto below = ReceivedDestination(step, parsed_.text);
+    if (!below) return kNotExecuteCommand;
+    destination = *below;
   }
 
   const win::DWORD attributes = pc::Attributes(destination);

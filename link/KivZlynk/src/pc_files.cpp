@@ -1,5 +1,6 @@
 #include "pc_files.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -82,20 +83,25 @@ File Open(std::string_view path, OpenFor mode, win::DWORD* error) {
 
 namespace {
 
-// Offset after the last separator; a backslash that is the second byte of a double-byte
-// character is part of that character.
-std::size_t AfterLastSeparator(std::string_view path) {
+// Offsets of the separators of a path; a byte that is the second of a double-byte character is
+// part of that character, never a separator.
+std::vector<std::size_t> SeparatorOffsets(std::string_view path) {
   const win::UINT cp = kiv::codepage::Ansi();
-  std::size_t after = 0;
+  std::vector<std::size_t> at;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(path[i]);
     if (kiv::codepage::IsLeadByte(b, cp) && i + 1 < path.size()) {
       ++i;
-    } else if (b == '\\') {
-      after = i + 1;
+    } else if (b == '\\' || b == '/') {
+      at.push_back(i);
     }
   }
-  return after;
+  return at;
+}
+
+std::size_t AfterLastSeparator(std::string_view path) {
+  const auto at = SeparatorOffsets(path);
+  return at.empty() ? 0 : at.back() + 1;
 }
 
 // The C library's time-zone state is shared by every session thread: one conversion at a time.
@@ -137,6 +143,30 @@ std::optional<win::FILETIME> FromLocalFields(int year, int month, int day, int h
 std::string DirectoryPart(std::string_view path) { return std::string(path.substr(0, AfterLastSeparator(path))); }
 
 std::string LastPart(std::string_view path) { return std::string(path.substr(AfterLastSeparator(path))); }
+
+std::vector<std::string> PathParts(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t begin = 0;
+  for (const std::size_t at : SeparatorOffsets(path)) {
+    parts.emplace_back(path.substr(begin, at - begin));
+    begin = at + 1;
+  }
+  parts.emplace_back(path.substr(begin));
+  return parts;
+}
+
+bool IsPlainTerminalName(std::string_view name) {
+  // A drive, and the characters a Windows file name cannot hold (wildcards would be taken for
+  // a pattern).
+  if (name.empty() || name.find_first_of(":*?") != std::string_view::npos) return false;
+  const auto parts = PathParts(name);
+  // Two leading separators name a share.
+  if (parts.size() > 2 && parts[0].empty() && parts[1].empty()) return false;
+  for (const std::string& part : parts) {
+    if (part == "..") return false;
+  }
+  return !parts.back().empty() && parts.back() != ".";
+}
 
 bool HasWildcard(std::string_view path) { return path.find_first_of("*?") != std::string_view::npos; }
 
@@ -212,16 +242,15 @@ int SetFileStamp(std::string_view path, const FileHeader& header) {
 }
 
 int MakeDirTree(std::string_view path) {
-  std::u16string wide = Wide(path);
-  if (!wide.empty() && wide.back() == u'\\') wide.pop_back();
-  std::size_t pos = 0;
-  while (pos < wide.size() && wide[pos] == u'\\') ++pos;  // a rooted or network path stays one
-  while (pos < wide.size()) {
-    std::size_t end = wide.find(u'\\', pos);
-    if (end == std::u16string::npos) end = wide.size();
-    if (end > pos) win::CreateDirectory(wide.substr(0, end).c_str(), nullptr);
-    pos = end + 1;
+  // Each folder of the path in turn, from the first part that is not empty (a rooted or
+  // network path stays one).
+  const auto offsets = SeparatorOffsets(path);
+  std::size_t begin = 0;
+  for (const std::size_t at : offsets) {
+    if (at > begin) win::CreateDirectory(Wide(path.substr(0, at)).c_str(), nullptr);
+    begin = at + 1;
   }
+  if (begin < path.size()) win::CreateDirectory(Wide(path).c_str(), nullptr);
   return 0;
 }
 
@@ -256,6 +285,62 @@ Confinement::Confinement(std::string_view root, std::string_view base)
 
 bool Confinement::IsRoot(std::string_view fullPath) const {
   return kiv::text::EqualsNoCase(FullPath(Wide(fullPath)), root_);
+}
+
+bool Confinement::Covers(std::string_view fullPath) const {
+  if (root_.empty()) return false;
+  const std::u16string full = FullPath(Wide(fullPath));
+  if (full.empty()) return false;
+  const auto below = [](std::u16string_view path, std::u16string_view root) {
+    return kiv::text::EqualsNoCase(path, root) ||
+           (path.size() > root.size() && kiv::text::EqualsNoCase(path.substr(0, root.size()), root) &&
+            (path[root.size()] == u'\\' || root.back() == u'\\'));
+  };
+  if (below(full, root_)) return true;
+  const auto hostRoot = CanonicalHost(root_);
+  const auto host = CanonicalHost(full);
+  if (!hostRoot || !host) return false;
+  const std::filesystem::path rel = host->lexically_relative(*hostRoot);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+namespace {
+
+std::vector<std::string_view> FolderList(std::string_view list) {
+  std::vector<std::string_view> folders;
+  while (!list.empty()) {
+    const std::size_t semicolon = list.find(';');
+    std::string_view folder = list.substr(0, semicolon);
+    while (!folder.empty() && folder.front() == ' ') folder.remove_prefix(1);
+    while (!folder.empty() && folder.back() == ' ') folder.remove_suffix(1);
+    if (!folder.empty()) folders.push_back(folder);
+    if (semicolon == std::string_view::npos) break;
+    list.remove_prefix(semicolon + 1);
+  }
+  return folders;
+}
+
+}  // namespace
+
+TerminalRoots::TerminalRoots(std::string_view roots, std::string_view keepOut, std::string_view base) {
+  for (std::string_view root : FolderList(roots)) roots_.emplace_back(root, base);
+  for (std::string_view folder : FolderList(keepOut)) keepOut_.emplace_back(folder, folder);
+}
+
+std::optional<std::string> TerminalRoots::Check(std::string_view path) const {
+  for (const Confinement& root : roots_) {
+    auto full = root.Check(path);
+    if (!full) continue;
+    for (const Confinement& kept : keepOut_) {
+      if (kept.Covers(*full)) return std::nullopt;
+    }
+    return full;
+  }
+  return std::nullopt;
+}
+
+bool TerminalRoots::IsRoot(std::string_view fullPath) const {
+  return std::any_of(roots_.begin(), roots_.end(), [&](const Confinement& r) { return r.IsRoot(fullPath); });
 }
 
 std::optional<std::string> Confinement::Check(std::string_view path) const {

@@ -46,11 +46,19 @@ enum class OpenFor { Read, Write, Append };
 // opened or created and positioned at the end, exclusive. *error (if given) gets the last error.
 File Open(std::string_view path, OpenFor mode, win::DWORD* error = nullptr);
 
-// The part of a path up to and including its last backslash ("" when there is none); the
-// second byte of a double-byte character is never taken for a separator.
+// The part of a path up to and including its last separator ("" when there is none). Both the
+// backslash and the slash separate, as they do for the platform's path layer; the second byte of
+// a double-byte character is never taken for a separator.
 std::string DirectoryPart(std::string_view path);
 std::string LastPart(std::string_view path);
 bool HasWildcard(std::string_view path);
+
+// The parts of a path between separators (empty parts included).
+std::vector<std::string> PathParts(std::string_view path);
+// A name the terminal gives for a file the PC stores: no drive, no share, no ".." part in
+// either separator. The PC takes its last part (or a relative sub-path) below a folder of its
+// own choice, so anything else can only be an attempt to leave that folder.
+bool IsPlainTerminalName(std::string_view name);
 
 // Attributes, or INVALID_FILE_ATTRIBUTES with the last error set.
 win::DWORD Attributes(std::string_view path);
@@ -84,10 +92,25 @@ class Confinement {
   Confinement(std::string_view root, std::string_view base);
   std::optional<std::string> Check(std::string_view path) const;
   bool IsRoot(std::string_view fullPath) const;
+  // A full path that is the root or lies below it, by its text or by where it leads.
+  bool Covers(std::string_view fullPath) const;
 
  private:
   std::u16string root_;  // full Windows path, no trailing backslash
   std::u16string base_;
+};
+
+// The folders a terminal may name: paths below any root, and below none of the kept-out
+// folders. Both lists are ';'-separated Windows paths.
+class TerminalRoots {
+ public:
+  TerminalRoots(std::string_view roots, std::string_view keepOut, std::string_view base);
+  std::optional<std::string> Check(std::string_view path) const;
+  bool IsRoot(std::string_view fullPath) const;
+
+ private:
+  std::vector<Confinement> roots_;
+  std::vector<Confinement> keepOut_;
 };
 
 }  // namespace kiv::zly::pc

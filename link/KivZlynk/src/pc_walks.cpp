@@ -197,12 +197,13 @@ int Session::CompareName(const std::string& name, char kind, std::string_view de
         ++infoEntries_;  // entries past the last are counted, not stored
       }
     } else {
-      std::string pcPath = name;
+      std::optional<std::string> checked = PcPathFor(name);
       if (kind == 'R') {
+        // The listing names the file the PC will ask for: the same rules as its receipt.
+        if (!pc::IsPlainTerminalName(parsed_.text)) return kNotExecuteCommand;
         const std::string last = pc::LastPart(parsed_.text);
-        pcPath = destination.empty() ? last : std::string(destination) + "\\" + last;
+        checked = destination.empty() ? PcPathFor(last) : BelowFolder(destination, last);
       }
-      const auto checked = PcPathFor(pcPath);
       const FileHeader stamp = checked ? pc::GetFileStamp(*checked) : FileHeader{};
       if (IsUpdateNeeded(parsed_, stamp, kind)) {
         const int r = kind == 'S' ? AddToNameList(name, std::string(relative), stamp.size, true)
@@ -212,6 +213,23 @@ int Session::CompareName(const std::string& name, char kind, std::string_view de
     }
     if (single) return kNormalEnding;
   }
+}
+
+std::optional<std::string> Session::BelowFolder(std::string_view folder, std::string_view name) const {
+  std::string full(folder);
+  if (!full.empty() && full.back() != '\\' && full.back() != '/') full += '\\';
+  full += name;
+  if (!pc::Confinement(folder, folder).Check(full)) return std::nullopt;
+  return PcPathFor(full);
+}
+
+std::optional<std::string> Session::ReceivedDestination(std::string_view step, std::string_view terminalName) const {
+  if (!pc::IsPlainTerminalName(terminalName)) return std::nullopt;
+  const auto relative = MapRelativeName(step, terminalName);
+  if (relative && relative->empty()) return std::nullopt;
+  const std::size_t marker = step.find("##");
+  const std::string_view folder = marker == std::string_view::npos ? std::string_view{} : step.substr(marker + 2);
+  return BelowFolder(folder, relative ? *relative : pc::LastPart(terminalName));
 }
 
 std::optional<std::string> Session::MapRelativeName(std::string_view step, std::string_view path) const {
@@ -226,13 +244,16 @@ std::optional<std::string> Session::MapRelativeName(std::string_view step, std::
     const std::size_t at = widePath.find(folder);
     if (at == std::u16string::npos) continue;
     std::string relative = pc::Narrow(pc::Wide(path).substr(at + folder.size()));
-    while (!relative.empty() && relative.front() == '\\') relative.erase(0, 1);
+    while (!relative.empty() && (relative.front() == '\\' || relative.front() == '/')) relative.erase(0, 1);
     // The terminal's name stays below the destination.
-    for (std::string_view part : Split(relative, "\\")) {
+    const auto parts = pc::PathParts(relative);
+    for (const std::string& part : parts) {
       if (part.empty() || IsDots(part)) return std::string();
     }
-    if (relative.find('\\') == std::string::npos) return std::nullopt;
-    return relative;
+    if (parts.size() < 2) return std::nullopt;
+    std::string joined;
+    for (const std::string& part : parts) joined += (joined.empty() ? "" : "\\") + part;
+    return joined;
   }
   return std::nullopt;
 }

@@ -149,7 +149,6 @@ int Session::CompileLine(std::string_view line) {
       port_.status.total_count = port_.status.total_done = port_.status.data_total = port_.status.data_done = 0;
     }
   }
-  if (scriptFileMode_ && steps_.Text().compare(before, 1, "V") == 0) DropNameList();
   if (r != kNormalEnding) {
     steps_.Clear();
     steps_.Append("L ");
@@ -197,7 +196,14 @@ std::size_t Session::RunStep(std::size_t position, int& code) {
     steps_.Clear();
     return 0;
   }
-  if ((step->starts_with("S") || step->starts_with("V")) && !nameList_.open) StartNameList();
+  // A comparison starts its own list when it runs. Lines of a script file are compiled one
+  // ahead of the steps that run, so a list dropped at compile time would be the one the send
+  // or receive before it still needs.
+  if (step->starts_with("V")) {
+    StartNameList();
+  } else if (step->starts_with("S") && !nameList_.open) {
+    StartNameList();
+  }
   port_.running = true;
 
   std::size_t next = position;

@@ -12,7 +12,7 @@ namespace kiv::zly {
 
 Session::Session(const LinkSettings& settings, PortState& port) : settings_(settings), port_(port) {
   const std::string& root = settings.terminalRoot.empty() ? settings.workPath : settings.terminalRoot;
-  terminalRoot_ = std::make_unique<pc::Confinement>(root, settings.workPath);
+  terminalRoot_ = std::make_unique<pc::TerminalRoots>(root, settings.terminalKeepOut, settings.workPath);
 }
 
 Session::~Session() = default;

@@ -174,12 +174,110 @@ INSTANTIATE_TEST_SUITE_P(
         Request{"ScriptByPath", termpeer::ScriptRequest("..\\x.scr"), 0}),
     [](const ::testing::TestParamInfo<Request>& info) { return std::string(info.param.name); });
 
+// ---- names the terminal gives in answer to the PC's receives
+
+struct AnsweredName {
+  const char* name;
+  const char* line;      // the application's receive
+  const char* terminal;  // the name the terminal's header (or listing) carries
+  std::uint8_t command = ZLY_CMD_FILE_TREQ;  // of the refused step
+};
+
+class HostileAnswer : public LinkSession, public ::testing::WithParamInterface<AnsweredName> {
+ protected:
+  void SetUp() override {
+    LinkSession::SetUp();
+    MakeFile("C/pwnR.txt", "canary");
+    MakeFile("C/KIV/KivLink.ini", "settings");
+    MakeFile("D/pwnR.txt", "other drive");
+    MakeDir("C/KIV/IN");
+    std::filesystem::create_directory_symlink(root_ / "C", root_ / "C/KIV/IN/out");
+  }
+  std::map<std::string, std::string> Canaries() {
+    return {{"c", Content("C/pwnR.txt")}, {"ini", Content("C/KIV/KivLink.ini")}, {"d", Content("D/pwnR.txt")}};
+  }
+};
+
+TEST_P(HostileAnswer, IsRefusedAndNothingIsWritten) {
+  const AnsweredName& a = GetParam();
+  const auto before = Canaries();
+  sim.files.Put(a.terminal, Bytes("pwned"));
+  ASSERT_TRUE(port.command.Store(a.line));
+  sim.PlanLast(termpeer::Idle());
+  EXPECT_EQ(RunSession(), kNotExecuteCommand) << a.name;
+  EXPECT_EQ(Canaries(), before) << a.name;
+  EXPECT_EQ(FolderNames(root_ / "C"), (std::vector<std::string>{"KIV", "pwnR.txt"})) << a.name;
+  EXPECT_EQ(FolderNames(root_ / "C/KIV"), (std::vector<std::string>{"IN", "KivLink.ini"})) << a.name;
+  EXPECT_EQ(FolderNames(root_ / "C/KIV/IN"), std::vector<std::string>{"out"}) << a.name;
+  EXPECT_EQ(port.error.command, a.command) << a.name;
+  ASSERT_TRUE(sim.endedByPc) << a.name;
+  EXPECT_EQ(sim.endedByPc->detail, 0x02) << a.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileAnswer,
+    ::testing::Values(
+        AnsweredName{"SlashesClimbOut", "/1/RO \\Flash\\*.txt C:\\KIV\\IN", "\\Flash\\x/../../../pwnR.txt"},
+        AnsweredName{"SlashesClimbToTheSettings", "/1/RO \\Flash\\*.ini C:\\KIV\\IN", "\\Flash\\x/../KivLink.ini"},
+        AnsweredName{"LastPartIsDots", "/1/RO \\Flash\\x* C:\\KIV\\IN", "\\Flash\\x/.."},
+        AnsweredName{"BackslashesClimbInARecursiveReceive", "/1/RRO \\Flash\\*.txt C:\\KIV\\IN",
+                     "\\Flash\\sub\\..\\..\\..\\pwnR.txt"},
+        AnsweredName{"SlashesClimbInARecursiveReceive", "/1/RRO \\Flash\\*.txt C:\\KIV\\IN",
+                     "\\Flash\\sub/../../../pwnR.txt"},
+        AnsweredName{"DriveLetter", "/1/RO C:\\pwnR.txt C:\\KIV\\IN", "C:\\pwnR.txt"},
+        AnsweredName{"DriveRelative", "/1/RO D:pwnR.txt C:\\KIV\\IN", "D:pwnR.txt"},
+        AnsweredName{"Share", "/1/RO \\\\srv\\share\\pwnR.txt C:\\KIV\\IN", "\\\\srv\\share\\pwnR.txt"},
+        AnsweredName{"ThroughALinkOut", "/1/RRO \\Flash\\*.txt C:\\KIV\\IN", "\\Flash\\out\\pwnR.txt"},
+        AnsweredName{"UpdateClimbsOut", "/1/RUO \\Flash\\*.txt C:\\KIV\\IN", "\\Flash\\x/../../../pwnR.txt",
+                     0}),
+    [](const ::testing::TestParamInfo<AnsweredName>& info) { return std::string(info.param.name); });
+
+TEST_F(LinkSession, ANameInBothSeparatorsArrivesBelowTheDestination) {
+  sim.files.Put("\\Flash\\a\\b/c.txt", Bytes("deep"));
+  ASSERT_TRUE(port.command.Store("/1/RR \\Flash\\*.txt C:\\KIV\\IN"));
+  port.cmdRunWaitTout = 1;
+  sim.PlanLast(termpeer::Idle());
+  EXPECT_EQ(RunSession(), kCommandTimeoutError);
+  EXPECT_EQ(Content("C/KIV/IN/a/b/c.txt"), "deep");
+}
+
 TEST_F(LinkSession, AnUploadNamedOutsideTheRootIsRefused) {
   settings.terminalRoot = "C:\\KIV";
   sim.PlanFiles({Upload("C:\\KIV\\..\\evil.txt", Bytes("evil"))}, true);
   EXPECT_EQ(RunSession(), kNotExecuteCommand);
   EXPECT_FALSE(std::filesystem::exists(root_ / "C/evil.txt"));
   EXPECT_EQ(port.error.command, ZLY_CMD_FILE_TREQ);
+}
+
+// Roots and a kept-out folder inside one of them, as the link program sets them: the client's
+// own folder stays out of reach while the folders beside it are open.
+TEST_F(LinkSession, AKeptOutFolderInsideARootIsNeverWritten) {
+  settings.terminalRoot = "C:\\Kiv ; C:\\Data";
+  settings.terminalKeepOut = "C:\\Kiv\\VUVUDUZ";
+  MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "settings");
+  MakeFile("C/Kiv/VUVUDUZ/KivDBCmd", "program");
+  struct Case {
+    const char* name;
+    int code;
+  };
+  static constexpr Case kCases[] = {
+      {"C:\\Kiv\\VUVUDUZ\\KivLink.ini", kNotExecuteCommand},
+      {"C:\\Kiv\\vuvuduz\\KivDBCmd", kNotExecuteCommand},
+      {"C:\\Kiv\\SRC\\..\\VUVUDUZ\\KivDB.ini", kNotExecuteCommand},
+      {"C:\\Kiv\\SRC\\up.dat", kEndIndicationFromHt},
+      {"C:\\Data\\up.dat", kEndIndicationFromHt},
+  };
+  for (const Case& c : kCases) {
+    sim = TerminalSimulator();
+    sim.PlanFiles({Upload(c.name, Bytes("from the terminal"))}, true);
+    sim.PlanLast(termpeer::EndFrame(0, 0));
+    EXPECT_EQ(RunSession(), c.code) << c.name;
+  }
+  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/KivLink.ini"), "settings");
+  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/KivDBCmd"), "program");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/Kiv/VUVUDUZ/KivDB.ini"));
+  EXPECT_EQ(Content("C/Kiv/SRC/up.dat"), "from the terminal");
+  EXPECT_EQ(Content("C/Data/up.dat"), "from the terminal");
 }
 
 TEST_F(LinkSession, SettingsTurnOffTheTerminalsDeleteAndMove) {

@@ -197,6 +197,25 @@ TEST_F(LinkSession, AScriptWithoutAnEndLineEndsTheSessionAtItsEnd) {
   EXPECT_EQ(sim.displayed, (std::vector<std::string>{"hi", "done"}));
 }
 
+// Each update line of a script file moves its own set: a later comparison line, compiled while
+// the send before it is still to run, leaves that send's names alone.
+TEST_F(LinkSession, UpdateLinesOfAScriptFileEachMoveTheirSet) {
+  MakeFile("C/KIV/OUT/a.txt", "a");
+  MakeFile("C/KIV/OUT/b.txt", "b");
+  sim.files.Put("\\Flash\\r\\t1.dat", Bytes("t1"));
+  sim.files.Put("\\Flash\\r\\t2.dat", Bytes("t2"));
+  MakeFile("C/KIV/s.scr",
+           "/SU C:\\KIV\\OUT\\*.txt \\Flash\\IN\r\n/RU \\Flash\\r\\*.dat C:\\KIV\\r\r\n/P moved\r\n");
+  port.command.Store("/1/E s.scr");
+  sim.PlanLast(termpeer::Idle());
+  EXPECT_EQ(RunSession(), kPcSendsEndIndication);
+  ASSERT_NE(sim.files.Find("\\Flash\\IN\\a.txt"), nullptr);
+  ASSERT_NE(sim.files.Find("\\Flash\\IN\\b.txt"), nullptr);
+  EXPECT_EQ(Content("C/KIV/r/t1.dat"), "t1");
+  EXPECT_EQ(Content("C/KIV/r/t2.dat"), "t2");
+  EXPECT_EQ(sim.displayed, std::vector<std::string>{"moved"});
+}
+
 TEST_F(LinkSession, ATerminalsScriptWaitsForAQueuedCommand) {
   MakeFile("C/KIV/t.scr", "/P from the terminal\n");
   port.command.Store("/1/B");

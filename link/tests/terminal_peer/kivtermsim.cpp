@@ -7,7 +7,7 @@
 //   kivtermsim --serial PTY --line COM1 [--sessions K] [--tree FOLDER]
 //   kivtermsim --usb PTY --line WCEUSBSH001 [--sessions K] [--tree FOLDER]
 //   kivtermsim --irda NAME [--sessions K] [--tree FOLDER]
-//   any of them with [--start-tree FOLDER] [--opening] [--wire PREFIX]
+//   any of them with [--start-tree FOLDER] [--opening] [--wire PREFIX] [--send FILE=NAME ...]
 //
 // --packets speaks the old TCP mode's packets. Each session dials again until the PC listens,
 // for at most --wait-ms (default 30000). With --serial the terminal sits on the far end of a
@@ -20,7 +20,9 @@
 // machine's code page as the PC names it). --opening makes a terminal on any line open each
 // session with the USB terminal's identification, so that runs over different lines exchange
 // the same frames; --wire appends every byte of each session to PREFIX.from-pc and
-// PREFIX.to-pc. Exit code 0 when every session was ended by the PC.
+// PREFIX.to-pc. --send makes the terminal of the next session send its file FILE on its own,
+// under the name NAME (a PC path), and end that session itself; each --send is one session.
+// Exit code 0 when every session was ended by the PC.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <termios.h>
@@ -36,6 +38,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/base/unique_fd.h"
 #include "platform/clock/clock.h"
@@ -62,6 +66,7 @@ struct Options {
   std::string irda;
   bool opening = false;
   std::string wire;
+  std::vector<std::pair<std::string, std::string>> sends;  // terminal file, PC name
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -93,6 +98,11 @@ bool Parse(int argc, char** argv, Options& o) {
       o.opening = true;
     } else if (a == "--wire" && hasValue) {
       o.wire = argv[++i];
+    } else if (a == "--send" && hasValue) {
+      const std::string send = argv[++i];
+      const std::size_t equals = send.find('=');
+      if (equals == std::string::npos) return false;
+      o.sends.emplace_back(send.substr(0, equals), send.substr(equals + 1));
     } else if (a == "--line" && hasValue) {
       o.line = argv[++i];
     } else {
@@ -159,12 +169,23 @@ bool ReadTree(const std::filesystem::path& folder, termpeer::TerminalFiles& file
 // The terminal of one session: the files it holds, its opening where it has one, then the PC's
 // turn.
 void Prepare(std::optional<termpeer::TerminalSimulator>& simulator, const Options& o,
-             const termpeer::TerminalFiles& files) {
+             const termpeer::TerminalFiles& files, int session) {
   termpeer::TerminalSimulator::Settings settings;
   settings.recordWire = !o.wire.empty();
   simulator.emplace(settings);
   simulator->files = files;
   if (o.usb || o.opening) simulator->PlanFrame(termpeer::UsbOpening());
+  if (session <= static_cast<int>(o.sends.size())) {
+    const auto& [file, name] = o.sends[static_cast<std::size_t>(session - 1)];
+    const termpeer::TerminalFile* held = simulator->files.Find(file);
+    termpeer::TerminalSimulator::OutgoingFile out;
+    out.name = kiv::codepage::Utf16ToAnsi(kiv::text::Utf8ToUtf16(name));
+    if (held != nullptr) out.content = held->content;
+    simulator->PlanFiles({out}, true);
+    // The terminal ends the session itself: it came only to send.
+    simulator->PlanLast(termpeer::EndFrame(0, 0));
+    return;
+  }
   simulator->PlanLast(termpeer::Idle());
 }
 
@@ -247,11 +268,11 @@ int main(int argc, char** argv) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.waitMs);
     std::optional<termpeer::TerminalSimulator> simulator;
     if (!options.serial.empty()) {
-      Prepare(simulator, options, files);
+      Prepare(simulator, options, files, session);
       if (!ServeSerial(options, *simulator)) simulator.reset();
     }
     if (inRange) {
-      Prepare(simulator, options, files);
+      Prepare(simulator, options, files, session);
       if (!ServeIrda(options, *inRange, *simulator)) simulator.reset();
     }
     // A PC whose port is not open yet hangs up at once, saying nothing: dial again.
@@ -260,7 +281,7 @@ int main(int argc, char** argv) {
       if (simulator) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       kiv::UniqueFd fd = Dial(options);
       if (!fd) break;
-      Prepare(simulator, options, files);
+      Prepare(simulator, options, files, session);
       termpeer::TerminalLink link(*simulator, std::move(fd),
                                   options.packets ? termpeer::TerminalLink::Framing::Packets
                                                   : termpeer::TerminalLink::Framing::Raw);

@@ -4,6 +4,7 @@
 
 #include "calltrace/stacklog.h"
 #include "common/file_ops.h"
+#include "kivlink/terminal_folders.h"
 #include "kivtrigger/close_with_code.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
@@ -26,14 +27,6 @@ std::u16string ReadText(const std::u16string& ini, const char16_t* section, cons
   win::GetPrivateProfileString(section, key, fallback, value.data(), static_cast<win::DWORD>(value.size()),
                                ini.c_str());
   return value.data();
-}
-
-// A setting's folder joined to the program folder (an absolute one replaces it).
-std::u16string InProgramFolder(const std::u16string& programFolder, const std::u16string& name) {
-  if (name.empty()) return programFolder;
-  std::array<char16_t, win::MAX_PATH> joined{};
-  if (win::PathCombine(joined.data(), programFolder.c_str(), name.c_str()) == nullptr) return {};
-  return joined.data();
 }
 
 void MakeFolder(const std::u16string& folder) {

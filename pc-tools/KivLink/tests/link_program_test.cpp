@@ -328,6 +328,24 @@ TEST_F(LinkProgram, OverEachLineTheScenarioEndsAsOverTcp) {
   }
 }
 
+TEST_F(LinkProgram, AScriptWithAnUpdateSendThenAnUpdateReceiveMovesBothSets) {
+  WriteLinkIni("NEW_ETHERNET");
+  MakeFile("C/Data/OUT/a.txt", "to the terminal a");
+  MakeFile("C/Data/OUT/b.txt", "to the terminal b");
+  MakeFile("start/App/DAT/x.dat", "from the terminal x");
+  MakeFile("start/App/DAT/y.dat", "from the terminal y");
+  MakeFile("C/Kiv/VUVUDUZ/up.scr",
+           "/SU \"C:\\Data\\OUT\\*.txt\" \"\\App\\IN\\\"\r\n/RU \"\\App\\DAT\\*.dat\" \"C:\\Data\\IN\"\r\n");
+  const win::HANDLE terminal = StartTerminal(" --start-tree " + (root_ / "start").string());
+  EXPECT_EQ(ExitCode(StartLink(u"up.scr")), 0u);
+  EXPECT_EQ(ExitCode(terminal), 0u);
+  EXPECT_EQ(Content("terminal/App/IN/a.txt"), "to the terminal a");
+  EXPECT_EQ(Content("terminal/App/IN/b.txt"), "to the terminal b");
+  EXPECT_EQ(Content("C/Data/IN/x.dat"), "from the terminal x");
+  EXPECT_EQ(Content("C/Data/IN/y.dat"), "from the terminal y");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"ended"});
+}
+
 TEST_F(LinkProgram, AFailingCommandEndsWithItsBoxAndNoWorkingScript) {
   WriteLinkIni("NEW_ETHERNET");
   MakeFile("C/Kiv/VUVUDUZ/t.scr", "/SO \"C:\\Data\\missing.txt\" \"\\App\"\r\n");
@@ -352,6 +370,34 @@ TEST_F(LinkProgram, ASettingTheLibraryRefusesEndsTheProgramWithoutABox) {
   MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "[COMMON]\r\nIF=ETHERNET\r\n[ETHERNET]\r\nMAX_IO=0\r\n");
   EXPECT_EQ(ExitCode(StartLink(u"t.scr")), 0u);
   EXPECT_TRUE(Boxes().empty());
+}
+
+// A terminal that names the link program's own files is refused; the upload folder and the folders
+// of the transfer scripts take its files.
+TEST_F(LinkProgram, ATerminalReachesTheUploadFolderButNeverTheProgramFolder) {
+  WriteLinkIni("NEW_ETHERNET", "[PC]\r\nSRC_PATH=..\\SRC\r\n");
+  const std::string ini = Content("C/Kiv/VUVUDUZ/KivLink.ini");
+  MakeFile("C/Kiv/VUVUDUZ/KivDB.ini", "[ROOT]\r\nROOT01=C:\\Data\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/KivDBCmd", "the trigger");
+  MakeFile("C/Kiv/VUVUDUZ/MTRecv.scr", "/SO \"C:\\Data\\MT\\*.txt\" \"\\App\\MT\\\"\r\n");
+  const std::string script = Content("C/Kiv/VUVUDUZ/MTRecv.scr");
+  MakeFile("start/up.dat", "collected");
+  static constexpr const char* kNames[] = {
+      "C:\\Kiv\\VUVUDUZ\\KivLink.ini", "C:\\Kiv\\VUVUDUZ\\KivDB.ini", "C:\\Kiv\\VUVUDUZ\\KivDBCmd",
+      "C:\\Kiv\\VUVUDUZ\\MTRecv.scr", "C:\\Kiv\\SRC\\..\\VUVUDUZ\\KivLink.ini", "C:\\Kiv\\SRC\\up.dat",
+      "C:\\Data\\MT\\up.txt"};
+  std::string options = " --start-tree " + (root_ / "start").string() + " --sessions " + std::to_string(std::size(kNames));
+  for (const char* name : kNames) options += std::string(" --send \\up.dat=") + name;
+  const win::HANDLE link = StartLink(u"");
+  ExitCode(StartTerminal(options));
+  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/KivLink.ini"), ini);
+  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/KivDB.ini"), "[ROOT]\r\nROOT01=C:\\Data\r\n");
+  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/KivDBCmd"), "the trigger");
+  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/MTRecv.scr"), script);
+  EXPECT_EQ(Content("C/Kiv/SRC/up.dat"), "collected");
+  EXPECT_EQ(Content("C/Data/MT/up.txt"), "collected");
+  win::PostMessage(win::FindWindow(nullptr, u"NELVO_KIVLINK"), win::WM_CLOSE, 0, 0);
+  ExitCode(link);
 }
 
 // KIVLINK_SENDAPP and KIVLINK_HCOPY sent to the resident link program, as the add-in does.

@@ -24,8 +24,11 @@ struct LinkSettings {
   std::uint32_t maxSendSize = 2032;
   std::string workPath;            // ANSI; script files and reports live here
   // PC paths that the terminal names (and that a script it requested names) must lie below
-  // this folder (ANSI Windows path); empty: below workPath.
+  // one of these folders (ANSI Windows paths separated by ';'); empty: below workPath.
   std::string terminalRoot;
+  // Folders the terminal never reaches, not even below a root: the client's own folder with
+  // its settings, programs and scripts (';'-separated, as the roots).
+  std::string terminalKeepOut;
   bool terminalMayDelete = true;   // the terminal's D requests
   bool terminalMayMove = true;     // the terminal's M requests
   int debugLevel = 0;

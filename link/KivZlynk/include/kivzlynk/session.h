@@ -24,7 +24,7 @@ namespace kiv::zly {
 
 namespace pc {
 class File;
-class Confinement;
+class TerminalRoots;
 }  // namespace pc
 
 class Session {
@@ -148,6 +148,12 @@ class Session {
   // the lines of a script it asked for) are confined.
   bool Untrusted() const { return !driving_ || stepsFromTerminal_; }
   std::optional<std::string> PcPathFor(std::string_view path) const;
+  // A name below a folder of the PC: the full path, or none when it would leave the folder (by
+  // a link, say) or, for steps the terminal chose, its root.
+  std::optional<std::string> BelowFolder(std::string_view folder, std::string_view name) const;
+  // Where a file the terminal sends in answer to a receive step goes: below the step's
+  // destination, or none (refused) for a name that is not plain or would leave it.
+  std::optional<std::string> ReceivedDestination(std::string_view step, std::string_view terminalName) const;
 
   struct NameEntry {
     std::string name;
@@ -171,7 +177,7 @@ class Session {
   const LinkSettings& settings_;
   PortState& port_;
   Transport* transport_ = nullptr;
-  std::unique_ptr<pc::Confinement> terminalRoot_;
+  std::unique_ptr<pc::TerminalRoots> terminalRoot_;
 
   std::vector<std::uint8_t> frame_;
   ParsedFrame parsed_;

@@ -55,6 +55,10 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
                      std::uint32_t SessionWaitTime, std::uint32_t MultipleWaitTime, std::uint32_t ChainReset,
                      const ZlyDeviceEntry* UseDeviceTable, std::uint32_t ConnectTimeout);
 std::int32_t ZLYDeInit();
+// The folders a terminal may name in its requests (';'-separated ANSI Windows paths; empty: the
+// work folder) and those it never reaches below them (the client's own folder); taken by the
+// next ZLYInit. The registry value ZLYTerminalRoot, when set, replaces the roots.
+std::int32_t ZLYSetTerminalFolders(const char* roots, const char* keepOut);
 std::int32_t ZLYOpen(std::uint32_t port);
 std::int32_t ZLYClose(std::uint32_t port);
 std::int32_t ZLYReadErrStat(std::uint32_t port, kiv::zly::ZlyErrStatRecord* out);

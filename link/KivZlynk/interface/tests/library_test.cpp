@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "kivzlynk/link_errors.h"
 #include "library_fixture.h"
 
 namespace kiv::zly {
@@ -168,6 +169,76 @@ INSTANTIATE_TEST_SUITE_P(Modes, TcpModes, ::testing::Values(ZLY_IF_TCPIP_NEW, ZL
                          [](const ::testing::TestParamInfo<std::uint8_t>& info) {
                            return info.param == ZLY_IF_TCPIP ? std::string("Packets") : std::string("Raw");
                          });
+
+// ---- the library's interface, type by type
+
+struct InterfaceCase {
+  const char* name;
+  const char* system;  // of the machine
+  std::uint8_t type;
+  std::uint32_t maxDevice;
+  std::uint32_t sessionWait;
+  std::int32_t init;
+  std::int32_t openAll = ZLY_RET_OK;  // ZLYOpen(0)
+  std::uint32_t lastPort = 0;         // the highest port ZLYOpen and ZLYReadErrStat take
+  std::uint32_t sessionWaitKept = 0;
+  int irdaErrorRecord = -1;  // where an IrDA error before open is read (-1: no IrDA)
+};
+
+class LibraryInterface : public LinkLibrary, public ::testing::WithParamInterface<InterfaceCase> {};
+
+TEST_P(LibraryInterface, TakesThePortsAndSettingsOfItsType) {
+  const InterfaceCase& c = GetParam();
+  UseWithIni(std::string("[machine]\nkind=PC\ncodepage=932\nsystem=") + c.system + "\n");
+  params.inter_face = c.type;
+  tcpPort = kiv::testing::FreeLoopbackPort();
+  ASSERT_EQ(ZLYInit(&params, nullptr, 254, static_cast<std::uint32_t>(tcpPort), nullptr, c.maxDevice, c.sessionWait,
+                    15000, 0, nullptr, 0),
+            c.init);
+  if (c.init != ZLY_RET_OK) return;
+  if (c.sessionWaitKept != 0) {
+    EXPECT_EQ(Library::Get().sessionWaitTime, c.sessionWaitKept);
+  }
+  EXPECT_EQ(ZLYOpen(0), c.openAll);
+  Pump([] { return !Library::Get().openAllPending.load(); });
+  if (c.openAll == ZLY_RET_OK) {
+    // Every port of the type is asked for; the one past the last does not exist.
+    for (std::uint32_t p = 1; p <= c.lastPort; ++p) {
+      EXPECT_TRUE(Library::Get().Port(static_cast<int>(p)).state.openRequested.load()) << p;
+    }
+    EXPECT_EQ(ZLYOpen(c.lastPort), ZLY_RET_DUP);
+  }
+  EXPECT_EQ(ZLYOpen(c.lastPort + 1), ZLY_RET_PRM);
+  ZlyErrStatRecord record{};
+  EXPECT_EQ(ZLYReadErrStat(c.lastPort, &record), ZLY_RET_OK);
+  EXPECT_EQ(ZLYReadErrStat(c.lastPort + 1, &record), ZLY_RET_PRM);
+  if (c.irdaErrorRecord >= 0) {
+    ReportOpenError(Library::Get(), kConnectError, "connect", 111, OpenErrorFrom::Irda);
+    ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_ERROR, c.irdaErrorRecord}); }));
+    ASSERT_EQ(ZLYReadErrStat(static_cast<std::uint32_t>(c.irdaErrorRecord), &record), ZLY_RET_OK);
+    EXPECT_EQ(record.category, ErrorTableRow(kConnectError).category);
+    EXPECT_EQ(record.detail, ErrorTableRow(kConnectError).detail);
+    EXPECT_STREQ(record.fName, "connect");
+    EXPECT_EQ(record.lastErr, 111u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, LibraryInterface,
+    ::testing::Values(
+        InterfaceCase{"RawTcp", "xp", ZLY_IF_TCPIP_NEW, 0, 0, ZLY_RET_OK, ZLY_RET_OK, 254},
+        InterfaceCase{"EveryInterface", "xp", ZLY_IF_ALL, 1, 6000, ZLY_RET_OK, ZLY_RET_OK, 254, 0, 3},
+        InterfaceCase{"EveryInterfaceWithSeveralIrdaDevices", "xp", ZLY_IF_ALL, 2, 6000, ZLY_RET_OK, ZLY_RET_OK, 254, 0,
+                      0},
+        InterfaceCase{"SeveralIrdaDevices", "xp", ZLY_IF_BSBB_IOBOX, 2, 6000, ZLY_RET_OK, ZLY_RET_OK, 127, 0, 0},
+        InterfaceCase{"OneIrdaDevice", "xp", ZLY_IF_BSBB_IOBOX, 1, 6000, ZLY_RET_OK, ZLY_RET_PRM, 1, 0, 1},
+        // The older systems: one IrDA device whatever is asked, a fixed session wait, and no
+        // every-interface library.
+        InterfaceCase{"IrdaOnWindows98", "98", ZLY_IF_BSBB_IOBOX, 0, 0, ZLY_RET_OK, ZLY_RET_PRM, 1, 6000},
+        InterfaceCase{"IrdaOnNt4", "nt4", ZLY_IF_BSBB_IOBOX, 9, 0, ZLY_RET_OK, ZLY_RET_PRM, 1, 8000},
+        InterfaceCase{"IrdaOnXpChecksTheDeviceCount", "xp", ZLY_IF_BSBB_IOBOX, 0, 6000, ZLY_RET_PRM},
+        InterfaceCase{"EveryInterfaceOnWindowsMe", "me", ZLY_IF_ALL, 1, 6000, ZLY_RET_PRM}),
+    [](const ::testing::TestParamInfo<InterfaceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kiv::zly
