@@ -8,6 +8,7 @@
 #include "common/lang.h"
 #include "kivdb/append_roots.h"
 #include "kivdb/update_number.h"
+#include "kivdb/upload_files.h"
 #include "file_replace.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
@@ -184,6 +185,12 @@ std::int32_t UploadAppend(const AppendUpload& upload, const std::u16string& head
       upload.log.AddLog(u"%s\n", kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kAppendInUse).c_str());
       return kAppendInUse;
     }
+  }
+  // A data file cut short is refused (the terminal keeps its copy); one that cannot be read fails
+  // as the append's own open does.
+  if (CheckDataFileWhole(dataFile, form == LineForm::Utf16) == DataFileRead::Torn) {
+    upload.log.AddLog(u"Refused data file( %s): its last line has no line end\n", dataFile.c_str());
+    return kUploadNoDataFile;
   }
   return Append(upload.log, target, dataFile, mode, ok, err, form);
 }

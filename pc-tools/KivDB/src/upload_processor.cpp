@@ -75,6 +75,22 @@ bool IsPlainFolderName(std::u16string_view name) {
 // The SQL of a template source (the text before its TAB and index list).
 std::u16string_view TemplateSql(std::u16string_view source) { return source.substr(0, source.find(u'\t')); }
 
+// The records of a data file; 8002 when it cannot be read or was cut short (the terminal then
+// keeps its copy and sends it again).
+std::int32_t ReadDataFile(RequestLog& log, const std::u16string& dataFile, RecordForm form, UploadRecords& records) {
+  switch (ReadUploadRecords(dataFile, form, records)) {
+    case DataFileRead::Read:
+      return 0;
+    case DataFileRead::Unreadable:
+      log.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
+      return kUploadNoDataFile;
+    case DataFileRead::Torn:
+      break;
+  }
+  log.AddLog(u"Refused data file( %s): its last line has no line end\n", dataFile.c_str());
+  return kUploadNoDataFile;
+}
+
 }  // namespace
 
 CKivDBUpload::CKivDBUpload(CKivDBLog& log, WriterPool& writers)
@@ -197,10 +213,25 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
                       work.ok, file.c_str());
       }
     }
+    // Headers without a data file are never processed: left here they would stay for ever.
+    if (const win::HANDLE find = win::FindFirstFile(kiv::path::Combine(folder, name + u"_*.hdr").c_str(), &found);
+        find != win::INVALID_HANDLE_VALUE) {
+      do {
+        std::u16string data = kiv::path::Combine(folder, found.cFileName);
+        kiv::path::RenameExtension(data, u".txt");
+        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            win::GetFileAttributes(data.c_str()) == win::INVALID_FILE_ATTRIBUTES)
+          win::DeleteFile(kiv::path::Combine(folder, found.cFileName).c_str());
+      } while (win::FindNextFile(find, &found));
+      win::FindClose(find);
+    }
     if (totalOk > 0 || !anyFailed)
       ExecNaviOkMsg(*c, kiv::text::Format(u"%s%d%s", c->Msg(8009).c_str(), totalOk, c->Msg(8010).c_str()));
   }
-  if (wParam != 0) kiv::trigger::CloseWithCode(static_cast<win::HWND>(wParam), kiv::trigger::kKivDBCmdTitle, 0);
+  // A refused ADDPATH processed nothing: the trigger must not end as a completed upload does.
+  if (wParam != 0)
+    kiv::trigger::CloseWithCode(static_cast<win::HWND>(wParam), kiv::trigger::kKivDBCmdTitle,
+                                refused ? kAddPathRefused : 0);
   KIVDB_DLG_TRACE_END(u"%d", 0);
 }
 
@@ -347,10 +378,10 @@ void CKivDBUpload::OdbcExec2(const Context& c, const UploadHeader& h, const std:
           [this](RequestUnit& done, const UnitEnd&) { log_.AddBlock(done.Lines()); });
       writers_.Submit(target, unit);
     }
-    if (!ReadUploadRecords(dataFile, wide ? RecordForm::WideOrBytes : RecordForm::Ansi, plan.records)) {
-      work.lines.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
-      return kUploadNoDataFile;
-    }
+    if (const std::int32_t rc =
+            ReadDataFile(work.lines, dataFile, wide ? RecordForm::WideOrBytes : RecordForm::Ansi, plan.records);
+        rc != 0)
+      return rc;
     return sql.Submit(target, std::move(plan), work.unit);
   }();
   KIVDB_DLG_TRACE_END(u"%d", work.code);
@@ -375,10 +406,8 @@ void CKivDBUpload::OdbcSelectExecW(const Context& c, const UploadHeader& h, cons
     plan.onFailure = h.args[3];
     for (const std::u16string* source : {&plan.statement, &plan.onSuccess, &plan.onFailure})
       if (!sql.Allowed(*source, target)) return kOdbcExec;
-    if (!ReadUploadRecords(dataFile, RecordForm::WideOrBytes, plan.records)) {
-      work.lines.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
-      return kUploadNoDataFile;
-    }
+    if (const std::int32_t rc = ReadDataFile(work.lines, dataFile, RecordForm::WideOrBytes, plan.records); rc != 0)
+      return rc;
     return sql.Submit(target, std::move(plan), work.unit);
   }();
   KIVDB_DLG_TRACE_END(u"%d", work.code);

@@ -149,9 +149,10 @@ bool UploadUnit::RunRecord(CKivOdbc& odbc, std::u16string_view record) {
   const SqlTemplate* form = &statement_;
   if (plan_.kind == UploadPlan::Kind::SelectExec) {
     SqlStatement query;
-    if (!fill(plan_.statement, statement_, query)) return Fail(kOdbcExec);
     std::u16string rows;
-    const bool ran = odbc.Select(query, rows) == kOdbcOk;
+    // A query the record cannot fill is a query that could not run: the record takes the
+    // failure template, as the rows after it do theirs.
+    const bool ran = fill(plan_.statement, statement_, query) && odbc.Select(query, rows) == kOdbcOk;
     // The choice rests on whether the query could run, not on the rows it found.
     chosen = ran ? &plan_.onSuccess : &plan_.onFailure;
     form = ran ? &onSuccess_ : &onFailure_;

@@ -16,6 +16,7 @@
 #include "kivdb/day_log.h"
 #include "kivdb/source_map.h"
 #include "kivdb/statement_policy.h"
+#include "kivdb/upload_files.h"
 #include "platform/base/types.h"
 
 namespace kiv::db {
@@ -23,11 +24,11 @@ namespace kiv::db {
 class WriterPool;
 class SerialWorker;
 class UploadUnit;
-struct UploadHeader;
 
-// Message numbers of KivMsgDM.ini the upload uses.
-inline constexpr std::int32_t kUploadIncomplete = 8001;
-inline constexpr std::int32_t kUploadNoDataFile = 8002;
+
+// KivDBCmd's exit code for an upload whose ADDPATH leaves the upload folder: nothing was
+// processed.
+inline constexpr std::uint32_t kAddPathRefused = 9004;
 
 struct UploadSettings {
   std::u16string programFolder;
