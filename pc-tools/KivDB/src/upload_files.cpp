@@ -96,9 +96,8 @@ UploadRecords SplitUploadRecords(std::string_view bytes, RecordForm form) {
   return records;
 }
 
-namespace {
-
-bool ReadAll(const std::u16string& path, std::string& bytes) {
+bool ReadFileBytes(const std::u16string& path, std::string& bytes) {
+  bytes.clear();
   const auto host = kiv::machine::ToHostPath(path);
   if (!host) return false;
   std::ifstream in(*host, std::ios::binary);
@@ -114,6 +113,8 @@ bool ReadAll(const std::u16string& path, std::string& bytes) {
   return !in.bad();
 }
 
+namespace {
+
 bool StartsWide(std::string_view bytes) {
   return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
 }
@@ -126,19 +127,23 @@ bool EndsWhole(std::string_view bytes, bool wide) {
   return bytes.size() <= 2 || (bytes[bytes.size() - 2] == '\n' && bytes.back() == '\0');
 }
 
-DataFileRead ReadUploadRecords(const std::u16string& path, RecordForm form, UploadRecords& records) {
+DataFileRead ReadUploadRecords(const std::u16string& path, RecordForm form, UploadRecords& records,
+                               std::string* keep) {
   records = {};
   std::string bytes;
-  if (!ReadAll(path, bytes)) return DataFileRead::Unreadable;
+  if (!ReadFileBytes(path, bytes)) return DataFileRead::Unreadable;
   if (!EndsWhole(bytes, form == RecordForm::WideOrBytes && StartsWide(bytes))) return DataFileRead::Torn;
   records = SplitUploadRecords(bytes, form);
+  if (keep != nullptr) *keep = std::move(bytes);
   return DataFileRead::Read;
 }
 
-DataFileRead CheckDataFileWhole(const std::u16string& path, bool wide) {
+DataFileRead CheckDataFileWhole(const std::u16string& path, bool wide, std::string* keep) {
   std::string bytes;
-  if (!ReadAll(path, bytes)) return DataFileRead::Unreadable;
-  return EndsWhole(bytes, wide) ? DataFileRead::Read : DataFileRead::Torn;
+  if (!ReadFileBytes(path, bytes)) return DataFileRead::Unreadable;
+  if (!EndsWhole(bytes, wide)) return DataFileRead::Torn;
+  if (keep != nullptr) *keep = std::move(bytes);
+  return DataFileRead::Read;
 }
 
 }  // namespace kiv::db

@@ -24,6 +24,7 @@
 #include "serial_worker.h"
 #include "source_writer.h"
 #include "upload_unit.h"
+#include "applied_pairs.h"
 
 namespace kiv::db {
 
@@ -76,10 +77,20 @@ bool IsPlainFolderName(std::u16string_view name) {
 std::u16string_view TemplateSql(std::u16string_view source) { return source.substr(0, source.find(u'\t')); }
 
 // The records of a data file; 8002 when it cannot be read or was cut short (the terminal then
-// keeps its copy and sends it again).
-std::int32_t ReadDataFile(RequestLog& log, const std::u16string& dataFile, RecordForm form, UploadRecords& records) {
-  switch (ReadUploadRecords(dataFile, form, records)) {
+// keeps its copy and sends it again). With `applied`, the pair's key in the data source's record
+// of stored pairs is made from the header's and the data file's bytes.
+std::int32_t ReadDataFile(RequestLog& log, const std::u16string& dataFile, RecordForm form, UploadRecords& records,
+                          std::optional<AppliedKey>* applied) {
+  std::string bytes;
+  switch (ReadUploadRecords(dataFile, form, records, applied != nullptr ? &bytes : nullptr)) {
     case DataFileRead::Read:
+      if (applied != nullptr) {
+        std::u16string header = dataFile;
+        kiv::path::RenameExtension(header, u".hdr");
+        std::string headerBytes;
+        ReadFileBytes(header, headerBytes);
+        *applied = AppliedKey{std::u16string(kiv::path::FindFileName(dataFile)), PairDigest(headerBytes, bytes)};
+      }
       return 0;
     case DataFileRead::Unreadable:
       log.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
@@ -209,6 +220,10 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
         kiv::path::RenameExtension(header, u".hdr");
         win::DeleteFile(header.c_str());
         win::DeleteFile(dataPath.c_str());
+        // The result line is written and the pair gone: its record of being stored has done its
+        // work (it rides with the writer's next transaction).
+        if (work.code == 0 && work.unit && work.target)
+          if (auto forget = work.unit->ForgetUnit()) writers_.Submit(*work.target, std::move(forget));
         log_.WriteLog(u"%s,%s=%6d,%s", (work.code == 0 ? c->Msg(8006) : c->Msg(8007)).c_str(), c->Msg(8008).c_str(),
                       work.ok, file.c_str());
       }
@@ -303,6 +318,9 @@ void CKivDBUpload::LogPair(const PairWork& work) {
 
 namespace {
 
+// A text folder's files hold tables only: it keeps no record of stored pairs.
+bool KeepsRecord(const SourceTarget& target) { return target.kind != SourceKind::TextFolder; }
+
 // What the SQL handlers share: the open check of the data source's file, its writer's target,
 // and the unit run there.
 struct SqlUpload {
@@ -378,10 +396,11 @@ void CKivDBUpload::OdbcExec2(const Context& c, const UploadHeader& h, const std:
           [this](RequestUnit& done, const UnitEnd&) { log_.AddBlock(done.Lines()); });
       writers_.Submit(target, unit);
     }
-    if (const std::int32_t rc =
-            ReadDataFile(work.lines, dataFile, wide ? RecordForm::WideOrBytes : RecordForm::Ansi, plan.records);
+    if (const std::int32_t rc = ReadDataFile(work.lines, dataFile, wide ? RecordForm::WideOrBytes : RecordForm::Ansi,
+                                             plan.records, KeepsRecord(target) ? &plan.applied : nullptr);
         rc != 0)
       return rc;
+    work.target = target;
     return sql.Submit(target, std::move(plan), work.unit);
   }();
   KIVDB_DLG_TRACE_END(u"%d", work.code);
@@ -406,8 +425,11 @@ void CKivDBUpload::OdbcSelectExecW(const Context& c, const UploadHeader& h, cons
     plan.onFailure = h.args[3];
     for (const std::u16string* source : {&plan.statement, &plan.onSuccess, &plan.onFailure})
       if (!sql.Allowed(*source, target)) return kOdbcExec;
-    if (const std::int32_t rc = ReadDataFile(work.lines, dataFile, RecordForm::WideOrBytes, plan.records); rc != 0)
+    if (const std::int32_t rc = ReadDataFile(work.lines, dataFile, RecordForm::WideOrBytes, plan.records,
+                                             KeepsRecord(target) ? &plan.applied : nullptr);
+        rc != 0)
       return rc;
+    work.target = target;
     return sql.Submit(target, std::move(plan), work.unit);
   }();
   KIVDB_DLG_TRACE_END(u"%d", work.code);

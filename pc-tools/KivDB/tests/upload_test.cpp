@@ -200,6 +200,29 @@ TEST_P(Upload, SelectExecChoosesByWhetherTheQueryRan) {
   EXPECT_EQ(Orders(), "added|9\nold|3\nx'y|1; DROP TABLE [Orders$]\n");
 }
 
+// A pair stored by a server that died before its result line (its commit made, the pair left
+// in the upload folder) is reported from the source's record of stored pairs when it comes
+// again, and its rows are there once. Once reported, the record goes: the same bytes sent again
+// later are a new upload.
+TEST_P(Upload, APairStoredBeforeItsResultLineIsReportedNotAppliedAgain) {
+  Data("CREATE TABLE \"Log\" (code TEXT, qty TEXT);");
+  const std::u16string insert = u"INSERT INTO [Log$] (code, qty) VALUES ('%s','%s')";
+  Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", insert), Wide(u"a\t1\r\nb\t2\r\n"));
+  std::int32_t ok = 0;
+  std::int32_t err = 0;
+  ASSERT_EQ(upload_->OutFileToExcel(u"C:\\WORK\\PCOUT\\001_002_a.txt", ok, err), 0) << Logged();
+  ASSERT_EQ(ok, 2);
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_a.txt\r\n") << Logged();
+  EXPECT_EQ(Data("SELECT code || qty FROM \"Log\" ORDER BY code;"), "a1\nb2\n");
+  EXPECT_NE(Logged().find("Stored before( 001_002_a.txt): 2 records"), std::string::npos) << Logged();
+  writers_.Shutdown();  // the record's removal rides with the writer's next transaction
+  writers_.Open();
+  EXPECT_EQ(Data("SELECT count(*) FROM \"kiv$applied\";"), "0\n");
+  Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", insert), Wide(u"a\t1\r\nb\t2\r\n"));
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_a.txt\r\n") << Logged();
+  EXPECT_EQ(Data("SELECT code || qty FROM \"Log\" ORDER BY code;"), "a1\na1\nb2\nb2\n");
+}
+
 // A data file cut short (no line end after its last record, half a UTF-16 character) is refused
 // with 8002, which keeps the terminal's copy; a name with commas is one pair like any other, and
 // a header that lost its data file goes.

@@ -71,10 +71,14 @@ bool EndsWhole(std::string_view bytes, bool wide);
 enum class DataFileRead { Read, Unreadable, Torn };
 
 // Reads the data file (Windows path) into records: Unreadable when it cannot be opened, Torn
-// when it does not end whole (no records then).
-DataFileRead ReadUploadRecords(const std::u16string& path, RecordForm form, UploadRecords& records);
+// when it does not end whole (no records then). `bytes`, when given, receives the file's bytes.
+DataFileRead ReadUploadRecords(const std::u16string& path, RecordForm form, UploadRecords& records,
+                               std::string* bytes = nullptr);
 
-// The same check for a data file that is copied rather than read (appends).
-DataFileRead CheckDataFileWhole(const std::u16string& path, bool wide);
+// The same check for a data file that is copied rather than read (appends), with its bytes.
+DataFileRead CheckDataFileWhole(const std::u16string& path, bool wide, std::string* bytes = nullptr);
+
+// A file's bytes (Windows path); false when it cannot be read.
+bool ReadFileBytes(const std::u16string& path, std::string& bytes);
 
 }  // namespace kiv::db

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ class CKivDBUpload {
     RequestLog lines;
     std::function<void(PairWork&)> append;
     std::shared_ptr<UploadUnit> unit;
+    std::optional<SourceTarget> target;  // where the unit went
   };
   PairWork StartPair(const Context& c, const std::u16string& dataFile);
   // Waits for the pair's unit (or runs its append) and takes its outcome.
