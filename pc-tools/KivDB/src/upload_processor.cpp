@@ -25,6 +25,7 @@
 #include "source_writer.h"
 #include "upload_unit.h"
 #include "applied_pairs.h"
+#include "append_journal.h"
 
 namespace kiv::db {
 
@@ -71,6 +72,11 @@ void WriteKeys(const std::u16string& path, const char16_t* section, const KeyVal
 // ADDPATH names one folder below the upload folder: a plain name, never a path that leaves it.
 bool IsPlainFolderName(std::u16string_view name) {
   return !name.empty() && name != u"." && name != u".." && name.find_first_of(u"\\/:*?\"<>|") == std::u16string_view::npos;
+}
+
+// The journal of the uploads' appends, beside the program.
+std::u16string AppendJournalPath(const UploadSettings& settings) {
+  return kiv::path::Combine(settings.programFolder, u"KivDBAppended.txt");
 }
 
 // The SQL of a template source (the text before its TAB and index list).
@@ -169,6 +175,10 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
     std::sort(dataFiles.begin(), dataFiles.end(), [](const std::u16string& a, const std::u16string& b) {
       return kiv::text::ToUpper(a) < kiv::text::ToUpper(b);
     });
+    // Appends that died before their rename leave merged copies: they go before anything runs.
+    const auto journalFile = kiv::machine::ToHostPath(AppendJournalPath(s));
+    const AppendJournal journal(journalFile.value_or(std::filesystem::path()));
+    if (journalFile) journal.Recover();
     std::int32_t totalOk = 0;
     bool anyFailed = false;
     // The next pairs are read and handed to their writers while the earlier ones are applied,
@@ -224,6 +234,7 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
         // work (it rides with the writer's next transaction).
         if (work.code == 0 && work.unit && work.target)
           if (auto forget = work.unit->ForgetUnit()) writers_.Submit(*work.target, std::move(forget));
+        if (work.append) journal.Forget(file);
         log_.WriteLog(u"%s,%s=%6d,%s", (work.code == 0 ? c->Msg(8006) : c->Msg(8007)).c_str(), c->Msg(8008).c_str(),
                       work.ok, file.c_str());
       }
@@ -281,7 +292,8 @@ CKivDBUpload::PairWork CKivDBUpload::StartPair(const Context& c, const std::u16s
     } else if (cmd == u"FILE_APPEND" || cmd == u"FILE_APPEND_W") {
       // Appends run when their turn comes, in name order with the other pairs.
       work.append = [this, &c, headerPath, dataFile, wide = cmd == u"FILE_APPEND_W"](PairWork& w) {
-        AppendUpload append{log_, c.settings.openCheck, c.settings.programFolder, c.settings.appendRoots};
+        AppendUpload append{log_, c.settings.openCheck, c.settings.programFolder, c.settings.appendRoots,
+                            AppendJournalPath(c.settings)};
         w.code = wide ? FileAppendW(append, headerPath, dataFile, w.ok, w.err)
                       : FileAppend(append, headerPath, dataFile, w.ok, w.err);
       };

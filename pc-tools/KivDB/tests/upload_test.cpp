@@ -11,6 +11,7 @@
 
 #include "db_fixture.h"
 #include "kivdb/day_log.h"
+#include "kivdb/file_append.h"
 #include "kivdb/upload_files.h"
 #include "kivdb/upload_processor.h"
 #include "platform/text/utf16le.h"
@@ -221,6 +222,32 @@ TEST_P(Upload, APairStoredBeforeItsResultLineIsReportedNotAppliedAgain) {
   Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", insert), Wide(u"a\t1\r\nb\t2\r\n"));
   EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_a.txt\r\n") << Logged();
   EXPECT_EQ(Data("SELECT code || qty FROM \"Log\" ORDER BY code;"), "a1\na1\nb2\nb2\n");
+}
+
+// The same for appends: an append renamed over its target before the server died is reported
+// from the journal of appends, and the merged copy of one that died before its rename goes.
+TEST_P(Upload, AnAppendMadeBeforeItsResultLineIsReportedNotMadeAgain) {
+  MakeFile("C/data/append/t.txt", Wide(u"one\r\n"));
+  const std::string header = Header(u"FILE_APPEND_W", u"C:\\data\\append\\t.txt", u"");
+  Pair("001_002_a", header, Wide(u"two\r\n"));
+  AppendUpload append{log_, true, u"C:\\Kiv\\VUVUDUZ", {u"C:\\data\\append"}, u"C:\\Kiv\\VUVUDUZ\\KivDBAppended.txt"};
+  std::int32_t ok = 0;
+  std::int32_t err = 0;
+  ASSERT_EQ(FileAppendW(append, u"C:\\WORK\\PCOUT\\001_002_a.hdr", u"C:\\WORK\\PCOUT\\001_002_a.txt", ok, err), 0);
+  // The link program hands the pair over again; a merged copy of an append that died is left.
+  Pair("001_002_a", header, Wide(u"two\r\n"));
+  MakeFile("C/data/append/kivDEAD.tmp", "half");
+  MakeFile("C/Kiv/VUVUDUZ/KivDBAppended.txt",
+           Content("C/Kiv/VUVUDUZ/KivDBAppended.txt") + "001_002_z.txt\tx\t" + (root_ / "C/data/append/kivDEAD.tmp").string() +
+               "\t-\n");
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,1,0,001_002_a.txt\r\n") << Logged();
+  EXPECT_EQ(Content("C/data/append/t.txt"), Wide(u"one\r\ntwo\r\n"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/data/append/kivDEAD.tmp"));
+  EXPECT_NE(Logged().find("Appended before( 001_002_a.txt): 1 lines"), std::string::npos) << Logged();
+  // Reported, the append is forgotten: the same bytes sent again are appended again.
+  Pair("001_002_a", header, Wide(u"two\r\n"));
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,1,0,001_002_a.txt\r\n") << Logged();
+  EXPECT_EQ(Content("C/data/append/t.txt"), Wide(u"one\r\ntwo\r\ntwo\r\n"));
 }
 
 // A data file cut short (no line end after its last record, half a UTF-16 character) is refused
