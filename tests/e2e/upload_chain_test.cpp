@@ -9,7 +9,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -155,6 +159,13 @@ class UploadRoad : public kiv::testing::TempMachine {
     }
   }
   bool Exists(const std::string& relative) const { return fs::exists(root_ / relative); }
+  // A writer is inside a transaction on the book while its journal has a live header: a kept
+  // journal outlives its transactions with its header zeroed.
+  bool InsideBookTransaction() const {
+    std::ifstream in(root_ / "C/data/Book.sqlite-journal", std::ios::binary);
+    char head[8] = {};
+    return in.read(head, sizeof head) && std::any_of(std::begin(head), std::end(head), [](char c) { return c != 0; });
+  }
   std::string Pair(const std::string& name, const std::string& header, const std::string& data) {
     MakeFile("C/Kiv/SRC/" + name + ".hdr", header);
     MakeFile("C/Kiv/SRC/" + name + ".txt", data);
@@ -236,10 +247,11 @@ TEST_F(UploadRoad, KillNineInTheMiddleOfAFileLeavesItForTheRerun) {
   for (int i = 0; i < kRows; ++i) rows += "k" + std::to_string(i) + "\t1\r\n";
   Pair("001_002_big", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), rows);
   StartPrograms();
+  // The book was written before: its kept journal is there already, with a zeroed header.
+  SqliteBook("INSERT INTO Orders VALUES ('before', '1'); DELETE FROM Orders WHERE code = 'before';");
   const win::HANDLE flink = Start("KivFLink", u"/Y=USB /T");
-  // The server is inside the file's transaction once the book's journal exists.
   bool inside = false;
-  for (int waited = 0; waited < kBoundMs && !(inside = Exists("C/data/Book.sqlite-journal")); waited += 1) win::Sleep(1);
+  for (int waited = 0; waited < kBoundMs && !(inside = InsideBookTransaction()); waited += 1) win::Sleep(1);
   ASSERT_TRUE(inside);
   StopProcess(server_);
   // The chain ends with the data server's absence, not with success.
@@ -254,6 +266,115 @@ TEST_F(UploadRoad, KillNineInTheMiddleOfAFileLeavesItForTheRerun) {
   EXPECT_EQ(Content("C/Kiv/SRC/001_002.rst"), Utf16(u"[RESULT]\r\n01=0,200000,0,001_002_big.txt\r\n"));
   EXPECT_EQ(SqliteBook("SELECT count(*), count(DISTINCT code) FROM Orders;"), "200001|200001\n");
   EXPECT_FALSE(Exists("C/Kiv/SRC/001_002_big.txt"));
+}
+
+// The server processes uploads while it is stopped (the stop button, or between a stop and a
+// start), and an ADDPATH that leaves the upload folder ends the trigger with no success.
+TEST_F(UploadRoad, AStoppedServerStillProcessesUploadsAndARefusedAddPathIsNoSuccess) {
+  WriteKivDBIni();
+  Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), "stopped\t1\r\n");
+  StartPrograms();
+  const std::string tool = (kiv::process::ProgramFolder() / "kivmsg").string();
+  ASSERT_FALSE(RunAndCapture({tool, "--root", root_.string(), "send", "--title", "NELVO_KIVDB", "273", "1006",
+                              "--timeout", std::to_string(kBoundMs)},
+                             {"KIV_ROOT=" + root_.string()})
+                   .empty());  // WM_COMMAND: Stop
+  EXPECT_EQ(Finish(Start("KivFLink", u"/Y=USB /T")), 0u);
+  EXPECT_EQ(Content("C/Kiv/SRC/001_002.rst"), Utf16(u"[RESULT]\r\n01=0,1,0,001_002_a.txt\r\n"));
+  EXPECT_EQ(SqliteBook("SELECT qty FROM Orders WHERE code = 'stopped';"), "1\n");
+  EXPECT_EQ(Finish(Start("KivDBCmd", u"001_002 ..\\..\\data")), 9004u);
+}
+
+// Several pairs, small ones before large ones, into the book kept in SQLite, a book sent to
+// PostgreSQL and an appended file; the data server is killed at random moments of the chain,
+// many times, and started again. However the kills fall (inside a transaction, between a commit
+// and its result line, during an append's rename), the runs that follow store every record
+// exactly once.
+TEST_F(UploadRoad, KilledAtRandomMomentsEveryPairIsAppliedExactlyOnce) {
+  PostgresServer pg;
+  ASSERT_TRUE(pg.Start());
+  ASSERT_FALSE(pg.Psql("kivtest", "CREATE TABLE \"Log\" (code TEXT, qty TEXT);").empty());
+  SqliteBook("CREATE TABLE Log (code TEXT, qty TEXT);");
+  WriteKivDBIni("SOURCE01=C:\\data\\Remote.xls\r\nTARGET01=" + U8(pg.OdbcConnect()) + "\r\n");
+  const std::u16string insert = u"INSERT INTO [Log$] (code, qty) VALUES ('%s','%s')";
+  const std::u16string append = u"C:\\data\\append\\log.txt";
+  const auto rows = [](const std::string& prefix, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += prefix + std::to_string(i) + "\t1\r\n";
+    return text;
+  };
+  // One batch of pairs as a terminal sends them: (name, target, records); the records of pair x
+  // of batch n are coded "<n>x<i>".
+  const struct {
+    char name;
+    const char16_t* connect;  // null: appended to log.txt
+    int count;
+  } pairs[] = {{'a', kBook, 1},   {'b', kBook, 60000}, {'c', kPgBook, 1},  {'d', kPgBook, 20000},
+               {'e', kBook, 3},   {'f', nullptr, 1},   {'g', nullptr, 20000}};
+  int batch = 0;
+  int sqliteRows = 0;
+  int pgRows = 0;
+  std::string appended;
+  const auto sendBatch = [&] {
+    ++batch;
+    for (const auto& pair : pairs) {
+      const std::string prefix = std::to_string(batch) + pair.name;
+      const std::string name = std::string("001_002_") + static_cast<char>('0' + batch) + pair.name;
+      if (pair.connect == nullptr) {
+        Pair(name, Header(u"FILE_APPEND", append, u"", u""), rows(prefix, pair.count));
+        appended += rows(prefix, pair.count);
+      } else {
+        Pair(name, Header(u"ODBC_EXEC_W", pair.connect, u"", insert), rows(prefix, pair.count));
+        (pair.connect == std::u16string_view(kBook) ? sqliteRows : pgRows) += pair.count;
+      }
+    }
+  };
+  const auto sent = [&] {
+    for (const auto& entry : fs::directory_iterator(root_ / "C/Kiv/SRC"))
+      if (entry.path().extension() == ".txt") return true;
+    return false;
+  };
+  // A kill comes after a random time, or as soon as a pair's records show in its target (just
+  // after its commit or its rename, before its result line as often as not).
+  const auto shown = [&](std::size_t pick) {
+    const std::string code = std::to_string(batch) + "aecgf"[pick] + (pick == 3 ? "19999" : "0");
+    if (pick < 2) return SqliteBook("SELECT count(*) FROM Log WHERE code = '" + code + "';") == "1\n";
+    if (pick == 2) return pg.Psql("kivtest", "SELECT count(*) FROM \"Log\" WHERE code = '" + code + "'") == "1\nok\n";
+    return Content("C/data/append/log.txt").find(code + "\t") != std::string::npos;
+  };
+  std::mt19937 random(20261218);
+  std::uniform_int_distribution<int> moment(0, 1200);
+  std::uniform_int_distribution<std::size_t> which(0, 4);
+  for (int round = 0; round < 12; ++round) {
+    if (!sent()) sendBatch();
+    StartPrograms();
+    const win::HANDLE flink = Start("KivFLink", u"/Y=USB /T");
+    if (round % 2 == 0) {
+      win::Sleep(static_cast<win::DWORD>(moment(random)));
+    } else {
+      const std::size_t pick = which(random);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (std::chrono::steady_clock::now() < until && !shown(pick)) ::usleep(100);
+    }
+    ::kill(static_cast<pid_t>(win::GetProcessId(server_)), SIGKILL);
+    StopProcess(server_);
+    Finish(flink);
+  }
+  // A last run without a kill finishes what is left.
+  StartPrograms();
+  EXPECT_EQ(Finish(Start("KivFLink", u"/Y=USB /T")), 0u);
+  EXPECT_FALSE(sent());
+  EXPECT_GE(batch, 2);
+
+  EXPECT_EQ(SqliteBook("SELECT count(*), count(DISTINCT code) FROM Log;"),
+            std::to_string(sqliteRows) + "|" + std::to_string(sqliteRows) + "\n");
+  EXPECT_EQ(pg.Psql("kivtest", "SELECT count(*), count(DISTINCT code) FROM \"Log\""),
+            std::to_string(pgRows) + "|" + std::to_string(pgRows) + "\nok\n");
+  const std::string target = Content("C/data/append/log.txt");
+  EXPECT_TRUE(target == appended) << target.size() << " bytes, " << appended.size() << " sent";
+  // No merged copy of an append is left beside the target.
+  for (const auto& entry : fs::directory_iterator(root_ / "C/data/append"))
+    EXPECT_EQ(entry.path().filename(), "log.txt");
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "common/lang.h"
 #include "kivdb/append_roots.h"
 #include "kivdb/update_number.h"
+#include "kivdb/upload_files.h"
+#include "append_journal.h"
+#include "applied_pairs.h"
 #include "file_replace.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
@@ -85,8 +88,16 @@ File Open(const std::u16string& path, const char* mode) {
 
 unsigned StreamBits(const File& file) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(file.get())); }
 
+// The pair an upload's append belongs to, for the journal of appends.
+struct JournalStep {
+  const AppendJournal& journal;
+  std::u16string name;
+  std::u16string digest;
+};
+
 std::int32_t Append(CKivDBLog& log, const std::u16string& target, const std::u16string& dataFile,
-                    std::u16string_view mode, std::int32_t& ok, std::int32_t& err, LineForm form) {
+                    std::u16string_view mode, std::int32_t& ok, std::int32_t& err, LineForm form,
+                    const JournalStep* step = nullptr) {
   ok = err = 0;
   const std::lock_guard appending(AppendLock());
   // The data file first: a data file that cannot be read leaves the target as it was, also in
@@ -106,6 +117,12 @@ std::int32_t Append(CKivDBLog& log, const std::u16string& target, const std::u16
   char16_t newFile[win::MAX_PATH] = {};
   if (win::GetTempFileName(folder.c_str(), u"kiv", 0, newFile) == 0) {
     log.AddLog(u"GetTempFileName( %s)=0\n", folder.c_str());
+    return kAppendFailed;
+  }
+  const auto hostNew = kiv::machine::ToHostPath(newFile);
+  if (step != nullptr && (!hostNew || !step->journal.Begin(step->name, step->digest, *hostNew))) {
+    log.AddLog(u"Journal of appends( %s): not written\n", newFile);
+    win::DeleteFile(newFile);
     return kAppendFailed;
   }
   File old = fresh ? File() : Open(target, "rb");
@@ -149,11 +166,17 @@ std::int32_t Append(CKivDBLog& log, const std::u16string& target, const std::u16
   old.reset();
   // One rename puts the merged file in the target's place: readers see the old or the whole new
   // file, and there is no moment without the target.
-  const auto hostNew = kiv::machine::ToHostPath(newFile);
   const auto hostTarget = kiv::machine::ToHostPath(target);
+  // From the journal's line on, the rename alone decides whether the append happened.
+  if (step != nullptr && !step->journal.Ready(step->name, step->digest, *hostNew, ok)) {
+    log.AddLog(u"Journal of appends( %s): not written\n", newFile);
+    win::DeleteFile(newFile);
+    return kAppendFailed;
+  }
   if (!hostNew || !hostTarget || ::rename(hostNew->c_str(), hostTarget->c_str()) != 0) {
     log.AddLog(u"MoveFile( %s, %s)=%d\n", newFile, target.c_str(), 0);
     win::DeleteFile(newFile);
+    if (step != nullptr) step->journal.Forget(step->name);
     return kAppendFailed;
   }
   SyncFolderOf(*hostTarget);
@@ -185,7 +208,27 @@ std::int32_t UploadAppend(const AppendUpload& upload, const std::u16string& head
       return kAppendInUse;
     }
   }
-  return Append(upload.log, target, dataFile, mode, ok, err, form);
+  // A data file cut short is refused (the terminal keeps its copy); one that cannot be read fails
+  // as the append's own open does.
+  std::string bytes;
+  if (CheckDataFileWhole(dataFile, form == LineForm::Utf16, &bytes) == DataFileRead::Torn) {
+    upload.log.AddLog(u"Refused data file( %s): its last line has no line end\n", dataFile.c_str());
+    return kUploadNoDataFile;
+  }
+  if (upload.journal.empty()) return Append(upload.log, target, dataFile, mode, ok, err, form);
+  const auto journalFile = kiv::machine::ToHostPath(upload.journal);
+  if (!journalFile) return kAppendFailed;
+  std::string headerBytes;
+  ReadFileBytes(headerPath, headerBytes);
+  const AppendJournal journal(*journalFile);
+  const JournalStep step{journal, std::u16string(kiv::path::FindFileName(dataFile)), PairDigest(headerBytes, bytes)};
+  if (const std::optional<std::int32_t> appended = journal.Applied(step.name, step.digest)) {
+    // Appended by an earlier run whose result line was never written: reported, not appended again.
+    ok = *appended;
+    upload.log.AddLog(u"Appended before( %s): %d lines, reported from the journal of appends\n", step.name.c_str(), ok);
+    return 0;
+  }
+  return Append(upload.log, target, dataFile, mode, ok, err, form, &step);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "kivdb/kivdb_dlg.h"
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <csignal>
 
 #include "common/file_ops.h"
@@ -106,7 +109,10 @@ void CKivDBDlg::StartAcceptThread() {
     win::MessageBox(hwnd_, u"Already Start", u"KivDB", win::MB_OK);
     return;
   }
-  m_sockListen = kiv::ws::ListenOn(kiv::text::Utf16ToUtf8(settings_.bindAddress), settings_.port, settings_.count);
+  // Linux drops the connections a full queue cannot take without a word (Windows refuses them at
+  // once, and the client tries again): the queue is at least the system's usual one.
+  m_sockListen = kiv::ws::ListenOn(kiv::text::Utf16ToUtf8(settings_.bindAddress), settings_.port,
+                                   std::max<std::int32_t>(settings_.count, SOMAXCONN));
   if (m_sockListen < 0) {
     log_.AddLog(u"ws_openls( %d, %d)=%d\n", settings_.port, settings_.count, m_sockListen);
     return;
@@ -125,9 +131,11 @@ void CKivDBDlg::StartAcceptThread() {
 void CKivDBDlg::OnBtnStop() {
   KIVDB_DLG_TRACE_START(u"CKivDBDlg::OnBtnStop", u"");
   StopAcceptThread();
-  // An upload under way finishes on the writers before they close.
+  // An upload under way finishes on the writers before they close. Uploads and requests
+  // accepted before the stop are still processed while the server is stopped: the writers
+  // take units again at once, on connections of their own.
   upload_->Drain();
-  writers_->Shutdown();
+  writers_->CloseConnections();
   // A server that only answers requests writes no entries of its own: its lines go out here.
   log_.FlushPending(u"KivDB stop");
   KIVDB_DLG_TRACE_END(u"%d", 0);
@@ -143,6 +151,7 @@ void CKivDBDlg::OnDestroy() {
   KIVDB_DLG_TRACE_START(u"CKivDBDlg::OnDestroy", u"");
   win::KillTimer(hwnd_, kPurgeTimer);
   OnBtnStop();
+  writers_->Shutdown();
   KIVDB_DLG_TRACE_END(u"%d", 0);
 }
 

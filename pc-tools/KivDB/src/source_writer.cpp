@@ -320,6 +320,16 @@ void WriterPool::Shutdown() {
   JoinRetired();
 }
 
+void WriterPool::CloseConnections() {
+  std::map<std::string, std::unique_ptr<Writer>> writers;
+  {
+    const std::lock_guard lock(mutex_);
+    writers.swap(writers_);
+  }
+  writers.clear();  // each drains its queue, then ends
+  JoinRetired();
+}
+
 void WriterPool::Open() {
   const std::lock_guard lock(mutex_);
   open_ = true;

@@ -41,6 +41,9 @@ class WriterPool {
   // from then on until Open.
   void Shutdown();
   void Open();
+  // Finishes every queued unit and closes the connections, taking units all the while: a unit
+  // handed over meanwhile starts a writer of its own.
+  void CloseConnections();
 
  private:
   class Writer;

@@ -96,13 +96,12 @@ UploadRecords SplitUploadRecords(std::string_view bytes, RecordForm form) {
   return records;
 }
 
-bool ReadUploadRecords(const std::u16string& path, RecordForm form, UploadRecords& records) {
-  records = {};
+bool ReadFileBytes(const std::u16string& path, std::string& bytes) {
+  bytes.clear();
   const auto host = kiv::machine::ToHostPath(path);
   if (!host) return false;
   std::ifstream in(*host, std::ios::binary);
   if (!in) return false;
-  std::string bytes;
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);
@@ -111,9 +110,40 @@ bool ReadUploadRecords(const std::u16string& path, RecordForm form, UploadRecord
     in.read(bytes.data(), size);
     bytes.resize(static_cast<std::size_t>(in.gcount()));
   }
-  if (in.bad()) return false;
+  return !in.bad();
+}
+
+namespace {
+
+bool StartsWide(std::string_view bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
+
+}  // namespace
+
+bool EndsWhole(std::string_view bytes, bool wide) {
+  if (!wide) return bytes.empty() || bytes.back() == '\n';
+  if (bytes.size() % 2 != 0) return false;
+  return bytes.size() <= 2 || (bytes[bytes.size() - 2] == '\n' && bytes.back() == '\0');
+}
+
+DataFileRead ReadUploadRecords(const std::u16string& path, RecordForm form, UploadRecords& records,
+                               std::string* keep) {
+  records = {};
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) return DataFileRead::Unreadable;
+  if (!EndsWhole(bytes, form == RecordForm::WideOrBytes && StartsWide(bytes))) return DataFileRead::Torn;
   records = SplitUploadRecords(bytes, form);
-  return true;
+  if (keep != nullptr) *keep = std::move(bytes);
+  return DataFileRead::Read;
+}
+
+DataFileRead CheckDataFileWhole(const std::u16string& path, bool wide, std::string* keep) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) return DataFileRead::Unreadable;
+  if (!EndsWhole(bytes, wide)) return DataFileRead::Torn;
+  if (keep != nullptr) *keep = std::move(bytes);
+  return DataFileRead::Read;
 }
 
 }  // namespace kiv::db

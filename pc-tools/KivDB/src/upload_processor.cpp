@@ -24,6 +24,8 @@
 #include "serial_worker.h"
 #include "source_writer.h"
 #include "upload_unit.h"
+#include "applied_pairs.h"
+#include "append_journal.h"
 
 namespace kiv::db {
 
@@ -72,8 +74,39 @@ bool IsPlainFolderName(std::u16string_view name) {
   return !name.empty() && name != u"." && name != u".." && name.find_first_of(u"\\/:*?\"<>|") == std::u16string_view::npos;
 }
 
+// The journal of the uploads' appends, beside the program.
+std::u16string AppendJournalPath(const UploadSettings& settings) {
+  return kiv::path::Combine(settings.programFolder, u"KivDBAppended.txt");
+}
+
 // The SQL of a template source (the text before its TAB and index list).
 std::u16string_view TemplateSql(std::u16string_view source) { return source.substr(0, source.find(u'\t')); }
+
+// The records of a data file; 8002 when it cannot be read or was cut short (the terminal then
+// keeps its copy and sends it again). With `applied`, the pair's key in the data source's record
+// of stored pairs is made from the header's and the data file's bytes.
+std::int32_t ReadDataFile(RequestLog& log, const std::u16string& dataFile, RecordForm form, UploadRecords& records,
+                          std::optional<AppliedKey>* applied) {
+  std::string bytes;
+  switch (ReadUploadRecords(dataFile, form, records, applied != nullptr ? &bytes : nullptr)) {
+    case DataFileRead::Read:
+      if (applied != nullptr) {
+        std::u16string header = dataFile;
+        kiv::path::RenameExtension(header, u".hdr");
+        std::string headerBytes;
+        ReadFileBytes(header, headerBytes);
+        *applied = AppliedKey{std::u16string(kiv::path::FindFileName(dataFile)), PairDigest(headerBytes, bytes)};
+      }
+      return 0;
+    case DataFileRead::Unreadable:
+      log.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
+      return kUploadNoDataFile;
+    case DataFileRead::Torn:
+      break;
+  }
+  log.AddLog(u"Refused data file( %s): its last line has no line end\n", dataFile.c_str());
+  return kUploadNoDataFile;
+}
 
 }  // namespace
 
@@ -142,6 +175,10 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
     std::sort(dataFiles.begin(), dataFiles.end(), [](const std::u16string& a, const std::u16string& b) {
       return kiv::text::ToUpper(a) < kiv::text::ToUpper(b);
     });
+    // Appends that died before their rename leave merged copies: they go before anything runs.
+    const auto journalFile = kiv::machine::ToHostPath(AppendJournalPath(s));
+    const AppendJournal journal(journalFile.value_or(std::filesystem::path()));
+    if (journalFile) journal.Recover();
     std::int32_t totalOk = 0;
     bool anyFailed = false;
     // The next pairs are read and handed to their writers while the earlier ones are applied,
@@ -193,14 +230,34 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
         kiv::path::RenameExtension(header, u".hdr");
         win::DeleteFile(header.c_str());
         win::DeleteFile(dataPath.c_str());
+        // The result line is written and the pair gone: its record of being stored has done its
+        // work (it rides with the writer's next transaction).
+        if (work.code == 0 && work.unit && work.target)
+          if (auto forget = work.unit->ForgetUnit()) writers_.Submit(*work.target, std::move(forget));
+        if (work.append) journal.Forget(file);
         log_.WriteLog(u"%s,%s=%6d,%s", (work.code == 0 ? c->Msg(8006) : c->Msg(8007)).c_str(), c->Msg(8008).c_str(),
                       work.ok, file.c_str());
       }
     }
+    // Headers without a data file are never processed: left here they would stay for ever.
+    if (const win::HANDLE find = win::FindFirstFile(kiv::path::Combine(folder, name + u"_*.hdr").c_str(), &found);
+        find != win::INVALID_HANDLE_VALUE) {
+      do {
+        std::u16string data = kiv::path::Combine(folder, found.cFileName);
+        kiv::path::RenameExtension(data, u".txt");
+        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            win::GetFileAttributes(data.c_str()) == win::INVALID_FILE_ATTRIBUTES)
+          win::DeleteFile(kiv::path::Combine(folder, found.cFileName).c_str());
+      } while (win::FindNextFile(find, &found));
+      win::FindClose(find);
+    }
     if (totalOk > 0 || !anyFailed)
       ExecNaviOkMsg(*c, kiv::text::Format(u"%s%d%s", c->Msg(8009).c_str(), totalOk, c->Msg(8010).c_str()));
   }
-  if (wParam != 0) kiv::trigger::CloseWithCode(static_cast<win::HWND>(wParam), kiv::trigger::kKivDBCmdTitle, 0);
+  // A refused ADDPATH processed nothing: the trigger must not end as a completed upload does.
+  if (wParam != 0)
+    kiv::trigger::CloseWithCode(static_cast<win::HWND>(wParam), kiv::trigger::kKivDBCmdTitle,
+                                refused ? kAddPathRefused : 0);
   KIVDB_DLG_TRACE_END(u"%d", 0);
 }
 
@@ -235,7 +292,8 @@ CKivDBUpload::PairWork CKivDBUpload::StartPair(const Context& c, const std::u16s
     } else if (cmd == u"FILE_APPEND" || cmd == u"FILE_APPEND_W") {
       // Appends run when their turn comes, in name order with the other pairs.
       work.append = [this, &c, headerPath, dataFile, wide = cmd == u"FILE_APPEND_W"](PairWork& w) {
-        AppendUpload append{log_, c.settings.openCheck, c.settings.programFolder, c.settings.appendRoots};
+        AppendUpload append{log_, c.settings.openCheck, c.settings.programFolder, c.settings.appendRoots,
+                            AppendJournalPath(c.settings)};
         w.code = wide ? FileAppendW(append, headerPath, dataFile, w.ok, w.err)
                       : FileAppend(append, headerPath, dataFile, w.ok, w.err);
       };
@@ -271,6 +329,9 @@ void CKivDBUpload::LogPair(const PairWork& work) {
 }
 
 namespace {
+
+// A text folder's files hold tables only: it keeps no record of stored pairs.
+bool KeepsRecord(const SourceTarget& target) { return target.kind != SourceKind::TextFolder; }
 
 // What the SQL handlers share: the open check of the data source's file, its writer's target,
 // and the unit run there.
@@ -347,10 +408,11 @@ void CKivDBUpload::OdbcExec2(const Context& c, const UploadHeader& h, const std:
           [this](RequestUnit& done, const UnitEnd&) { log_.AddBlock(done.Lines()); });
       writers_.Submit(target, unit);
     }
-    if (!ReadUploadRecords(dataFile, wide ? RecordForm::WideOrBytes : RecordForm::Ansi, plan.records)) {
-      work.lines.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
-      return kUploadNoDataFile;
-    }
+    if (const std::int32_t rc = ReadDataFile(work.lines, dataFile, wide ? RecordForm::WideOrBytes : RecordForm::Ansi,
+                                             plan.records, KeepsRecord(target) ? &plan.applied : nullptr);
+        rc != 0)
+      return rc;
+    work.target = target;
     return sql.Submit(target, std::move(plan), work.unit);
   }();
   KIVDB_DLG_TRACE_END(u"%d", work.code);
@@ -375,10 +437,11 @@ void CKivDBUpload::OdbcSelectExecW(const Context& c, const UploadHeader& h, cons
     plan.onFailure = h.args[3];
     for (const std::u16string* source : {&plan.statement, &plan.onSuccess, &plan.onFailure})
       if (!sql.Allowed(*source, target)) return kOdbcExec;
-    if (!ReadUploadRecords(dataFile, RecordForm::WideOrBytes, plan.records)) {
-      work.lines.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
-      return kUploadNoDataFile;
-    }
+    if (const std::int32_t rc = ReadDataFile(work.lines, dataFile, RecordForm::WideOrBytes, plan.records,
+                                             KeepsRecord(target) ? &plan.applied : nullptr);
+        rc != 0)
+      return rc;
+    work.target = target;
     return sql.Submit(target, std::move(plan), work.unit);
   }();
   KIVDB_DLG_TRACE_END(u"%d", work.code);

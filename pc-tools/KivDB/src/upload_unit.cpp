@@ -27,6 +27,37 @@ bool UploadUnit::Run(CKivOdbc& odbc) {
   ok_ = 0;
   code_ = 0;
   lines_.Clear();
+  if (plan_.applied) {
+    bool found = false;
+    std::int32_t stored = 0;
+    if (!LookUpApplied(odbc, *plan_.applied, found, stored)) return FailRecord(odbc, u"look-up");
+    if (found) {
+      // Stored by an earlier run whose result line was never written: reported, not applied again.
+      ok_ = stored;
+      lines_.AddLog(u"Stored before( %s): %d records, reported from the record of stored pairs\n",
+                    plan_.applied->name.c_str(), stored);
+      return true;
+    }
+  }
+  if (!RunRecords(odbc)) return false;
+  if (plan_.applied && !RecordApplied(odbc, *plan_.applied, ok_)) return FailRecord(odbc, u"record");
+  return true;
+}
+
+bool UploadUnit::FailRecord(CKivOdbc& odbc, const char16_t* step) {
+  std::u16string error;
+  odbc.GetSQLErrMsg(error);
+  lines_.AddLog(u"kiv$applied %s( %s)=%d\n", step, plan_.applied->name.c_str(), kOdbcExec);
+  lines_.AddLog(u"%s\n", error.c_str());
+  ok_ = 0;
+  return Fail(kOdbcExec);
+}
+
+std::shared_ptr<UnitOfWork> UploadUnit::ForgetUnit() const {
+  return plan_.applied ? std::make_shared<ForgetApplied>(*plan_.applied) : nullptr;
+}
+
+bool UploadUnit::RunRecords(CKivOdbc& odbc) {
   std::u16string result;
   if (plan_.tableDelete) {
     odbc.AllowRewriteOf(plan_.tableDelete->table);
@@ -149,9 +180,10 @@ bool UploadUnit::RunRecord(CKivOdbc& odbc, std::u16string_view record) {
   const SqlTemplate* form = &statement_;
   if (plan_.kind == UploadPlan::Kind::SelectExec) {
     SqlStatement query;
-    if (!fill(plan_.statement, statement_, query)) return Fail(kOdbcExec);
     std::u16string rows;
-    const bool ran = odbc.Select(query, rows) == kOdbcOk;
+    // A query the record cannot fill is a query that could not run: the record takes the
+    // failure template, as the rows after it do theirs.
+    const bool ran = fill(plan_.statement, statement_, query) && odbc.Select(query, rows) == kOdbcOk;
     // The choice rests on whether the query could run, not on the rows it found.
     chosen = ran ? &plan_.onSuccess : &plan_.onFailure;
     form = ran ? &onSuccess_ : &onFailure_;

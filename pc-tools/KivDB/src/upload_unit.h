@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <future>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "kivdb/kiv_odbc.h"
 #include "kivdb/sql_template.h"
 #include "kivdb/upload_files.h"
+#include "applied_pairs.h"
 #include "unit_of_work.h"
 
 namespace kiv::db {
@@ -41,6 +43,9 @@ struct UploadPlan {
   // Records of a plain INSERT may run several to a statement: the target rolls a failed
   // statement back alone (SQLite, PostgreSQL's driver), so a failing batch runs again row by row.
   bool joinInserts = false;
+  // The pair's key in the data source's record of stored pairs; none where the source keeps no
+  // such record (text folders).
+  std::optional<AppliedKey> applied;
 };
 
 class UploadUnit : public UnitOfWork {
@@ -60,6 +65,9 @@ class UploadUnit : public UnitOfWork {
   // Records of the data file.
   std::size_t Records() const { return plan_.records.size(); }
   const RequestLog& Lines() const { return lines_; }
+  // The unit that removes the pair's record once its result line is written; null when the
+  // source keeps no record.
+  std::shared_ptr<UnitOfWork> ForgetUnit() const;
 
  private:
   // Joined inserts: one record's filled statement, its values in `values_`.
@@ -70,6 +78,9 @@ class UploadUnit : public UnitOfWork {
   };
 
   bool Fail(std::int32_t code);
+  bool RunRecords(CKivOdbc& odbc);
+  // Fails the unit with the driver's error for a statement of the record of stored pairs.
+  bool FailRecord(CKivOdbc& odbc, const char16_t* step);
   bool RunRecord(CKivOdbc& odbc, std::u16string_view record);
   bool RunJoined(CKivOdbc& odbc);
   bool RunRows(CKivOdbc& odbc, std::size_t begin, std::size_t end, std::size_t tuple);

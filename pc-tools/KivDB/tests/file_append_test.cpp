@@ -78,7 +78,7 @@ TEST_F(FileAppendTest, ThePlaceholderBecomesOneNumberOfItsWidthPerLine) {
 }
 
 TEST_F(FileAppendTest, UploadTargetsOutsideTheAppendFoldersOrInUseAreRefused) {
-  const AppendUpload upload{log_, true, u"C:\\Kiv", {u"C:\\data\\append"}};
+  const AppendUpload upload{log_, true, u"C:\\Kiv", {u"C:\\data\\append"}, {}};
   const struct {
     std::string arg1;
     std::int32_t result;

@@ -11,6 +11,7 @@
 
 #include "db_fixture.h"
 #include "kivdb/day_log.h"
+#include "kivdb/file_append.h"
 #include "kivdb/upload_files.h"
 #include "kivdb/upload_processor.h"
 #include "platform/text/utf16le.h"
@@ -188,9 +189,86 @@ TEST_P(Upload, SelectExecChoosesByWhetherTheQueryRan) {
   Pair("001_002_b",
        Header(u"ODBC_SELECT_EXEC_W", kBook, u"SELECT code FROM [Missing$] WHERE code = '%s'", u"", kInsert),
        Wide(u"added\t9\r\n"));
-  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_a.txt\r\n02=0,1,0,001_002_b.txt\r\n") << Logged();
+  // A record the query cannot take (an unquoted value that is no number) is a query that could
+  // not run: that record takes the other template, the good ones theirs.
+  Pair("001_002_c",
+       Header(u"ODBC_SELECT_EXEC_W", kBook, u"SELECT code FROM [Orders$] WHERE code = '%s' AND length(qty) = %s",
+              u"UPDATE [Orders$] SET qty = '3' WHERE code = '%s'", kInsert),
+       Wide(u"old\t1\r\nx'y\t1; DROP TABLE [Orders$]\r\n"));
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_a.txt\r\n02=0,1,0,001_002_b.txt\r\n03=0,2,0,001_002_c.txt\r\n")
+      << Logged();
   // "new" was not found, but its query ran: the update that touches nothing counts.
-  EXPECT_EQ(Orders(), "added|9\nold|2\n");
+  EXPECT_EQ(Orders(), "added|9\nold|3\nx'y|1; DROP TABLE [Orders$]\n");
+}
+
+// A pair stored by a server that died before its result line (its commit made, the pair left
+// in the upload folder) is reported from the source's record of stored pairs when it comes
+// again, and its rows are there once. Once reported, the record goes: the same bytes sent again
+// later are a new upload.
+TEST_P(Upload, APairStoredBeforeItsResultLineIsReportedNotAppliedAgain) {
+  Data("CREATE TABLE \"Log\" (code TEXT, qty TEXT);");
+  const std::u16string insert = u"INSERT INTO [Log$] (code, qty) VALUES ('%s','%s')";
+  Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", insert), Wide(u"a\t1\r\nb\t2\r\n"));
+  std::int32_t ok = 0;
+  std::int32_t err = 0;
+  ASSERT_EQ(upload_->OutFileToExcel(u"C:\\WORK\\PCOUT\\001_002_a.txt", ok, err), 0) << Logged();
+  ASSERT_EQ(ok, 2);
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_a.txt\r\n") << Logged();
+  EXPECT_EQ(Data("SELECT code || qty FROM \"Log\" ORDER BY code;"), "a1\nb2\n");
+  EXPECT_NE(Logged().find("Stored before( 001_002_a.txt): 2 records"), std::string::npos) << Logged();
+  writers_.Shutdown();  // the record's removal rides with the writer's next transaction
+  writers_.Open();
+  EXPECT_EQ(Data("SELECT count(*) FROM \"kiv$applied\";"), "0\n");
+  Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", insert), Wide(u"a\t1\r\nb\t2\r\n"));
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_a.txt\r\n") << Logged();
+  EXPECT_EQ(Data("SELECT code || qty FROM \"Log\" ORDER BY code;"), "a1\na1\nb2\nb2\n");
+}
+
+// The same for appends: an append renamed over its target before the server died is reported
+// from the journal of appends, and the merged copy of one that died before its rename goes.
+TEST_P(Upload, AnAppendMadeBeforeItsResultLineIsReportedNotMadeAgain) {
+  MakeFile("C/data/append/t.txt", Wide(u"one\r\n"));
+  const std::string header = Header(u"FILE_APPEND_W", u"C:\\data\\append\\t.txt", u"");
+  Pair("001_002_a", header, Wide(u"two\r\n"));
+  AppendUpload append{log_, true, u"C:\\Kiv\\VUVUDUZ", {u"C:\\data\\append"}, u"C:\\Kiv\\VUVUDUZ\\KivDBAppended.txt"};
+  std::int32_t ok = 0;
+  std::int32_t err = 0;
+  ASSERT_EQ(FileAppendW(append, u"C:\\WORK\\PCOUT\\001_002_a.hdr", u"C:\\WORK\\PCOUT\\001_002_a.txt", ok, err), 0);
+  // The link program hands the pair over again; a merged copy of an append that died is left.
+  Pair("001_002_a", header, Wide(u"two\r\n"));
+  MakeFile("C/data/append/kivDEAD.tmp", "half");
+  MakeFile("C/Kiv/VUVUDUZ/KivDBAppended.txt",
+           Content("C/Kiv/VUVUDUZ/KivDBAppended.txt") + "001_002_z.txt\tx\t" + (root_ / "C/data/append/kivDEAD.tmp").string() +
+               "\t-\n");
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,1,0,001_002_a.txt\r\n") << Logged();
+  EXPECT_EQ(Content("C/data/append/t.txt"), Wide(u"one\r\ntwo\r\n"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/data/append/kivDEAD.tmp"));
+  EXPECT_NE(Logged().find("Appended before( 001_002_a.txt): 1 lines"), std::string::npos) << Logged();
+  // Reported, the append is forgotten: the same bytes sent again are appended again.
+  Pair("001_002_a", header, Wide(u"two\r\n"));
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,1,0,001_002_a.txt\r\n") << Logged();
+  EXPECT_EQ(Content("C/data/append/t.txt"), Wide(u"one\r\ntwo\r\ntwo\r\n"));
+}
+
+// A data file cut short (no line end after its last record, half a UTF-16 character) is refused
+// with 8002, which keeps the terminal's copy; a name with commas is one pair like any other, and
+// a header that lost its data file goes.
+TEST_P(Upload, TornDataFilesAreRefusedAndOrphanedHeadersGo) {
+  MakeFile("C/data/append/t.txt", Wide(u"one\r\n"));
+  const std::string wide = Wide(u"b1\t1\r\nb2\t2\r\n");
+  Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), "a1\t1\r\na2\t2");
+  Pair("001_002_b", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), wide.substr(0, wide.size() - 1));
+  Pair("001_002_c", Header(u"FILE_APPEND_W", u"C:\\data\\append\\t.txt", u""), Wide(u"two\r\nthr"));
+  Pair("001_002_d", Header(u"FILE_APPEND", u"C:\\data\\append\\n.txt", u""), "x\r\ny");
+  Pair("001_002_e,1,2", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), "e,1\t5\r\n");
+  MakeFile("C/WORK/PCOUT/001_002_orphan.hdr", Header(u"ODBC_EXEC_W", kBook, u"", kInsert));
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=8002,0,0,001_002_a.txt\r\n02=8002,0,0,001_002_b.txt\r\n"
+                       "03=8002,0,0,001_002_c.txt\r\n04=8002,0,0,001_002_d.txt\r\n05=0,1,0,001_002_e,1,2.txt\r\n")
+      << Logged();
+  EXPECT_EQ(Orders(), "e,1|5\nold|1\n");
+  EXPECT_EQ(Content("C/data/append/t.txt"), Wide(u"one\r\n"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/data/append/n.txt"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/WORK/PCOUT/001_002_orphan.hdr"));
 }
 
 TEST_P(Upload, HeadersReachNothingOutsideTheirRootsAndRefusedStatementsDoNotRun) {
@@ -256,6 +334,29 @@ TEST(UploadFiles, RecordsAreWholeLines) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.bytes.substr(0, 20));
     EXPECT_EQ(Lines(SplitUploadRecords(row.bytes, row.form)), row.records);
+  }
+}
+
+TEST(UploadFiles, OnlyFilesThatEndAfterALineEndAreWhole) {
+  const struct {
+    std::string bytes;
+    bool wide;
+    bool whole;
+  } rows[] = {
+      {"", false, true},
+      {"a\r\n", false, true},
+      {"a\n\n", false, true},
+      {"a\r\nb", false, false},
+      {"a\r", false, false},
+      {"\xFF\xFE", true, true},
+      {std::string("\xFF\xFE" "a\0\r\0\n\0", 8), true, true},
+      {std::string("\xFF\xFE" "a\0\r\0\n", 7), true, false},
+      {std::string("\xFF\xFE" "a\0\r\0", 6), true, false},
+      {std::string("\xFF\xFE" "\n\x30", 4), true, false},  // U+300A, not a line end
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.bytes);
+    EXPECT_EQ(EndsWhole(row.bytes, row.wide), row.whole);
   }
 }
 

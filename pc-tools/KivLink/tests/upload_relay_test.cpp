@@ -220,6 +220,39 @@ TEST_F(UploadChain, TheTerminalsPairsGoOverOnceAndTheResultComesBack) {
   EXPECT_TRUE(Exists("C/Kiv/SRC/001_003_c.txt"));
 }
 
+TEST_F(UploadChain, ReportedNamesAreWholeAndHeadersWithoutDataGo) {
+  for (const char* name : {"001_002_a,b", "001_002_a"}) {
+    MakeFile(std::string("C/Kiv/SRC/") + name + ".txt", "row\r\n");
+    MakeFile(std::string("C/Kiv/SRC/") + name + ".hdr", "[DATA]\r\nEND=1\r\n");
+  }
+  MakeFile("C/Kiv/SRC/001_002_lost.hdr", "[DATA]\r\nEND=1\r\n");
+  MakeFile("C/Kiv/SRC/001_003_lost.hdr", "[DATA]\r\nEND=1\r\n");
+  DataServerWindow server(root_ / "C/WORK/PCOUT", Utf16Ini(u"[RESULT]\r\n01=0,1,0,001_002_a,b.txt\r\n"));
+  StartLink();
+  EXPECT_EQ(Run("KivFLink", u"x /T"), 0u);
+  // The name holds commas: the pair reported is the one taken out, not one cut at a comma.
+  EXPECT_FALSE(Exists("C/Kiv/SRC/001_002_a,b.txt"));
+  EXPECT_FALSE(Exists("C/Kiv/SRC/001_002_a,b.hdr"));
+  EXPECT_TRUE(Exists("C/Kiv/SRC/001_002_a.txt"));
+  EXPECT_TRUE(Exists("C/Kiv/SRC/001_002_a.hdr"));
+  EXPECT_FALSE(Exists("C/Kiv/SRC/001_002_lost.hdr"));
+  EXPECT_TRUE(Exists("C/Kiv/SRC/001_003_lost.hdr"));
+}
+
+TEST_F(UploadChain, OneFolderForSrcAndDstIsRefusedAndKeepsTheUploads) {
+  // Neither folder set: both are the program folder.
+  MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "[COMMON]\r\nIF=NEW_ETHERNET\r\n[ETHERNET]\r\nMAX_IO=1\r\nPORTNO=" +
+                                            std::to_string(kiv::testing::FreeLoopbackPort()) + "\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/001_002_a.txt", "row\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/001_002_a.hdr", "[DATA]\r\nEND=1\r\n");
+  DataServerWindow server(root_ / "C/Kiv/VUVUDUZ", Utf16Ini(u"[RESULT]\r\n"));
+  StartLink();
+  EXPECT_EQ(Run("KivFLink", u"x /T"), kSameFolders);
+  EXPECT_EQ(server.Requests(), 0);
+  EXPECT_TRUE(Exists("C/Kiv/VUVUDUZ/001_002_a.txt"));
+  EXPECT_TRUE(Exists("C/Kiv/VUVUDUZ/001_002_a.hdr"));
+}
+
 TEST_F(UploadChain, NoWaitOutlivesThePeerAndAFailedStartIsNoSuccess) {
   StartLink();
   {

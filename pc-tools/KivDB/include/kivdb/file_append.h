@@ -49,6 +49,9 @@ struct AppendUpload {
   bool openCheck = true;
   std::u16string programFolder;
   std::vector<std::u16string> appendRoots;  // the only folders an upload may append in
+  // The journal of appends (Windows path), which makes an upload's append happen once however
+  // often its pair is processed; empty: none.
+  std::u16string journal;
 };
 
 // The upload handlers: target ARG1 and mode ARG2 of the header's [DATA], the open check, then

@@ -13,6 +13,10 @@
 
 namespace kiv::db {
 
+// Message numbers of KivMsgDM.ini the upload uses.
+inline constexpr std::int32_t kUploadIncomplete = 8001;
+inline constexpr std::int32_t kUploadNoDataFile = 8002;
+
 // Characters a header value may hold: ODBC_SELECT_EXEC_W's templates are longer.
 inline constexpr std::size_t kHeaderValueChars = 1023;
 inline constexpr std::size_t kSelectExecValueChars = 4095;
@@ -59,7 +63,22 @@ class UploadRecords {
 // as text); a last line without a line end counts.
 UploadRecords SplitUploadRecords(std::string_view bytes, RecordForm form);
 
-// Reads the data file (Windows path) into records; false when it cannot be opened.
-bool ReadUploadRecords(const std::u16string& path, RecordForm form, UploadRecords& records);
+// Whether a data file's bytes end where a file written whole ends: empty, or after a line end
+// (in UTF-16LE, `wide`, after a whole last character too). A copy cut short ends elsewhere, and
+// storing it would lose the rest of its last record while the terminal deletes its own copy.
+bool EndsWhole(std::string_view bytes, bool wide);
+
+enum class DataFileRead { Read, Unreadable, Torn };
+
+// Reads the data file (Windows path) into records: Unreadable when it cannot be opened, Torn
+// when it does not end whole (no records then). `bytes`, when given, receives the file's bytes.
+DataFileRead ReadUploadRecords(const std::u16string& path, RecordForm form, UploadRecords& records,
+                               std::string* bytes = nullptr);
+
+// The same check for a data file that is copied rather than read (appends), with its bytes.
+DataFileRead CheckDataFileWhole(const std::u16string& path, bool wide, std::string* bytes = nullptr);
+
+// A file's bytes (Windows path); false when it cannot be read.
+bool ReadFileBytes(const std::u16string& path, std::string& bytes);
 
 }  // namespace kiv::db

@@ -10,12 +10,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kivdb/day_log.h"
 #include "kivdb/source_map.h"
 #include "kivdb/statement_policy.h"
+#include "kivdb/upload_files.h"
 #include "platform/base/types.h"
 
 namespace kiv::db {
@@ -23,11 +25,11 @@ namespace kiv::db {
 class WriterPool;
 class SerialWorker;
 class UploadUnit;
-struct UploadHeader;
 
-// Message numbers of KivMsgDM.ini the upload uses.
-inline constexpr std::int32_t kUploadIncomplete = 8001;
-inline constexpr std::int32_t kUploadNoDataFile = 8002;
+
+// KivDBCmd's exit code for an upload whose ADDPATH leaves the upload folder: nothing was
+// processed.
+inline constexpr std::uint32_t kAddPathRefused = 9004;
 
 struct UploadSettings {
   std::u16string programFolder;
@@ -71,6 +73,7 @@ class CKivDBUpload {
     RequestLog lines;
     std::function<void(PairWork&)> append;
     std::shared_ptr<UploadUnit> unit;
+    std::optional<SourceTarget> target;  // where the unit went
   };
   PairWork StartPair(const Context& c, const std::u16string& dataFile);
   // Waits for the pair's unit (or runs its append) and takes its outcome.

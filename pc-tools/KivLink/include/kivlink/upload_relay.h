@@ -12,6 +12,8 @@ namespace kiv::link {
 // The exit code given for a KivDBCmd that could not be started: never 0, which would tell the
 // terminal its files were processed.
 inline constexpr std::uint32_t kDbCmdNotStarted = 9003;
+// The code given when SRC and DST are one folder: the relay would delete the uploads it hands over.
+inline constexpr std::uint32_t kSameFolders = 9005;
 
 struct RelayFolders {
   std::u16string programFolder;  // where KivDBCmd lies
