@@ -1,0 +1,242 @@
+// The display module's side on the window thread: which thread shows, the frames it paints, and
+// the host input it hands to the windows. Loaded by the platform in window mode only.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host_windows.h"
+#include "platform/display/display.h"
+#include "platform/drawing/canvas.h"
+#include "platform/machine/machine.h"
+#include "platform/paint/paint.h"
+#include "platform/process/process.h"
+#include "platform/text/text.h"
+#include "platform/windows/keys.h"
+#include "platform/windows/messages.h"
+#include "platform/windows/registered_messages.h"
+#include "platform/windows/windows.h"
+
+namespace kiv::display {
+namespace {
+
+using ScanEntry = bool (*)(const char* symbology, const char* text, char* error, std::size_t errorSize);
+
+struct Display {
+  std::mutex choosing;  // which thread shows is settled once, by the first to show a window
+  std::atomic<win::DWORD> thread{0};
+  bool disabled = false;  // guarded by choosing
+  Settings settings;
+  bool wholeScreen = false;  // a terminal: the machine's screen in one window
+  std::atomic<win::HWND> wakeWindow{0};
+  std::unique_ptr<HostWindows> host;
+  std::vector<Frame> shown;
+  bool closing = false;
+  std::size_t codesTaken = 0;
+  ScanEntry scan = nullptr;
+  bool scanLoaded = false;
+};
+
+// Never destroyed: the host thread may still run while the process exits.
+Display& TheDisplay() {
+  static Display* display = new Display;
+  return *display;
+}
+
+thread_local bool t_inside = false;
+
+// A whole screen's window goes where the host's window manager puts it.
+constexpr int kPlacedByHost = -1;
+
+win::HWND FirstShownWindow(win::DWORD thread) {
+  for (win::HWND hwnd : windows::OwnTopLevel())
+    if (win::GetWindowThreadProcessId(hwnd, nullptr) == thread && win::IsWindowVisible(hwnd)) return hwnd;
+  return 0;
+}
+
+// One process shows a terminal's screen: the first to take the machine's display lock, held
+// until it ends.
+bool TakeMachineScreen() {
+  const std::filesystem::path run = machine::RunDir();
+  if (run.empty()) return true;
+  const int fd = ::open((run / "display.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // kept open: the lock lives with the process
+  ::close(fd);
+  return false;
+}
+
+std::string Utf8Title(win::HWND hwnd) {
+  const int length = win::GetWindowTextLength(hwnd);
+  std::u16string title(static_cast<std::size_t>(length) + 1, u'\0');
+  title.resize(static_cast<std::size_t>(win::GetWindowText(hwnd, title.data(), length + 1)));
+  return text::Utf16ToUtf8(title);
+}
+
+std::vector<Frame> PaintFrames(const Display& d) {
+  std::vector<Frame> frames;
+  if (d.wholeScreen) {
+    Frame frame;
+    frame.title = "Terminal " + machine::Current().root.filename().string();
+    frame.width = d.settings.width;
+    frame.height = d.settings.height;
+    frame.scale = d.settings.scale;
+    frame.x = frame.y = kPlacedByHost;
+    canvas::Canvas canvas(frame.width, frame.height);
+    paint::PaintMachineScreen(canvas, {0, 0, frame.width, frame.height});
+    frame.pixels.reserve(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) {
+        const win::COLORREF c = canvas.GetPixel(x, y);
+        frame.pixels.push_back(0xFF000000u | static_cast<std::uint32_t>(win::GetRValue(c)) << 16 |
+                               static_cast<std::uint32_t>(win::GetGValue(c)) << 8 | win::GetBValue(c));
+      }
+    }
+    frames.push_back(std::move(frame));
+    return frames;
+  }
+  for (win::HWND hwnd : windows::OwnTopLevel()) {
+    if (!win::IsWindowVisible(hwnd)) continue;
+    auto picture = paint::PrintWindow(hwnd);
+    win::RECT r;
+    if (!picture || !win::GetWindowRect(hwnd, &r)) continue;
+    Frame frame;
+    frame.id = static_cast<std::uintptr_t>(hwnd);
+    frame.title = Utf8Title(hwnd);
+    frame.x = r.left;
+    frame.y = r.top;
+    frame.width = picture->width;
+    frame.height = picture->height;
+    frame.pixels = std::move(picture->pixels);
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+// The next line of the codes file; empty when it has none left.
+std::string NextCode(Display& d) {
+  std::ifstream in(d.settings.codes);
+  std::string line;
+  for (std::size_t i = 0; i <= d.codesTaken; ++i) {
+    if (!std::getline(in, line)) return {};
+  }
+  ++d.codesTaken;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The code goes to the terminal's reader stand-ins as a printed symbol would (the readers' module
+// beside this one; the platform knows no hardware).
+void Scan(Display& d, const std::string& code) {
+  if (code.empty()) {
+    std::fprintf(stderr, "kiv display: no code to scan\n");
+    return;
+  }
+  if (!d.scanLoaded) {
+    d.scanLoaded = true;
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<const void*>(&TheDisplay), &self) != 0 && self.dli_fname != nullptr) {
+      std::error_code ec;
+      const auto folder = std::filesystem::canonical(self.dli_fname, ec).parent_path();
+      if (void* module = ::dlopen((folder / "libkivdeskreaders.so").c_str(), RTLD_NOW | RTLD_LOCAL))
+        d.scan = reinterpret_cast<ScanEntry>(::dlsym(module, "KivDeskScan"));
+      else
+        std::fprintf(stderr, "kiv display: no reader module (%s)\n", ::dlerror());
+    }
+  }
+  char error[256] = {};
+  if (d.scan != nullptr && !d.scan(d.settings.symbology.c_str(), code.c_str(), error, sizeof error))
+    std::fprintf(stderr, "kiv display: %s cannot be scanned: %s\n", code.c_str(), error);
+}
+
+// WM_CLOSE to every window the display shows: the machine's on a terminal, the program's on a PC.
+void CloseAll(const Display& d) {
+  if (d.wholeScreen) {
+    win::EnumWindows([](win::HWND hwnd, win::LPARAM) -> win::BOOL {
+      win::PostMessage(hwnd, win::WM_CLOSE, 0, 0);
+      return win::TRUE;
+    }, 0);
+    return;
+  }
+  for (win::HWND hwnd : windows::OwnTopLevel()) win::PostMessage(hwnd, win::WM_CLOSE, 0, 0);
+}
+
+bool HandleInput(Display& d) {
+  bool posted = false;
+  for (Input& input : d.host->TakeInput()) {
+    switch (input.kind) {
+      case Input::Kind::Key:
+        posted = keys::PressKey(input.code) || posted;
+        break;
+      case Input::Kind::Function: {
+        // As the terminal's key programs do: the key message to the window in front.
+        static const win::UINT message = win::RegisterWindowMessage(u"NELVO_KIV_FN");
+        win::HWND front = win::GetForegroundWindow();
+        if (front == 0) front = keys::ActiveWindow();
+        if (front != 0) posted = win::PostMessage(front, message, input.code, 0) != 0 || posted;
+        break;
+      }
+      case Input::Kind::Trigger: Scan(d, NextCode(d)); break;
+      case Input::Kind::Code: Scan(d, input.text); break;
+      case Input::Kind::Close:
+        CloseAll(d);
+        d.closing = true;
+        posted = true;
+        break;
+    }
+  }
+  return posted;
+}
+
+// Settles on the first call from a thread that shows a window whether it is the display's.
+bool IsDisplayThread(Display& d, win::DWORD self) {
+  if (const win::DWORD owner = d.thread.load(std::memory_order_acquire); owner != 0) return owner == self;
+  std::lock_guard guard(d.choosing);
+  if (d.disabled) return false;
+  if (d.thread.load() != 0) return d.thread.load() == self;
+  if (FirstShownWindow(self) == 0) return false;
+  d.settings = ReadSettings();
+  d.wholeScreen = machine::Current().kind == machine::Kind::Terminal;
+  if (d.wholeScreen && !TakeMachineScreen()) {
+    d.disabled = true;  // another program of the machine shows its screen
+    return false;
+  }
+  d.host = std::make_unique<HostWindows>(
+      [&d] {
+        if (const win::HWND hwnd = d.wakeWindow.load()) win::PostMessage(hwnd, win::WM_NULL, 0, 0);
+      },
+      d.settings.codes.empty());
+  d.thread.store(self, std::memory_order_release);
+  return true;
+}
+
+}  // namespace
+}  // namespace kiv::display
+
+extern "C" __attribute__((visibility("default"))) bool KivDisplayIdle() {
+  using namespace kiv::display;
+  Display& d = TheDisplay();
+  const win::DWORD self = win::GetCurrentThreadId();
+  if (t_inside || !IsDisplayThread(d, self)) return false;
+  t_inside = true;
+  // The programs had their WM_CLOSE and handled everything it brought: the machine's programs
+  // end with the host window.
+  if (d.closing) kiv::process::ExitProcess(0);
+  d.wakeWindow.store(FirstShownWindow(self));
+  const bool posted = HandleInput(d);
+  std::vector<Frame> frames = PaintFrames(d);
+  if (frames != d.shown) {
+    d.shown = frames;
+    d.host->Show(std::move(frames));
+  }
+  t_inside = false;
+  return posted;
+}

@@ -1,0 +1,70 @@
+// The host windows and their thread. SDL's video and events belong to the thread that started
+// them, so one thread owns every host window of the process: it shows the frames the window
+// thread hands over, and queues the host's input for the window thread to take.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kiv::display {
+
+// One host window's picture: pixels 0xAARRGGBB, top row first, shown `scale` times larger.
+struct Frame {
+  std::uintptr_t id = 0;  // what the window stands for (a window handle, or 0 for a whole screen)
+  std::string title;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int scale = 1;
+  std::vector<std::uint32_t> pixels;
+  bool operator==(const Frame&) const = default;
+};
+
+struct Input {
+  enum class Kind { Key, Function, Trigger, Code, Close };
+  Kind kind = Kind::Key;
+  std::uint32_t code = 0;  // the virtual key or the function key's number
+  std::uintptr_t window = 0;  // the frame the input came to
+  std::string text;           // a code typed for the trigger (Kind::Code)
+};
+
+class HostWindows {
+ public:
+  // wake is called on the host thread whenever input is waiting. askForCodes: the trigger key
+  // opens an entry for a code in the window's title (Enter scans it, Escape drops it); else the
+  // trigger is handed over as it is.
+  HostWindows(std::function<void()> wake, bool askForCodes);
+  ~HostWindows();
+  HostWindows(const HostWindows&) = delete;
+  HostWindows& operator=(const HostWindows&) = delete;
+
+  // The whole set of windows from now on: a frame of a new id opens a host window, an id no
+  // longer present closes its window.
+  void Show(std::vector<Frame> frames);
+  std::vector<Input> TakeInput();
+  // Empty while SDL runs; why it could not start otherwise.
+  std::string Failure();
+
+ private:
+  struct Host;
+  void Run();
+
+  std::function<void()> wake_;
+  const bool askForCodes_;
+  std::mutex lock_;
+  std::vector<Frame> frames_;  // guarded by lock_
+  bool framesChanged_ = false;  // guarded by lock_
+  std::vector<Input> input_;   // guarded by lock_
+  std::string failure_;        // guarded by lock_
+  bool stopping_ = false;      // guarded by lock_
+  std::uint32_t wakeEvent_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace kiv::display

@@ -1,0 +1,131 @@
+// The readers' side of the desktop display's trigger key: a code the person typed reaches the
+// terminal's reader stand-ins as a clean printed symbol would. A laser terminal's laser sweeps
+// it while its trigger is held (the driver, the decoder and the notification take their real
+// road); any other terminal's imager sees a picture of it while the trigger key is down.
+#include <zint.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unistd.h>
+
+#include "encoders.h"
+#include "lzrhw/scene.h"
+#include "platform/machine/machine.h"
+#include "platform/windows/keyboard.h"
+#include "scancore/imager.h"
+#include "termsys/termsys.h"
+
+namespace {
+
+using kiv::lzr::corpus::Zint;
+
+constexpr win::DWORD kLaserModel = 7;
+constexpr std::uint8_t kLaserTrigger = 0x87;  // the laser's centre trigger, accepted everywhere
+constexpr std::size_t kSweeps = 6;
+// A clean print: wide quiet zones and a steady module of 20 timer counts.
+constexpr std::uint32_t kQuietModules = 12;
+constexpr std::uint32_t kModuleCounts = 20;
+// How long the imager's trigger stays down: long enough for a decode at its frame period.
+constexpr auto kImagerHold = std::chrono::milliseconds(1500);
+
+struct Symbology {
+  std::string_view name;
+  Zint linear;       // the laser's encoding
+  int zintBarcode;   // the imager's picture
+  bool twoDimensional;
+};
+
+constexpr std::array<Symbology, 4> kSymbologies{{
+    {"code128", Zint::kCode128, BARCODE_CODE128, false},
+    {"code39", Zint::kCode39, BARCODE_CODE39, false},
+    {"ean13", Zint::kEan, BARCODE_EANX, false},
+    {"qr", Zint::kCode128, BARCODE_QRCODE, true},
+}};
+
+const Symbology* Find(std::string_view name) {
+  for (const Symbology& s : kSymbologies)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+void Say(char* error, std::size_t size, const std::string& text) {
+  if (size > 0) std::snprintf(error, size, "%s", text.c_str());
+}
+
+bool IsLaserTerminal() {
+  win::DWORD model = 0;
+  win::DWORD second = 0;
+  win::DWORD third = 0;
+  return SysGetModelName(&model, &second, &third, 0) != 0 && model == kLaserModel;
+}
+
+bool Laser(const Symbology& symbology, const std::string& text, char* error, std::size_t size) {
+  if (symbology.twoDimensional) {
+    Say(error, size, "a laser reads no " + std::string(symbology.name));
+    return false;
+  }
+  const auto encoded = kiv::lzr::corpus::EncodeZint(symbology.linear, 0, text);
+  if (!encoded) {
+    Say(error, size, std::string(symbology.name) + " cannot hold it");
+    return false;
+  }
+  // Element 0 is a space: the quiet zones frame the symbol's bars and spaces.
+  std::vector<std::uint32_t> widths{kQuietModules * kModuleCounts};
+  for (std::uint32_t modules : encoded->modules) widths.push_back(modules * kModuleCounts);
+  widths.push_back(kQuietModules * kModuleCounts);
+  kiv::lzrhw::Scene scene;
+  scene.scans = kiv::lzrhw::Sweeps(widths, kSweeps);
+  scene.triggers = {{0, kLaserTrigger, true}, {kSweeps - 1, kLaserTrigger, false}};
+  kiv::lzrhw::Play(std::move(scene));
+  return true;
+}
+
+bool Imager(const Symbology& symbology, const std::string& text, char* error, std::size_t size) {
+  const std::filesystem::path run = kiv::machine::RunDir();
+  if (run.empty()) {
+    Say(error, size, "no run folder for the picture");
+    return false;
+  }
+  const std::filesystem::path picture = run / ("desk-scan-" + std::to_string(::getpid()) + ".png");
+  zint_symbol* symbol = ZBarcode_Create();
+  if (symbol == nullptr) return false;
+  symbol->symbology = symbology.zintBarcode;
+  symbol->scale = 2;
+  std::snprintf(symbol->outfile, sizeof symbol->outfile, "%s", picture.c_str());
+  const int result = ZBarcode_Encode_and_Print(symbol, reinterpret_cast<const unsigned char*>(text.data()),
+                                               static_cast<int>(text.size()), 0);
+  if (result >= ZINT_ERROR) Say(error, size, symbol->errtxt);
+  ZBarcode_Delete(symbol);
+  if (result >= ZINT_ERROR) return false;
+  win::BYTE trigger = 0;
+  SysGetDefaultKey(0, &trigger);
+  kiv::scancore::Show({picture});
+  kiv::keyboard::DeviceKey(trigger, true);
+  // The trigger goes up again as a person's thumb does, while the window thread goes on.
+  std::thread([trigger] {
+    std::this_thread::sleep_for(kImagerHold);
+    kiv::keyboard::DeviceKey(trigger, false);
+  }).detach();
+  return true;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) bool KivDeskScan(const char* symbologyName, const char* text, char* error,
+                                                                  std::size_t errorSize) {
+  const Symbology* symbology = Find(symbologyName != nullptr ? symbologyName : "");
+  if (symbology == nullptr) {
+    Say(error, errorSize, std::string("no symbology ") + (symbologyName != nullptr ? symbologyName : ""));
+    return false;
+  }
+  const std::string code = text != nullptr ? text : "";
+  if (IsLaserTerminal()) return Laser(*symbology, code, error, errorSize);
+  return Imager(*symbology, code, error, errorSize);
+}
