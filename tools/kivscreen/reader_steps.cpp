@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "corpus_file.h"
+#include "desk_readers.h"
 #include "hwjournal/journal.h"
 #include "kivapp/kiv_imager_reader.h"
 #include "lzrhw/scene.h"
@@ -68,6 +69,16 @@ bool Imager(const Step& step, std::string& failure) {
   kiv::scancore::Show({std::filesystem::path(step.words[0])});
   kiv::keyboard::DeviceKey(kiv::app::KivImagerReader::TriggerKeys()[0], true);
   return true;
+}
+
+// trigger "<code>" [<symbology>]: the code printed clean before the terminal's reader (the laser
+// on a laser terminal, else the imager), as the desktop display's trigger key shows it.
+bool Trigger(const Step& step, std::string& failure) {
+  if (step.words.empty()) {
+    failure = "trigger needs a code";
+    return false;
+  }
+  return kiv::deskreaders::Scan(step.words.size() > 1 ? step.words[1] : "code128", step.words[0], failure);
 }
 
 bool Release(const Step&, std::string&) {
@@ -186,6 +197,7 @@ void AddReaderSteps(Driver& driver) {
   driver.AddStep("laser", Laser);
   driver.AddStep("imager", Imager);
   driver.AddStep("release", Release);
+  driver.AddStep("trigger", Trigger);
   driver.AddStep("card", Card);
   driver.AddStep("journal", Journal);
 }

@@ -1,7 +1,5 @@
-// The readers' side of the desktop display's trigger key: a code the person typed reaches the
-// terminal's reader stand-ins as a clean printed symbol would. A laser terminal's laser sweeps
-// it while its trigger is held (the driver, the decoder and the notification take their real
-// road); any other terminal's imager sees a picture of it while the trigger key is down.
+#include "desk_readers.h"
+
 #include <zint.h>
 
 #include <array>
@@ -22,6 +20,7 @@
 #include "scancore/imager.h"
 #include "termsys/termsys.h"
 
+namespace kiv::deskreaders {
 namespace {
 
 using kiv::lzr::corpus::Zint;
@@ -55,10 +54,6 @@ const Symbology* Find(std::string_view name) {
   return nullptr;
 }
 
-void Say(char* error, std::size_t size, const std::string& text) {
-  if (size > 0) std::snprintf(error, size, "%s", text.c_str());
-}
-
 bool IsLaserTerminal() {
   win::DWORD model = 0;
   win::DWORD second = 0;
@@ -66,14 +61,14 @@ bool IsLaserTerminal() {
   return SysGetModelName(&model, &second, &third, 0) != 0 && model == kLaserModel;
 }
 
-bool Laser(const Symbology& symbology, const std::string& text, char* error, std::size_t size) {
+bool Laser(const Symbology& symbology, const std::string& text, std::string& error) {
   if (symbology.twoDimensional) {
-    Say(error, size, "a laser reads no " + std::string(symbology.name));
+    error = "a laser reads no " + std::string(symbology.name);
     return false;
   }
   const auto encoded = kiv::lzr::corpus::EncodeZint(symbology.linear, 0, text);
   if (!encoded) {
-    Say(error, size, std::string(symbology.name) + " cannot hold it");
+    error = std::string(symbology.name) + " cannot hold it";
     return false;
   }
   // Element 0 is a space: the quiet zones frame the symbol's bars and spaces.
@@ -87,10 +82,10 @@ bool Laser(const Symbology& symbology, const std::string& text, char* error, std
   return true;
 }
 
-bool Imager(const Symbology& symbology, const std::string& text, char* error, std::size_t size) {
+bool Imager(const Symbology& symbology, const std::string& text, std::string& error) {
   const std::filesystem::path run = kiv::machine::RunDir();
   if (run.empty()) {
-    Say(error, size, "no run folder for the picture");
+    error = "no run folder for the picture";
     return false;
   }
   const std::filesystem::path picture = run / ("desk-scan-" + std::to_string(::getpid()) + ".png");
@@ -101,7 +96,7 @@ bool Imager(const Symbology& symbology, const std::string& text, char* error, st
   std::snprintf(symbol->outfile, sizeof symbol->outfile, "%s", picture.c_str());
   const int result = ZBarcode_Encode_and_Print(symbol, reinterpret_cast<const unsigned char*>(text.data()),
                                                static_cast<int>(text.size()), 0);
-  if (result >= ZINT_ERROR) Say(error, size, symbol->errtxt);
+  if (result >= ZINT_ERROR) error = symbol->errtxt;
   ZBarcode_Delete(symbol);
   if (result >= ZINT_ERROR) return false;
   win::BYTE trigger = 0;
@@ -118,14 +113,14 @@ bool Imager(const Symbology& symbology, const std::string& text, char* error, st
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bool KivDeskScan(const char* symbologyName, const char* text, char* error,
-                                                                  std::size_t errorSize) {
-  const Symbology* symbology = Find(symbologyName != nullptr ? symbologyName : "");
+bool Scan(std::string_view symbologyName, const std::string& code, std::string& error) {
+  const Symbology* symbology = Find(symbologyName);
   if (symbology == nullptr) {
-    Say(error, errorSize, std::string("no symbology ") + (symbologyName != nullptr ? symbologyName : ""));
+    error = "no symbology " + std::string(symbologyName);
     return false;
   }
-  const std::string code = text != nullptr ? text : "";
-  if (IsLaserTerminal()) return Laser(*symbology, code, error, errorSize);
-  return Imager(*symbology, code, error, errorSize);
+  if (IsLaserTerminal()) return Laser(*symbology, code, error);
+  return Imager(*symbology, code, error);
 }
+
+}  // namespace kiv::deskreaders
