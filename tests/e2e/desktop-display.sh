@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# The terminal's screen on a desktop, driven as a person drives it. A PC machine runs the
-# generator on the example design (real-time output) and the data server KivDB on SQLite; a
-# terminal machine with a laser holds the generated set. The menu program runs headless in the
-# screen driver for reference shots, then for real in a host window on a virtual X server
-# (Xvfb): xdotool presses the same keys and pulls the trigger (a code typed into the window's
-# scan entry goes through the laser, its driver and the decoder), and every screenshot of the
-# window must equal the driver's shot of that step. Both runs' entries land in the data server.
-# Closing the host window ends the menu program.
-#   desktop-display.sh <build dir>
+# The machines' screens on a desktop, driven as a person drives them, on a virtual X server
+# (Xvfb) of the test's own; every screenshot of a host window must equal the headless picture
+# of the same moment.
+#   desktop-display.sh <build dir> terminal: a PC machine runs the generator on the example
+#     design (real-time output) and the data server KivDB on SQLite; a terminal machine with a
+#     laser holds the generated set. The menu program runs headless in the screen driver for
+#     reference shots, then for real in a host window: xdotool presses the same keys and pulls
+#     the trigger (a code typed into the window's scan entry goes through the laser, its driver
+#     and the decoder). Both runs' entries land in the data server. Closing the host window ends
+#     the menu program.
+#   desktop-display.sh <build dir> pc: the navigator KivNavi shows a message in a window of its
+#     own; its host window has the window's title and size and the picture the message window
+#     paints headless (KivNavi's golden picture); closing the host window ends the program as the
+#     window's own button does (the message file goes).
 set -euo pipefail
 BUILD_DIR=$(realpath "$1")
 SOURCE_DIR=$(realpath "$(dirname "$0")/../..")
-WORK="$BUILD_DIR/e2e-desktop"
+PART=${2:-terminal}
+WORK="$BUILD_DIR/e2e-desktop-$PART"
 PC="$WORK/pc"
 TERMINAL="$WORK/terminal"
 SYSTEM="$PC/C/Kiv/VUVUDUZ"
@@ -23,6 +29,79 @@ for tool in Xvfb xdotool import compare; do
 done
 . "$SOURCE_DIR/tests/e2e/example-machines.sh"
 
+pids=()
+# Programs end last started first (the menu before its X server), each asked with SIGTERM (the
+# data server closes on it as on WM_CLOSE).
+stop_all() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill -TERM "$pid" 2> /dev/null || continue
+    for _ in $(seq 1 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2> /dev/null || true
+  done
+}
+trap stop_all EXIT
+
+start_xvfb() {
+  # A virtual X server of its own: it says which display it took.
+  Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp > "$WORK/xvfb.display" 2> "$WORK/xvfb.log" &
+  pids+=($!)
+  for _ in $(seq 1 200); do [[ -s "$WORK/xvfb.display" ]] && break; sleep 0.1; done
+  [[ -s "$WORK/xvfb.display" ]] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+  export DISPLAY=":$(head -n 1 "$WORK/xvfb.display")"
+}
+
+# Waits (20 s at most) until the window shows what the driver's shot shows.
+expect_shot() {
+  local shot=$1 reference=$2 differing=
+  for _ in $(seq 1 100); do
+    import -window "$window" "$WORK/window/$shot.png"
+    differing=$(compare -metric AE "$WORK/window/$shot.png" "$reference" null: 2>&1) || true
+    [[ "$differing" == 0 ]] && return 0
+    sleep 0.2
+  done
+  fail "the window differs from $reference in $differing pixels (see $WORK/window)"
+}
+
+# Closes the host window as a window manager's close button does; the program must end with 0
+# within 10 s.
+close_window() {
+  local pid=$1 name=$2
+  python3 "$SOURCE_DIR/tests/e2e/x-close-window.py" "$window"
+  for _ in $(seq 1 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2> /dev/null && fail "$name still runs after its window was closed"
+  wait "$pid" || fail "$name ended with $? after its window was closed"
+  echo "closed: $name ended with 0"
+}
+
+if [[ "$PART" == pc ]]; then
+  rm -rf "$WORK"
+  mkdir -p "$SYSTEM" "$WORK/window"
+  printf '[machine]\nkind=PC\ncodepage=932\n' > "$PC/machine.ini"
+  : > "$SYSTEM/close.bmp"
+  printf '[DIALOG]\r\nTITLE=Error\r\nBTNBMP=close.bmp\r\n[MESSAGE]\r\n01=One line\r\n' > "$SYSTEM/KivNavi_00000005.txt"
+  cp "$BIN/KivNavi" "$SYSTEM/KivNavi"
+  start_xvfb
+  (cd "$SYSTEM" && KIV_DISPLAY=window KIV_ROOT="$PC" exec ./KivNavi 'C:\Kiv\VUVUDUZ\KivNavi_00000005.txt') \
+    > "$WORK/navi.log" 2>&1 &
+  navi=$!
+  pids+=($navi)
+  window=$(timeout 60 xdotool search --sync --pid "$navi" --name '^NELVO_KIVNAVIMSG$' | head -n 1) || true
+  [[ -n "$window" ]] || fail "no host window: $(cat "$WORK/navi.log")"
+  golden="$SOURCE_DIR/pc-tools/KivNavi/tests/golden/button.png"
+  size=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
+  [[ "$size" == "$(identify -format '%wx%h' "$golden")" ]] || fail "the host window is $size"
+  # The window stands partly left of the screen, as the message window does: brought in for the
+  # screenshot (the program's window stays where it is).
+  xdotool windowmove --sync "$window" 0 0
+  expect_shot message "$golden"
+  echo "message: the window equals the message window's headless picture"
+  close_window "$navi" "the navigator"
+  [[ ! -e "$SYSTEM/KivNavi_00000005.txt" ]] || fail "the message file stays"
+  echo "PASSED (${SECONDS} s)"
+  exit 0
+fi
+
 rm -rf "$WORK"
 mkdir -p "$WORK/reference" "$WORK/window"
 make_example_pc "$PC" REALTIME
@@ -31,17 +110,6 @@ printf '[LOG]\r\nPATH=Log\r\n[DBMAP]\r\nROOT01=C:\\Data\r\n' >> "$SYSTEM/KivDB.i
 BOOK="$PC/C/Data/Orders.sqlite"
 sqlite3 "$BOOK" 'CREATE TABLE Orders (Code TEXT, Item TEXT, Price TEXT, Qty TEXT, Total TEXT, Stamp TEXT);'
 
-pids=()
-# Programs end last started first: the menu before its X server.
-stop_all() {
-  KIV_ROOT="$PC" "$BIN/kivmsg" --root "$PC" post --title NELVO_KIVDB 16 > /dev/null 2>&1 || true
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    for _ in $(seq 1 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2> /dev/null || true
-  done
-}
-trap stop_all EXIT
 (cd "$SYSTEM" && KIV_ROOT="$PC" exec ./KivDB) &
 pids+=($!)
 await_window "$PC" NELVO_KIVDB
@@ -75,13 +143,7 @@ done
 KIV_CLOCK=real KIV_ROOT="$TERMINAL" "$BIN/kivscreen" --menu --out "$WORK/reference" --timeout 120 "$script" ||
   fail "the reference run"
 
-# A virtual X server of its own: it says which display it took.
-Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp > "$WORK/xvfb.display" 2> "$WORK/xvfb.log" &
-pids+=($!)
-for _ in $(seq 1 200); do [[ -s "$WORK/xvfb.display" ]] && break; sleep 0.1; done
-[[ -s "$WORK/xvfb.display" ]] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$WORK/xvfb.display")"
-
+start_xvfb
 (cd "$TERMINAL/device/KIV/BIN" && KIV_DISPLAY=window KIV_CLOCK=real KIV_ROOT="$TERMINAL" exec ./KivMenu) \
   > "$WORK/menu.log" 2>&1 &
 menu=$!
@@ -89,18 +151,6 @@ pids+=($menu)
 window=$(timeout 60 xdotool search --sync --pid "$menu" --name '^Terminal' | head -n 1) || true
 [[ -n "$window" ]] || fail "no host window: $(cat "$WORK/menu.log")"
 xdotool windowfocus --sync "$window"
-
-# Waits (20 s at most) until the window shows what the driver's shot shows.
-expect_shot() {
-  local shot=$1 differing=
-  for _ in $(seq 1 100); do
-    import -window "$window" "$WORK/window/$shot.png"
-    differing=$(compare -metric AE "$WORK/window/$shot.png" "$WORK/reference/$shot.png" null: 2>&1) || true
-    [[ "$differing" == 0 ]] && return 0
-    sleep 0.2
-  done
-  fail "the window differs from $shot.png in $differing pixels (see $WORK/window)"
-}
 
 for step in "${STEPS[@]}"; do
   IFS='|' read -r actions _ shot <<< "$step"
@@ -117,15 +167,11 @@ for step in "${STEPS[@]}"; do
         ;;
     esac
   done
-  expect_shot "$shot"
+  expect_shot "$shot" "$WORK/reference/$shot.png"
   echo "$shot: the window equals the driver's shot"
 done
 
-python3 "$SOURCE_DIR/tests/e2e/x-close-window.py" "$window"
-for _ in $(seq 1 100); do kill -0 "$menu" 2> /dev/null || break; sleep 0.1; done
-kill -0 "$menu" 2> /dev/null && fail "the menu program still runs after its window was closed"
-wait "$menu" || fail "the menu program ended with $? after its window was closed"
-echo "closed: the menu program ended with 0"
+close_window "$menu" "the menu program"
 
 rows=$(sqlite3 "$BOOK" 'SELECT Code, Item, Price, Qty, Total FROM Orders ORDER BY Code, rowid;')
 [[ "$rows" == $'1001|Green tea|120|5|600\n1001|Green tea|120|5|600\n1002|Coffee|150|12|1800\n1002|Coffee|150|12|1800' ]] ||
