@@ -53,6 +53,10 @@ Display& TheDisplay() {
 
 thread_local bool t_inside = false;
 
+// Other programs' windows on a terminal's screen change without this program noticing: the
+// screen is painted again at least this often.
+constexpr int kRepaintMs = 500;
+
 // A whole screen's window goes where the host's window manager puts it.
 constexpr int kPlacedByHost = -1;
 
@@ -196,6 +200,19 @@ bool HandleInput(Display& d) {
   return posted;
 }
 
+// Whether this thread should show the terminal's screen. Keys reach the programs through the
+// thread that shows it, so that is the thread whose window the machine has in front, or, with
+// none in front, the first to show a window that takes input (a status bar never does).
+bool ShowsTerminalScreen(win::DWORD self) {
+  if (const win::HWND front = win::GetForegroundWindow(); front != 0)
+    return win::GetWindowThreadProcessId(front, nullptr) == self;
+  for (win::HWND hwnd : windows::OwnTopLevel()) {
+    if (win::GetWindowThreadProcessId(hwnd, nullptr) != self || !win::IsWindowVisible(hwnd)) continue;
+    if ((static_cast<win::DWORD>(win::GetWindowLong(hwnd, win::GWL_EXSTYLE)) & win::WS_EX_NOACTIVATE) == 0) return true;
+  }
+  return false;
+}
+
 // Settles on the first call from a thread that shows a window whether it is the display's.
 bool IsDisplayThread(Display& d, win::DWORD self) {
   if (const win::DWORD owner = d.thread.load(std::memory_order_acquire); owner != 0) return owner == self;
@@ -205,6 +222,7 @@ bool IsDisplayThread(Display& d, win::DWORD self) {
   if (FirstShownWindow(self) == 0) return false;
   d.settings = ReadSettings();
   d.wholeScreen = machine::Current().kind == machine::Kind::Terminal;
+  if (d.wholeScreen && !ShowsTerminalScreen(self)) return false;
   if (d.wholeScreen && !TakeMachineScreen()) {
     d.disabled = true;  // another program of the machine shows its screen
     return false;
@@ -213,7 +231,7 @@ bool IsDisplayThread(Display& d, win::DWORD self) {
       [&d] {
         if (const win::HWND hwnd = d.wakeWindow.load()) win::PostMessage(hwnd, win::WM_NULL, 0, 0);
       },
-      d.settings.codes.empty());
+      d.settings.codes.empty(), d.wholeScreen ? kRepaintMs : 0);
   d.thread.store(self, std::memory_order_release);
   return true;
 }

@@ -93,8 +93,8 @@ struct HostWindows::Host {
   }
 };
 
-HostWindows::HostWindows(std::function<void()> wake, bool askForCodes)
-    : wake_(std::move(wake)), askForCodes_(askForCodes) {
+HostWindows::HostWindows(std::function<void()> wake, bool askForCodes, int wakeEveryMs)
+    : wake_(std::move(wake)), askForCodes_(askForCodes), wakeEveryMs_(wakeEveryMs) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -154,9 +154,14 @@ void HostWindows::Run() {
     }
     wake_();
   };
+  std::uint32_t lastWake = SDL_GetTicks();
   for (;;) {
     SDL_Event e;
-    const bool got = SDL_WaitEventTimeout(&e, 100) != 0;
+    const bool got = SDL_WaitEventTimeout(&e, wakeEveryMs_ > 0 ? std::min(wakeEveryMs_, 100) : 100) != 0;
+    if (wakeEveryMs_ > 0 && SDL_GetTicks() - lastWake >= static_cast<std::uint32_t>(wakeEveryMs_)) {
+      lastWake = SDL_GetTicks();
+      wake_();
+    }
     std::vector<Frame> frames;
     bool changed = false;
     {

@@ -38,8 +38,9 @@ class HostWindows {
  public:
   // wake is called on the host thread whenever input is waiting. askForCodes: the trigger key
   // opens an entry for a code in the window's title (Enter scans it, Escape drops it); else the
-  // trigger is handed over as it is.
-  HostWindows(std::function<void()> wake, bool askForCodes);
+  // trigger is handed over as it is. wakeEveryMs > 0: wake is also called that often, so that
+  // the window thread paints what other processes changed.
+  HostWindows(std::function<void()> wake, bool askForCodes, int wakeEveryMs);
   ~HostWindows();
   HostWindows(const HostWindows&) = delete;
   HostWindows& operator=(const HostWindows&) = delete;
@@ -57,6 +58,7 @@ class HostWindows {
 
   std::function<void()> wake_;
   const bool askForCodes_;
+  const int wakeEveryMs_;
   std::mutex lock_;
   std::vector<Frame> frames_;  // guarded by lock_
   bool framesChanged_ = false;  // guarded by lock_
