@@ -13,13 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "frames.h"
 #include "host_windows.h"
 #include "platform/display/display.h"
-#include "platform/drawing/canvas.h"
 #include "platform/machine/machine.h"
-#include "platform/paint/paint.h"
 #include "platform/process/process.h"
-#include "platform/text/text.h"
 #include "platform/windows/keys.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/registered_messages.h"
@@ -57,8 +55,6 @@ thread_local bool t_inside = false;
 // screen is painted again at least this often.
 constexpr int kRepaintMs = 500;
 
-// A whole screen's window goes where the host's window manager puts it.
-constexpr int kPlacedByHost = -1;
 
 win::HWND FirstShownWindow(win::DWORD thread) {
   for (win::HWND hwnd : windows::OwnTopLevel())
@@ -76,53 +72,6 @@ bool TakeMachineScreen() {
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // kept open: the lock lives with the process
   ::close(fd);
   return false;
-}
-
-std::string Utf8Title(win::HWND hwnd) {
-  const int length = win::GetWindowTextLength(hwnd);
-  std::u16string title(static_cast<std::size_t>(length) + 1, u'\0');
-  title.resize(static_cast<std::size_t>(win::GetWindowText(hwnd, title.data(), length + 1)));
-  return text::Utf16ToUtf8(title);
-}
-
-std::vector<Frame> PaintFrames(const Display& d) {
-  std::vector<Frame> frames;
-  if (d.wholeScreen) {
-    Frame frame;
-    frame.title = "Terminal " + machine::Current().root.filename().string();
-    frame.width = d.settings.width;
-    frame.height = d.settings.height;
-    frame.scale = d.settings.scale;
-    frame.x = frame.y = kPlacedByHost;
-    canvas::Canvas canvas(frame.width, frame.height);
-    paint::PaintMachineScreen(canvas, {0, 0, frame.width, frame.height});
-    frame.pixels.reserve(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
-    for (int y = 0; y < frame.height; ++y) {
-      for (int x = 0; x < frame.width; ++x) {
-        const win::COLORREF c = canvas.GetPixel(x, y);
-        frame.pixels.push_back(0xFF000000u | static_cast<std::uint32_t>(win::GetRValue(c)) << 16 |
-                               static_cast<std::uint32_t>(win::GetGValue(c)) << 8 | win::GetBValue(c));
-      }
-    }
-    frames.push_back(std::move(frame));
-    return frames;
-  }
-  for (win::HWND hwnd : windows::OwnTopLevel()) {
-    if (!win::IsWindowVisible(hwnd)) continue;
-    auto picture = paint::PrintWindow(hwnd);
-    win::RECT r;
-    if (!picture || !win::GetWindowRect(hwnd, &r)) continue;
-    Frame frame;
-    frame.id = static_cast<std::uintptr_t>(hwnd);
-    frame.title = Utf8Title(hwnd);
-    frame.x = r.left;
-    frame.y = r.top;
-    frame.width = picture->width;
-    frame.height = picture->height;
-    frame.pixels = std::move(picture->pixels);
-    frames.push_back(std::move(frame));
-  }
-  return frames;
 }
 
 // The next line of the codes file; empty when it has none left.
@@ -250,7 +199,7 @@ extern "C" __attribute__((visibility("default"))) bool KivDisplayIdle() {
   if (d.closing) kiv::process::ExitProcess(0);
   d.wakeWindow.store(FirstShownWindow(self));
   const bool posted = HandleInput(d);
-  std::vector<Frame> frames = PaintFrames(d);
+  std::vector<Frame> frames = d.wholeScreen ? PaintTerminalScreen(d.settings) : PaintProgramWindows();
   if (frames != d.shown) {
     d.shown = frames;
     d.host->Show(std::move(frames));

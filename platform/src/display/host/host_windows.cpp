@@ -74,8 +74,7 @@ struct HostWindows::Host {
       if (w.window != nullptr && (w.frame.width != frame.width || w.frame.height != frame.height || w.frame.scale != frame.scale))
         Close(w);
       if (w.window == nullptr) {
-        // A frame at (-1, -1) goes where the window manager puts it.
-        const bool placed = frame.x == -1 && frame.y == -1;
+        const bool placed = frame.x == kPlacedByHost && frame.y == kPlacedByHost;
         w.window = SDL_CreateWindow(frame.title.c_str(), placed ? SDL_WINDOWPOS_UNDEFINED : frame.x,
                                     placed ? SDL_WINDOWPOS_UNDEFINED : frame.y, width, height, SDL_WINDOW_SHOWN);
         if (w.window == nullptr) continue;
@@ -126,6 +125,11 @@ std::vector<Input> HostWindows::TakeInput() {
   return std::exchange(input_, {});
 }
 
+std::uint64_t HostWindows::Presented() {
+  std::lock_guard guard(lock_);
+  return presented_;
+}
+
 std::string HostWindows::Failure() {
   std::lock_guard guard(lock_);
   return failure_;
@@ -173,7 +177,11 @@ void HostWindows::Run() {
         changed = true;
       }
     }
-    if (changed) host.Sync(frames);
+    if (changed) {
+      host.Sync(frames);
+      std::lock_guard guard(lock_);
+      ++presented_;
+    }
     if (!got) continue;
     if (e.type == SDL_WINDOWEVENT) {
       const std::uintptr_t id = host.IdOf(e.window.windowID);

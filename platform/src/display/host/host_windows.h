@@ -11,20 +11,9 @@
 #include <thread>
 #include <vector>
 
-namespace kiv::display {
+#include "frames.h"
 
-// One host window's picture: pixels 0xAARRGGBB, top row first, shown `scale` times larger.
-struct Frame {
-  std::uintptr_t id = 0;  // what the window stands for (a window handle, or 0 for a whole screen)
-  std::string title;
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  int scale = 1;
-  std::vector<std::uint32_t> pixels;
-  bool operator==(const Frame&) const = default;
-};
+namespace kiv::display {
 
 struct Input {
   enum class Kind { Key, Function, Trigger, Code, Close };
@@ -51,6 +40,8 @@ class HostWindows {
   std::vector<Input> TakeInput();
   // Empty while SDL runs; why it could not start otherwise.
   std::string Failure();
+  // How many times a host window was drawn anew from a frame handed over.
+  std::uint64_t Presented();
 
  private:
   struct Host;
@@ -65,6 +56,7 @@ class HostWindows {
   std::vector<Input> input_;   // guarded by lock_
   std::string failure_;        // guarded by lock_
   bool stopping_ = false;      // guarded by lock_
+  std::uint64_t presented_ = 0;  // guarded by lock_
   std::uint32_t wakeEvent_ = 0;
   std::thread thread_;
 };
