@@ -96,7 +96,8 @@ TEST(DisplayKeys, HostKeysBecomeTheTerminalsKeysFunctionKeysAndTheTrigger) {
       // Ctrl with a digit is the terminal's Fn with that digit; with anything else, nothing.
       {SDLK_7, KMOD_LCTRL, Kind::Function, 7}, {SDLK_9, KMOD_RCTRL, Kind::Function, 9},
       {SDLK_a, KMOD_LCTRL, Kind::None, 0},   {SDLK_RETURN, KMOD_LCTRL, Kind::None, 0},
-      {SDLK_INSERT, 0, Kind::Trigger, 0},    {SDLK_INSERT, KMOD_LCTRL, Kind::Trigger, 0},
+      {SDLK_INSERT, 0, Kind::Trigger, 0},    {SDLK_INSERT, KMOD_LSHIFT, Kind::Card, 0},
+      {SDLK_INSERT, KMOD_RCTRL, Kind::Picture, 0},
       {SDLK_F13, 0, Kind::None, 0},          {SDLK_LSHIFT, 0, Kind::None, 0},
   };
   for (const Case& c : cases) {

@@ -2,7 +2,10 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +18,9 @@
 
 #include "encoders.h"
 #include "lzrhw/scene.h"
+#include "nfc/cards.h"
+#include "platform/codepage/codepage.h"
+#include "platform/text/text.h"
 #include "platform/machine/machine.h"
 #include "platform/windows/keyboard.h"
 #include "scancore/imager.h"
@@ -82,6 +88,19 @@ bool Laser(const Symbology& symbology, const std::string& text, std::string& err
   return true;
 }
 
+bool ImagerSees(const std::filesystem::path& picture) {
+  win::BYTE trigger = 0;
+  SysGetDefaultKey(0, &trigger);
+  kiv::scancore::Show({picture});
+  kiv::keyboard::DeviceKey(trigger, true);
+  // The trigger goes up again as a person's thumb does, while the window thread goes on.
+  std::thread([trigger] {
+    std::this_thread::sleep_for(kImagerHold);
+    kiv::keyboard::DeviceKey(trigger, false);
+  }).detach();
+  return true;
+}
+
 bool Imager(const Symbology& symbology, const std::string& text, std::string& error) {
   const std::filesystem::path run = kiv::machine::RunDir();
   if (run.empty()) {
@@ -99,19 +118,65 @@ bool Imager(const Symbology& symbology, const std::string& text, std::string& er
   if (result >= ZINT_ERROR) error = symbol->errtxt;
   ZBarcode_Delete(symbol);
   if (result >= ZINT_ERROR) return false;
-  win::BYTE trigger = 0;
-  SysGetDefaultKey(0, &trigger);
-  kiv::scancore::Show({picture});
-  kiv::keyboard::DeviceKey(trigger, true);
-  // The trigger goes up again as a person's thumb does, while the window thread goes on.
-  std::thread([trigger] {
-    std::this_thread::sleep_for(kImagerHold);
-    kiv::keyboard::DeviceKey(trigger, false);
-  }).detach();
+  return ImagerSees(picture);
+}
+
+bool Hex(const std::string& text, std::vector<std::uint8_t>& out) {
+  if (text.empty() || text.size() % 2 != 0 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+    return false;
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
   return true;
 }
 
 }  // namespace
+
+bool Card(const std::vector<std::string>& words, std::string& failure) {
+  if (words.size() == 1 && words[0] == "away") {
+    kiv::nfc::TakeAway();
+    return true;
+  }
+  kiv::nfc::MifareCard card;
+  if (words.size() < 2 || words[0] != "mifare" || !Hex(words[1], card.uid)) {
+    failure = "card needs away, or mifare and the card's identification in hex";
+    return false;
+  }
+  for (std::size_t i = 2; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const std::size_t eq = word.find('=');
+    if (eq == std::string::npos) {
+      failure = "card: " + word + " is neither block=text nor key<trailer>=key";
+      return false;
+    }
+    if (word.rfind("key", 0) == 0) {
+      std::vector<std::uint8_t> key;
+      if (!Hex(word.substr(eq + 1), key) || key.size() != 6) {
+        failure = "card: a key is 12 hex digits";
+        return false;
+      }
+      kiv::nfc::Key k{};
+      std::copy(key.begin(), key.end(), k.begin());
+      card.keys[static_cast<std::uint16_t>(std::stoul(word.substr(3, eq - 3)))].a = k;
+      continue;
+    }
+    const std::string text = kiv::codepage::Utf16ToAnsi(kiv::text::Utf8ToUtf16(word.substr(eq + 1)));
+    kiv::nfc::Block block{};
+    std::copy_n(text.begin(), std::min(text.size(), block.size()), block.begin());
+    card.blocks[static_cast<std::uint16_t>(std::stoul(word.substr(0, eq)))] = block;
+  }
+  kiv::nfc::PutInField(card);
+  return true;
+}
+
+bool Picture(const std::string& file, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    error = file + " is no picture file";
+    return false;
+  }
+  return ImagerSees(file);
+}
 
 bool Scan(std::string_view symbologyName, const std::string& code, std::string& error) {
   const Symbology* symbology = Find(symbologyName);

@@ -26,7 +26,7 @@
 namespace kiv::display {
 namespace {
 
-using ScanEntry = bool (*)(const char* symbology, const char* text, char* error, std::size_t errorSize);
+using ReadEntry = bool (*)(const char* kind, const char* symbology, const char* text, char* error, std::size_t errorSize);
 
 struct Display {
   std::mutex choosing;  // which thread shows is settled once, by the first to show a window
@@ -39,8 +39,8 @@ struct Display {
   std::vector<Frame> shown;
   bool closing = false;
   std::size_t codesTaken = 0;
-  ScanEntry scan = nullptr;
-  bool scanLoaded = false;
+  ReadEntry read = nullptr;
+  bool readersLoaded = false;
 };
 
 // Never destroyed: the host thread may still run while the process exits.
@@ -86,28 +86,28 @@ std::string NextCode(Display& d) {
   return line;
 }
 
-// The code goes to the terminal's reader stand-ins as a printed symbol would (the readers' module
-// beside this one; the platform knows no hardware).
-void Scan(Display& d, const std::string& code) {
-  if (code.empty()) {
-    std::fprintf(stderr, "kiv display: no code to scan\n");
+// What was typed for a reader key goes to the terminal's reader stand-ins (the readers' module
+// beside this one; the platform knows no hardware): kind "code", "card" or "picture".
+void Read(Display& d, const char* kind, const std::string& text) {
+  if (text.empty()) {
+    std::fprintf(stderr, "kiv display: no %s to read\n", kind);
     return;
   }
-  if (!d.scanLoaded) {
-    d.scanLoaded = true;
+  if (!d.readersLoaded) {
+    d.readersLoaded = true;
     Dl_info self{};
     if (::dladdr(reinterpret_cast<const void*>(&TheDisplay), &self) != 0 && self.dli_fname != nullptr) {
       std::error_code ec;
       const auto folder = std::filesystem::canonical(self.dli_fname, ec).parent_path();
       if (void* module = ::dlopen((folder / "libkivdeskreaders.so").c_str(), RTLD_NOW | RTLD_LOCAL))
-        d.scan = reinterpret_cast<ScanEntry>(::dlsym(module, "KivDeskScan"));
+        d.read = reinterpret_cast<ReadEntry>(::dlsym(module, "KivDeskRead"));
       else
         std::fprintf(stderr, "kiv display: no reader module (%s)\n", ::dlerror());
     }
   }
   char error[256] = {};
-  if (d.scan != nullptr && !d.scan(d.settings.symbology.c_str(), code.c_str(), error, sizeof error))
-    std::fprintf(stderr, "kiv display: %s cannot be scanned: %s\n", code.c_str(), error);
+  if (d.read != nullptr && !d.read(kind, d.settings.symbology.c_str(), text.c_str(), error, sizeof error))
+    std::fprintf(stderr, "kiv display: %s %s cannot be read: %s\n", kind, text.c_str(), error);
 }
 
 // WM_CLOSE to every window the display shows: the machine's on a terminal, the program's on a PC.
@@ -137,8 +137,10 @@ bool HandleInput(Display& d) {
         if (front != 0) posted = win::PostMessage(front, message, input.code, 0) != 0 || posted;
         break;
       }
-      case Input::Kind::Trigger: Scan(d, NextCode(d)); break;
-      case Input::Kind::Code: Scan(d, input.text); break;
+      case Input::Kind::Trigger: Read(d, "code", NextCode(d)); break;
+      case Input::Kind::Code: Read(d, "code", input.text); break;
+      case Input::Kind::Card: Read(d, "card", input.text); break;
+      case Input::Kind::Picture: Read(d, "picture", input.text); break;
       case Input::Kind::Close:
         CloseAll(d);
         d.closing = true;

@@ -19,8 +19,9 @@ struct HostWindows::Host {
     Frame frame;
   };
   std::map<std::uintptr_t, Window> windows;
-  // The code being typed for the trigger, and the window it is typed in.
+  // What is being typed for a reader key, and the window it is typed in.
   bool entering = false;
+  Input::Kind entry = Input::Kind::Code;
   std::uintptr_t enteringIn = 0;
   std::string code;
 
@@ -50,7 +51,8 @@ struct HostWindows::Host {
   }
 
   void Title(Window& w) {
-    const std::string title = entering && enteringIn == w.frame.id ? "Scan: " + code + "_" : w.frame.title;
+    const char* prompt = entry == Input::Kind::Card ? "Card: " : entry == Input::Kind::Picture ? "Picture: " : "Scan: ";
+    const std::string title = entering && enteringIn == w.frame.id ? prompt + code + "_" : w.frame.title;
     SDL_SetWindowTitle(w.window, title.c_str());
   }
 
@@ -208,7 +210,7 @@ void HostWindows::Run() {
       if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE) {
         host.entering = false;
         SDL_StopTextInput();
-        if (key != SDLK_ESCAPE && !host.code.empty()) queue({Input::Kind::Code, 0, host.enteringIn, host.code});
+        if (key != SDLK_ESCAPE && !host.code.empty()) queue({host.entry, 0, host.enteringIn, host.code});
       } else if (key == SDLK_BACKSPACE && !host.code.empty()) {
         host.code.pop_back();
       }
@@ -221,11 +223,16 @@ void HostWindows::Run() {
       case KeyAction::Kind::Key: queue({Input::Kind::Key, action.code, id, {}}); break;
       case KeyAction::Kind::Function: queue({Input::Kind::Function, action.code, id, {}}); break;
       case KeyAction::Kind::Trigger:
-        if (!askForCodes_) {
+      case KeyAction::Kind::Card:
+      case KeyAction::Kind::Picture:
+        if (action.kind == KeyAction::Kind::Trigger && !askForCodes_) {
           queue({Input::Kind::Trigger, 0, id, {}});
           break;
         }
         host.entering = true;
+        host.entry = action.kind == KeyAction::Kind::Card      ? Input::Kind::Card
+                     : action.kind == KeyAction::Kind::Picture ? Input::Kind::Picture
+                                                               : Input::Kind::Code;
         host.enteringIn = id;
         host.code.clear();
         SDL_StartTextInput();

@@ -16,18 +16,20 @@
 namespace kiv::display {
 
 struct Input {
-  enum class Kind { Key, Function, Trigger, Code, Close };
+  // Trigger: the trigger key without a code (the codes file gives it); Code, Card, Picture: what
+  // was typed for a reader key.
+  enum class Kind { Key, Function, Trigger, Code, Card, Picture, Close };
   Kind kind = Kind::Key;
   std::uint32_t code = 0;  // the virtual key or the function key's number
   std::uintptr_t window = 0;  // the frame the input came to
-  std::string text;           // a code typed for the trigger (Kind::Code)
+  std::string text;
 };
 
 class HostWindows {
  public:
-  // wake is called on the host thread whenever input is waiting. askForCodes: the trigger key
-  // opens an entry for a code in the window's title (Enter scans it, Escape drops it); else the
-  // trigger is handed over as it is. wakeEveryMs > 0: wake is also called that often, so that
+  // wake is called on the host thread whenever input is waiting. A reader key opens an entry in
+  // the window's title (Enter hands it over, Escape drops it); with askForCodes false the trigger
+  // is handed over at once, without a code. wakeEveryMs > 0: wake is also called that often, so that
   // the window thread paints what other processes changed.
   HostWindows(std::function<void()> wake, bool askForCodes, int wakeEveryMs);
   ~HostWindows();

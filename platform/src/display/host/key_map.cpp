@@ -22,7 +22,10 @@ constexpr std::array<KeyRow, 16> kKeys{{
 
 KeyAction ActionOf(SDL_Keycode key, std::uint16_t modifiers) {
   const bool control = (modifiers & KMOD_CTRL) != 0;
-  if (key == SDLK_INSERT) return {KeyAction::Kind::Trigger, 0};
+  if (key == SDLK_INSERT) {
+    if ((modifiers & KMOD_SHIFT) != 0) return {KeyAction::Kind::Card, 0};
+    return {control ? KeyAction::Kind::Picture : KeyAction::Kind::Trigger, 0};
+  }
   if (key >= SDLK_0 && key <= SDLK_9) {
     const auto digit = static_cast<std::uint32_t>(key - SDLK_0);
     if (control) return {KeyAction::Kind::Function, digit};
