@@ -14,6 +14,7 @@ PACKAGES=(
   libemf-dev zbar-tools librsvg2-bin emf2svg
   libgcab-dev gcab cabextract
   clang-14 libclang-rt-14-dev
+  libsdl2-dev xvfb xdotool x11-utils
 )
 
 missing=()

@@ -1,7 +1,7 @@
 # Sourced by end-to-end scripts: a PC machine that ran the generator on the example design, and a
 # terminal machine holding the INI set it made. Expects BIN (the build's bin/) and SOURCE_DIR.
-#   make_example_pc <PC folder>: the design with file output instead of real-time output, the
-#     installation's folders, KivGene's run.
+#   make_example_pc <PC folder> [<output>]: the design with file output instead of real-time output
+#     (or the output named, e.g. REALTIME), the installation's folders, KivGene's run.
 #   make_example_terminal <terminal folder> <PC folder>: \KIV with the generated set, the example
 #     bitmaps, master file and exec program, group 001 and terminal 002 on the IO box with the
 #     cradle send on, a flash disk.
@@ -12,10 +12,10 @@ utf16() { printf '\xff\xfe'; printf "$1" | iconv -f UTF-8 -t UTF-16LE; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 make_example_pc() {
-  local pc=$1
+  local pc=$1 output=${2:-FILE}
   mkdir -p "$pc/C/design" "$pc/C/Data" "$pc/C/Temp" "$pc/C/Kiv/VUVUDUZ"
   printf '[machine]\nkind=PC\ncodepage=932\n' > "$pc/machine.ini"
-  iconv -f UTF-16LE -t UTF-8 "$SOURCE_DIR/examples/design/Orders.ini" | sed 's/^OUTPUT=REALTIME/OUTPUT=FILE/' |
+  iconv -f UTF-16LE -t UTF-8 "$SOURCE_DIR/examples/design/Orders.ini" | sed "s/^OUTPUT=REALTIME/OUTPUT=$output/" |
     iconv -f UTF-8 -t UTF-16LE > "$pc/C/design/Orders.ini"
   cp -r "$SOURCE_DIR/examples/system/." "$pc/C/Kiv/"
   cp "$BIN/KivGene" "$pc/C/Kiv/APPMAN/KivGene"

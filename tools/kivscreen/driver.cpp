@@ -135,6 +135,7 @@ struct Driver::State {
   win::UINT waitTimer = 0;
   // await: the title the active window must get, and by when (host time).
   bool awaiting = false;
+  bool awaitFocus = false;  // the focus on the control awaitTitle names, not the active window's title
   std::string awaitTitle;
   std::chrono::steady_clock::time_point awaitLimit;
   int exitCode = kOk;
@@ -251,16 +252,19 @@ bool Driver::RunStep(const Step& step, std::string& error) {
     state_->waitTimer = win::SetTimer(0, 0, static_cast<win::UINT>(ms), EndWait);
     return true;
   }
-  // await title "<title>" [<seconds>]: the steps after it wait until the active window has that
-  // title (looked at whenever the screen is idle, and every 50 ms of its clock), for 60 s of host
-  // time at most.
+  // await title "<title>" [<seconds>] / await focus <id> [<seconds>]: the steps after it wait
+  // until the active window has that title, or the focus is on that control of it (a read that
+  // a reader's thread brings), looked at whenever the screen is idle and every 50 ms of its
+  // clock, for 60 s of host time at most.
   if (step.verb == "await") {
     long seconds = 60;
-    if (!need(2) || step.words[0] != "title" || (step.words.size() > 2 && !ParseNumber(step.words[2], seconds))) {
-      if (error.empty()) error = "await needs title, a title and perhaps seconds";
+    if (!need(2) || (step.words[0] != "title" && step.words[0] != "focus") ||
+        (step.words.size() > 2 && !ParseNumber(step.words[2], seconds))) {
+      if (error.empty()) error = "await needs title or focus, a title or control and perhaps seconds";
       return false;
     }
     state_->awaiting = true;
+    state_->awaitFocus = step.words[0] == "focus";
     state_->awaitTitle = step.words[1];
     state_->awaitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     return true;
@@ -365,10 +369,13 @@ bool Driver::OnIdle() {
   }
   s.shown = true;
   if (s.awaiting) {
-    if (TextOf(ActiveWindow()) != s.awaitTitle) {
+    const bool reached = s.awaitFocus ? win::GetFocus() != 0 && win::GetFocus() == FindControl(ActiveWindow(), s.awaitTitle)
+                                      : TextOf(ActiveWindow()) == s.awaitTitle;
+    if (!reached) {
       if (std::chrono::steady_clock::now() > s.awaitLimit) {
-        Fail(kStepFailed, "line " + std::to_string(s.lastLine) + ": the active window never got the title " +
-                              Quoted(s.awaitTitle));
+        Fail(kStepFailed, "line " + std::to_string(s.lastLine) +
+                              (s.awaitFocus ? ": the focus never came to " + s.awaitTitle
+                                            : ": the active window never got the title " + Quoted(s.awaitTitle)));
         return false;
       }
       g_waiting = &s.waiting;

@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
 
 #include "corpus_file.h"
+#include "desk_readers.h"
 #include "hwjournal/journal.h"
 #include "kivapp/kiv_imager_reader.h"
 #include "lzrhw/scene.h"
-#include "nfc/cards.h"
-#include "platform/codepage/codepage.h"
 #include "platform/text/text.h"
 #include "platform/windows/keyboard.h"
 #include "platform/windows/message_trace.h"
@@ -29,15 +27,6 @@ namespace {
 constexpr std::uint8_t kLaserTrigger = 0x87;
 // Sweeps of a symbol while the trigger is held.
 constexpr std::size_t kSweeps = 6;
-
-bool Hex(const std::string& text, std::vector<std::uint8_t>& out) {
-  if (text.empty() || text.size() % 2 != 0 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
-    return false;
-  out.clear();
-  for (std::size_t i = 0; i < text.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-  return true;
-}
 
 bool Laser(const Step& step, std::string& failure) {
   if (step.words.empty()) {
@@ -70,48 +59,23 @@ bool Imager(const Step& step, std::string& failure) {
   return true;
 }
 
+// trigger "<code>" [<symbology>]: the code printed clean before the terminal's reader (the laser
+// on a laser terminal, else the imager), as the desktop display's trigger key shows it.
+bool Trigger(const Step& step, std::string& failure) {
+  if (step.words.empty()) {
+    failure = "trigger needs a code";
+    return false;
+  }
+  return kiv::deskreaders::Scan(step.words.size() > 1 ? step.words[1] : "code128", step.words[0], failure);
+}
+
 bool Release(const Step&, std::string&) {
   for (win::BYTE key : kiv::app::KivImagerReader::TriggerKeys())
     if (key != 0) kiv::keyboard::DeviceKey(key, false);
   return true;
 }
 
-bool Card(const Step& step, std::string& failure) {
-  if (step.words.size() == 1 && step.words[0] == "away") {
-    kiv::nfc::TakeAway();
-    return true;
-  }
-  kiv::nfc::MifareCard card;
-  if (step.words.size() < 2 || step.words[0] != "mifare" || !Hex(step.words[1], card.uid)) {
-    failure = "card needs away, or mifare and the card's identification in hex";
-    return false;
-  }
-  for (std::size_t i = 2; i < step.words.size(); ++i) {
-    const std::string& word = step.words[i];
-    const std::size_t eq = word.find('=');
-    if (eq == std::string::npos) {
-      failure = "card: " + word + " is neither block=text nor key<trailer>=key";
-      return false;
-    }
-    if (word.rfind("key", 0) == 0) {
-      std::vector<std::uint8_t> key;
-      if (!Hex(word.substr(eq + 1), key) || key.size() != 6) {
-        failure = "card: a key is 12 hex digits";
-        return false;
-      }
-      kiv::nfc::Key k{};
-      std::copy(key.begin(), key.end(), k.begin());
-      card.keys[static_cast<std::uint16_t>(std::stoul(word.substr(3, eq - 3)))].a = k;
-      continue;
-    }
-    const std::string text = kiv::codepage::Utf16ToAnsi(kiv::text::Utf8ToUtf16(word.substr(eq + 1)));
-    kiv::nfc::Block block{};
-    std::copy_n(text.begin(), std::min(text.size(), block.size()), block.begin());
-    card.blocks[static_cast<std::uint16_t>(std::stoul(word.substr(0, eq)))] = block;
-  }
-  kiv::nfc::PutInField(card);
-  return true;
-}
+bool Card(const Step& step, std::string& failure) { return kiv::deskreaders::Card(step.words, failure); }
 
 // The messages of the log: a read's road through the screen (the hot key, the notification, the
 // texts that fill fields, keys and focus). Timers, painting and the rest stay out.
@@ -186,6 +150,7 @@ void AddReaderSteps(Driver& driver) {
   driver.AddStep("laser", Laser);
   driver.AddStep("imager", Imager);
   driver.AddStep("release", Release);
+  driver.AddStep("trigger", Trigger);
   driver.AddStep("card", Card);
   driver.AddStep("journal", Journal);
 }

@@ -136,6 +136,22 @@ bool runIdleHook(ThreadQueue& q, std::unique_lock<kiv::msgq::QueueLock>& lock) {
   return again || q.posted.size() + q.ahead.size() != before || q.quitPosted || !q.sent.empty();
 }
 
+std::atomic<bool (*)()> g_idleObserver{nullptr};
+
+// Runs the process's idle observer with the queue unlocked; true when it left something in the
+// queue.
+bool runIdleObserver(ThreadQueue& q, std::unique_lock<kiv::msgq::QueueLock>& lock) {
+  bool (*observer)() = g_idleObserver.load(std::memory_order_acquire);
+  if (observer == nullptr || q.inIdleHook) return false;
+  const std::size_t before = q.posted.size() + q.ahead.size();
+  lock.unlock();
+  q.inIdleHook = true;
+  const bool posted = observer();
+  q.inIdleHook = false;
+  lock.lock();
+  return posted || q.posted.size() + q.ahead.size() != before || q.quitPosted || !q.sent.empty();
+}
+
 // A copy of WM_COPYDATA's data, so that the receiver never reads the sender's memory after a
 // time-out has let the sender go on.
 bool copyDataOf(UINT message, LPARAM lParam, std::optional<kiv::msgq::CopyData>& out) {
@@ -305,6 +321,7 @@ DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (runIdleHook(q, lock)) continue;
     // The hook may have started a timer that is due already.
     if (q.idleHook && takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
+    if (runIdleObserver(q, lock)) continue;
     q.idleInGetMessage = true;
     q.Wait(lock, nextDue);
     q.idleInGetMessage = false;
@@ -426,6 +443,8 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 }  // namespace win
 
 namespace kiv::messages {
+
+void SetIdleObserver(bool (*observer)()) { g_idleObserver.store(observer, std::memory_order_release); }
 
 void SetIdleHook(std::function<bool()> hook) {
   kiv::msgq::ThreadQueue& q = kiv::msgq::Current();

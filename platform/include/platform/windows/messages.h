@@ -157,4 +157,8 @@ bool CrossesProcesses(win::UINT message);
 // program has handled everything before. Empty: none.
 void SetIdleHook(std::function<bool()> hook);
 
+// Called on every thread of the process, after its idle hook, whenever GetMessage is about to
+// wait (the display layer shows the windows there); true when it posted something. Null: none.
+void SetIdleObserver(bool (*observer)());
+
 }  // namespace kiv::messages
