@@ -91,9 +91,9 @@ if [[ "$PART" == pc ]]; then
   golden="$SOURCE_DIR/pc-tools/KivNavi/tests/golden/button.png"
   size=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
   [[ "$size" == "$(identify -format '%wx%h' "$golden")" ]] || fail "the host window is $size"
-  # The window stands partly left of the screen, as the message window does: brought in for the
-  # screenshot (the program's window stays where it is).
-  xdotool windowmove --sync "$window" 0 0
+  # The message window stands partly left of the screen; its host window is brought onto it.
+  position=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Position: \([-0-9]*,[-0-9]*\).*/\1/p')
+  [[ "$position" == 0,* ]] || fail "the host window stands at $position, not at the screen's left edge"
   expect_shot message "$golden"
   echo "message: the window equals the message window's headless picture"
   close_window "$navi" "the navigator"

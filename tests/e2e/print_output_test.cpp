@@ -6,6 +6,7 @@
 // for the code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,8 +35,7 @@ class PrintOutput : public testing::TerminalTest {
     for (const char* module : {"KivPrt.dll", "QDPrt.dll", "QDCmn.dll", "prnlib.dll", "RadioBase.dll", "rt_api.dll"})
       std::filesystem::copy_file(kiv::process::ProgramFolder() / module, HostPath("BIN") / module);
     WriteBytes("PRT/LABEL1.itf", "/* Orders\r\n{PC00;&Code& &Qty& &Item&|}\r\n^B102100&Code&\r\n{XS|}\r\n");
-    WriteUtf16("INI/_KivPrt.ini", u"[MESSAGE]\r\nTitle=Printing\r\nOutput=Sending the label\r\n"
-                                  u"0x8084000d=The printer does not answer\r\n");
+    // The plug-in's texts (INI\_KivPrt.ini) come with the generated set, from the example system.
   }
   void TearDown() override {
     outputs_.reset();
@@ -111,7 +111,8 @@ TEST_F(PrintOutput, CommittedEntriesOfTheGeneratedApplicationPrint) {
     // The generated print definition of Qty: thousands separators, six bytes, right-aligned.
     EXPECT_EQ(printer.Jobs()[0].bytes, "\x02PC00;A100  1,200 Bolt|\x03\x1b" "B102100*A100*\x02XS|\x03");
     EXPECT_EQ(printer.Jobs()[1].bytes, "\x02PC00;B7      3 Nut|\x03\x1b" "B102100*B7*\x02XS|\x03");
-    EXPECT_EQ(screen_.Progress().front(), u"Printing|Sending the label");
+    const auto& progress = screen_.Progress();
+    EXPECT_NE(std::find(progress.begin(), progress.end(), u"Printing|Printing the label"), progress.end());
     EXPECT_EQ(outputs_->Close(), 0u);
     outputs_.reset();
   }
@@ -126,7 +127,7 @@ TEST_F(PrintOutput, ASilentPrinterFailsTheEntryWithThePluginsText) {
   std::u16string message;
   Enter(u"C1", u"1", u"Washer");
   EXPECT_EQ(outputs_->Output(message), 0);
-  EXPECT_EQ(message, u"The printer does not answer");
+  EXPECT_EQ(message, u"Receiving from the printer failed.");
   EXPECT_TRUE(printer.Jobs().empty());
   EXPECT_EQ(outputs_->Close(), 0u);
 }

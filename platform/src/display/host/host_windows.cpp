@@ -77,15 +77,18 @@ struct HostWindows::Host {
         Close(w);
       if (w.window == nullptr) {
         const bool placed = frame.x == kPlacedByHost && frame.y == kPlacedByHost;
-        w.window = SDL_CreateWindow(frame.title.c_str(), placed ? SDL_WINDOWPOS_UNDEFINED : frame.x,
-                                    placed ? SDL_WINDOWPOS_UNDEFINED : frame.y, width, height, SDL_WINDOW_SHOWN);
+        // A window standing partly off the desktop (left of or above it) is brought fully onto
+        // it, as a window manager does: its hidden part could be neither seen nor clicked.
+        w.window = SDL_CreateWindow(frame.title.c_str(), placed ? SDL_WINDOWPOS_UNDEFINED : std::max(frame.x, 0),
+                                    placed ? SDL_WINDOWPOS_UNDEFINED : std::max(frame.y, 0), width, height,
+                                    SDL_WINDOW_SHOWN);
         if (w.window == nullptr) continue;
         // Software rendering: exact pixels at scale 1, and no GL needed on a virtual X server.
         w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
         if (w.renderer != nullptr)
           w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
       } else if (w.frame.x != frame.x || w.frame.y != frame.y) {
-        SDL_SetWindowPosition(w.window, frame.x, frame.y);
+        SDL_SetWindowPosition(w.window, std::max(frame.x, 0), std::max(frame.y, 0));
       }
       w.frame = frame;
       Title(w);
