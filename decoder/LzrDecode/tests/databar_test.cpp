@@ -318,6 +318,23 @@ TEST_F(DataBarTest, AFinderTheRowsOwnElementsSeemToFormDoesNotBreakTheRowsConfir
   EXPECT_EQ(reads.back().text, "0144720365604050");
 }
 
+TEST_F(DataBarTest, AnExpandedCharacterIsKeptFromTheFinderThatFitsItsPatternBest) {
+  // A clean Expanded symbol read from its end (a corpus stream): the symbol's own elements seem
+  // to form a finder of the same value before the true one, and the first character a slot
+  // took was the one kept, so the checksum failed.
+  UseCodes(kExpanded);
+  const Widths w = {
+      48, 32, 48, 64, 64, 16, 288, 16, 16, 16, 144, 32, 32, 16, 48, 16, 48, 48, 16, 64, 16, 32, 32, 80, 16, 16, 32,
+      32, 32, 32, 32, 144, 16, 16, 16, 32, 48, 64, 16, 48, 32, 16, 32, 16, 16, 32, 16, 64, 32, 64, 16, 16, 80, 96,
+      32, 32, 16, 64, 32, 32, 32, 16, 48, 32, 16, 48, 32, 64, 16, 16, 48, 48, 32, 128, 16, 16, 16, 48, 64, 80, 16,
+      16, 16, 16, 32, 64, 48, 32, 32, 32, 16, 16, 16, 16, 64, 96, 48, 16, 16, 16, 96, 16, 48, 32, 32, 32, 32, 16,
+      16, 16, 16, 64, 80, 32, 96, 80, 16, 16, 16, 16, 16, 64, 32, 80, 16, 32, 48, 32, 80, 16, 48, 16, 16, 16, 16,
+      16, 64, 128, 16, 16, 32, 48, 16, 32, 64, 48, 16, 16, 288, 64, 64};
+  const Read r = Decode(w);
+  EXPECT_EQ(r.code, 19);
+  EXPECT_EQ(r.text, "10RH,ANZ9YQZN6\x1D" "21502415067178");
+}
+
 TEST_F(DataBarTest, ShortScansAreNotAnalysed) {
   // One row of a stacked symbol: 25 elements, enough only when the stacked bit lowers the
   // minimum from 41 to 20.

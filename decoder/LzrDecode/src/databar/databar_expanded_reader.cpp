@@ -230,7 +230,7 @@ class ScanExpanded {
     std::int64_t checksum = 0;
     std::int64_t weight = kExpandedSlotWeights[static_cast<std::size_t>(slot)];
     for (int j = 0; j < 8; ++j, weight = weight * 3 % 211) checksum += m[j] * weight;
-    decoded_ = Character{value, finder_.value, static_cast<std::int32_t>(checksum % 211), index};
+    decoded_ = Character{value, finder_.value, static_cast<std::int32_t>(checksum % 211), index, finder_.misfit};
     const Character& c = decoded_;
     SlotUpdate(slots[static_cast<std::size_t>(slot)], c, finder_.growth, CharacterGrowth(m, e, scale.size), kGrowthLimit);
     return true;
