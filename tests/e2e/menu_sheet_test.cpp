@@ -98,11 +98,16 @@ TEST_F(MenuSheet, ACodeReadByTheLaserOpensThePageItsItemNames) {
                     "journal \"" + journal.string() + "\"\n"),
             0)
       << Read(work_ / "boxes.log");
-  // The menu set the laser reader up for its window and opened it with the sheet's symbologies.
+  // The menu started the scanner support (the laser's settings loaded) before its dialog, then
+  // set the laser reader up for its window and opened it with the sheet's symbologies.
   const std::string calls = Read(journal);
-  EXPECT_NE(calls.find("LaserLib: LZRSetScanningNotification 1 "), std::string::npos) << calls;
-  EXPECT_NE(calls.find("LaserLib: LZRSetScanningCode 131071"), std::string::npos) << calls;
-  EXPECT_NE(calls.find("LaserLib: LZROpen"), std::string::npos) << calls;
+  const std::size_t started = calls.find("LaserLib: LZRLoadConfigFile");
+  const std::size_t setUp = calls.find("LaserLib: LZRSetScanningNotification 1 ");
+  ASSERT_NE(started, std::string::npos) << calls;
+  ASSERT_NE(setUp, std::string::npos) << calls;
+  EXPECT_LT(started, setUp) << calls;
+  EXPECT_NE(calls.find("LaserLib: LZRSetScanningCode 131071", setUp), std::string::npos) << calls;
+  EXPECT_NE(calls.find("LaserLib: LZROpen", setUp), std::string::npos) << calls;
 }
 
 }  // namespace
