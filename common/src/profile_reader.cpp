@@ -29,9 +29,10 @@ int ReadSetting(const char16_t* section, const char16_t* key, char16_t* out, std
   if (section == nullptr || key == nullptr) return 0;
   const std::optional<detail::SettingsText> text = detail::ReadSettingsText(file);
   if (!text) return 0;
-  const std::optional<std::u16string> value = text->Find(section, key, cut);
+  std::optional<std::u16string> value = text->Find(section, key, cut);
   if (!value) return 0;
   detail::CopyBounded(out, size, *value);
+  detail::WipeText(*value);
   return 1;
 }
 

@@ -51,6 +51,12 @@ const Algorithms* LoadAlgorithms() {
 // Secrets (the pass phrase's bytes, the key, clear text) are wiped before their memory is let go.
 void Wipe(void* data, std::size_t size) { OPENSSL_cleanse(data, size); }
 void Wipe(std::string& bytes) { Wipe(bytes.data(), bytes.size()); }
+// The whole buffer, also what lies beyond the text's present end.
+void Wipe(std::u16string& text) {
+  text.resize(text.capacity());
+  Wipe(text.data(), text.size() * sizeof(char16_t));
+  text.clear();
+}
 
 struct CipherContextFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -152,6 +158,8 @@ std::optional<std::string> FromBase64(std::u16string_view text) {
 
 }  // namespace
 
+ProtectSettings::~ProtectSettings() { Wipe(passPhrase); }
+
 std::optional<ProtectSettings> ReadProtectSettings() {
   const std::filesystem::path file = kiv::machine::Current().root / "protect.ini";
   struct stat st {};
@@ -183,7 +191,9 @@ std::optional<ProtectSettings> ReadProtectSettings() {
     while (!value.empty() && kiv::text::IsSpace(value.front())) value.remove_prefix(1);
     if (kiv::text::EqualsNoCase(key, u"passphrase")) settings.passPhrase = value;
     if (kiv::text::EqualsNoCase(key, u"rc2bits")) settings.effectiveBits = kiv::text::ParseLong(value);
+    Wipe(line);
   }
+  Wipe(bytes);
   if (settings.passPhrase.empty() || (settings.effectiveBits != 128 && settings.effectiveBits != 40))
     return std::nullopt;
   return settings;

@@ -39,11 +39,18 @@ bool IsHeaderOf(std::string_view line, std::u16string_view header, std::u16strin
 // characters (a piece, or the limit of whole-line reading); a header selects the section or
 // ends it, and only lines inside it are taken apart. Lines outside it are skipped to the next
 // "[" that starts a line.
+// Lines converted from the code page are wiped when the search ends, whatever it found.
+struct WipedOnExit {
+  std::u16string& text;
+  ~WipedOnExit() { WipeText(text); }
+};
+
 template <class Char>
 std::optional<std::u16string> FindIn(std::basic_string_view<Char> text, std::u16string_view section,
                                      std::u16string_view key, std::size_t cut) {
   const std::u16string header = u"[" + std::u16string(section) + u"]";
   std::u16string converted;
+  const WipedOnExit wiped{converted};
   bool inSection = false;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -78,6 +85,12 @@ std::u16string_view Trim(std::u16string_view s) {
   std::size_t last = s.size();
   while (last > first && kiv::text::IsSpace(s[last - 1])) --last;
   return s.substr(first, last - first);
+}
+
+void WipeText(std::u16string& text) {
+  text.resize(text.capacity());
+  ::explicit_bzero(text.data(), text.size() * sizeof(char16_t));
+  text.clear();
 }
 
 void CopyBounded(char16_t* out, std::int32_t size, std::u16string_view text) {
@@ -115,8 +128,30 @@ std::size_t FindUnit(std::u16string_view text, char16_t c, std::size_t from) {
 std::u16string_view Wide(std::u16string_view text, std::u16string&) { return text; }
 
 std::u16string_view Wide(std::string_view text, std::u16string& converted) {
-  converted = kiv::codepage::AnsiToUtf16(text);
+  std::u16string line = kiv::codepage::AnsiToUtf16(text);
+  WipeText(converted);  // the line before may have held a pass key
+  converted.swap(line);
   return converted;
+}
+
+SettingsText::SettingsText(SettingsText&& other) noexcept
+    : units_(std::move(other.units_)), capacity_(other.capacity_), bytes_(other.bytes_) {
+  other.capacity_ = other.bytes_ = 0;
+}
+
+SettingsText& SettingsText::operator=(SettingsText&& other) noexcept {
+  if (this != &other) {
+    Wipe();
+    units_ = std::move(other.units_);
+    capacity_ = other.capacity_;
+    bytes_ = other.bytes_;
+    other.capacity_ = other.bytes_ = 0;
+  }
+  return *this;
+}
+
+void SettingsText::Wipe() {
+  if (units_ != nullptr && bytes_ > 0) ::explicit_bzero(units_.get(), bytes_);
 }
 
 char* SettingsText::Tail(std::size_t count) {
@@ -124,6 +159,7 @@ char* SettingsText::Tail(std::size_t count) {
     const std::size_t capacity = std::max(bytes_ + count, 2 * capacity_);
     auto units = std::make_unique_for_overwrite<char16_t[]>((capacity + 1) / 2);
     if (bytes_ > 0) std::memcpy(units.get(), units_.get(), bytes_);
+    Wipe();
     units_ = std::move(units);
     capacity_ = capacity;
   }

@@ -19,6 +19,10 @@ inline constexpr std::size_t kPieceCapacity = 4095;
 
 std::u16string_view Trim(std::u16string_view s);
 
+// Overwrites the whole buffer of text, which may hold a pass key or password read from a file,
+// before its memory is let go.
+void WipeText(std::u16string& text);
+
 // Copies text into out with room for size - 1 characters and a terminator (nothing when
 // size < 1), never leaving half of a surrogate pair at the cut.
 void CopyBounded(char16_t* out, std::int32_t size, std::u16string_view text);
@@ -30,6 +34,12 @@ std::u16string_view Unquote(std::u16string_view value);
 // bytes read are ever looked at.
 class SettingsText {
  public:
+  // Settings files hold pass keys and passwords: their text is wiped before its memory goes.
+  SettingsText() = default;
+  SettingsText(SettingsText&& other) noexcept;
+  SettingsText& operator=(SettingsText&& other) noexcept;
+  ~SettingsText() { Wipe(); }
+
   // Room for `count` more bytes at Tail(); Grew(n) takes n of them.
   char* Tail(std::size_t count);
   void Grew(std::size_t count) { bytes_ += count; }
@@ -45,6 +55,8 @@ class SettingsText {
   std::optional<std::u16string> Find(std::u16string_view section, std::u16string_view key, std::size_t cut) const;
 
  private:
+  void Wipe();
+
   std::unique_ptr<char16_t[]> units_;
   std::size_t capacity_ = 0;
   std::size_t bytes_ = 0;

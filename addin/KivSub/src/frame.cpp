@@ -1,5 +1,5 @@
 // The frame: library paths, messages, INI and path helpers, the recently-used list, the
-// folder comparison, the recycle-bin delete, the version listing and the About box.
+// folder comparison, the recycle-bin delete and the version listing.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -188,11 +188,6 @@ KivSubText KivSub_GetVersion(const char16_t* folder, const char16_t* pattern) {
   }
   KIVSUB_TRACE_END(kSourceGetVersion, u"%s", lines.c_str());
   return MakeText(lines);
-}
-
-int32_t KivSub_About(void) {
-  win::MessageBox(0, u"KivSub\r\nSpreadsheet add-in services", u"About", win::MB_OK | win::MB_ICONINFORMATION);
-  return 0;
 }
 
 int32_t KivSub_Query(void) { return -1; }

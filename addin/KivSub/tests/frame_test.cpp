@@ -10,6 +10,7 @@
 #include "kivsub_fixture.h"
 #include "platform/text/utf16le.h"
 #include "platform/windows/clipboard.h"
+#include "platform/windows/msgbox.h"
 
 namespace kiv::kivsub::testing {
 namespace {
@@ -162,7 +163,22 @@ TEST_F(KivSubTest, GetVersionListsEveryFileWithItsProductVersion) {
 
 TEST_F(KivSubTest, QueryAndAbout) {
   EXPECT_EQ(KivSub_Query(), -1);
+  // The About box is a modal dialog: noted and closed with its OK button once it waits.
+  win::HWND about = 0;
+  bool hasOk = false;
+  kiv::messages::SetIdleHook([&] {
+    const win::HWND shown = win::FindWindow(nullptr, u"About");
+    if (shown == 0 || shown == about) return false;
+    about = shown;
+    hasOk = win::GetDlgItem(shown, win::IDOK) != 0;
+    win::PostMessage(shown, win::WM_COMMAND, win::IDOK, 0);
+    return false;
+  });
   EXPECT_EQ(KivSub_About(), 0);
+  kiv::messages::SetIdleHook({});
+  EXPECT_NE(about, 0u) << "no About dialog";
+  EXPECT_TRUE(hasOk);
+  EXPECT_EQ(win::FindWindow(nullptr, u"About"), 0u) << "closed by OK";
 }
 
 // A 24-bit bitmap file of width x height, magenta where key(x, y).

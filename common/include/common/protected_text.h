@@ -22,6 +22,8 @@ namespace kiv::cmn {
 struct ProtectSettings {
   std::u16string passPhrase;
   int effectiveBits = 128;
+  // The pass phrase is wiped before its memory is let go (every copy wipes its own).
+  ~ProtectSettings();
 };
 
 // The machine's settings; nothing when the file is missing, open to others, has no pass

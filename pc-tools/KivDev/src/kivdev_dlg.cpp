@@ -47,11 +47,34 @@ constexpr win::RECT kWlanRect{2, 2, 18, 18};
 constexpr win::RECT kBatteryRect{20, 2, 36, 18};
 constexpr win::RECT kKeyRect{222, 2, 238, 18};
 
-// The frame's area of the strip, as large as the icon's place (no stretching). The canvas has
-// no colour-keyed copy: white pixels of the battery and wireless icons are copied too.
+// The frame's area of the strip, as large as the icon's place (no stretching).
 void DrawFrame(kiv::canvas::Canvas& canvas, std::uint32_t strip, int frameWidth, int frame, const win::RECT& at) {
   if (strip == 0) return;
   canvas.BitBlt(at.left, at.top, at.right - at.left, at.bottom - at.top, strip, frameWidth * frame, 0);
+}
+
+// The same with white as the see-through colour: each row's runs of other colours are copied,
+// so the bar's background shows where the icon is white.
+void DrawFrameSeeThrough(kiv::canvas::Canvas& canvas, std::uint32_t strip, int frameWidth, int frame,
+                         const win::RECT& at) {
+  const auto image = strip != 0 ? kiv::gdi::BitmapPixels(strip) : nullptr;
+  if (image == nullptr) return;
+  const int left = frameWidth * frame;
+  const int width = std::min<int>(at.right - at.left, image->width - left);
+  const int height = std::min<int>(at.bottom - at.top, image->height);
+  auto seeThrough = [&](int x, int y) { return (image->Pixel(left + x, y) & 0xFFFFFFu) == 0xFFFFFFu; };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width;) {
+      if (seeThrough(x, y)) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < width && !seeThrough(end, y)) ++end;
+      canvas.BitBlt(at.left + x, at.top + y, end - x, 1, strip, left + x, y);
+      x = end;
+    }
+  }
 }
 
 }  // namespace
@@ -183,8 +206,8 @@ void CKivDevDlg::OnPaint() {
     const win::HFONT old = canvas->SelectObject(font_);
     kiv::cmn::Kiv_DrawText(*canvas, clockText_, kClockRect, nullptr, win::RGB(0, 0, 0));
     canvas->SelectObject(old);
-    if (wlanEnabled_) DrawFrame(*canvas, wlan_, wlanFrameWidth_, wlanFrame_, kWlanRect);
-    DrawFrame(*canvas, battery_, batteryFrameWidth_, batteryFrame_, kBatteryRect);
+    if (wlanEnabled_) DrawFrameSeeThrough(*canvas, wlan_, wlanFrameWidth_, wlanFrame_, kWlanRect);
+    DrawFrameSeeThrough(*canvas, battery_, batteryFrameWidth_, batteryFrame_, kBatteryRect);
     DrawFrame(*canvas, key_, keyFrameWidth_, 0, kKeyRect);
   }
   win::EndPaint(hwnd_, &ps);

@@ -189,6 +189,8 @@ TEST_F(KivDevBar, TheBarsPictureEqualsTheGoldenOne) {
   kiv::canvas::SetScreenKind(kiv::canvas::ScreenKind::Pixels);
   CKivDevDlg bar(u"C:\\Kiv\\VUVUDUZ");
   const fs::path shot = root_ / "bar.png";
+  // White pixels of the battery and wireless icons let the bar show through; the key is opaque.
+  win::COLORREF batteryWhite = 0, batteryGreen = 0, wlanWhite = 0, keyPixel = 0;
   const win::UINT setIcon = win::RegisterWindowMessage(u"KIVDEV_SET_ICON_ENABLED");
   kiv::windows::WindowOptions options;
   options.proc = [&](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
@@ -198,6 +200,10 @@ TEST_F(KivDevBar, TheBarsPictureEqualsTheGoldenOne) {
     kiv::canvas::Canvas canvas(240, 20);
     kiv::paint::PaintWindow(bar.Window(), canvas);
     canvas.WritePng(shot);
+    batteryWhite = canvas.GetPixel(21, 3);
+    batteryGreen = canvas.GetPixel(21, 8);
+    wlanWhite = canvas.GetPixel(3, 3);
+    keyPixel = canvas.GetPixel(223, 3);
     win::PostMessage(bar.Window(), win::WM_CLOSE, 0, 0);
     return 0;
   };
@@ -205,6 +211,11 @@ TEST_F(KivDevBar, TheBarsPictureEqualsTheGoldenOne) {
   win::SetTimer(painter, 1, 3500, nullptr);  // battery frame 1, the clock at 09:05
   bar.DoModal();
   win::DestroyWindow(painter);
+  const win::COLORREF background = win::RGB(0xC0, 0xC8, 0xD0);
+  EXPECT_EQ(batteryWhite, background);
+  EXPECT_EQ(wlanWhite, background);
+  EXPECT_NE(batteryGreen, background);
+  EXPECT_EQ(keyPixel, win::RGB(0xF0, 0xE0, 0x40)) << "the key icon is copied as it is";
   const fs::path golden = fs::path(std::getenv("KIV_SOURCE_DIR")) / "pc-tools/KivDev/tests/golden/bar.png";
   if (const char* write = std::getenv("KIV_WRITE_GOLDEN")) fs::copy_file(shot, fs::path(write) / "bar.png", fs::copy_options::overwrite_existing);
   const long differing = kiv::testing::DifferingPixels(shot, golden);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "calltrace/stacklog.h"
+#include "common/about_box.h"
 #include "common/drawing.h"
 #include "common/exec.h"
 #include "common/kiv_window.h"
@@ -16,13 +17,17 @@
 #include "platform/files/pathstr.h"
 #include "platform/base/handles.h"
 #include "platform/controls/button.h"
+#include "platform/controls/dialog.h"
+#include "platform/ui/dialog.h"
 #include "platform/machine/hostpath.h"
 #include "platform/paint/paint.h"
 #include "platform/process/process.h"
 #include "platform/text/commandline.h"
+#include "platform/text/text.h"
 #include "platform/windows/layered.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/modal.h"
+#include "platform/process/shell_execute.h"
 #include "platform/windows/msgbox.h"
 #include "platform/windows/registered_messages.h"
 #include "platform/windows/timers.h"
@@ -53,6 +58,44 @@ void StartProgram(const std::u16string& program, const std::u16string& arguments
     win::CloseHandle(process.hThread);
     win::CloseHandle(process.hProcess);
   }
+}
+
+// CKivNaviAboutDlg: its caption and version line are set when it opens.
+class CKivNaviAboutDlg : public kiv::ui::CDialog {
+ public:
+  CKivNaviAboutDlg(std::u16string caption, std::u16string version)
+      : CDialog(kAboutTemplateId, nullptr), caption_(std::move(caption)), version_(std::move(version)) {
+    static const bool registered = [] {
+      kiv::dialogs::RegisterTemplate(kAboutTemplateId, kiv::cmn::AboutBoxTemplate(u"", kVersionLine, u""));
+      return true;
+    }();
+    static_cast<void>(registered);
+  }
+
+  win::BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    win::SetWindowText(GetSafeHwnd(), caption_.c_str());
+    win::SetDlgItemText(GetSafeHwnd(), kVersionLine, version_.c_str());
+    return win::TRUE;
+  }
+
+ private:
+  std::u16string caption_, version_;
+};
+
+// A shell entry: the verb opens a document with the program its extension names; where no
+// program is named, an "open" (or no verb) runs the file as a program. The outcome is ignored.
+void ShellOpen(const KivNaviMenuItem& item, const std::u16string& folder) {
+  const std::u16string file = InFolder(folder, item.file);
+  win::SHELLEXECUTEINFO info{};
+  info.lpVerb = item.param.empty() ? nullptr : item.param.c_str();
+  info.lpFile = file.c_str();
+  info.lpParameters = item.args.empty() ? nullptr : item.args.c_str();
+  info.lpDirectory = folder.c_str();
+  info.nShow = win::SW_SHOWNORMAL;
+  if (win::ShellExecuteEx(&info)) return;
+  const bool open = item.param.empty() || kiv::text::EqualsNoCase(item.param, u"open");
+  if (open && info.hInstApp == win::SE_ERR_NOASSOC) StartProgram(file, item.args, folder);
 }
 
 }  // namespace
@@ -151,11 +194,10 @@ bool CKivNaviDlg::OnMenuCommand(win::UINT id) {
   } else if (item.type == u"ver") {
     std::array<char16_t, 64> version{};
     kiv::cmn::Kiv_GetProductVersion(self_.c_str(), version.data());
-    const std::u16string text = kiv::text::Format(u"Datrove Version %s", version.data());
-    win::MessageBox(hwnd_, text.c_str(), settings_.aboutTitle.c_str(), win::MB_OK);
+    CKivNaviAboutDlg about(settings_.aboutTitle, kiv::text::Format(u"Datrove Version %s", version.data()));
+    about.DoModal();
   } else if (item.type == u"shell") {
-    // The verb of a program is to run it; it starts as a program, never through a shell.
-    StartProgram(InFolder(programFolder_, item.file), item.args, programFolder_);
+    ShellOpen(item, programFolder_);
   }
   return true;
 }

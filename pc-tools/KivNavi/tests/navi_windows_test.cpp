@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "kivnavi/kivnavi_dlg.h"
 #include "platform/clock/clock.h"
 #include "platform/text/text.h"
+#include "platform/controls/dialog.h"
+#include "platform/windows/msgbox.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/registered_messages.h"
 #include "platform/windows/timers.h"
@@ -128,6 +132,56 @@ TEST_F(NaviWindows, OnlyTheRightButtonOpensTheMenuAndEndClosesTheListedWindows) 
   EXPECT_NE(boxes[0].find(std::string(63, 'T')), std::string::npos) << "the tooltip is the box's caption";
   EXPECT_EQ(win::FindWindow(nullptr, u"ToClose"), 0u);
   EXPECT_EQ(Lines("tray.log", "tray").front(), "tray add id=0 icon=128 tip=\"" + std::string(63, 'T') + "\"");
+}
+
+TEST_F(NaviWindows, VerOpensTheAboutBoxWithItsCaptionAndVersionLine) {
+  MakeFile("C/Kiv/VUVUDUZ/KivNavi.ini", "[APP]\r\nABOUTTITLE=About Datrove\r\n[MENU]\r\n01=About,ver\r\n");
+  kiv::tray::SetMenuPicker([](const std::vector<kiv::tray::MenuItem>&) { return 3000u; });
+  std::string version;
+  win::HWND seen = 0;
+  kiv::messages::SetIdleHook([&] {
+    const win::HWND about = win::FindWindow(nullptr, u"About Datrove");
+    if (about == 0 || about == seen) return false;
+    seen = about;
+    std::u16string text(64, u'\0');
+    text.resize(static_cast<std::size_t>(win::GetDlgItemText(about, kVersionLine, text.data(), 64)));
+    version = kiv::text::Utf16ToUtf8(text);
+    win::PostMessage(about, win::WM_COMMAND, win::IDOK, 0);
+    return false;
+  });
+  Every50Ms([&](std::uint64_t elapsed) {
+    const win::HWND navi = win::FindWindow(nullptr, kNaviTitle);
+    if (elapsed == 500) win::PostMessage(navi, kTrayCallback, 0, win::WM_RBUTTONDOWN);
+    if (elapsed == 2000) win::PostMessage(navi, win::WM_CLOSE, 0, 0);
+  });
+  CKivNaviDlg navi(kFolder, ReadNaviSettings(u"C:\\Kiv\\VUVUDUZ\\KivNavi.ini"), u"KivNavi");
+  navi.DoModal();
+  kiv::messages::SetIdleHook({});
+  EXPECT_NE(seen, 0u) << "no about box";
+  EXPECT_EQ(version.rfind("Datrove Version ", 0), 0u) << version;
+  EXPECT_GT(version.size(), std::string("Datrove Version ").size()) << "the program's version follows";
+  EXPECT_TRUE(Lines("boxes.log", "").empty()) << "no message box";
+}
+
+TEST_F(NaviWindows, AShellEntryOpensADocumentWithTheProgramOfItsExtension) {
+  UseWithIni("[machine]\nkind=PC\ncodepage=932\n[open]\n.txt=C:\\Kiv\\VUVUDUZ\\viewer\n");
+  const fs::path viewer = MakeFile("C/Kiv/VUVUDUZ/viewer",
+                                   "#!/bin/sh\nprintf '%s\\n' \"$KIV_COMMAND_LINE\" > \"$(dirname \"$0\")/opened.part\"\n"
+                                   "mv \"$(dirname \"$0\")/opened.part\" \"$(dirname \"$0\")/opened\"\n");
+  fs::permissions(viewer, fs::perms::owner_all);
+  MakeFile("C/Kiv/VUVUDUZ/readme.txt", "read me");
+  MakeFile("C/Kiv/VUVUDUZ/KivNavi.ini", "[MENU]\r\n01=Read me,shell,open,readme.txt,\r\n");
+  kiv::tray::SetMenuPicker([](const std::vector<kiv::tray::MenuItem>&) { return 3000u; });
+  Every50Ms([&](std::uint64_t elapsed) {
+    const win::HWND navi = win::FindWindow(nullptr, kNaviTitle);
+    if (elapsed == 500) win::PostMessage(navi, kTrayCallback, 0, win::WM_RBUTTONDOWN);
+    if (elapsed == 1000) win::PostMessage(navi, win::WM_CLOSE, 0, 0);
+  });
+  CKivNaviDlg navi(kFolder, ReadNaviSettings(u"C:\\Kiv\\VUVUDUZ\\KivNavi.ini"), u"KivNavi");
+  navi.DoModal();
+  const fs::path opened = root_ / "C/Kiv/VUVUDUZ/opened";
+  for (int i = 0; i < 500 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/opened"), "\"C:\\Kiv\\VUVUDUZ\\readme.txt\"\n");
 }
 
 TEST_F(NaviWindows, AMessageWindowShowsForThreeSecondsOrUntilItsButtonAndThenItsFileGoes) {

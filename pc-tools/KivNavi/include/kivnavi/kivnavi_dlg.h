@@ -19,6 +19,9 @@ inline constexpr win::UINT kTrayCallback = 0x464;  // WM_USER + 100
 inline constexpr win::UINT kActivityTimer = 1;
 inline constexpr win::UINT kSlideTimer = 2;
 inline constexpr int kCloseButton = 5001;
+// The about box: template 100, the program icon (resource 128), the version line, OK.
+inline constexpr win::UINT kAboutTemplateId = 100;
+inline constexpr int kVersionLine = 1001;
 
 class CKivNaviDlg {
  public:
