@@ -220,6 +220,16 @@ std::size_t Session::RunStep(std::size_t position, int& code) {
     case 'E': code = RunEnd(*step); break;
     case 'G': code = BuildBuzzer(Buffer()); break;
     case 'I': code = RunScriptFile(*step); break;
+    case 'K': {
+      const win::SYSTEMTIME now = LocalNow();
+      const TimeBytes time{static_cast<std::uint8_t>(now.wSecond), static_cast<std::uint8_t>(now.wMinute),
+                           static_cast<std::uint8_t>(now.wHour)};
+      port_.SetFileName(StepArguments(*step));
+      code = BuildMakeDir(Buffer(), StepArguments(*step),
+                          PackDate(static_cast<std::uint8_t>(now.wDay), static_cast<std::uint8_t>(now.wMonth), now.wYear),
+                          time);
+      break;
+    }
     case 'L': code = kParameterError; break;
     case 'M': {
       const std::string_view args = StepArguments(*step);
@@ -258,7 +268,8 @@ std::size_t Session::RunStep(std::size_t position, int& code) {
   }
 
   // Steps answered by a short reply.
-  if (code == kNormalEnding && (letter == 'D' || letter == 'G' || letter == 'M' || letter == 'P' || letter == 'U')) {
+  if (code == kNormalEnding &&
+      (letter == 'D' || letter == 'G' || letter == 'K' || letter == 'M' || letter == 'P' || letter == 'U')) {
     port_.SetStatus(ZLY_STS_RUNNING);
     Notify(ZLY_STATUS_CHANGE1);
     code = SendStepFrame();

@@ -96,8 +96,9 @@ std::optional<CommandScript> TranslateCommandFile(std::string_view bytes, std::s
     const auto expect = [&](std::size_t count) {
       return fields.size() == count && std::all_of(fields.begin() + 1, fields.end(), Carriable);
     };
-    if (SameNoCase(verb, "FUNC") || SameNoCase(verb, "MKDIR")) {
+    if (SameNoCase(verb, "MKDIR")) {
       if (!expect(2)) return std::nullopt;
+      result.script += "/K " + Quoted(fields[1]) + "\r\n";
     } else if (SameNoCase(verb, "PC2CEEX")) {
       if (!expect(3)) return std::nullopt;
       result.script += "/SO " + Quoted(fields[1]) + " " + Quoted(fields[2]) + "\r\n";

@@ -22,11 +22,11 @@ std::string PrepareWorkingScript(std::string_view source, std::string_view progr
 //                                          from the PC file's, a copy under the terminal's name
 //                                          is staged (see `staged`, one folder per copy) and
 //                                          sent in its place
-//   MKDIR,<terminal folder>                nothing to send: the terminal makes the folders of
-//                                          the files it receives
-//   FUNC,<function name>                   terminal functions have no frame on the link: skipped
+//   MKDIR,<terminal folder>                the folder, made through the link ("/K")
 // The script ends with "/B". nullopt for a line the script language cannot carry: an unknown
-// verb, a wrong number of fields, an empty field, or a name holding '"' or '/'.
+// verb (FUNC among them: a terminal function has no frame on the link, and a file that asks for
+// one must not be answered as done), a wrong number of fields, an empty field, or a name holding
+// '"' or '/'.
 struct CommandScript {
   std::string script;
   struct Staged {
