@@ -96,17 +96,6 @@ int Session::WaitForCommand(std::string& line, int& code) {
       steps_.Clear();
       break;
     }
-    if (port_.serverMode.load() && !dataExchange_.load()) {
-      // The application gives the turn back to the terminal.
-      port_.serverMode = false;
-      state_ = kTerminalCommand;
-      driving_ = false;
-      readyMark_ = false;
-      scriptFlag_ = false;
-      port_.command.Clear();
-      steps_.Clear();
-      break;
-    }
     if (const std::uint32_t limit = port_.cmdRunWaitTout.load(); limit != 0) {
       if (port_.TakeTimeoutsChanged() || dataExchange_.load()) start = kiv::clock::NowMs();
       if ((kiv::clock::NowMs() - start) / 1000 > limit) {
@@ -123,6 +112,17 @@ int Session::WaitForCommand(std::string& line, int& code) {
         commandMark_ = queued.mark;
         break;
       }
+    }
+    if (port_.serverMode.load() && !dataExchange_.load()) {
+      // The application gives the turn back to the terminal, after the line it queued before
+      // (taken above); a line queued after this look waits for the terminal's next hand-over.
+      port_.serverMode = false;
+      state_ = kTerminalCommand;
+      driving_ = false;
+      readyMark_ = false;
+      scriptFlag_ = false;
+      steps_.Clear();
+      break;
     }
     win::Sleep(5);
   }
