@@ -435,7 +435,7 @@ TEST_F(ResidentLink, CommandFilesAreCarriedOutOnTheTerminalThatComes) {
   MakeFile("C/Data/MT/Items.txt", master);
   MakeFile("C/Kiv/VUVUDUZ/KivLink_0000.txt",
            "PC2CEEX,C:\\Data\\SPEC\\Shop\\9\\app.ini,\\App\\INI\r\nPC2CE,C:\\Data\\wlancfg.ini,\\App\\cfg.ini\r\n");
-  MakeFile("C/Kiv/VUVUDUZ/KivLink_0002.txt", "MKDIR,\\App\\MT\\EMPTY\r\nPC2CEEX,C:\\Data\\MT\\Items.txt,\\App\\MT\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/KivLink_0002.txt", "FUNC,BACKLIGHT\r\nMKDIR,\\App\\MT\\EMPTY\r\nPC2CEEX,C:\\Data\\MT\\Items.txt,\\App\\MT\r\n");
   // One session per command file: the script of each ends the session.
   const win::HANDLE terminal = StartTerminal(" --sessions 2");
   EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 0), 0u);
@@ -455,8 +455,6 @@ TEST_F(ResidentLink, CommandFilesAreCarriedOutOnTheTerminalThatComes) {
 TEST_F(ResidentLink, RequestsThatCannotBeCarriedOutAnswerWithAMessageNumber) {
   MakeFile("C/Kiv/VUVUDUZ/KivLink_0000.txt", "COPY,C:\\a,\\b\r\n");
   EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 0), static_cast<std::uint32_t>(kMsgCommandError));  // unknown verb
-  MakeFile("C/Kiv/VUVUDUZ/KivLink_0000.txt", "FUNC,BACKLIGHT\r\n");
-  EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 0), static_cast<std::uint32_t>(kMsgCommandError));  // no such frame
   EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 2), static_cast<std::uint32_t>(kMsgCommandError));  // no such file
   EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 7), static_cast<std::uint32_t>(kMsgCommandError));
   EXPECT_EQ(Send(u"KIVLINK_HCOPY", 0), static_cast<std::uint32_t>(kMsgCommandError));

@@ -68,7 +68,6 @@ TEST(CommandFile, LinesTheScriptCannotCarryAreRefused) {
       "PC2CEEX,C:\\a.txt,\\x /DO \\*\r\n",  // a slash would start a command
       "PC2CE,C:\\a.txt,\\x\\\r\n",       // no terminal file name
       "FUNC\r\n",
-      "FUNC,BACKLIGHT\r\nPC2CEEX,C:\\a.txt,\\x\r\n",  // a function the link cannot carry out
   };
   for (const char* line : refused) EXPECT_FALSE(TranslateCommandFile(line, "C:\\S")) << line;
   EXPECT_EQ(TranslateCommandFile("\r\n\r\n", "C:\\S")->script, "/B\r\n");

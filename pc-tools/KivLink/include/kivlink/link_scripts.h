@@ -23,10 +23,9 @@ std::string PrepareWorkingScript(std::string_view source, std::string_view progr
 //                                          is staged (see `staged`, one folder per copy) and
 //                                          sent in its place
 //   MKDIR,<terminal folder>                the folder, made through the link ("/K")
+//   FUNC,<function name>                   terminal functions have no frame on the link: skipped
 // The script ends with "/B". nullopt for a line the script language cannot carry: an unknown
-// verb (FUNC among them: a terminal function has no frame on the link, and a file that asks for
-// one must not be answered as done), a wrong number of fields, an empty field, or a name holding
-// '"' or '/'.
+// verb, a wrong number of fields, an empty field, or a name holding '"' or '/'.
 struct CommandScript {
   std::string script;
   struct Staged {
