@@ -51,7 +51,19 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
       std::lock_guard lock(slot.mutex);
       slot.socketFd = fd;  // a stop ends the greeting too
     }
-    t->Greet();  // its result is not used: a failed greeting fails the session's first receive
+    if (t->Greet() != 0) {
+      // No terminal of this protocol: the connection ends here and frees its port.
+      t->Close(0x21);
+      {
+        std::lock_guard lock(slot.mutex);
+        slot.socketFd = -1;
+        slot.peerAddress.clear();
+        slot.peerPort = 0;
+      }
+      if (lib.tcpConnections.load() > 0) --lib.tcpConnections;
+      slot.taken = false;
+      return;
+    }
     link = std::move(t);
   } else {
     link = std::make_unique<StreamTransport>(std::move(socket));

@@ -22,6 +22,7 @@ class KindRoute : public Transport {
   int RecvShort(std::span<std::uint8_t> dst) override;
   int Send(std::span<const std::uint8_t> bytes) override;
   int Peek(std::span<std::uint8_t> dst) override;
+  FailedCall LastFailure() const override { return own_.LastFailure(); }
 
   // 0 when the connection's own transport serves the port's kind now, else the code to return.
   int Refusal() const;

@@ -54,13 +54,17 @@ int TcpPacketTransport::ReadExactly(std::span<std::uint8_t> dst, std::uint64_t d
 }
 
 int TcpPacketTransport::ReadPacket(std::uint64_t deadline) {
+  if (outOfStep_) return kTransportFailed;
   std::uint8_t header[kPacketHeader];
   if (const int r = ReadExactly(header, deadline); r < 0) return r;
   packet_.clear();
   if (header[0] != kPacketTerminalData) return header[0];
   const std::size_t length = header[2] | (header[3] << 8);
   // A data packet longer than the buffers of the protocol cannot be the terminal's.
-  if (length > kPacketData) return kTransportFailed;
+  if (length > kPacketData) {
+    outOfStep_ = true;
+    return kTransportFailed;
+  }
   packet_.resize(length);
   if (const int r = ReadExactly(packet_, deadline); r < 0) return r;
   return kPacketTerminalData;
@@ -85,7 +89,7 @@ int TcpPacketTransport::Greet() {
 
 int TcpPacketTransport::Close(int mode) {
   int result = 0;
-  if (mode != 0x21 && fd_) {
+  if (mode != 0x21 && fd_ && !outOfStep_) {
     const std::uint64_t deadline = kiv::clock::DeadlineAfter(phaseMs_);
     if (mode == 1) {
       // The terminal tells with 0x18 that it has nothing more.
@@ -94,7 +98,9 @@ int TcpPacketTransport::Close(int mode) {
           result = -2;
           break;
         }
-        const int r = ReadPacket(kiv::clock::DeadlineAfter(100));
+        // One poll per 100 ms, however fast the terminal answers with something else.
+        const std::uint64_t nextPoll = kiv::clock::DeadlineAfter(100);
+        const int r = ReadPacket(nextPoll);
         if (r == kPacketNoMore) break;
         if (r == kPacketTerminalData) leftover_.clear();
         if (r == kTransportClosed) break;
@@ -105,6 +111,9 @@ int TcpPacketTransport::Close(int mode) {
         if (kiv::clock::NowMs() >= deadline) {
           result = kSocketTimeout;
           break;
+        }
+        if (const std::uint64_t now = kiv::clock::NowMs(); now < nextPoll) {
+          win::Sleep(static_cast<win::DWORD>(nextPoll - now));
         }
       }
     } else {

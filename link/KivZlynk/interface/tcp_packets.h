@@ -61,6 +61,9 @@ class TcpPacketTransport : public Transport {
   std::uint32_t phaseMs_;
   std::vector<std::uint8_t> packet_;    // data of the last packet read
   std::vector<std::uint8_t> leftover_;  // terminal data not yet delivered
+  // A data packet longer than the protocol allows left its data unread: what follows on the
+  // stream is no packet header, so nothing more is read from it.
+  bool outOfStep_ = false;
 };
 
 }  // namespace kiv::zly

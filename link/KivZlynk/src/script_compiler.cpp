@@ -36,6 +36,7 @@ class LineCompiler {
       case 'T': return DateTime(command);
       case 'C': return Child(command);
       case 'F': return Format(command);
+      case 'K': return MakeDirectory(command);
       case '/': return End(command, stop);
       case 'E': return Script(command);
       default: return kOptionError;
@@ -176,6 +177,17 @@ class LineCompiler {
     SetStatus(ZLY_SETFILEINFO_EXEC, ZLY_CMD_FILE_INFO_SET, true);
     const std::string attributes = flags.empty() ? std::string("Z") : std::string(flags);
     return Emit("U " + size + " " + date + " $ " + time + " " + attributes + " " + name);
+  }
+
+  // A folder on the terminal, made through the link (the add-in's MKDIR lines).
+  int MakeDirectory(std::string_view command) {
+    const std::size_t blank = command.find(' ');
+    std::string word;
+    if (blank == std::string_view::npos || GetWord(command.substr(blank), word) != 0 || word.empty()) {
+      return kParameterError;
+    }
+    SetStatus(ZLY_NON_EXEC, ZLY_CMD_MAKE_DIR, true);
+    return Emit("K " + word);
   }
 
   int Buzzer() {

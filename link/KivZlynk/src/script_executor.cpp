@@ -96,17 +96,6 @@ int Session::WaitForCommand(std::string& line, int& code) {
       steps_.Clear();
       break;
     }
-    if (port_.serverMode.load() && !dataExchange_.load()) {
-      // The application gives the turn back to the terminal.
-      port_.serverMode = false;
-      state_ = kTerminalCommand;
-      driving_ = false;
-      readyMark_ = false;
-      scriptFlag_ = false;
-      port_.command.Clear();
-      steps_.Clear();
-      break;
-    }
     if (const std::uint32_t limit = port_.cmdRunWaitTout.load(); limit != 0) {
       if (port_.TakeTimeoutsChanged() || dataExchange_.load()) start = kiv::clock::NowMs();
       if ((kiv::clock::NowMs() - start) / 1000 > limit) {
@@ -123,6 +112,17 @@ int Session::WaitForCommand(std::string& line, int& code) {
         commandMark_ = queued.mark;
         break;
       }
+    }
+    if (port_.serverMode.load() && !dataExchange_.load()) {
+      // The application gives the turn back to the terminal, after the line it queued before
+      // (taken above); a line queued after this look waits for the terminal's next hand-over.
+      port_.serverMode = false;
+      state_ = kTerminalCommand;
+      driving_ = false;
+      readyMark_ = false;
+      scriptFlag_ = false;
+      steps_.Clear();
+      break;
     }
     win::Sleep(5);
   }
@@ -220,6 +220,16 @@ std::size_t Session::RunStep(std::size_t position, int& code) {
     case 'E': code = RunEnd(*step); break;
     case 'G': code = BuildBuzzer(Buffer()); break;
     case 'I': code = RunScriptFile(*step); break;
+    case 'K': {
+      const win::SYSTEMTIME now = LocalNow();
+      const TimeBytes time{static_cast<std::uint8_t>(now.wSecond), static_cast<std::uint8_t>(now.wMinute),
+                           static_cast<std::uint8_t>(now.wHour)};
+      port_.SetFileName(StepArguments(*step));
+      code = BuildMakeDir(Buffer(), StepArguments(*step),
+                          PackDate(static_cast<std::uint8_t>(now.wDay), static_cast<std::uint8_t>(now.wMonth), now.wYear),
+                          time);
+      break;
+    }
     case 'L': code = kParameterError; break;
     case 'M': {
       const std::string_view args = StepArguments(*step);
@@ -258,7 +268,8 @@ std::size_t Session::RunStep(std::size_t position, int& code) {
   }
 
   // Steps answered by a short reply.
-  if (code == kNormalEnding && (letter == 'D' || letter == 'G' || letter == 'M' || letter == 'P' || letter == 'U')) {
+  if (code == kNormalEnding &&
+      (letter == 'D' || letter == 'G' || letter == 'K' || letter == 'M' || letter == 'P' || letter == 'U')) {
     port_.SetStatus(ZLY_STS_RUNNING);
     Notify(ZLY_STATUS_CHANGE1);
     code = SendStepFrame();

@@ -1,6 +1,7 @@
 #include "kivzlynk/session.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "kivzlynk/link_errors.h"
@@ -161,6 +162,15 @@ void Session::ReportError(int code) {
       const ErrorRow& row = ErrorTableRow(code);
       e.category = row.category;
       e.detail = row.detail;
+    }
+    // The error-code writer: the transport's failing call and its code.
+    if (transport_ != nullptr && (code == kTimeoutError || code == kCommunicationError)) {
+      const Transport::FailedCall failed = transport_->LastFailure();
+      if (failed.call != nullptr) {
+        std::memset(e.fName, 0, sizeof e.fName);
+        std::snprintf(e.fName, sizeof e.fName, "%s", failed.call);
+        e.lastErr = failed.error;
+      }
     }
     port_.status.status = ZLY_STS_ERROR;
     record = e;

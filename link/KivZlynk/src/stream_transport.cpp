@@ -20,14 +20,22 @@ int StreamTransport::RecvWithin(std::span<std::uint8_t> dst, std::uint32_t timeo
     const int ready = kiv::clock::Poll(&p, 1, deadline);
     if (ready < 0) {
       if (errno == EINTR) continue;
+      NoteFailure("select", errno);
       return kTransportFailed;
     }
     // A read cut by its time limit is a time-out, never a short count.
-    if (ready == 0) return kTransportTimeout;
+    if (ready == 0) {
+      NoteFailure("select", ETIMEDOUT);
+      return kTransportTimeout;
+    }
     const ssize_t n = ::recv(fd_.get(), dst.data() + got, dst.size() - got, MSG_DONTWAIT);
-    if (n == 0) return kTransportClosed;
+    if (n == 0) {
+      NoteFailure("recv", ECONNRESET);
+      return kTransportClosed;
+    }
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+      NoteFailure("recv", errno);
       return kTransportFailed;
     }
     got += static_cast<std::size_t>(n);
@@ -51,11 +59,20 @@ int StreamTransport::Send(std::span<const std::uint8_t> bytes) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return kTransportFailed;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      NoteFailure("send", errno);
+      return kTransportFailed;
+    }
     pollfd p{fd_.get(), POLLOUT, 0};
     const int ready = kiv::clock::Poll(&p, 1, deadline);
-    if (ready == 0) return kTransportTimeout;
-    if (ready < 0 && errno != EINTR) return kTransportFailed;
+    if (ready == 0) {
+      NoteFailure("select", ETIMEDOUT);
+      return kTransportTimeout;
+    }
+    if (ready < 0 && errno != EINTR) {
+      NoteFailure("select", errno);
+      return kTransportFailed;
+    }
   }
   return static_cast<int>(sent);
 }

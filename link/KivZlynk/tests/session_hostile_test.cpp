@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -71,6 +72,13 @@ TEST_P(HostileTerminal, EndsWithItsCodeAndKeepsTheGoodFile) {
   }
   EXPECT_EQ(port.ReadStatus().status, ZLY_STS_ERROR) << m.name;
   EXPECT_EQ(port.error.side, ZLY_SIDE_PC) << m.name;
+  // A wait that ran out names the call that waited and its code.
+  if (m.code == kTimeoutError) {
+    EXPECT_STREQ(port.error.fName, "select") << m.name;
+    EXPECT_EQ(port.error.lastErr, static_cast<std::uint32_t>(ETIMEDOUT)) << m.name;
+  } else {
+    EXPECT_STREQ(port.error.fName, "") << m.name;
+  }
   EXPECT_EQ(Count(ZLY_COMMAND_ERROR), 1) << m.name;
 }
 

@@ -80,6 +80,22 @@ TEST_F(LinkSession, ServerModeGivesTheTurnBackToTheTerminal) {
   EXPECT_FALSE(port.serverMode.load());
 }
 
+// Server mode asked right after a setter: the queued line runs first, then the terminal has the
+// turn back.
+TEST_F(LinkSession, ServerModeAfterASetterRunsTheQueuedLineFirst) {
+  sim.PlanFrame(termpeer::TimeRequest());
+  sim.PlanLast(termpeer::Idle());
+  const int result = RunSessionWith([&](Session& session) {
+    while (session.GetOperationMode() != 0) win::Sleep(1);
+    ASSERT_TRUE(port.command.Store("/1/P queued"));
+    port.serverMode = true;
+    while (session.GetOperationMode() != 1) win::Sleep(10);
+    port.abort = true;
+  });
+  EXPECT_EQ(result, kBreakKeyInterrupt);
+  EXPECT_EQ(sim.displayed, std::vector<std::string>{"queued"});
+}
+
 TEST_F(LinkSession, TheTerminalsNormalEndIsIndicatedAndNotAnswered) {
   std::vector<Delivery> indications;
   settings.notify = [&](LinkEvent event, int, Delivery delivery) {

@@ -129,17 +129,30 @@ kiv::UniqueFd Dial(const Options& o) {
 }
 
 // Terminal paths below the folder; a part "." or ".." is never written.
+// A terminal path below the host folder; none for a path that would climb out of it.
+std::optional<std::filesystem::path> HostPath(const std::string& path, const std::filesystem::path& folder) {
+  std::filesystem::path host = folder;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('\\', start), path.size());
+    const std::string part = path.substr(start, end - start);
+    if (part == "." || part == "..") return std::nullopt;
+    if (!part.empty()) host /= part;
+    start = end + 1;
+  }
+  return host;
+}
+
 bool WriteTree(const termpeer::TerminalFiles& files, const std::filesystem::path& folder) {
+  for (const std::string& directory : files.Directories()) {
+    const auto host = HostPath(directory, folder);
+    if (!host) return false;
+    std::filesystem::create_directories(*host);
+  }
   for (const auto& [path, file] : files.All()) {
-    std::filesystem::path host = folder;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-      const std::size_t end = std::min(path.find('\\', start), path.size());
-      const std::string part = path.substr(start, end - start);
-      if (part == "." || part == "..") return false;
-      if (!part.empty()) host /= part;
-      start = end + 1;
-    }
+    const auto found = HostPath(path, folder);
+    if (!found) return false;
+    const std::filesystem::path& host = *found;
     std::filesystem::create_directories(host.parent_path());
     std::ofstream out(host, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.content.data()), static_cast<std::streamsize>(file.content.size()));

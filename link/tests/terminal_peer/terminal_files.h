@@ -35,6 +35,7 @@ class TerminalFiles {
   // pattern applies below the pattern's directory as well. In path order.
   std::vector<std::string> Match(const std::string& pattern, bool withSubdirectories) const;
   std::size_t Count() const { return files_.size(); }
+  const std::set<std::string, NoCaseLess>& Directories() const { return directories_; }
   const std::map<std::string, TerminalFile, NoCaseLess>& All() const { return files_; }
 
  private:

@@ -35,7 +35,7 @@ void CKivLinkApp::InitInstance(std::u16string commandLine) {
   kiv::cmn::GetModulePath(folder.data());
   {
     CKivLinkDlg dialog(folder.data(), commandLine);
-    dialog.DoModal();
+    exitCode_ = static_cast<std::uint32_t>(dialog.DoModal());
   }
   kiv::cmn::EndAppMutex(mutex);
   if (g_bStacklog) log_end(u"KivLink", __LINE__, u"%s", u"FALSE");

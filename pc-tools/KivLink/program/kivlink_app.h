@@ -3,6 +3,7 @@
 // while no data server runs).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kiv::link {
@@ -14,6 +15,11 @@ class CKivLinkApp {
   // commandLine: the program's arguments as one text (empty: resident mode). Runs the window
   // until it is closed.
   void InitInstance(std::u16string commandLine);
+  // 0, or the message number of the first error box of the run.
+  std::uint32_t ExitCode() const { return exitCode_; }
+
+ private:
+  std::uint32_t exitCode_ = 0;
 };
 
 }  // namespace kiv::link

@@ -15,5 +15,6 @@ int main() {
   while (at < line.size() && (line[at] == u' ' || line[at] == u'\t')) ++at;
   kiv::link::CKivLinkApp app;
   app.InitInstance(line.substr(at));
-  return 0;
+  // A failed command-line run ends with the number of its error box.
+  kiv::process::ExitProcess(app.ExitCode());
 }

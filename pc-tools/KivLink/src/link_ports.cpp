@@ -297,7 +297,7 @@ void LinkPorts::ExitModule() {
   ZLYDeInit_Log();
   DeleteFile_Log(kiv::path::Combine(programFolder_, kCommandScript).c_str());
   Sleep_Log(settings_.waitTime);
-  EndDialog_Log(dialog_, 0);
+  EndDialog_Log(dialog_, failure_);
 }
 
 bool LinkPorts::IsComPortOpen() const {
@@ -337,6 +337,7 @@ bool LinkPorts::SetWorkingScript(int port) {
 }
 
 void LinkPorts::Box(std::int32_t message, win::UINT icon) {
+  if (icon == win::MB_ICONERROR && failure_ == 0) failure_ = message;
   const std::u16string caption = kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kMsgCaption);
   const std::u16string text = kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(message);
   win::MessageBox(0, text.c_str(), caption.c_str(), win::MB_OK | icon | win::MB_TOPMOST | win::MB_SYSTEMMODAL);

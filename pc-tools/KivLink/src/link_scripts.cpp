@@ -96,7 +96,12 @@ std::optional<CommandScript> TranslateCommandFile(std::string_view bytes, std::s
     const auto expect = [&](std::size_t count) {
       return fields.size() == count && std::all_of(fields.begin() + 1, fields.end(), Carriable);
     };
-    if (SameNoCase(verb, "FUNC") || SameNoCase(verb, "MKDIR")) {
+    if (SameNoCase(verb, "MKDIR")) {
+      if (!expect(2)) return std::nullopt;
+      result.script += "/K " + Quoted(fields[1]) + "\r\n";
+    } else if (SameNoCase(verb, "FUNC")) {
+      // A terminal function has no frame on the link; the add-in asks for one with every
+      // master and settings file, so it is passed over rather than failing the whole file.
       if (!expect(2)) return std::nullopt;
     } else if (SameNoCase(verb, "PC2CEEX")) {
       if (!expect(3)) return std::nullopt;

@@ -351,7 +351,8 @@ TEST_F(LinkProgram, AFailingCommandEndsWithItsBoxAndNoWorkingScript) {
   MakeFile("C/Kiv/VUVUDUZ/t.scr", "/SO \"C:\\Data\\missing.txt\" \"\\App\"\r\n");
   const win::HANDLE terminal = StartTerminal();
   const win::HANDLE link = StartLink(u"t.scr");
-  EXPECT_EQ(ExitCode(link), 0u);
+  // The caller of the run sees the failure in the exit code: the box's number.
+  EXPECT_EQ(ExitCode(link), static_cast<std::uint32_t>(kMsgCommandError));
   ExitCode(terminal);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"command error"});
   EXPECT_FALSE(fs::exists(root_ / "C/Kiv/VUVUDUZ/~CMD.scr"));
@@ -361,7 +362,7 @@ TEST_F(LinkProgram, WithoutATerminalThePortIsStillOpeningAndTheProgramEnds) {
   ::setenv("KIV_CLOCK", "scaled:50", 1);  // the 15 s open timer passes in 0.3 s
   WriteLinkIni("NEW_ETHERNET");
   MakeFile("C/Kiv/VUVUDUZ/t.scr", "/B\r\n");
-  EXPECT_EQ(ExitCode(StartLink(u"t.scr")), 0u);
+  EXPECT_EQ(ExitCode(StartLink(u"t.scr")), static_cast<std::uint32_t>(kMsgStillOpening));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"still opening"});
 }
 
@@ -434,7 +435,7 @@ TEST_F(ResidentLink, CommandFilesAreCarriedOutOnTheTerminalThatComes) {
   MakeFile("C/Data/MT/Items.txt", master);
   MakeFile("C/Kiv/VUVUDUZ/KivLink_0000.txt",
            "PC2CEEX,C:\\Data\\SPEC\\Shop\\9\\app.ini,\\App\\INI\r\nPC2CE,C:\\Data\\wlancfg.ini,\\App\\cfg.ini\r\n");
-  MakeFile("C/Kiv/VUVUDUZ/KivLink_0002.txt", "FUNC,BACKLIGHT\r\nMKDIR,\\App\\MT\r\nPC2CEEX,C:\\Data\\MT\\Items.txt,\\App\\MT\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/KivLink_0002.txt", "FUNC,BACKLIGHT\r\nMKDIR,\\App\\MT\\EMPTY\r\nPC2CEEX,C:\\Data\\MT\\Items.txt,\\App\\MT\r\n");
   // One session per command file: the script of each ends the session.
   const win::HANDLE terminal = StartTerminal(" --sessions 2");
   EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 0), 0u);
@@ -443,6 +444,7 @@ TEST_F(ResidentLink, CommandFilesAreCarriedOutOnTheTerminalThatComes) {
   EXPECT_TRUE(Content("terminal/App/INI/app.ini") == app);
   EXPECT_EQ(Content("terminal/App/cfg.ini"), wlan);
   EXPECT_TRUE(Content("terminal/App/MT/Items.txt") == master);
+  EXPECT_TRUE(fs::is_directory(root_ / "terminal/App/MT/EMPTY"));
   EXPECT_FALSE(fs::exists(root_ / "C/Kiv/VUVUDUZ/~APP"));
   EXPECT_TRUE(Boxes().empty());
   win::PostMessage(window_, win::WM_CLOSE, 0, 0);

@@ -29,19 +29,19 @@ TEST(WorkingScript, FolderReplacesTheFirstMarkerOfEachPieceAndTheBuzzerEndsIt) {
 }
 
 TEST(CommandFile, VerbsBecomeSendsEndingWithTheBuzzer) {
-  const auto mt = TranslateCommandFile("FUNC,BACKLIGHT\r\nMKDIR,\\App\\MT\r\nPC2CEEX,C:\\Data\\MT\\Items.txt,\\App\\MT\r\n",
+  const auto mt = TranslateCommandFile("MKDIR,\\App\\MT\r\nPC2CEEX,C:\\Data\\MT\\Items.txt,\\App\\MT\r\n",
                                        "C:\\Kiv\\VUVUDUZ\\~APP");
   ASSERT_TRUE(mt);
-  EXPECT_EQ(mt->script, "/SO \"C:\\Data\\MT\\Items.txt\" \"\\App\\MT\"\r\n/B\r\n");
+  EXPECT_EQ(mt->script, "/K \"\\App\\MT\"\r\n/SO \"C:\\Data\\MT\\Items.txt\" \"\\App\\MT\"\r\n/B\r\n");
   EXPECT_TRUE(mt->staged.empty());
 
   const auto wlan = TranslateCommandFile(
       "MKDIR,\\FlashDisk\\System Settings\r\nPC2CE,C:\\Data\\wlancfg.ini,\\FlashDisk\\System Settings\\wlancfg.ini\r\n"
-      "PC2CE,C:\\Data\\a.ini,\\App\\b.ini\r\nPC2CE,C:\\Data\\c.ini,\\App\\X\\b.ini\r\nPC2CE,C:\\Data\\root.ini,\\root.ini\r\n"
-      "FUNC,SysSoftReset\r\n",
+      "PC2CE,C:\\Data\\a.ini,\\App\\b.ini\r\nPC2CE,C:\\Data\\c.ini,\\App\\X\\b.ini\r\nPC2CE,C:\\Data\\root.ini,\\root.ini\r\n",
       "C:\\S");
   ASSERT_TRUE(wlan);
   EXPECT_EQ(wlan->script,
+            "/K \"\\FlashDisk\\System Settings\"\r\n"
             "/SO \"C:\\Data\\wlancfg.ini\" \"\\FlashDisk\\System Settings\"\r\n"
             "/SO \"C:\\S\\1\\b.ini\" \"\\App\"\r\n"
             "/SO \"C:\\S\\2\\b.ini\" \"\\App\\X\"\r\n"

@@ -21,6 +21,20 @@ class Transport : public FrameSource {
   // Copies up to dst.size() bytes that have already arrived without consuming them: their
   // number (0: nothing yet), or a negative transport code.
   virtual int Peek(std::span<std::uint8_t> dst) = 0;
+
+  // The system call that failed last and its error code, for the port's error record (none:
+  // no call failed).
+  struct FailedCall {
+    const char* call = nullptr;
+    std::uint32_t error = 0;
+  };
+  virtual FailedCall LastFailure() const { return failure_; }
+
+ protected:
+  void NoteFailure(const char* call, int error) { failure_ = {call, static_cast<std::uint32_t>(error)}; }
+
+ private:
+  FailedCall failure_;
 };
 
 }  // namespace kiv::zly

@@ -88,6 +88,9 @@ class LinkPorts {
   win::UINT sendApp_ = 0;
   win::UINT hardCopy_ = 0;
   bool ended_ = false;
+  // The first error box of the run: the program's exit code, so that a caller of a
+  // command-line run sees the failure (0 when none came).
+  std::int32_t failure_ = 0;
 
   // The command file being carried out (KIVLINK_SENDAPP).
   struct Request {

@@ -22,8 +22,7 @@ std::string PrepareWorkingScript(std::string_view source, std::string_view progr
 //                                          from the PC file's, a copy under the terminal's name
 //                                          is staged (see `staged`, one folder per copy) and
 //                                          sent in its place
-//   MKDIR,<terminal folder>                nothing to send: the terminal makes the folders of
-//                                          the files it receives
+//   MKDIR,<terminal folder>                the folder, made through the link ("/K")
 //   FUNC,<function name>                   terminal functions have no frame on the link: skipped
 // The script ends with "/B". nullopt for a line the script language cannot carry: an unknown
 // verb, a wrong number of fields, an empty field, or a name holding '"' or '/'.
