@@ -70,7 +70,8 @@ void WriteKeys(const std::u16string& path, const char16_t* section, const KeyVal
   for (const auto& [key, value] : keys) win::WritePrivateProfileString(section, key.c_str(), value.c_str(), path.c_str());
 }
 
-// ADDPATH names one folder below the upload folder: a plain name, never a path that leaves it.
+// ADDPATH names one folder below the upload folder, and a pair one file in it: a plain name,
+// never a path that leaves it.
 bool IsPlainFolderName(std::u16string_view name) {
   return !name.empty() && name != u"." && name != u".." && name.find_first_of(u"\\/:*?\"<>|") == std::u16string_view::npos;
 }
@@ -166,7 +167,9 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
     const std::u16string pattern = kiv::path::Combine(folder, name + u"_*.txt");
     if (const win::HANDLE find = win::FindFirstFile(pattern.c_str(), &found); find != win::INVALID_HANDLE_VALUE) {
       do {
-        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0) dataFiles.emplace_back(found.cFileName);
+        // A host name holding a separator of Windows path text would name a file elsewhere.
+        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0 && IsPlainFolderName(found.cFileName))
+          dataFiles.emplace_back(found.cFileName);
       } while (win::FindNextFile(find, &found));
       win::FindClose(find);
     }
@@ -244,7 +247,7 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
       do {
         std::u16string data = kiv::path::Combine(folder, found.cFileName);
         kiv::path::RenameExtension(data, u".txt");
-        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0 && IsPlainFolderName(found.cFileName) &&
             win::GetFileAttributes(data.c_str()) == win::INVALID_FILE_ATTRIBUTES)
           win::DeleteFile(kiv::path::Combine(folder, found.cFileName).c_str());
       } while (win::FindNextFile(find, &found));
