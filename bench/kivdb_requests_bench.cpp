@@ -268,12 +268,14 @@ class Server {
   explicit Server(const fs::path& root) : root_(root), port_(FreePort()) {}
   ~Server() { Stop(); }
 
-  bool Start(const std::string& dbmap) {
+  // realtime: lines of [REALTIME] besides the port; the default has a listen queue of 64, an
+  // empty text runs the settings as shipped (no COUNT: 3).
+  bool Start(const std::string& dbmap, const std::string& realtime = "COUNT=64\r\n") {
     const fs::path folder = root_ / "C/Kiv/VUVUDUZ";
     fs::create_directories(folder);
     if (!fs::exists(folder / "KivDB")) fs::copy_file(kiv::process::ProgramFolder() / "KivDB", folder / "KivDB");
     std::ofstream(folder / "KivDB.ini", std::ios::binary)
-        << "[REALTIME]\r\nPORT=" << port_ << "\r\nCOUNT=64\r\n[LOG]\r\nPATH=Log\r\n[DBMAP]\r\nROOT01=C:\\data\r\n"
+        << "[REALTIME]\r\nPORT=" << port_ << "\r\n" << realtime << "[LOG]\r\nPATH=Log\r\n[DBMAP]\r\nROOT01=C:\\data\r\n"
         << dbmap;
     if (Run({(folder / "KivDB").string()},
             {"KIV_ROOT=" + root_.string(), "LD_LIBRARY_PATH=" + kiv::process::ProgramFolder().string()}, &pid_) != 0)
@@ -378,6 +380,15 @@ int main() {
     }
     RunRounds("SQLite", server.Port(), root, direct, kSqliteRounds);
     server.Stop();
+    // The settings as shipped (no COUNT line): 16 clients at once must not wait on a full
+    // listen queue.
+    PrintSyncSpread(root, "SQLite, default settings");
+    Server shipped(root);
+    if (shipped.Start("", "")) {
+      const Load shippedLoad = RunClients(shipped.Port(), std::string("ODBC_EXEC_W\t") + kBook);
+      shipped.Stop();
+      Print("SQLite, no COUNT", shippedLoad, direct, 2.0, 10);
+    }
     // The books' write-ahead log (a setting): one disk sync per commit instead of several. The
     // ratio is to the default's direct rate, the floor above.
     PrintSyncSpread(root, "SQLite WAL");

@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-pil socat lrzsz
   libcairo2-dev libpango1.0-dev fonts-ipafont-gothic imagemagick
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libpg-query-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql postgresql-client libpq-dev
   libssl-dev openssl
   barcode zint libzint-dev libzbar-dev libzxing-dev

@@ -25,6 +25,10 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
+std::string AppendJournal::Line(const Entry& e) {
+  return e.name + '\t' + e.digest + '\t' + e.copy + '\t' + (e.ok < 0 ? std::string("-") : std::to_string(e.ok)) + '\n';
+}
+
 std::vector<AppendJournal::Entry> AppendJournal::Read() const {
   std::vector<Entry> entries;
   std::ifstream in(file_, std::ios::binary);
@@ -45,8 +49,7 @@ std::vector<AppendJournal::Entry> AppendJournal::Read() const {
 
 bool AppendJournal::Add(const Entry& entry) const {
   if (!Plain(entry.name) || !Plain(entry.copy)) return false;
-  const std::string line = entry.name + '\t' + entry.digest + '\t' + entry.copy + '\t' +
-                           (entry.ok < 0 ? std::string("-") : std::to_string(entry.ok)) + '\n';
+  const std::string line = Line(entry);
   const bool fresh = !Exists(file_.string());
   kiv::UniqueFd fd(::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
   if (!fd) return false;
@@ -56,8 +59,7 @@ bool AppendJournal::Add(const Entry& entry) const {
 
 void AppendJournal::Write(const std::vector<Entry>& entries) const {
   std::string bytes;
-  for (const Entry& e : entries)
-    bytes += e.name + '\t' + e.digest + '\t' + e.copy + '\t' + (e.ok < 0 ? std::string("-") : std::to_string(e.ok)) + '\n';
+  for (const Entry& e : entries) bytes += Line(e);
   ReplaceFileContent(file_, bytes);
 }
 

@@ -43,6 +43,7 @@ class AppendJournal {
     std::string copy;
     std::int32_t ok = -1;  // -1: begun, not ready
   };
+  static std::string Line(const Entry& entry);
   std::vector<Entry> Read() const;
   bool Add(const Entry& entry) const;
   void Write(const std::vector<Entry>& entries) const;

@@ -44,10 +44,15 @@ std::u16string PairDigest(std::string_view headerBytes, std::string_view dataByt
 bool LookUpApplied(CKivOdbc& odbc, const AppliedKey& key, bool& found, std::int32_t& ok) {
   found = false;
   ok = 0;
-  std::u16string result;
-  if (odbc.ExecDirect(SqlStatement{kCreate, {}}, result) != kOdbcOk) return false;
   std::u16string rows;
-  if (odbc.Select(SqlStatement{kLookUp, {key.name, key.digest}}, rows) != kOdbcOk) return false;
+  // The table is made on first use; a user who may not make tables needs it made once by the
+  // database's owner (kCreate).
+  if (odbc.Select(SqlStatement{kLookUp, {key.name, key.digest}}, rows) != kOdbcOk) {
+    std::u16string result;
+    if (odbc.ExecDirect(SqlStatement{kCreate, {}}, result) != kOdbcOk) return false;
+    rows.clear();
+    if (odbc.Select(SqlStatement{kLookUp, {key.name, key.digest}}, rows) != kOdbcOk) return false;
+  }
   found = !rows.empty();
   if (found) ok = kiv::text::ParseLong(rows);
   return true;

@@ -1,5 +1,7 @@
 #include "insert_batch.h"
 
+#include "kivdb/statement_policy.h"
+
 #include "platform/text/text.h"
 
 namespace kiv::db {
@@ -75,8 +77,7 @@ std::size_t TupleEnd(std::u16string_view sql, std::size_t at) {
 }  // namespace
 
 bool JoinsInserts(const SourceTarget& target) {
-  return target.kind != SourceKind::Odbc ||
-         kiv::text::ToLower(target.driverConnect).find(u"postgresql") != std::u16string::npos;
+  return target.kind != SourceKind::Odbc || GrammarOf(target) == SqlGrammar::Postgres;
 }
 
 std::size_t PlainInsertTuple(std::u16string_view sql) {

@@ -102,12 +102,7 @@ struct CKivOdbc::Impl {
   std::u16string lastText;
   PreparedStatement* lastKept = nullptr;  // the statement kept for lastText, once looked up
 
-  NameStyle Style() const {
-    NameStyle style;
-    style.dropSheetDollar = target.namedBook;
-    style.doubleQuotes = target.kind == SourceKind::Odbc;
-    return style;
-  }
+  NameStyle Style() const { return NameStyleOf(target); }
 
   void AppendDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     for (SQLSMALLINT record = 1;; ++record) {

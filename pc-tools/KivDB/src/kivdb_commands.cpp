@@ -136,7 +136,7 @@ void CKivDBCommands::Select(Request& r, Encoding encoding) {
     Reply(r, u"", encoding);  // a query that cannot run answers with no rows
     return;
   }
-  if (!r.policy->statements.Allows(query, target.kind == SourceKind::TextFolder)) {
+  if (!r.policy->statements.Allows(query, target)) {
     r.lines.AddLog(u"Refused statement( %s): not one SELECT, INSERT, UPDATE or DELETE\n", query.c_str());
     Reply(r, u"", encoding);
     return;
@@ -193,7 +193,7 @@ void CKivDBCommands::Exec(Request& r, Encoding encoding, bool twoStatements, Fir
   }
   for (const RequestStep& step : steps) {
     if (step.kind == RequestStep::Kind::Exec &&
-        !r.policy->statements.Allows(step.statement.text, target.kind == SourceKind::TextFolder)) {
+        !r.policy->statements.Allows(step.statement.text, target)) {
       r.lines.AddLog(u"Refused statement( %s): not one SELECT, INSERT, UPDATE or DELETE\n",
                      StatementText(step.statement).c_str());
       Reply(r, kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kOdbcExec), encoding);

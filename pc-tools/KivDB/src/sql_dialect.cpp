@@ -31,6 +31,13 @@ std::size_t CopyComment(std::u16string_view text, std::size_t i, std::u16string&
 
 }  // namespace
 
+NameStyle NameStyleOf(const SourceTarget& target) {
+  NameStyle style;
+  style.dropSheetDollar = target.namedBook;
+  style.doubleQuotes = target.kind == SourceKind::Odbc;
+  return style;
+}
+
 std::u16string Enquoted(std::u16string_view text, char16_t quote) {
   std::u16string out(1, quote);
   for (char16_t c : text) {

@@ -214,6 +214,19 @@ SqlTemplate::SqlTemplate(std::u16string_view templateSource) {
   markers_ = std::move(reader.markers);
   pasted_ = std::move(reader.pasted);
   if (text_.size() == 1) fixedText_ = text_.front().text;
+  afterMinus_.assign(pasted_.size(), false);
+  for (const Piece& piece : text_)
+    if (piece.value >= 0 && !piece.text.empty() && piece.text.back() == u'-')
+      afterMinus_[static_cast<std::size_t>(piece.value)] = true;
+}
+
+std::u16string SqlTemplate::Shape() const {
+  std::u16string shape;
+  for (const Piece& piece : text_) {
+    shape += piece.text;
+    if (piece.value >= 0) shape += u'0';
+  }
+  return shape;
 }
 
 // The values the template takes, trimmed but not quoted: listed fields or consecutive ones.
@@ -234,6 +247,8 @@ std::int32_t SqlTemplate::Refusal(const Values& values, std::size_t count) const
   for (std::size_t k = 0; k < pasted_.size(); ++k) {
     if (k >= count) return kFillTooFewValues;
     if (pasted_[k] && !IsPlainNumber(values[k])) return kFillUnsafeValue;
+    // A minus sign after the template's own would start a comment that hides the rest of its line.
+    if (pasted_[k] && afterMinus_[k] && values[k].front() == u'-') return kFillUnsafeValue;
   }
   return status_;
 }

@@ -1,8 +1,14 @@
 #include "kivdb/statement_policy.h"
 
+#include <pg_query.h>
+#include <sqlite3.h>
+
 #include <array>
+#include <memory>
+#include <string>
 
 #include "platform/text/text.h"
+#include "sql_dialect.h"
 
 namespace kiv::db {
 namespace {
@@ -13,10 +19,42 @@ bool IsWordChar(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c >= 0x80;
 }
 
-// The words of a statement outside literals, quoted names and comments, and whether a second
-// statement follows a semicolon. Quoting is read the way the strictest of our data sources
-// reads it, so that nothing this scanner takes for quoted text runs as code there: literals
-// end at a quote not doubled, PostgreSQL's dollar quotes ($tag$ ... $tag$) are quoted text.
+// The first word of a statement, past blanks and comments (line comments end at CR or LF, block
+// comments nest): upper case, empty when there is none.
+std::u16string FirstWord(std::u16string_view sql) {
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    if (kiv::text::IsSpace(sql[i])) {
+      ++i;
+    } else if (sql.substr(i, 2) == u"--") {
+      while (i < sql.size() && sql[i] != u'\n' && sql[i] != u'\r') ++i;
+    } else if (sql.substr(i, 2) == u"/*") {
+      int depth = 0;
+      do {
+        if (sql.substr(i, 2) == u"/*") {
+          ++depth;
+          i += 2;
+        } else if (sql.substr(i, 2) == u"*/") {
+          --depth;
+          i += 2;
+        } else {
+          ++i;
+        }
+      } while (depth > 0 && i < sql.size());
+    } else {
+      break;
+    }
+  }
+  std::size_t end = i;
+  while (end < sql.size() && IsWordChar(sql[end])) ++end;
+  return kiv::text::ToUpper(sql.substr(i, end - i));
+}
+
+// Our own reading, for data sources whose grammar we do not have. Quoting is read the way the
+// strictest of them reads it, so that nothing this scanner takes for quoted text runs as code
+// there: literals end at a quote not doubled, E'...' literals also take backslash escapes,
+// dollar quotes ($tag$ ... $tag$) start only where a word does not go on, line comments end
+// at CR or LF and block comments nest.
 class Scanner {
  public:
   explicit Scanner(std::u16string_view sql) : sql_(sql) {}
@@ -28,27 +66,29 @@ class Scanner {
       const char16_t c = sql_[i_];
       const char16_t next = i_ + 1 < sql_.size() ? sql_[i_ + 1] : u'\0';
       if (c == u'\'' || c == u'"' || c == u'`') {
-        if (!SkipQuoted(c)) return false;
+        if (!SkipQuoted(c, false)) return false;
+      } else if ((c == u'E' || c == u'e') && next == u'\'' && !AfterWord()) {
+        ++i_;
+        if (!SkipQuoted(u'\'', true)) return false;
       } else if (c == u'[') {
         if (!SkipUntil(u"]")) return false;
       } else if (c == u'-' && next == u'-') {
-        const std::size_t end = sql_.find(u'\n', i_);
-        i_ = end == std::u16string_view::npos ? sql_.size() : end + 1;
+        while (i_ < sql_.size() && sql_[i_] != u'\n' && sql_[i_] != u'\r') ++i_;
       } else if (c == u'/' && next == u'*') {
-        i_ += 2;
-        if (!SkipUntil(u"*/")) return false;
-      } else if (c == u'$' && DollarTag()) {
+        if (!SkipBlockComment()) return false;
+      } else if (c == u'$' && !AfterWord() && DollarTag()) {
         const std::u16string tag(sql_.substr(i_, tagLength_));
-        i_ += tagLength_;
+        i_ += tagLength_ - 1;
         if (!SkipUntil(tag)) return false;
       } else if (c == u';') {
         ended_ = true;
         ++i_;
-      } else if (IsWordChar(c)) {
+      } else if (IsWordChar(c) || c == u'$') {
+        // A '$' inside a word belongs to the word (PostgreSQL's names may hold it).
         const std::size_t start = i_;
-        while (i_ < sql_.size() && IsWordChar(sql_[i_])) ++i_;
+        while (i_ < sql_.size() && (IsWordChar(sql_[i_]) || sql_[i_] == u'$')) ++i_;
         if (ended_) return false;  // something after the first statement's end
-        words_.push_back(kiv::text::ToUpper(sql_.substr(start, i_ - start)));
+        if (kiv::text::ToUpper(sql_.substr(start, i_ - start)) == u"INTO") into_ = true;
       } else {
         if (ended_ && !kiv::text::IsSpace(c)) return false;
         ++i_;
@@ -57,11 +97,18 @@ class Scanner {
     return true;
   }
 
-  const std::vector<std::u16string>& Words() const { return words_; }
+  // Whether the word INTO stands outside quotes and comments.
+  bool Into() const { return into_; }
 
  private:
-  bool SkipQuoted(char16_t quote) {
+  bool AfterWord() const { return i_ > 0 && (IsWordChar(sql_[i_ - 1]) || sql_[i_ - 1] == u'$'); }
+
+  bool SkipQuoted(char16_t quote, bool escapes) {
     for (++i_; i_ < sql_.size(); ++i_) {
+      if (escapes && sql_[i_] == u'\\') {
+        ++i_;
+        continue;
+      }
       if (sql_[i_] != quote) continue;
       if (i_ + 1 < sql_.size() && sql_[i_ + 1] == quote) {
         ++i_;
@@ -73,9 +120,25 @@ class Scanner {
     return false;
   }
 
-  // Moves past the next `mark` from the current position.
+  bool SkipBlockComment() {
+    int depth = 0;
+    while (i_ < sql_.size()) {
+      if (sql_.substr(i_, 2) == u"/*") {
+        ++depth;
+        i_ += 2;
+      } else if (sql_.substr(i_, 2) == u"*/") {
+        i_ += 2;
+        if (--depth == 0) return !ended_;
+      } else {
+        ++i_;
+      }
+    }
+    return false;
+  }
+
+  // Moves past the next `mark` after the current position.
   bool SkipUntil(std::u16string_view mark) {
-    const std::size_t end = sql_.find(mark, i_ + (mark == u"]" ? 1 : 0));
+    const std::size_t end = sql_.find(mark, i_ + 1);
     if (end == std::u16string_view::npos) return false;
     i_ = end + mark.size();
     return !ended_;
@@ -84,7 +147,7 @@ class Scanner {
   // "$" [letter or _ [word chars]] "$" at the current position.
   bool DollarTag() {
     std::size_t j = i_ + 1;
-    if (j < sql_.size() && ((sql_[j] >= u'0' && sql_[j] <= u'9'))) return false;
+    if (j < sql_.size() && sql_[j] >= u'0' && sql_[j] <= u'9') return false;
     while (j < sql_.size() && IsWordChar(sql_[j])) ++j;
     if (j >= sql_.size() || sql_[j] != u'$') return false;
     tagLength_ = j + 1 - i_;
@@ -95,10 +158,107 @@ class Scanner {
   std::size_t i_ = 0;
   std::size_t tagLength_ = 0;
   bool ended_ = false;
-  std::vector<std::u16string> words_;
+  bool into_ = false;
 };
 
+struct SplitFree {
+  void operator()(PgQuerySplitResult* r) const {
+    pg_query_free_split_result(*r);
+    delete r;
+  }
+};
+struct ParseFree {
+  void operator()(PgQueryParseResult* r) const {
+    pg_query_free_parse_result(*r);
+    delete r;
+  }
+};
+
+// The kind PostgreSQL's parser gives the one statement of the text ("SelectStmt", ...); empty
+// when the text is not exactly one statement the parser accepts, "-" when it holds none.
+std::string PostgresKind(const std::string& sql, bool& storesRows) {
+  storesRows = false;
+  const std::unique_ptr<PgQuerySplitResult, SplitFree> split(new PgQuerySplitResult(pg_query_split_with_parser(sql.c_str())));
+  if (split->error != nullptr || split->n_stmts > 1) return {};
+  if (split->n_stmts == 0) return "-";
+  const std::unique_ptr<PgQueryParseResult, ParseFree> parsed(new PgQueryParseResult(pg_query_parse(sql.c_str())));
+  if (parsed->error != nullptr || parsed->parse_tree == nullptr) return {};
+  const std::string_view tree(parsed->parse_tree);
+  // {"version":...,"stmts":[{"stmt":{"<Kind>":{...
+  constexpr std::string_view kStmt = "\"stmt\":{\"";
+  const std::size_t at = tree.find(kStmt);
+  if (at == std::string_view::npos) return "-";
+  const std::size_t begin = at + kStmt.size();
+  const std::size_t end = tree.find('"', begin);
+  if (end == std::string_view::npos) return {};
+  storesRows = tree.find("\"intoClause\"") != std::string_view::npos;
+  return std::string(tree.substr(begin, end - begin));
+}
+
+// The text in PostgreSQL's form: '?' markers (bound values) as numbered parameters.
+std::string PostgresText(std::u16string_view sql) {
+  std::u16string text;
+  text.reserve(sql.size() + 8);
+  int marker = 0;
+  for (const char16_t c : sql) {
+    if (c != u'?') {
+      text += c;
+      continue;
+    }
+    text += kiv::text::Utf8ToUtf16(" $" + std::to_string(++marker) + " ");
+  }
+  return kiv::text::Utf16ToUtf8(text);
+}
+
+struct SqliteClose {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+
+// Whether the text after a statement's end holds nothing SQLite would run: blanks, comments and
+// empty statements only.
+bool SqliteNothingMore(const char* rest) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
+    sqlite3_close(raw);
+    return false;
+  }
+  const std::unique_ptr<sqlite3, SqliteClose> db(raw);
+  while (*rest != '\0') {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    // A statement would need a schema here: any statement at all fails or comes back.
+    if (sqlite3_prepare_v2(db.get(), rest, -1, &stmt, &tail) != SQLITE_OK || stmt != nullptr) {
+      sqlite3_finalize(stmt);
+      return false;
+    }
+    if (tail == nullptr || tail == rest) break;
+    rest = tail;
+  }
+  return true;
+}
+
+// SQLite's reading: the first statement ends at the first semicolon that completes it by
+// SQLite's own tokenizer; anything after it must be nothing SQLite would run.
+bool SqliteOneStatement(const std::string& sql) {
+  // A quote left open is refused as before: the data source could only fail on it.
+  if (sqlite3_complete((sql + "\n;").c_str()) == 0) return false;
+  for (std::size_t semicolon = sql.find(';'); semicolon != std::string::npos; semicolon = sql.find(';', semicolon + 1)) {
+    const std::string head = sql.substr(0, semicolon + 1);
+    if (sqlite3_complete(head.c_str()) == 0) continue;
+    return SqliteNothingMore(sql.c_str() + semicolon + 1);
+  }
+  return true;  // no end inside: all of it is one statement
+}
+
 }  // namespace
+
+SqlGrammar GrammarOf(const SourceTarget& target) {
+  if (target.kind != SourceKind::Odbc) return SqlGrammar::Sqlite;
+  const std::u16string driver = kiv::text::ToLower(target.driverConnect);
+  if (driver.find(u"postgresql") != std::u16string::npos) return SqlGrammar::Postgres;
+  if (driver.find(u"sqlite") != std::u16string::npos) return SqlGrammar::Sqlite;
+  return SqlGrammar::Other;
+}
 
 StatementPolicy::StatementPolicy(std::u16string_view extraKinds) {
   std::size_t start = 0;
@@ -113,23 +273,50 @@ StatementPolicy::StatementPolicy(std::u16string_view extraKinds) {
   }
 }
 
-bool StatementPolicy::Allows(std::u16string_view sql, bool textFolder) const {
-  Scanner scanner(sql);
-  if (!scanner.Scan()) return false;
-  const auto& words = scanner.Words();
-  if (words.empty()) return true;
-  const std::u16string& first = words.front();
-  for (const std::u16string_view kind : kRequestKinds) {
-    if (first != kind) continue;
-    if (kind != u"SELECT") return true;
-    for (const std::u16string& word : words)
-      if (word == u"INTO") return false;
-    return true;
-  }
+bool StatementPolicy::IsRequestKind(const std::u16string& first) {
+  for (const std::u16string_view kind : kRequestKinds)
+    if (first == kind) return true;
+  return false;
+}
+
+bool StatementPolicy::KindAllowed(const std::u16string& first, bool textFolder) const {
+  if (IsRequestKind(first)) return true;
   if (textFolder) return false;
   for (const std::u16string& kind : extra_)
     if (first == kind) return true;
   return false;
+}
+
+bool StatementPolicy::Allows(std::u16string_view sql, const SourceTarget& target) const {
+  return AllowsText(RewriteBracketNames(sql, NameStyleOf(target)), GrammarOf(target),
+                    target.kind == SourceKind::TextFolder);
+}
+
+bool StatementPolicy::AllowsText(std::u16string_view sql, SqlGrammar grammar, bool textFolder) const {
+  const std::u16string first = FirstWord(sql);
+  switch (grammar) {
+    case SqlGrammar::Postgres: {
+      bool storesRows = false;
+      const std::string kind = PostgresKind(PostgresText(sql), storesRows);
+      if (kind.empty()) return false;
+      if (kind == "-") return true;
+      if (kind == "SelectStmt") return !storesRows;
+      if (kind == "InsertStmt" || kind == "UpdateStmt" || kind == "DeleteStmt") return true;
+      // Any other kind needs its first keyword widened in.
+      return KindAllowed(first, textFolder) && !IsRequestKind(first);
+    }
+    case SqlGrammar::Sqlite:
+      if (!SqliteOneStatement(kiv::text::Utf16ToUtf8(sql))) return false;
+      break;
+    case SqlGrammar::Other: {
+      Scanner scanner(sql);
+      if (!scanner.Scan()) return false;
+      if (first == u"SELECT" && scanner.Into()) return false;
+      break;
+    }
+  }
+  if (first.empty()) return true;
+  return KindAllowed(first, textFolder);
 }
 
 }  // namespace kiv::db

@@ -20,6 +20,7 @@
 #include "platform/profile/profile.h"
 #include "platform/text/text.h"
 #include "platform/text/utf16le.h"
+#include "insert_batch.h"
 #include "request_unit.h"
 #include "serial_worker.h"
 #include "source_writer.h"
@@ -69,7 +70,8 @@ void WriteKeys(const std::u16string& path, const char16_t* section, const KeyVal
   for (const auto& [key, value] : keys) win::WritePrivateProfileString(section, key.c_str(), value.c_str(), path.c_str());
 }
 
-// ADDPATH names one folder below the upload folder: a plain name, never a path that leaves it.
+// ADDPATH names one folder below the upload folder, and a pair one file in it: a plain name,
+// never a path that leaves it.
 bool IsPlainFolderName(std::u16string_view name) {
   return !name.empty() && name != u"." && name != u".." && name.find_first_of(u"\\/:*?\"<>|") == std::u16string_view::npos;
 }
@@ -79,8 +81,6 @@ std::u16string AppendJournalPath(const UploadSettings& settings) {
   return kiv::path::Combine(settings.programFolder, u"KivDBAppended.txt");
 }
 
-// The SQL of a template source (the text before its TAB and index list).
-std::u16string_view TemplateSql(std::u16string_view source) { return source.substr(0, source.find(u'\t')); }
 
 // The records of a data file; 8002 when it cannot be read or was cut short (the terminal then
 // keeps its copy and sends it again). With `applied`, the pair's key in the data source's record
@@ -167,7 +167,9 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
     const std::u16string pattern = kiv::path::Combine(folder, name + u"_*.txt");
     if (const win::HANDLE find = win::FindFirstFile(pattern.c_str(), &found); find != win::INVALID_HANDLE_VALUE) {
       do {
-        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0) dataFiles.emplace_back(found.cFileName);
+        // A host name holding a separator of Windows path text would name a file elsewhere.
+        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0 && IsPlainFolderName(found.cFileName))
+          dataFiles.emplace_back(found.cFileName);
       } while (win::FindNextFile(find, &found));
       win::FindClose(find);
     }
@@ -245,7 +247,7 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
       do {
         std::u16string data = kiv::path::Combine(folder, found.cFileName);
         kiv::path::RenameExtension(data, u".txt");
-        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0 && IsPlainFolderName(found.cFileName) &&
             win::GetFileAttributes(data.c_str()) == win::INVALID_FILE_ATTRIBUTES)
           win::DeleteFile(kiv::path::Combine(folder, found.cFileName).c_str());
       } while (win::FindNextFile(find, &found));
@@ -350,9 +352,14 @@ struct SqlUpload {
     return kAppendInUse;
   }
 
-  bool Allowed(std::u16string_view source, const SourceTarget& target) const {
-    if (source.empty() || settings.statements.Allows(TemplateSql(source), target.kind == SourceKind::TextFolder))
-      return true;
+  // A template is checked in the form every record fills it (bound values as markers, pasted
+  // values as plain numbers); a template that cannot be read, and the header's first statement,
+  // run as written.
+  bool Allowed(std::u16string_view source, const SourceTarget& target, bool asTemplate = true) const {
+    if (source.empty()) return true;
+    const SqlTemplate form(source);
+    const std::u16string text = asTemplate && form.Readable() ? form.Shape() : std::u16string(source);
+    if (settings.statements.Allows(text, target)) return true;
     log.AddLog(u"Refused statement( %s): not one SELECT, INSERT, UPDATE or DELETE\n", std::u16string(source).c_str());
     return false;
   }
@@ -398,9 +405,8 @@ void CKivDBUpload::OdbcExec2(const Context& c, const UploadHeader& h, const std:
       return kOdbcConnect;
     }
     if (!sql.Allowed(plan.statement, target)) return kOdbcExec;
-    plan.joinInserts = target.kind != SourceKind::Odbc ||
-                       kiv::text::ToLower(target.driverConnect).find(u"postgresql") != std::u16string::npos;
-    if (!plan.tableDelete && !first.empty() && sql.Allowed(first, target)) {
+    plan.joinInserts = JoinsInserts(target);
+    if (!plan.tableDelete && !first.empty() && sql.Allowed(first, target, false)) {
       // Any other first statement runs once before the file's unit (the writer keeps their
       // order), in a unit of its own; its outcome is only logged.
       auto unit = std::make_shared<RequestUnit>(

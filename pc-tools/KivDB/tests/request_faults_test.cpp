@@ -97,21 +97,51 @@ const FaultRow kRows[] = {
        EXPECT_EQ(t.Reply(u"ODBC_EXEC2_W\t" + kBook + u"\tDELETE FROM [Orders$]\t" + kInsertOrder + u"\tnew\t2"), kEmpty);
        EXPECT_EQ(t.Orders(), "new|2\n");
      }},
-    {"statements that create, attach or drop ran for any client",
+    {"statements that create, attach or drop ran for any client, and texts split where the database does not",
      [](RequestFaults& t) {
+       t.Data("CREATE TABLE \"Victim\" (a TEXT);");
        t.StartServer("", "[SQL]\r\nALLOW=CREATE\r\n");
        const std::string vacuumed = (t.root_ / "C/data/copy.sqlite").string();
-       for (const std::u16string& statement : std::vector<std::u16string>{
-                u"DROP TABLE [Orders$]", u"VACUUM INTO '" + U16(vacuumed) + u"'",
-             u"ATTACH DATABASE '" + U16(vacuumed) + u"' AS other", u"PRAGMA journal_mode=OFF",
-             u"INSERT INTO [Orders$] (code) VALUES ('x'); DROP TABLE [Orders$]",
-             u"SELECT code INTO copied FROM [Orders$]", u"SELECT $a$'$a$; DROP TABLE [Orders$]; --'"}) {
-         SCOPED_TRACE(U8(statement));
-         EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\t" + statement + u"\t"), u"The statement was refused.");
+       const bool postgres = t.GetParam() == Backend::Postgres;
+       // Each is refused where it is two statements or a kind not allowed; on SQLite some are
+       // one statement that fails (SQLite has no E'' literals, nested comments or SELECT INTO).
+       const struct {
+         std::u16string request;
+         bool refusedOnSqlite;
+       } rows[] = {
+           {u"ODBC_EXEC_W\t" + kBook + u"\tDROP TABLE [Orders$]\t", true},
+           {u"ODBC_EXEC_W\t" + kBook + u"\tVACUUM INTO '" + U16(vacuumed) + u"'\t", true},
+           {u"ODBC_EXEC_W\t" + kBook + u"\tATTACH DATABASE '" + U16(vacuumed) + u"' AS other\t", true},
+           {u"ODBC_EXEC_W\t" + kBook + u"\tPRAGMA journal_mode=OFF\t", true},
+           {u"ODBC_EXEC_W\t" + kBook + u"\tINSERT INTO [Orders$] (code) VALUES ('x'); DROP TABLE [Orders$]\t", true},
+           {u"ODBC_EXEC_W\t" + kBook + u"\tSELECT code INTO copied FROM [Orders$]\t", false},
+           {u"ODBC_EXEC_W\t" + kBook + u"\tSELECT $a$'$a$; DROP TABLE [Victim$]; --'\t", false},
+           {u"ODBC_EXEC_W\t" + kBook + u"\tSELECT E'\\'' ; DROP TABLE [Victim$]; --'\t", false},
+           {u"ODBC_EXEC_W\t" + kBook + u"\tSELECT 1 AS x$y$; DROP TABLE [Victim$]; SELECT 1 AS z$y$\t", true},
+           {u"ODBC_EXEC_W\t" + kBook + u"\tSELECT 1 --\r; DROP TABLE [Victim$]\t", false},
+           {u"ODBC_EXEC_W\t" + kBook + u"\tSELECT 1 /* /* */ ' */ ; DROP TABLE [Victim$]; --'\t", false},
+           // The same inside a template that takes a value.
+           {u"ODBC_EXEC_W\t" + kBook + u"\tSELECT E'\\'' ; DROP TABLE [Victim$]; --' AS '%s'\tx", false},
+           {u"ODBC_EXEC2_W\t" + kBook + u"\t\tSELECT 1 AS x$y$; DROP TABLE [Victim$]; SELECT '%s' AS z$y$\tx", true},
+           {u"ODBC_SELECT_W\t" + kBook + u"\tSELECT 1 /* /* */ ' */ ; DROP TABLE [Victim$]; --'", false},
+       };
+       for (const auto& row : rows) {
+         SCOPED_TRACE(U8(row.request));
+         const std::u16string reply = t.Reply(row.request);
+         if (postgres || row.refusedOnSqlite) {
+           EXPECT_EQ(reply, row.request.rfind(u"ODBC_SELECT_W", 0) == 0 ? kEmpty : u"The statement was refused.");
+         }
        }
        EXPECT_EQ(t.Orders(), "old|1\n");
+       EXPECT_EQ(t.Data("SELECT count(*) FROM \"Victim\";"), "0\n");
        EXPECT_FALSE(std::filesystem::exists(vacuumed));
-       // A kind KivDB.ini adds is run, except on a text folder.
+       // The kinds a terminal needs still run, and so does a kind KivDB.ini adds, except on a
+       // text folder.
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\t" + kInsertOrder + u"\tnew;--\t2"), kEmpty);
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\tUPDATE [Orders$] SET qty = '3' WHERE code = '%s'\tnew;--"), kEmpty);
+       EXPECT_EQ(t.Reply(u"ODBC_SELECT_W\t" + kBook + u"\tSELECT qty FROM [Orders$] WHERE code = 'new;--'"), u"3");
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\tDELETE FROM [Orders$] WHERE code = '%s'\told"), kEmpty);
+       EXPECT_EQ(t.Orders(), "new;--|3\n");
        EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\tCREATE TABLE made (a TEXT)\t"), kEmpty);
        EXPECT_EQ(t.Reply(std::u16string(u"ODBC_EXEC_W\t") + kTextConnect + u"\tCREATE TABLE made (a TEXT)\t"),
                  u"The statement was refused.");

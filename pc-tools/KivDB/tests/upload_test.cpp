@@ -251,8 +251,8 @@ TEST_P(Upload, AnAppendMadeBeforeItsResultLineIsReportedNotMadeAgain) {
 }
 
 // A data file cut short (no line end after its last record, half a UTF-16 character) is refused
-// with 8002, which keeps the terminal's copy; a name with commas is one pair like any other, and
-// a header that lost its data file goes.
+// with 8002, which keeps the terminal's copy; a name with commas is one pair like any other, a
+// header that lost its data file goes, and a host name that is no plain Windows name is left.
 TEST_P(Upload, TornDataFilesAreRefusedAndOrphanedHeadersGo) {
   MakeFile("C/data/append/t.txt", Wide(u"one\r\n"));
   const std::string wide = Wide(u"b1\t1\r\nb2\t2\r\n");
@@ -262,6 +262,10 @@ TEST_P(Upload, TornDataFilesAreRefusedAndOrphanedHeadersGo) {
   Pair("001_002_d", Header(u"FILE_APPEND", u"C:\\data\\append\\n.txt", u""), "x\r\ny");
   Pair("001_002_e,1,2", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), "e,1\t5\r\n");
   MakeFile("C/WORK/PCOUT/001_002_orphan.hdr", Header(u"ODBC_EXEC_W", kBook, u"", kInsert));
+  // A host name with backslashes names, as Windows path text, a pair outside the upload folder.
+  Pair("001_002_x\\..\\..\\..\\data\\victim", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), "v\t1\r\n");
+  MakeFile("C/data/victim.hdr", Header(u"ODBC_EXEC_W", kBook, u"", kInsert));
+  MakeFile("C/data/victim.txt", "v\t1\r\n");
   EXPECT_EQ(Process(), "[RESULT]\r\n01=8002,0,0,001_002_a.txt\r\n02=8002,0,0,001_002_b.txt\r\n"
                        "03=8002,0,0,001_002_c.txt\r\n04=8002,0,0,001_002_d.txt\r\n05=0,1,0,001_002_e,1,2.txt\r\n")
       << Logged();
@@ -269,6 +273,8 @@ TEST_P(Upload, TornDataFilesAreRefusedAndOrphanedHeadersGo) {
   EXPECT_EQ(Content("C/data/append/t.txt"), Wide(u"one\r\n"));
   EXPECT_FALSE(std::filesystem::exists(root_ / "C/data/append/n.txt"));
   EXPECT_FALSE(std::filesystem::exists(root_ / "C/WORK/PCOUT/001_002_orphan.hdr"));
+  EXPECT_TRUE(std::filesystem::exists(root_ / "C/data/victim.txt"));
+  EXPECT_TRUE(std::filesystem::exists(root_ / "C/data/victim.hdr"));
 }
 
 TEST_P(Upload, HeadersReachNothingOutsideTheirRootsAndRefusedStatementsDoNotRun) {

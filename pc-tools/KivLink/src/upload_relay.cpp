@@ -57,7 +57,9 @@ std::vector<std::u16string> OrphanHeaders(const std::u16string& folder, const st
   const win::HANDLE find = win::FindFirstFile(pattern.c_str(), &found);
   if (find == win::INVALID_HANDLE_VALUE) return orphans;
   do {
-    if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    const std::u16string_view name(found.cFileName);
+    // A host name holding a separator of Windows path text would name a file elsewhere.
+    if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0 || name.find_first_of(u"\\/:") != name.npos) continue;
     std::u16string data = Join(folder, found.cFileName);
     data.replace(data.size() - 4, 4, u".txt");
     if (win::GetFileAttributes(data.c_str()) == win::INVALID_FILE_ATTRIBUTES) orphans.emplace_back(found.cFileName);

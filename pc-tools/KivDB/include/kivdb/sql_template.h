@@ -54,6 +54,12 @@ class SqlTemplate {
   // The '?' markers of a filled statement.
   std::size_t Markers() const { return markers_.size(); }
 
+  // The statement as every record fills it, a plain number in place of each pasted value: what
+  // the data source parses (the values differ, the statement's structure does not).
+  std::u16string Shape() const;
+  // Whether the template's SQL could be read to its end (else every fill fails).
+  bool Readable() const { return status_ == kFillOk; }
+
  private:
   using Values = std::array<std::u16string_view, kMaxTemplateValues>;
 
@@ -68,6 +74,7 @@ class SqlTemplate {
   std::u16string fixedText_;                 // the same when no value is pasted into it
   std::vector<std::vector<Piece>> markers_;  // each '?' marker's value, made of text and values
   std::vector<bool> pasted_;                 // per conversion: pasted into the text (plain numbers only)
+  std::vector<bool> afterMinus_;             // per conversion: the text before it ends in '-'
   std::int32_t status_ = 0;                  // kFillOk, or kFillBadTemplate after the conversions above
 };
 
