@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <map>
 #include <utility>
 
@@ -56,6 +58,9 @@ struct HostWindows::Host {
     SDL_SetWindowTitle(w.window, title.c_str());
   }
 
+  // Why the last host window could not be made; empty when it was.
+  std::string failure;
+
   void Sync(const std::vector<Frame>& frames) {
     for (auto it = windows.begin(); it != windows.end();) {
       const bool kept = std::any_of(frames.begin(), frames.end(), [&](const Frame& f) { return f.id == it->first; });
@@ -79,7 +84,11 @@ struct HostWindows::Host {
         const bool placed = frame.x == kPlacedByHost && frame.y == kPlacedByHost;
         w.window = SDL_CreateWindow(frame.title.c_str(), placed ? SDL_WINDOWPOS_UNDEFINED : frame.x,
                                     placed ? SDL_WINDOWPOS_UNDEFINED : frame.y, width, height, SDL_WINDOW_SHOWN);
-        if (w.window == nullptr) continue;
+        if (w.window == nullptr) {
+          failure = SDL_GetError();
+          windows.erase(frame.id);
+          continue;
+        }
         // Software rendering: exact pixels at scale 1, and no GL needed on a virtual X server.
         w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
         if (w.renderer != nullptr)
@@ -141,9 +150,17 @@ void HostWindows::Run() {
   // The host window draws the picture as it is: nearest pixels when scaled, no filtering.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::lock_guard guard(lock_);
-    failure_ = SDL_GetError();
+  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  // Without a desktop SDL falls back to drawing nowhere; only a chosen driver may do that.
+  const std::string_view driver = started ? SDL_GetCurrentVideoDriver() : "";
+  const bool nowhere = started && std::getenv("SDL_VIDEODRIVER") == nullptr && (driver == "offscreen" || driver == "dummy");
+  if (!started || nowhere) {
+    {
+      std::lock_guard guard(lock_);
+      failure_ = started ? "no desktop to show on (DISPLAY names no X display)" : SDL_GetError();
+    }
+    if (started) SDL_Quit();
+    wake_();  // the window thread learns it at once
     return;
   }
   {
@@ -181,6 +198,14 @@ void HostWindows::Run() {
     }
     if (changed) {
       host.Sync(frames);
+      if (!host.failure.empty()) {
+        {
+          std::lock_guard guard(lock_);
+          failure_ = host.failure;
+        }
+        wake_();
+        return;
+      }
       std::lock_guard guard(lock_);
       ++presented_;
     }
