@@ -214,8 +214,12 @@ void HostWindows::Run() {
       const std::uintptr_t id = host.IdOf(e.window.windowID);
       auto it = host.windows.find(id);
       if (it == host.windows.end()) continue;
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) host.Present(it->second);
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) queue({Input::Kind::Close, 0, id, {}});
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        queue({Input::Kind::Close, 0, id, {}});
+        continue;
+      }
+      // Shown, moved, uncovered: the host may have lost what the window showed.
+      host.Present(it->second);
       continue;
     }
     if (e.type == SDL_QUIT) {
