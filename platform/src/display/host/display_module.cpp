@@ -58,7 +58,6 @@ constexpr win::DWORD kNoThread = ~win::DWORD{0};
 // screen is painted again at least this often.
 constexpr int kRepaintMs = 500;
 
-
 win::HWND FirstShownWindow(win::DWORD thread) {
   for (win::HWND hwnd : windows::OwnTopLevel())
     if (win::GetWindowThreadProcessId(hwnd, nullptr) == thread && win::IsWindowVisible(hwnd)) return hwnd;
