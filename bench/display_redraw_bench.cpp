@@ -4,73 +4,26 @@
 // drawn into its window through SDL), beside the 16.7 ms of a 60 Hz frame. Without an X display
 // SDL draws offscreen. A plain fill of the screen is the floor.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "bench_times.h"
+#include "orders_screen.h"
 #include "display/host/frames.h"
 #include "display/host/host_windows.h"
-#include "kivapp/screens/kiv_base_dlg.h"
-#include "kivapp/terminal_folders.h"
 #include "platform/drawing/canvas.h"
-#include "platform/machine/machine.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr double kFrameMs = 1000.0 / 60.0;
 
-class BenchScreen : public kiv::app::CKivBaseDlg {
- public:
-  BenchScreen() : CKivBaseDlg(100, nullptr) {}
-  win::BOOL OnInitDialog() override {
-    if (!ini_.Open(u"\\KIV\\INI\\Orders.ini")) return win::FALSE;
-    CKivBaseDlg::OnInitDialog();
-    ini_.Close();
-    SetCtrlFocus(focus_.GetStartFocus());
-    frame_.On(GetDlgItem(focus_.GetStartFocus()), this, 2);
-    return win::FALSE;
-  }
-};
+using kiv::bench::FillFloor;
 
-// One terminal machine with the screen shown, for the whole run.
-void ShowScreen() {
-  static const bool shown = [] {
-    std::string pattern = (fs::temp_directory_path() / "kiv-display-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    const fs::path root = pattern;
-    std::ofstream(root / "machine.ini") << "[machine]\nkind=terminal\ncodepage=932\n";
-    const fs::path source = KIV_SOURCE_DIR;
-    fs::create_directories(root / "device/KIV/BIN");
-    fs::copy(source / "generator/KivGene/tests/golden/chain/WORK/HTSEND/9/INI", root / "device/KIV/INI");
-    fs::copy(source / "examples/system/GENEMAN/9/en/BMP", root / "device/KIV/BMP");
-    kiv::machine::Use(root);
-    kiv::app::SetProgramFolder(u"\\KIV\\BIN");
-    auto* s = new BenchScreen;
-    if (!s->Create(100, nullptr)) std::abort();
-    return true;
-  }();
-  benchmark::DoNotOptimize(shown);
-}
-
-void FillFloor(benchmark::State& state) {
-  for (auto _ : state) {
-    kiv::canvas::Canvas frame(240, 320);
-    frame.SetBkColor(win::RGB(255, 248, 211));
-    const win::RECT all{0, 0, 240, 320};
-    frame.ExtTextOut(0, 0, win::ETO_OPAQUE, &all, u"");
-    benchmark::DoNotOptimize(frame.GetPixel(0, 0));
-  }
-}
 BENCHMARK(FillFloor)->Unit(benchmark::kMillisecond);
 
 void WindowThread(benchmark::State& state) {
-  ShowScreen();
+  kiv::bench::ShowOrdersScreen();
   const kiv::display::Settings settings;
   for (auto _ : state) {
     std::vector<kiv::display::Frame> frames = kiv::display::PaintTerminalScreen(settings);
@@ -82,7 +35,7 @@ BENCHMARK(WindowThread)->Unit(benchmark::kMillisecond);
 // The host's part at the scale the desktop script uses: a frame differing from the last one
 // handed over, until the host thread has drawn it.
 void HostThread(benchmark::State& state) {
-  ShowScreen();
+  kiv::bench::ShowOrdersScreen();
   kiv::display::Settings settings;
   settings.scale = static_cast<int>(state.range(0));
   std::vector<kiv::display::Frame> frames = kiv::display::PaintTerminalScreen(settings);

@@ -105,10 +105,7 @@ fi
 rm -rf "$WORK"
 mkdir -p "$WORK/reference" "$WORK/window"
 make_example_pc "$PC" REALTIME
-cp "$BIN/KivDB" "$SYSTEM/KivDB"
-printf '[LOG]\r\nPATH=Log\r\n[DBMAP]\r\nROOT01=C:\\Data\r\n' >> "$SYSTEM/KivDB.ini"
-BOOK="$PC/C/Data/Orders.sqlite"
-sqlite3 "$BOOK" 'CREATE TABLE Orders (Code TEXT, Item TEXT, Price TEXT, Qty TEXT, Total TEXT, Stamp TEXT);'
+make_example_data_server "$PC"
 
 (cd "$SYSTEM" && KIV_ROOT="$PC" exec ./KivDB) &
 pids+=($!)

@@ -2,6 +2,8 @@
 # terminal machine holding the INI set it made. Expects BIN (the build's bin/) and SOURCE_DIR.
 #   make_example_pc <PC folder> [<output>]: the design with file output instead of real-time output
 #     (or the output named, e.g. REALTIME), the installation's folders, KivGene's run.
+#   make_example_data_server <PC folder>: KivDB set up for the example's real-time output (BOOK
+#     names its SQLite book).
 #   make_example_terminal <terminal folder> <PC folder>: \KIV with the generated set, the example
 #     bitmaps, master file and exec program, group 001 and terminal 002 on the IO box with the
 #     cradle send on, a flash disk.
@@ -20,6 +22,17 @@ make_example_pc() {
   cp -r "$SOURCE_DIR/examples/system/." "$pc/C/Kiv/"
   cp "$BIN/KivGene" "$pc/C/Kiv/APPMAN/KivGene"
   KIV_ROOT="$pc" "$pc/C/Kiv/APPMAN/KivGene" 'C:\design\Orders.ini' > /dev/null || fail "KivGene"
+}
+
+# The PC's data server for the example's real-time output: KivDB in the system folder with its book
+# folder mapped, the book's Orders table made in SQLite. Sets BOOK to the book's file.
+make_example_data_server() {
+  local pc=$1
+  local system="$pc/C/Kiv/VUVUDUZ"
+  cp "$BIN/KivDB" "$system/KivDB"
+  printf '[LOG]\r\nPATH=Log\r\n[DBMAP]\r\nROOT01=C:\\Data\r\n' >> "$system/KivDB.ini"
+  BOOK="$pc/C/Data/Orders.sqlite"
+  sqlite3 "$BOOK" 'CREATE TABLE Orders (Code TEXT, Item TEXT, Price TEXT, Qty TEXT, Total TEXT, Stamp TEXT);'
 }
 
 make_example_terminal() {

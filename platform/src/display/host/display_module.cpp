@@ -51,10 +51,12 @@ Display& TheDisplay() {
 
 thread_local bool t_inside = false;
 
+// The display thread once the display has given up: no thread has this id.
+constexpr win::DWORD kNoThread = ~win::DWORD{0};
+
 // Other programs' windows on a terminal's screen change without this program noticing: the
 // screen is painted again at least this often.
 constexpr int kRepaintMs = 500;
-
 
 win::HWND FirstShownWindow(win::DWORD thread) {
   for (win::HWND hwnd : windows::OwnTopLevel())
@@ -178,6 +180,7 @@ bool IsDisplayThread(Display& d, win::DWORD self) {
     d.disabled = true;  // another program of the machine shows its screen
     return false;
   }
+  d.wakeWindow.store(FirstShownWindow(self));
   d.host = std::make_unique<HostWindows>(
       [&d] {
         if (const win::HWND hwnd = d.wakeWindow.load()) win::PostMessage(hwnd, win::WM_NULL, 0, 0);
@@ -199,6 +202,15 @@ extern "C" __attribute__((visibility("default"))) bool KivDisplayIdle() {
   // The programs had their WM_CLOSE and handled everything it brought: the machine's programs
   // end with the host window.
   if (d.closing) kiv::process::ExitProcess(0);
+  if (const std::string failure = d.host->Failure(); !failure.empty()) {
+    // No desktop to show on (no X display, say): the program goes on headless, as it would
+    // without window mode.
+    std::fprintf(stderr, "kiv display: no host window (%s): the screen stays headless\n", failure.c_str());
+    d.host.reset();
+    d.thread.store(kNoThread, std::memory_order_release);
+    t_inside = false;
+    return false;
+  }
   d.wakeWindow.store(FirstShownWindow(self));
   const bool posted = HandleInput(d);
   std::vector<Frame> frames = d.wholeScreen ? PaintTerminalScreen(d.settings) : PaintProgramWindows();

@@ -3,6 +3,7 @@
 #include "platform/drawing/canvas.h"
 #include "platform/machine/machine.h"
 #include "platform/paint/paint.h"
+#include "platform/process/thread.h"
 #include "platform/text/text.h"
 #include "platform/windows/windows.h"
 
@@ -42,8 +43,10 @@ std::vector<Frame> PaintTerminalScreen(const Settings& settings) {
 
 std::vector<Frame> PaintProgramWindows() {
   std::vector<Frame> frames;
+  // A window's procedure runs on its own thread: the calling thread paints only its windows.
+  const win::DWORD self = win::GetCurrentThreadId();
   for (win::HWND hwnd : windows::OwnTopLevel()) {
-    if (!win::IsWindowVisible(hwnd)) continue;
+    if (win::GetWindowThreadProcessId(hwnd, nullptr) != self || !win::IsWindowVisible(hwnd)) continue;
     auto picture = paint::PrintWindow(hwnd);
     win::RECT r;
     if (!picture || !win::GetWindowRect(hwnd, &r)) continue;

@@ -27,7 +27,7 @@ inline constexpr int kPlacedByHost = -1;
 
 // A terminal's whole screen as one frame: every visible window of the machine, bottom to top.
 std::vector<Frame> PaintTerminalScreen(const Settings& settings);
-// Each visible top-level window of this program as a frame of its own, where the window lies.
+// Each visible top-level window of the calling thread as a frame of its own, where it lies.
 std::vector<Frame> PaintProgramWindows();
 
 }  // namespace kiv::display

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <map>
 #include <utility>
 
@@ -56,6 +58,9 @@ struct HostWindows::Host {
     SDL_SetWindowTitle(w.window, title.c_str());
   }
 
+  // Why the last host window could not be made; empty when it was.
+  std::string failure;
+
   void Sync(const std::vector<Frame>& frames) {
     for (auto it = windows.begin(); it != windows.end();) {
       const bool kept = std::any_of(frames.begin(), frames.end(), [&](const Frame& f) { return f.id == it->first; });
@@ -82,7 +87,11 @@ struct HostWindows::Host {
         w.window = SDL_CreateWindow(frame.title.c_str(), placed ? SDL_WINDOWPOS_UNDEFINED : std::max(frame.x, 0),
                                     placed ? SDL_WINDOWPOS_UNDEFINED : std::max(frame.y, 0), width, height,
                                     SDL_WINDOW_SHOWN);
-        if (w.window == nullptr) continue;
+        if (w.window == nullptr) {
+          failure = SDL_GetError();
+          windows.erase(frame.id);
+          continue;
+        }
         // Software rendering: exact pixels at scale 1, and no GL needed on a virtual X server.
         w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
         if (w.renderer != nullptr)
@@ -144,9 +153,17 @@ void HostWindows::Run() {
   // The host window draws the picture as it is: nearest pixels when scaled, no filtering.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::lock_guard guard(lock_);
-    failure_ = SDL_GetError();
+  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  // Without a desktop SDL falls back to drawing nowhere; only a chosen driver may do that.
+  const std::string_view driver = started ? SDL_GetCurrentVideoDriver() : "";
+  const bool nowhere = started && std::getenv("SDL_VIDEODRIVER") == nullptr && (driver == "offscreen" || driver == "dummy");
+  if (!started || nowhere) {
+    {
+      std::lock_guard guard(lock_);
+      failure_ = started ? "no desktop to show on (DISPLAY names no X display)" : SDL_GetError();
+    }
+    if (started) SDL_Quit();
+    wake_();  // the window thread learns it at once
     return;
   }
   {
@@ -184,6 +201,14 @@ void HostWindows::Run() {
     }
     if (changed) {
       host.Sync(frames);
+      if (!host.failure.empty()) {
+        {
+          std::lock_guard guard(lock_);
+          failure_ = host.failure;
+        }
+        wake_();
+        return;
+      }
       std::lock_guard guard(lock_);
       ++presented_;
     }
@@ -192,8 +217,12 @@ void HostWindows::Run() {
       const std::uintptr_t id = host.IdOf(e.window.windowID);
       auto it = host.windows.find(id);
       if (it == host.windows.end()) continue;
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) host.Present(it->second);
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) queue({Input::Kind::Close, 0, id, {}});
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        queue({Input::Kind::Close, 0, id, {}});
+        continue;
+      }
+      // Shown, moved, uncovered: the host may have lost what the window showed.
+      host.Present(it->second);
       continue;
     }
     if (e.type == SDL_QUIT) {
