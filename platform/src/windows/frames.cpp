@@ -26,8 +26,10 @@ FrameInsets FrameFor(win::DWORD style, bool topLevel) {
 }
 
 FrameInsets FrameOf(win::HWND hwnd) {
-  if (const auto* own = kiv::wintable::OwnedByCaller(hwnd)) return FrameFor(own->style, own->parent == 0);
-  if (auto w = kiv::wintable::Find(hwnd)) return FrameFor(w->style, w->parent == 0);
+  if (auto w = kiv::wintable::Find(hwnd)) {
+    kiv::MutexLock guard(kiv::wintable::g_lock);
+    return FrameFor(w->style, w->parent == 0);
+  }
   if (hwnd == 0 || kiv::winreg::IsOwn(hwnd)) return {};
   if (auto t = kiv::winreg::FindTopLevel(hwnd)) return FrameFor(t->style, true);
   return {};

@@ -393,7 +393,7 @@ class ClientConn : public kiv::msgq::ReplySource {
 
   static void complete(kiv::msgq::ReplyWait& reply, win::LRESULT result, DWORD error) {
     auto& q = kiv::msgq::Current();
-    std::lock_guard guard(q.mutex);
+    kiv::MutexLock guard(q.mutex);
     if (reply.abandoned) return;
     reply.done = true;
     reply.result = result;
@@ -527,7 +527,7 @@ DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lP
   const auto guardUntil = std::chrono::steady_clock::now() + kPostAckGuard;
   for (;;) {
     {
-      std::lock_guard guard(kiv::msgq::Current().mutex);
+      kiv::MutexLock guard(kiv::msgq::Current().mutex);
       if (reply->done) break;
     }
     int left = hostMsLeft(guardUntil);

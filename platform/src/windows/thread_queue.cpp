@@ -5,12 +5,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cassert>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/clock/clock.h"
-#include "platform/clock/spin.h"
 #include "platform/windows/message_trace.h"
 #include "platform/base/lasterror.h"
 #include "platform/windows/windows.h"
@@ -22,11 +21,6 @@ namespace {
 
 constexpr std::uint64_t kHungAfterMs = 5000;
 
-std::uint64_t NsSince(std::chrono::steady_clock::time_point start) {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-}
-
 struct Registry {
   std::mutex lock;
   std::unordered_map<win::DWORD, std::weak_ptr<ThreadQueue>> queues;
@@ -36,20 +30,22 @@ Registry& registry() {
   return *r;
 }
 
+// The calling thread's queue once it has one.
+thread_local ThreadQueue* t_current = nullptr;
+
 // Ends the thread's queue with the thread.
 struct Holder {
   std::shared_ptr<ThreadQueue> queue;
   ~Holder() {
     if (queue) queue->Shutdown();
     t_current = nullptr;
-    kiv::wintable::t_ownWindows = nullptr;
   }
 };
 thread_local Holder t_holder;
 thread_local kiv::messages::MessageTrace t_trace;
 
 void deliver(ThreadQueue& q, SentMessage& s) {
-  const kiv::wintable::Window* w = kiv::wintable::OwnedByCaller(s.hwnd);
+  const std::shared_ptr<kiv::wintable::Window> w = kiv::wintable::Find(s.hwnd);
   if (!w || w->tid != q.tid()) {
     s.complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
     return;
@@ -78,118 +74,54 @@ void deliver(ThreadQueue& q, SentMessage& s) {
 
 }  // namespace
 
-ThreadQueue::ThreadQueue(win::DWORD tid)
-    : lastLookMs(kiv::clock::NowMs()), tid_(tid), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+ThreadQueue::ThreadQueue(win::DWORD tid) : tid_(tid), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  kiv::MutexLock guard(mutex);
+  lastLookMs_ = kiv::clock::NowMs();
+}
+
+bool ThreadQueue::Owned() const { return this == t_current; }
 
 bool ThreadQueue::Post(const win::MSG& msg, const std::function<void()>& acknowledge) {
-  const bool own = this == t_current;
-  if (!acknowledge && !own && PostWithoutLock(msg)) return true;
-  std::lock_guard guard(mutex);
-  if (!alive) return false;
-  if (own) {
-    PostOwnLocked(std::span(&msg, 1));
-    if (acknowledge) acknowledge();
-    return true;  // the thread's own post: it is awake and looks next
-  }
-  posted.PushFromOtherThread(msg);
+  kiv::MutexLock guard(mutex);
+  if (!alive_) return false;
+  posted.push_back(msg);
   if (acknowledge) acknowledge();
-  posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
   WakeLocked();
   return true;
 }
 
-bool ThreadQueue::PostWithoutLock(const win::MSG& msg) {
-  if (!open_.load(std::memory_order_acquire) || !posted.Offer(msg)) return false;
-  const int cpu = ::sched_getcpu();
-  // Written only when it changed: the waiter reads this line while it spins.
-  if (posterCpu_.load(std::memory_order_relaxed) != cpu) posterCpu_.store(cpu, std::memory_order_relaxed);
-  // After the message (see PostInbox::Offer): either the owner sees it before it sleeps, or this
-  // sees the owner asleep and wakes it.
-  if (waiting_.load(std::memory_order_seq_cst)) {
-    std::lock_guard guard(mutex);
-    WakeLocked();
-  }
-  return true;
-}
-
-void ThreadQueue::PostOwnLocked(std::span<const win::MSG> messages) {
-  // Behind every message posted before. While no other thread's post waits, nothing is behind
-  // the messages taken ahead: the thread's posts join those, to be taken without the lock.
-  if (posted.empty()) ahead.append(messages);
-  else posted.append(messages);
-}
-
 bool ThreadQueue::PostAll(std::span<const win::MSG> messages) {
-  std::lock_guard guard(mutex);
-  if (!alive) return false;
-  if (this == t_current) {
-    PostOwnLocked(messages);
-    return true;
-  }
-  for (const win::MSG& msg : messages) posted.PushFromOtherThread(msg);
-  posterCpu_.store(::sched_getcpu(), std::memory_order_relaxed);
+  kiv::MutexLock guard(mutex);
+  if (!alive_) return false;
+  posted.append(messages);
   WakeLocked();
   return true;
 }
 
 bool ThreadQueue::Send(std::shared_ptr<SentMessage> message) {
-  std::lock_guard guard(mutex);
-  if (!alive) return false;
+  kiv::MutexLock guard(mutex);
+  if (!alive_) return false;
   sent.push_back(std::move(message));
-  sentWaiting.store(true, std::memory_order_release);
   WakeLocked();
   return true;
 }
 
 void ThreadQueue::WakeLocked() {
-  arrivals_.fetch_add(1, std::memory_order_release);
-  if (!waiting_.load(std::memory_order_relaxed)) return;
-  waiting_.store(false, std::memory_order_relaxed);
+  if (!waiting_) return;
+  waiting_ = false;
   std::uint64_t one = 1;
   [[maybe_unused]] ssize_t n = ::write(wake_.get(), &one, sizeof one);
 }
 
-std::uint64_t ThreadQueue::HandOverSpinNs(std::uint64_t deadline) const {
-  const std::uint64_t ns = handOverSpin_.Ns();
-  if (ns <= kHandOverSpinMinNs || deadline == kiv::clock::kNever) return ns;
-  // The clock counts whole milliseconds: the deadline may be up to one nearer than it shows.
-  const std::uint64_t now = kiv::clock::NowMs();
-  const double leftNs = deadline > now + 1 ? static_cast<double>(deadline - now - 1) * 1e6 / kiv::clock::Factor() : 0;
-  return std::max(kHandOverSpinMinNs, std::min(ns, static_cast<std::uint64_t>(leftNs)));
-}
+void ThreadQueue::MarkLookLocked() { lastLookMs_ = kiv::clock::NowMs(); }
 
-bool ThreadQueue::Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline, int fd) {
-  // What another thread of the process hands over usually comes within microseconds; waiting
-  // for it awake spares the poster the wake-up write and this thread the poll and the read, and
-  // keeps this thread where it runs (a thread woken from a sleep may be moved to its waker's CPU).
-  using HostClock = std::chrono::steady_clock;
-  HostClock::time_point spinStart{};
-  if (fd < 0) {
-    const std::uint64_t seen = arrivals_.load(std::memory_order_relaxed);
-    const std::uint64_t spinNs = HandOverSpinNs(deadline);
-    lock.unlock();
-    const auto arrived = [&] { return arrivals_.load(std::memory_order_acquire) != seen || posted.InboxReady(); };
-    spinStart = HostClock::now();
-    const bool spun = kiv::clock::SpinBriefly(arrived, spinNs, &posterCpu_);
-    // The poster moved arrivals_ last before letting the lock go.
-    if (spun) kiv::clock::LockAwake(lock);
-    else lock.lock();
-    // Also what came between the end of the spin and taking the lock: it found nobody waiting.
-    if (arrived()) {
-      handOverSpin_.Arrived(NsSince(spinStart));
-      return false;
-    }
-  }
+bool ThreadQueue::Wait(std::uint64_t deadline, int fd) {
+  assert(Owned());
   std::erase_if(links_, [](const auto& link) { return link->closed(); });
   std::vector<std::shared_ptr<IncomingLink>> links = links_;
-  waiting_.store(true, std::memory_order_seq_cst);
-  // A post without the lock that came before this thread said it sleeps found nobody to wake.
-  if (posted.InboxReady()) {
-    waiting_.store(false, std::memory_order_relaxed);
-    return false;
-  }
-  lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
-  lock.unlock();
+  waiting_ = true;
+  lastLookMs_ = kiv::clock::NowMs();
+  mutex.unlock();
   std::vector<pollfd> fds;
   fds.reserve(2 + links.size());
   fds.push_back({wake_.get(), POLLIN, 0});
@@ -200,12 +132,10 @@ bool ThreadQueue::Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline
   if (n > 0 && (fds[0].revents & POLLIN)) {
     std::uint64_t drained;
     [[maybe_unused]] ssize_t r = ::read(wake_.get(), &drained, sizeof drained);
-    // A hand-over that came after the spin: how long it took teaches the next spin.
-    if (fd < 0) handOverSpin_.Arrived(NsSince(spinStart));
   }
-  lock.lock();
-  waiting_.store(false, std::memory_order_relaxed);
-  lastLookMs.store(kiv::clock::NowMs(), std::memory_order_relaxed);
+  mutex.lock();
+  waiting_ = false;
+  lastLookMs_ = kiv::clock::NowMs();
   const bool fdReady = n > 0 && fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   // Links with bytes, or all of them when the listener left one to us meanwhile.
   if (std::exchange(linkLeftToUs_, false)) {
@@ -217,56 +147,57 @@ bool ThreadQueue::Wait(std::unique_lock<QueueLock>& lock, std::uint64_t deadline
     links.resize(kept);
   }
   if (!links.empty()) {
-    lock.unlock();
+    mutex.unlock();
     for (const auto& link : links) link->Serve();
-    lock.lock();
+    mutex.lock();
   }
   return fdReady;
 }
 
 void ThreadQueue::AddLink(std::shared_ptr<IncomingLink> link) {
-  std::lock_guard guard(mutex);
-  if (!alive) return;
+  kiv::MutexLock guard(mutex);
+  if (!alive_) return;
   links_.push_back(std::move(link));
   WakeLocked();  // a waiting thread polls the new link from its next wait on
 }
 
 void ThreadQueue::RemoveLink(const IncomingLink* link) {
-  std::lock_guard guard(mutex);
+  kiv::MutexLock guard(mutex);
   std::erase_if(links_, [link](const auto& l) { return l.get() == link; });
 }
 
 bool ThreadQueue::LeaveLinkToWaiter() {
-  std::lock_guard guard(mutex);
-  if (!waiting_.load(std::memory_order_relaxed)) return false;
+  kiv::MutexLock guard(mutex);
+  if (!waiting_) return false;
   linkLeftToUs_ = true;
   return true;
 }
 
-bool ThreadQueue::DeliverSentLocked(std::unique_lock<QueueLock>& lock) {
+bool ThreadQueue::DeliverSentLocked() {
+  assert(Owned());
   bool any = false;
   while (!sent.empty()) {
     auto s = std::move(sent.front());
     sent.pop_front();
-    lock.unlock();
+    mutex.unlock();
     deliver(*this, *s);
-    lock.lock();
+    mutex.lock();
     any = true;
   }
-  sentWaiting.store(false, std::memory_order_relaxed);
   return any;
 }
 
 bool ThreadQueue::WaitForReply(ReplyWait& reply, std::uint64_t deadline, win::UINT flags, ReplySource* source) {
-  std::unique_lock lock(mutex);
+  assert(Owned());
+  kiv::UniqueLock lock(mutex);
   for (;;) {
     if (reply.done) return true;
-    if (!(flags & win::SMTO_BLOCK) && DeliverSentLocked(lock)) continue;
+    if (!(flags & win::SMTO_BLOCK) && DeliverSentLocked()) continue;
     if (kiv::clock::NowMs() >= deadline) {
       reply.abandoned = true;
       return false;
     }
-    if (Wait(lock, deadline, source ? source->fd() : -1)) {
+    if (Wait(deadline, source ? source->fd() : -1)) {
       lock.unlock();
       source->OnReadable();
       lock.lock();
@@ -275,22 +206,18 @@ bool ThreadQueue::WaitForReply(ReplyWait& reply, std::uint64_t deadline, win::UI
 }
 
 bool ThreadQueue::IsHung() const {
-  std::lock_guard guard(mutex);
-  return !waiting_.load(std::memory_order_relaxed) && !idleInGetMessage &&
-         kiv::clock::NowMs() > lastLookMs.load(std::memory_order_relaxed) + kHungAfterMs;
+  kiv::MutexLock guard(mutex);
+  return !waiting_ && !idleInGetMessage && kiv::clock::NowMs() > lastLookMs_ + kHungAfterMs;
 }
 
 void ThreadQueue::Shutdown() {
   std::deque<std::shared_ptr<SentMessage>> pending;
   {
-    std::lock_guard guard(mutex);
-    alive = false;
-    open_.store(false, std::memory_order_release);
+    kiv::MutexLock guard(mutex);
+    alive_ = false;
     links_.clear();
     pending.swap(sent);
-    sentWaiting.store(false, std::memory_order_relaxed);
     posted.clear();
-    ahead.clear();
     timers.clear();
   }
   for (auto& s : pending) s->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
@@ -300,7 +227,6 @@ void ThreadQueue::Shutdown() {
     r.queues.erase(tid_);
   }
   ForgetThreadWindows(tid_);
-  ownWindows.Clear();
 }
 
 std::shared_ptr<ThreadQueue> CurrentShared() {
@@ -311,12 +237,16 @@ std::shared_ptr<ThreadQueue> CurrentShared() {
     r.queues[q->tid()] = q;
     t_holder.queue = q;
     t_current = q.get();
-    kiv::wintable::t_ownWindows = &q->ownWindows;
   }
   return t_holder.queue;
 }
 
-[[gnu::tls_model("initial-exec")]] constinit thread_local ThreadQueue* t_current = nullptr;
+ThreadQueue& Current() {
+  if (ThreadQueue* q = t_current) return *q;
+  return *CurrentShared();
+}
+
+ThreadQueue* CurrentIfAny() { return t_current; }
 
 std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
   Registry& r = registry();
@@ -326,51 +256,32 @@ std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
 }
 
 win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  if (t_traced) t_trace(hwnd, message, wParam, lParam);
+  if (t_trace) t_trace(hwnd, message, wParam, lParam);
   return CallWindowUntraced(hwnd, message, wParam, lParam);
 }
-
-[[gnu::tls_model("initial-exec")]] constinit thread_local bool t_traced = false;
 
 void TraceSent(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   t_trace(hwnd, message, wParam, lParam);
 }
 
 win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd)) return CallOwnWindow(*own, hwnd, message, wParam, lParam);
-  auto proc = kiv::wintable::ProcOf(hwnd);
-  return proc ? proc(hwnd, message, wParam, lParam) : 0;
-}
-
-void RenewProc(kiv::wintable::OwnWindow& own) {
-  kiv::wintable::Table& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
-  kiv::wintable::Window& w = *own.window;
-  kiv::wintable::t_ownWindows->Retire(std::exchange(own.proc, w.proc));
-  own.procVersion = w.procVersion.load(std::memory_order_relaxed);
-}
-
-void ReleaseRetired(kiv::wintable::OwnWindows& list) { list.retired.clear(); }
-
-win::LRESULT CallOwnWindowLeavingForeign(kiv::wintable::OwnWindow& own, win::HWND hwnd, win::UINT message,
-                                         win::WPARAM wParam, win::LPARAM lParam) {
-  ForeignScope scope(false, 0);
-  return CallOwnWindow(own, hwnd, message, wParam, lParam);
+  // The reference keeps the procedure alive should the call replace it or end the window.
+  const std::shared_ptr<const kiv::wintable::WindowProc> proc = kiv::wintable::ProcOf(hwnd);
+  return proc && *proc ? (*proc)(hwnd, message, wParam, lParam) : 0;
 }
 
 void TraceTaken(const win::MSG& msg) {
-  if (t_traced && msg.message != win::WM_QUIT) t_trace(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+  if (t_trace && msg.message != win::WM_QUIT) t_trace(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
-[[gnu::tls_model("initial-exec")]] constinit thread_local bool t_foreign = false;
-[[gnu::tls_model("initial-exec")]] constinit thread_local win::HANDLE t_ownToken = 0;
+thread_local bool t_foreign = false;
+thread_local win::HANDLE t_ownToken = 0;
 
 }  // namespace kiv::msgq
 
 namespace kiv::messages {
 
 void SetMessageTrace(MessageTrace trace) {
-  kiv::msgq::t_traced = static_cast<bool>(trace);
   kiv::msgq::t_trace = std::move(trace);
 }
 

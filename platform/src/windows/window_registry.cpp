@@ -378,8 +378,8 @@ namespace {
 // This process's top-level windows as they stand.
 std::vector<TopLevel> ownTopLevel() {
   std::vector<TopLevel> own;
+  kiv::MutexLock guard(kiv::wintable::g_lock);
   auto& table = kiv::wintable::Get();
-  std::lock_guard guard(table.lock);
   for (const auto& [hwnd, w] : table.windows) {
     if (w->parent != 0 || w->destroying) continue;
     own.push_back(TopLevel{hwnd, kiv::procid::Self().pid, w->tid, w->style, w->zOrder, w->className, w->title, w->bounds});
