@@ -3,7 +3,8 @@
 // message 0x930 at the application's window (the time its window procedure gets it), in read
 // mode 3 with CMPCNT 3 (four identical scans make a read; the hardware unpaced), beside
 // Decode_Req alone on the same four scans, in one run, the two in turn by rounds. Prints p50 and
-// p99 of both and the ratio of the p50s; the target is 2 or less. The driver is measured with
+// p99 of both and the ratio of the p50s, for information: a user feels none of it while a read's
+// hand-over stays under 1 ms at p99, as scans come 10 ms apart. The driver is measured with
 // its default good-read signals and again without them. For each it also prints, for
 // information (no target), the span from the application's play of the scene, which adds the
 // hand-over of the scene to the scanning thread before the first scan, and the reads split by

@@ -7,7 +7,7 @@
 #include "platform/paint/paint.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "windows/window_table.h"
+#include "wintable/window_table.h"
 
 namespace kiv::controls {
 

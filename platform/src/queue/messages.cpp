@@ -5,14 +5,14 @@
 #include <memory>
 #include <optional>
 
-#include "windows/msg_transport.h"
+#include "crossprocess/msg_transport.h"
 #include "platform/clock/clock.h"
 #include "platform/windows/input_idle.h"
 #include "platform/base/lasterror.h"
 #include "platform/process/thread.h"
-#include "windows/thread_queue.h"
-#include "windows/window_registry.h"
-#include "windows/window_table.h"
+#include "queue/thread_queue.h"
+#include "crossprocess/window_registry.h"
+#include "wintable/window_table.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/process/thread.h"
 #include "platform/windows/windows.h"
-#include "windows/window_table.h"
+#include "wintable/window_table.h"
 
 namespace win {
 

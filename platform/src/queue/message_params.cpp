@@ -8,7 +8,7 @@
 #include "platform/base/locking.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "windows/thread_queue.h"
+#include "queue/thread_queue.h"
 
 namespace kiv::messages {
 namespace {

@@ -1,4 +1,4 @@
-#include "windows/window_table.h"
+#include "wintable/window_table.h"
 
 namespace kiv::wintable {
 

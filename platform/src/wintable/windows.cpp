@@ -12,9 +12,9 @@
 #include "platform/windows/messages.h"
 #include "platform/text/text.h"
 #include "platform/process/thread.h"
-#include "windows/thread_queue.h"
-#include "windows/window_registry.h"
-#include "windows/window_table.h"
+#include "queue/thread_queue.h"
+#include "crossprocess/window_registry.h"
+#include "wintable/window_table.h"
 
 namespace {
 

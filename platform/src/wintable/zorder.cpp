@@ -8,8 +8,8 @@
 #include "platform/base/lasterror.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "windows/window_registry.h"
-#include "windows/window_table.h"
+#include "crossprocess/window_registry.h"
+#include "wintable/window_table.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // systems from 6.2 on draw a thin visible border inside a wide invisible one.
 #include "platform/machine/system_info.h"
 #include "platform/windows/windows.h"
-#include "windows/window_registry.h"
-#include "windows/window_table.h"
+#include "crossprocess/window_registry.h"
+#include "wintable/window_table.h"
 
 namespace kiv::windows {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
-#include "windows/thread_queue.h"
-#include "windows/window_table.h"
+#include "queue/thread_queue.h"
+#include "wintable/window_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "windows/msg_transport.h"
+#include "crossprocess/msg_transport.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,8 +22,8 @@
 #include "platform/base/lasterror.h"
 #include "platform/base/unique_fd.h"
 #include "platform/machine/machine.h"
-#include "windows/window_registry.h"
-#include "windows/window_table.h"
+#include "crossprocess/window_registry.h"
+#include "wintable/window_table.h"
 
 namespace kiv::transport {
 namespace {

@@ -1,4 +1,4 @@
-#include "windows/window_registry.h"
+#include "crossprocess/window_registry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,12 +18,12 @@
 #include <thread>
 
 #include "base/byte_codec.h"
-#include "windows/msg_transport.h"
+#include "crossprocess/msg_transport.h"
 #include "platform/base/unique_fd.h"
 #include "process/process_identity.h"
 #include "machine/run_paths.h"
 #include "platform/machine/machine.h"
-#include "windows/window_table.h"
+#include "wintable/window_table.h"
 
 namespace kiv::winreg {
 namespace {

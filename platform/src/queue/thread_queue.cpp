@@ -1,4 +1,4 @@
-#include "windows/thread_queue.h"
+#include "queue/thread_queue.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -13,8 +13,8 @@
 #include "platform/windows/message_trace.h"
 #include "platform/base/lasterror.h"
 #include "platform/windows/windows.h"
-#include "windows/foreign_requests.h"
-#include "windows/window_table.h"
+#include "crossprocess/foreign_requests.h"
+#include "wintable/window_table.h"
 
 namespace kiv::msgq {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/windows/timers.h"
 #include "platform/base/unique_fd.h"
 #include "platform/base/locking.h"
-#include "windows/message_ring.h"
+#include "queue/message_ring.h"
 
 namespace kiv::msgq {
 
