@@ -2,8 +2,6 @@
 # Builds a group's threaded tests with ThreadSanitizer in a build folder of its own (build-tsan)
 # and runs them; exit status 1 when a test fails or ThreadSanitizer reports.
 #   scripts/tsan.sh platform|scanner [build folder]
-# Reports from third-party libraries we do not build (their own threads and caches) are
-# suppressed by scripts/tsan.supp, each entry with its reason; none of our code is.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 group=${1:?usage: scripts/tsan.sh platform|scanner [build folder]}
@@ -16,7 +14,7 @@ esac
 cmake -S "$top" -B "$bd" -G Ninja -DKIV_SANITIZE_THREAD=ON -DKIV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$bd" -j"${KIV_JOBS:-3}" --target "${tests[@]}" msgpeer
 export KIV_SOURCE_DIR=$top
-export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 exitcode=66 suppressions=$top/scripts/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 exitcode=66"
 status=0
 for t in "${tests[@]}"; do
   if ! "$bd/bin/$t" > "$bd/$t.log" 2>&1 || grep -q "WARNING: ThreadSanitizer" "$bd/$t.log"; then
