@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-14
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-pil socat lrzsz
   libcairo2-dev libpango1.0-dev fonts-ipafont-gothic imagemagick

@@ -217,37 +217,6 @@ TEST_F(Clock, SwitchingNeverTurnsTimeBackAndWakesWaiters) {
   EXPECT_GE(NowMs(), last);
 }
 
-TEST_F(Clock, LookTimesFollowTheClockInEveryMode) {
-  struct Case {
-    const char* name;
-    void (*use)();
-    std::uint64_t behindAtMostMs;
-  };
-  const Case cases[] = {
-      // The host's coarse clock is behind by at most a tick (1 to 10 ms by the kernel's rate).
-      {"real", [] { kiv::clock::UseReal(); }, 20},
-      {"scaled", [] { kiv::clock::UseScaled(10); }, 0},
-      {"virtual", [] { kiv::clock::UseVirtual(false); }, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Straight after a switch, while the coarse clock may still read a time before it; a few
-    // times, so that some fall well inside a tick.
-    for (int i = 0; i < 20; ++i) {
-      const std::uint64_t beforeSwitch = NowMs();
-      c.use();
-      const std::uint64_t before = NowMs();
-      const std::uint64_t look = kiv::clock::LookMs();
-      const std::uint64_t after = NowMs();
-      ASSERT_LE(look, after);
-      ASSERT_GE(look + c.behindAtMostMs, before);
-      ASSERT_GE(look, beforeSwitch) << "a switch never turns look times back";
-    }
-  }
-  kiv::clock::Advance(5000);
-  EXPECT_EQ(kiv::clock::LookMs(), NowMs());
-}
-
 TEST_F(Clock, TickCountWrapsAt32Bits) {
   kiv::clock::UseVirtual(false);
   const std::uint64_t toWrap = 0x1'0000'0000ull - (NowMs() & 0xFFFFFFFFull);

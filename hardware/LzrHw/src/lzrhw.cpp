@@ -3,7 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
@@ -11,7 +11,6 @@
 
 #include "lzrhw/scene.h"
 #include "platform/clock/clock.h"
-#include "platform/clock/spin.h"
 #include "platform/windows/keyboard.h"
 
 using win::DWORD;
@@ -22,8 +21,6 @@ namespace {
 constexpr std::size_t kMaxWidths = 1024;
 constexpr std::size_t kLogEntries = 256;
 constexpr DWORD kHardwareError = 5;
-// Host time a scan waits awake for the next scene before it sleeps.
-constexpr std::uint64_t kSceneSpinNs = 200'000;
 
 // A scene on its way from the player to the scan that takes it, with what Play knew of it.
 struct Played {
@@ -34,40 +31,22 @@ struct Played {
 };
 
 struct Hardware {
-  // Guards what the scans read and change (the scene being played and the scan taken from it),
-  // the state and the actions. In a steady run only the scanning thread takes it: the player
-  // hands a scene over through `played` without it.
+  // Guards everything below but the log: the scene played, the scan taken from it, the state
+  // and the actions. A scan waits on `changed` for its next due time or a new scene.
   std::mutex lock;
   std::condition_variable changed;
 
-  // The hand-over, on a line of its own that a waiting scan watches: the player writes it once
-  // per scene (the scene and the generation), the scan that takes the scene once, and once more
-  // between scenes, when it gives the scene it replaced back in `retired` (the player frees it at
-  // its next Play, on the thread that made it). No lock passes between the two threads.
-  alignas(64) std::atomic<std::uint64_t> generation{0};  // moves with every Play and Reset
-  std::atomic<Played*> played{nullptr};                   // a scene no scan has taken yet
-  std::atomic<Played*> retired{nullptr};
-  std::atomic<std::uint64_t> plays{0};  // the number of the scene played last
-  std::atomic<int> playerCpu{-1};     // where the last scene was played from
-  std::atomic<int> sleepingScans{0};  // scans about to sleep, or asleep, on `changed`
-  // Where the played scene's scans and first widths lie: a scan that sees the generation move
-  // asks for them at once, with the scene (only hints, never read through).
-  std::atomic<const void*> playedScans{nullptr};
-  std::atomic<std::size_t> playedScansBytes{0};
-  std::atomic<const void*> playedWidths{nullptr};
-  std::atomic<std::size_t> playedWidthsBytes{0};
-
-  // Under the lock:
-  alignas(64) Played* scene = new Played;  // being played
-  Played* done = nullptr;                  // replaced, to go back to the player
+  std::uint64_t generation = 0;     // moves with every Play and Reset
+  std::unique_ptr<Played> played;   // a scene no scan has taken yet
+  std::uint64_t plays = 0;          // the number of the scene played last
+  std::unique_ptr<Played> scene = std::make_unique<Played>();  // being played
   std::size_t cursor = 0;     // scans delivered while the scene plays
   std::size_t nextEvent = 0;  // index into the scene's triggers, sorted by scan
   std::uint64_t nextDueMs = 0;
-  // When a scan took the first scan of scene number firstScanOf (written by the scan under the
-  // lock, read by the player without it: beside what the scan writes anyway).
-  std::atomic<std::uint64_t> firstScanOf{0};
-  std::atomic<std::chrono::steady_clock::rep> firstScanAt{0};
-  std::atomic<int> firstScanCpu{-1};
+  // When a scan took the first scan of scene number firstScanOf.
+  std::uint64_t firstScanOf = 0;
+  std::chrono::steady_clock::time_point firstScanAt;
+  int firstScanCpu = -1;
 
   Scan current = Blank();
   std::thread::id scanningThread;
@@ -76,8 +55,8 @@ struct Hardware {
   std::vector<std::string> actions;
 
   // The hardware log, with a lock of its own: the driver writes it from every thread.
-  alignas(64) std::mutex logLock;
-  std::atomic<std::size_t> logNext{0};  // changed under logLock; read without it only as a hint
+  std::mutex logLock;
+  std::size_t logNext = 0;
   std::array<std::array<DWORD, 8>, kLogEntries> log{};
 };
 
@@ -92,59 +71,15 @@ Hardware& hardware() {
   return *h;
 }
 
-constexpr std::size_t kMaxPrefetchLines = 128;
-
-std::size_t PrefetchBytes(const void* at, std::size_t size, std::size_t lines) {
-  const auto* bytes = static_cast<const char*>(at);
-  for (std::size_t i = 0; i < size && lines < kMaxPrefetchLines; i += 64, ++lines) kiv::clock::Prefetch(bytes + i);
-  return lines;
-}
-
-// A scan saw a new scene: the scene, its scans and the first scan's widths, asked for together
-// before the scan takes the lock (the scene's other lines follow when it is taken).
-void PrefetchPlayed(const Hardware& h) {
-  kiv::clock::Prefetch(h.played.load(std::memory_order_relaxed));
-  const std::size_t lines =
-      PrefetchBytes(h.playedScans.load(std::memory_order_relaxed), h.playedScansBytes.load(std::memory_order_relaxed), 0);
-  PrefetchBytes(h.playedWidths.load(std::memory_order_relaxed), h.playedWidthsBytes.load(std::memory_order_relaxed),
-                lines);
-}
-
-// A scene taken from the player: its scans were written on the player's CPU; they come to this
-// one together now, not each as a scan reaches it.
-void PrefetchScene(const Scene& scene) {
-  std::size_t lines = PrefetchBytes(scene.scans.data(), scene.scans.size() * sizeof(Scan), 0);
-  for (const Scan& scan : scene.scans)
-    lines = PrefetchBytes(scan.widths.data(), scan.widths.size() * sizeof(std::uint32_t), lines);
-}
-
 std::uint32_t PeriodOf(const Scene& scene) { return scene.periodMs != 0 ? scene.periodMs : kIdlePeriodMs; }
-
-void Forget(Played* played) { delete played; }
-
-// Under the lock, between scenes: the scene replaced last goes back to the player, who frees it
-// at its next Play (the one given back before is normally gone by then).
-void GiveBack(Hardware& h) {
-  Forget(h.retired.exchange(h.done, std::memory_order_acq_rel));
-  h.done = nullptr;
-}
 
 // Under the lock: the scene the player handed over, if any, becomes the one played.
 void TakePlayed(Hardware& h) {
-  if (h.played.load(std::memory_order_relaxed) == nullptr) return;
-  Played* fresh = h.played.exchange(nullptr, std::memory_order_acquire);
-  if (fresh == nullptr) return;
-  PrefetchScene(fresh->scene);
-  // The driver logs while it reads, and the caller's thread logged last (taking the last read):
-  // the log's lock and next entry come here now, beside the scans.
-  kiv::clock::PrefetchForWrite(&h.logLock);
-  kiv::clock::PrefetchForWrite(&h.log[h.logNext.load(std::memory_order_relaxed)]);
-  if (h.done != nullptr) GiveBack(h);  // two scenes taken without a pause between them
-  h.done = h.scene;
-  h.scene = fresh;
+  if (!h.played) return;
+  h.scene = std::move(h.played);
   h.cursor = 0;
-  h.nextEvent = fresh->firstEvent;
-  h.nextDueMs = fresh->atMs + PeriodOf(fresh->scene);
+  h.nextEvent = h.scene->firstEvent;
+  h.nextDueMs = h.scene->atMs + PeriodOf(h.scene->scene);
 }
 
 void Act(Hardware& h, std::string action) { h.actions.push_back(std::move(action)); }
@@ -211,32 +146,20 @@ void Play(Scene scene) {
   Hardware& h = hardware();
   std::stable_sort(scene.triggers.begin(), scene.triggers.end(),
                    [](const TriggerEvent& a, const TriggerEvent& b) { return a.atScan < b.atScan; });
-  auto* fresh = new Played{std::move(scene), kiv::clock::NowMs(), 0,
-                           h.plays.fetch_add(1, std::memory_order_relaxed) + 1};
+  auto fresh = std::make_unique<Played>(Played{std::move(scene), kiv::clock::NowMs(), 0, 0});
   std::vector<TriggerEvent> due;
   const std::vector<TriggerEvent>& triggers = fresh->scene.triggers;
   while (fresh->firstEvent < triggers.size() && triggers[fresh->firstEvent].atScan == 0)
     due.push_back(triggers[fresh->firstEvent++]);
-  const int cpu = ::sched_getcpu();
-  if (h.playerCpu.load(std::memory_order_relaxed) != cpu) h.playerCpu.store(cpu, std::memory_order_relaxed);
-  const std::vector<Scan>& scans = fresh->scene.scans;
-  h.playedScans.store(scans.data(), std::memory_order_relaxed);
-  h.playedScansBytes.store(scans.size() * sizeof(Scan), std::memory_order_relaxed);
-  h.playedWidths.store(scans.empty() ? nullptr : scans[0].widths.data(), std::memory_order_relaxed);
-  h.playedWidthsBytes.store(scans.empty() ? 0 : scans[0].widths.size() * sizeof(std::uint32_t),
-                            std::memory_order_relaxed);
-  // A scene played before this one that no scan took is not played at all.
-  Forget(h.played.exchange(fresh, std::memory_order_acq_rel));
-  h.generation.fetch_add(1, std::memory_order_seq_cst);
-  // A scan that sleeps is woken under the lock, so that it cannot miss the change between its
-  // look at the generation and its sleep; one that spins sees the generation move.
-  if (h.sleepingScans.load(std::memory_order_seq_cst) != 0) {
-    { std::lock_guard guard(h.lock); }
-    h.changed.notify_all();
+  {
+    std::lock_guard guard(h.lock);
+    fresh->number = ++h.plays;
+    // A scene played before this one that no scan took is not played at all.
+    h.played = std::move(fresh);
+    ++h.generation;
   }
+  h.changed.notify_all();
   Press(due);
-  // What the scans have done with: freed here, on the thread that made it.
-  Forget(h.retired.exchange(nullptr, std::memory_order_acquire));
 }
 
 std::size_t ScansDelivered() {
@@ -253,12 +176,10 @@ std::thread::id ScanningThread() {
 }
 
 std::optional<FirstScan> FirstScanTaken() {
-  const Hardware& h = hardware();
-  const std::uint64_t of = h.firstScanOf.load(std::memory_order_acquire);
-  if (of == 0 || of != h.plays.load(std::memory_order_relaxed)) return std::nullopt;
-  using Clock = std::chrono::steady_clock;
-  return FirstScan{Clock::time_point(Clock::duration(h.firstScanAt.load(std::memory_order_relaxed))),
-                   h.firstScanCpu.load(std::memory_order_relaxed)};
+  Hardware& h = hardware();
+  std::lock_guard guard(h.lock);
+  if (h.firstScanOf == 0 || h.firstScanOf != h.plays) return std::nullopt;
+  return FirstScan{h.firstScanAt, h.firstScanCpu};
 }
 
 State Current() {
@@ -289,26 +210,22 @@ void Reset() {
   Hardware& h = hardware();
   {
     std::lock_guard guard(h.lock);
-    Forget(h.played.exchange(nullptr, std::memory_order_acq_rel));
-    Forget(h.retired.exchange(nullptr, std::memory_order_acq_rel));
-    Forget(h.done);
-    h.done = nullptr;
-    Forget(h.scene);
-    h.scene = new Played;
+    h.played.reset();
+    h.scene = std::make_unique<Played>();
     h.cursor = 0;
     h.nextEvent = 0;
-    h.firstScanOf.store(0, std::memory_order_relaxed);
+    h.firstScanOf = 0;
     static const Scan blank = Blank();
     h.current = blank;  // a copy keeps the room taken for scans
     h.state = State{};
     h.initResult = 0;
     h.actions.clear();
-    h.generation.fetch_add(1, std::memory_order_seq_cst);
+    ++h.generation;
   }
   {
     std::lock_guard guard(h.logLock);
     h.log = {};
-    h.logNext.store(0, std::memory_order_relaxed);
+    h.logNext = 0;
   }
   h.changed.notify_all();
 }
@@ -381,26 +298,13 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
     std::unique_lock lock(h.lock);
     h.scanningThread = std::this_thread::get_id();
     for (;;) {
-      const std::uint64_t generation = h.generation.load(std::memory_order_acquire);
+      const std::uint64_t generation = h.generation;
       kiv::lzrhw::TakePlayed(h);
       const kiv::lzrhw::Scene& scene = h.scene->scene;
       const bool scripted = h.state.beamOn && h.cursor < scene.scans.size();
       const bool paced = !scripted || scene.periodMs != 0;
       if (paced && kiv::clock::NowMs() < h.nextDueMs) {
-        // Between scenes: the one played last goes back to the player.
-        if (h.done != nullptr) kiv::lzrhw::GiveBack(h);
-        // A scene played from another thread usually comes right after the last one ended.
-        lock.unlock();
-        const bool played = kiv::clock::SpinBriefly(
-            [&] { return h.generation.load(std::memory_order_acquire) != generation; }, kiv::lzrhw::kSceneSpinNs,
-            &h.playerCpu);
-        if (played) kiv::lzrhw::PrefetchPlayed(h);
-        lock.lock();
-        if (h.generation.load(std::memory_order_acquire) != generation) continue;
-        h.sleepingScans.fetch_add(1, std::memory_order_seq_cst);
-        kiv::clock::WaitUntil(lock, h.changed, h.nextDueMs,
-                              [&] { return h.generation.load(std::memory_order_seq_cst) != generation; });
-        h.sleepingScans.fetch_sub(1, std::memory_order_relaxed);
+        kiv::clock::WaitUntil(lock, h.changed, h.nextDueMs, [&] { return h.generation != generation; });
         continue;  // the scene may have changed meanwhile: looked at anew
       }
       if (paced) h.nextDueMs = std::max(h.nextDueMs, kiv::clock::NowMs()) + kiv::lzrhw::PeriodOf(scene);
@@ -408,9 +312,9 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
         due = kiv::lzrhw::DueEvents(h);
         static const kiv::lzrhw::Scan blank = kiv::lzrhw::Blank();
         if (scripted && h.cursor == 0) {
-          h.firstScanAt.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-          h.firstScanCpu.store(::sched_getcpu(), std::memory_order_relaxed);
-          h.firstScanOf.store(h.scene->number, std::memory_order_release);
+          h.firstScanAt = std::chrono::steady_clock::now();
+          h.firstScanCpu = ::sched_getcpu();
+          h.firstScanOf = h.scene->number;
         }
         h.current = scripted ? scene.scans[h.cursor] : blank;  // copies into kept capacity
         ++h.cursor;
@@ -507,9 +411,8 @@ DWORD LSCHwGetMarginCheck(DWORD* flag) {
 DWORD LSCHwWriteLog(DWORD event, DWORD tick, DWORD v1, DWORD v2, DWORD v3, DWORD v4, DWORD v5, DWORD v6) {
   Hardware& h = hardware();
   std::lock_guard guard(h.logLock);
-  const std::size_t next = h.logNext.load(std::memory_order_relaxed);
-  h.log[next] = {event, tick, v1, v2, v3, v4, v5, v6};
-  h.logNext.store((next + 1) % kiv::lzrhw::kLogEntries, std::memory_order_relaxed);
+  h.log[h.logNext] = {event, tick, v1, v2, v3, v4, v5, v6};
+  h.logNext = (h.logNext + 1) % kiv::lzrhw::kLogEntries;
   return 0;
 }
 

@@ -36,12 +36,6 @@ std::int64_t HostMonotonicNs() {
   return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
-std::int64_t HostCoarseNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
 std::int64_t HostWallMs() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -176,8 +170,6 @@ State& state() {
     created->paramsHistory.push_back(FromEnvironment());
     created->virtualNow.store(created->paramsHistory.back().baseMs);
     created->params.store(&created->paramsHistory.back());
-    if (created->paramsHistory.back().mode == Mode::Virtual)
-      detail::g_virtualNow.store(&created->virtualNow, std::memory_order_release);
     return created;
   }();
   return *s;
@@ -355,7 +347,6 @@ void Switch(Mode mode, double factor, bool autoAdvance) {
     s.virtualNow.store(now, std::memory_order_release);
     s.paramsHistory.push_back(p);
     s.params.store(&s.paramsHistory.back(), std::memory_order_release);
-    detail::g_virtualNow.store(mode == Mode::Virtual ? &s.virtualNow : nullptr, std::memory_order_release);
     if (autoAdvance && !s.advancerStarted) {
       s.advancerStarted = true;
       std::thread(AdvancerLoop).detach();
@@ -382,18 +373,6 @@ std::uint64_t NowMs() {
   // Asked for every message a thread takes: the state is looked up once.
   const State& s = state();
   return NowFrom(*s.params.load(std::memory_order_acquire), s);
-}
-
-constinit std::atomic<const std::atomic<std::uint64_t>*> detail::g_virtualNow{nullptr};
-
-std::uint64_t detail::HostLookMs() {
-  const State& s = state();
-  const Params& p = *s.params.load(std::memory_order_acquire);
-  // A scaled clock would magnify the coarse clock's tick; the virtual one was set meanwhile.
-  if (p.mode != Mode::Real) return NowFrom(p, s);
-  // The coarse clock runs behind the fine one: just after a switch it may read a time before it.
-  const std::int64_t elapsedNs = HostCoarseNs() - p.realBaseNs;
-  return elapsedNs <= 0 ? p.baseMs : p.baseMs + static_cast<std::uint64_t>(elapsedNs / 1'000'000);
 }
 
 std::uint64_t DeadlineAfter(std::uint64_t ms) {

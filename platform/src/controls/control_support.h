@@ -7,31 +7,21 @@
 #include "platform/paint/paint.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "windows/window_table.h"
+#include "wintable/window_table.h"
 
 namespace kiv::controls {
 
-// WM_COMMAND to the parent: the control's id and the code, the control as lParam. A control of
-// the calling thread (every typed character notifies twice) finds parent and id in one look.
+// WM_COMMAND to the parent: the control's id and the code, the control as lParam.
 inline void NotifyParent(win::HWND control, win::WORD code) {
-  win::HWND parent = 0;
-  win::LONG id = 0;
-  if (const wintable::Window* own = wintable::OwnedByCaller(control)) {
-    parent = own->parent != 0 ? own->parent : own->owner;
-    id = own->id.load();
-  } else {
-    parent = win::GetParent(control);
-    if (parent != 0) id = win::GetDlgCtrlID(control);
-  }
+  const win::HWND parent = win::GetParent(control);
   if (parent == 0) return;
+  const int id = win::GetDlgCtrlID(control);
   win::SendMessage(parent, win::WM_COMMAND, win::MAKEWPARAM(static_cast<win::WORD>(id), code),
                    static_cast<win::LPARAM>(control));
 }
 
-// The style, as GWL_STYLE reads it; a control of the calling thread (every typed character asks)
-// without a call.
+// The style, as GWL_STYLE reads it.
 inline win::DWORD StyleOf(win::HWND hwnd) {
-  if (const wintable::Window* own = wintable::OwnedByCaller(hwnd)) return own->style.load(std::memory_order_relaxed);
   return static_cast<win::DWORD>(win::GetWindowLong(hwnd, win::GWL_STYLE));
 }
 

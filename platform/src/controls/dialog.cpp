@@ -28,11 +28,9 @@ Templates& templates() {
   return *t;
 }
 
-// The dialog itself or a window within it. Asked for every message of a dialog's loop: a
-// control of the calling thread's dialog answers from its own entry.
+// The dialog itself or a window within it.
 bool DialogOrWithin(win::HWND dialog, win::HWND hwnd) {
   if (hwnd == dialog) return true;
-  if (const wintable::Window* own = wintable::OwnedByCaller(hwnd); own != nullptr && own->parent == dialog) return true;
   return win::IsChild(dialog, hwnd) != win::FALSE;
 }
 
@@ -72,51 +70,10 @@ void MoveFocus(win::HWND target) {
     win::SendMessage(target, win::EM_SETSEL, 0, -1);
 }
 
-// WM_GETDLGCODE's lParam names the key's message. A dialog asks this of its control for every
-// key, so the message goes as a copy in the thread's own storage, under one token kept for the
-// thread's life instead of a token made and given back for each key; what the control changed in
-// the copy comes back. An ask made while another is under way (the control ran a dialog of its
-// own meanwhile) names the message itself.
-struct KeyAsked {
-  win::MSG msg;
-  bool asking;
-  win::LPARAM token;  // names msg; 0 before the thread's first ask
-};
-// Plain data in the initial-exec model: read for every key without a look-up call.
-[[gnu::tls_model("initial-exec")]] constinit thread_local KeyAsked t_keyAsked{};
-
-// The token of the thread's copy, made at its first ask and given back when the thread ends.
-[[gnu::noinline]] win::LPARAM KeepKeyToken() {
-  struct Kept {
-    messages::PointerParam param{&t_keyAsked.msg};
-    ~Kept() { t_keyAsked.token = 0; }
-  };
-  static thread_local Kept kept;
-  return kept.param.value();
-}
-
+// WM_GETDLGCODE's lParam names the key's message; what the control changes in it comes back.
 win::LRESULT AskDialogCode(win::HWND control, win::MSG* msg) {
-  KeyAsked& asked = t_keyAsked;
-  if (asked.asking) {
-    const messages::PointerParam param(msg);
-    return win::SendMessage(control, win::WM_GETDLGCODE, msg->wParam, param.value());
-  }
-  if (asked.token == 0) asked.token = KeepKeyToken();
-  struct Asking {
-    KeyAsked& asked;
-    win::MSG* msg;
-    Asking(KeyAsked& a, win::MSG* m) : asked(a), msg(m) {
-      asked.msg = *msg;
-      asked.asking = true;
-    }
-    ~Asking() {
-      asked.asking = false;
-      *msg = asked.msg;
-    }
-    Asking(const Asking&) = delete;
-    Asking& operator=(const Asking&) = delete;
-  } asking(asked, msg);
-  return win::SendMessage(control, win::WM_GETDLGCODE, msg->wParam, asked.token);
+  const messages::PointerParam param(msg);
+  return win::SendMessage(control, win::WM_GETDLGCODE, msg->wParam, param.value());
 }
 
 void Command(win::HWND dialog, int id) {

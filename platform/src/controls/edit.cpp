@@ -119,11 +119,6 @@ void OnChar(win::HWND hwnd, Edit& e, char16_t c) {
 
 constexpr win::LRESULT kDialogCode = win::DLGC_WANTCHARS | win::DLGC_HASSETSEL | win::DLGC_WANTARROWS;
 
-// The keys OnKey acts on.
-bool MovesOrDeletes(win::WPARAM key) {
-  return key == win::VK_LEFT || key == win::VK_RIGHT || key == win::VK_HOME || key == win::VK_END || key == win::VK_DELETE;
-}
-
 void OnKey(win::HWND hwnd, Edit& e, win::UINT key) {
   switch (key) {
     case win::VK_LEFT: e.selStart = e.selEnd = e.Low() != e.High() ? e.Low() : e.Previous(e.selEnd); break;
@@ -192,9 +187,7 @@ void Paint(win::HWND hwnd, Edit& e) {
   c.SetBkMode(mode);
 }
 
-// Every message but the few each key brings; out of line, so that those pass without its frame.
-[[gnu::noinline]] win::LRESULT OtherMessage(Edit& e, win::HWND hwnd, win::UINT message, win::WPARAM wParam,
-                                            win::LPARAM lParam) {
+win::LRESULT EditProc(Edit& e, win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   switch (message) {
     case win::WM_CREATE:
       if (auto* cs = messages::ParamAs<const win::CREATESTRUCT>(lParam); cs != nullptr) {
@@ -282,15 +275,6 @@ void Paint(win::HWND hwnd, Edit& e) {
     default:
       return win::DefWindowProc(hwnd, message, wParam, lParam);
   }
-}
-
-// The messages every key brings: the dialog's WM_GETDLGCODE, a key down that moves nothing in
-// the edit (a typed character's), and the key up. The rest go to OtherMessage.
-win::LRESULT EditProc(Edit& e, win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  if (message == win::WM_GETDLGCODE) return kDialogCode;
-  if (message == win::WM_KEYDOWN && !MovesOrDeletes(wParam)) return 0;
-  if (message == win::WM_KEYUP) return win::DefWindowProc(hwnd, message, wParam, lParam);
-  return OtherMessage(e, hwnd, message, wParam, lParam);
 }
 
 }  // namespace

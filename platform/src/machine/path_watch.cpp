@@ -80,8 +80,6 @@ bool PathWatch::Start(const fs::path& root, const fs::path& path) {
   if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
   forks_ = Forks();
   inotify_ = std::move(inotify);
-  // Armed after the watches: an event queued before is a readable queue, and the mark is set.
-  ready_.Arm(inotify_.get());
   return true;
 }
 
@@ -91,19 +89,12 @@ bool PathWatch::Unchanged() {
     Stop();
     return false;
   }
-  if (ready_.Quiet()) return true;
-  bool sawEvents = false;
   alignas(inotify_event) char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(inotify_.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      // Only harmless events came (or another thread looks): the mark is armed again for them.
-      if (sawEvents) ready_.Arm(inotify_.get());
-      return true;
-    }
+    if (n < 0 && errno == EAGAIN) return true;  // quiet, or only harmless events came
     if (n <= 0) break;  // a queue that cannot be read proves nothing
-    sawEvents = true;
     std::size_t at = 0;
     while (at < static_cast<std::size_t>(n)) {
       inotify_event event;
@@ -117,9 +108,6 @@ bool PathWatch::Unchanged() {
   return false;
 }
 
-void PathWatch::Stop() {
-  ready_.Disarm();
-  inotify_.reset();
-}
+void PathWatch::Stop() { inotify_.reset(); }
 
 }  // namespace kiv::machine

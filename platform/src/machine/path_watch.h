@@ -1,9 +1,7 @@
 // Whether anything that decides what a host path names has changed, told by one read of an
 // inotify queue instead of opening the path again. The kernel queues an event in the same call
 // that renames, removes or creates a name, whichever process makes it, so a quiet queue proves
-// that every folder on the way still holds the names it held when the watch began. Where the
-// kernel marks the queue's first event in shared memory (ready_mark.h), the thread that started
-// the watch looks at that mark instead, without a system call.
+// that every folder on the way still holds the names it held when the watch began.
 #pragma once
 
 #include <sys/vfs.h>
@@ -11,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "machine/ready_mark.h"
 #include "platform/base/unique_fd.h"
 
 namespace kiv::machine {
@@ -34,7 +31,6 @@ class PathWatch {
 
  private:
   UniqueFd inotify_;
-  ReadyMark ready_;          // set once inotify_ has an event, where the kernel offers it
   std::uint64_t forks_ = 0;  // the process's fork count at Start: a child shares the queue
 };
 

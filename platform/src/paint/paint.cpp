@@ -19,7 +19,7 @@
 #include "platform/windows/windows.h"
 #include "platform/machine/machine.h"
 #include "platform/drawing/bmp.h"
-#include "windows/window_registry.h"
+#include "crossprocess/window_registry.h"
 
 namespace kiv::paint {
 namespace {

@@ -12,7 +12,6 @@
 #include "platform/paint/paint.h"
 #include "platform/windows/timers.h"
 #include "platform/windows/window_store.h"
-#include "windows/window_table.h"
 
 namespace kiv::ui {
 namespace {
@@ -28,7 +27,7 @@ struct CurrentMessage {
   win::WPARAM wParam = 0;
   win::LPARAM lParam = 0;
 };
-[[gnu::tls_model("initial-exec")]] constinit thread_local const CurrentMessage* t_current = nullptr;
+constinit thread_local const CurrentMessage* t_current = nullptr;
 
 // Makes its message the thread's current one for as long as it lives.
 class CurrentScope {
@@ -46,11 +45,8 @@ class CurrentScope {
   const CurrentMessage* const saved_;
 };
 
-// The object bound to the window, as FromHandlePermanent; a window of the calling thread without
-// a call.
+// The object bound to the window, as FromHandlePermanent.
 CWnd* BoundTo(win::HWND hwnd) {
-  if (const wintable::Window* own = wintable::OwnedByCaller(hwnd))
-    return static_cast<CWnd*>(own->object.load(std::memory_order_acquire));
   return hwnd != 0 ? static_cast<CWnd*>(windows::BoundObject(hwnd)) : nullptr;
 }
 
@@ -92,42 +88,6 @@ bool HasHandler(win::UINT message) {
   return message < kHandledLimit && ((kHandledBits[message / 64] >> (message % 64)) & 1u) != 0;
 }
 
-// The messages the object layer itself acts on: those with a handler, notifications, and the
-// window's last message.
-constexpr std::array<std::uint64_t, kHandledLimit / 64> kObjectLayerBits = [] {
-  std::array<std::uint64_t, kHandledLimit / 64> bits = kHandledBits;
-  for (win::UINT m : {win::WM_COMMAND, win::WM_NCDESTROY}) bits[m / 64] |= std::uint64_t{1} << (m % 64);
-  return bits;
-}();
-static_assert(win::WM_COMMAND < kHandledLimit && win::WM_NCDESTROY < kHandledLimit);
-
-bool ForObjectLayer(win::UINT message) {
-  return message < kHandledLimit && ((kObjectLayerBits[message / 64] >> (message % 64)) & 1u) != 0;
-}
-
-// The functions a virtual call of WindowProc and of DefWindowProc reaches on an object, as GCC
-// gives them from the object's table (a bound member function taken as a plain function).
-using RoutingFunction = win::LRESULT (*)(CWnd*, win::UINT, win::WPARAM, win::LPARAM);
-struct Routing {
-  RoutingFunction windowProc;
-  RoutingFunction defWindowProc;
-  bool operator==(const Routing&) const = default;
-};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-Routing RoutingOf(CWnd& object) {
-  return {reinterpret_cast<RoutingFunction>(object.*(&CWnd::WindowProc)),
-          reinterpret_cast<RoutingFunction>(object.*(&CWnd::DefWindowProc))};
-}
-#pragma GCC diagnostic pop
-
-// CWnd's own pair: an object whose class overrides neither leaves every message without a handler
-// here to its window's own procedure.
-const Routing kOwnRouting = [] {
-  CWnd probe;
-  return RoutingOf(probe);
-}();
-
 bool Reflect(win::HWND self, win::UINT message, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result) {
   const win::HWND child = NotifyingChild(message, wParam, lParam);
   if (child == 0 || child == self) return false;
@@ -140,14 +100,7 @@ bool Reflect(win::HWND self, win::UINT message, win::WPARAM wParam, win::LPARAM 
 struct WndAccess {
   // The procedure of a window bound to an object: the object is its context.
   static win::LRESULT Dispatch(void* w, win::HWND, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
-    CWnd* object = static_cast<CWnd*>(w);
-    // Most messages of a control's object (keys, a dialog's questions, the control's own
-    // messages) are none of the object layer's, and most objects route as CWnd does: straight to
-    // the window's own procedure, where WindowProc would have left them, without the current
-    // message that no handler reads.
-    if (!ForObjectLayer(m) && RoutingOf(*object) == kOwnRouting) [[likely]]
-      return object->CWnd::DefWindowProc(m, wp, lp);
-    return object->Dispatch(m, wp, lp);
+    return static_cast<CWnd*>(w)->Dispatch(m, wp, lp);
   }
 };
 
@@ -162,7 +115,6 @@ CWnd::~CWnd() {
 }
 
 CWnd* CWnd::FromHandlePermanent(win::HWND hwnd) {
-  // Objects are bound to windows with the window itself (its thread finds them without a lock).
   return BoundTo(hwnd);
 }
 
@@ -428,17 +380,9 @@ CWnd* CWnd::GetNextDlgTabItem(CWnd* control, win::BOOL previous) const {
 
 win::BOOL WalkPreTranslateTree(win::HWND stop, win::MSG* msg) {
   for (win::HWND h = msg->hwnd; h != 0;) {
-    // Object and parent in one look at a window of the thread (every message comes this way);
-    // the parent is read first, as the object may end its window.
-    CWnd* object;
-    win::HWND parent;
-    if (const wintable::Window* own = wintable::OwnedByCaller(h)) {
-      object = static_cast<CWnd*>(own->object.load(std::memory_order_acquire));
-      parent = own->parent != 0 ? own->parent : own->owner;
-    } else {
-      object = static_cast<CWnd*>(windows::BoundObject(h));
-      parent = win::GetParent(h);
-    }
+    // The parent is read first, as the object may end its window.
+    const win::HWND parent = win::GetParent(h);
+    CWnd* object = static_cast<CWnd*>(windows::BoundObject(h));
     // The dialog's answer is the walk's: its call is the walk's last.
     if (h == stop) return object != nullptr ? object->PreTranslateMessage(msg) : win::FALSE;
     if (object != nullptr && object->PreTranslateMessage(msg)) return win::TRUE;

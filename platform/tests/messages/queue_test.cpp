@@ -387,8 +387,7 @@ TEST_F(Queue, PostsFromOtherThreadsKeepTheirOrderWhateverRoadTheyTake) {
     int posts;          // by each poster
     bool receiverAway;  // the receiver looks only after every post was made
   };
-  // Few enough posts that all of them may still wait in the inbox, or so many that most wait
-  // behind it in the queue.
+  // Posts made while the receiver is away, all waiting when it looks, or made while it takes them.
   for (const Case c : {Case{1, 300, true}, Case{3, 200, true}, Case{2, 20, true}, Case{3, 3000, false}}) {
     SCOPED_TRACE(testing::Message() << c.posters << " posters, " << c.posts << " posts");
     std::vector<int> next(c.posters, 0);
@@ -450,10 +449,10 @@ TEST_F(Queue, APostAfterTheWindowWentFailsAlsoForAThreadThatPostedThereBefore) {
   }
 }
 
-TEST_F(Queue, APostAsTheWaiterStopsStayingAwakeStillWakesIt) {
-  // A thread that finds its queue empty stays awake for a few tens of microseconds before it
-  // sleeps. Each post here comes alone, at a random moment around that turn, and is waited for:
-  // a post that finds the thread neither awake nor asleep must not be left for the next one.
+TEST_F(Queue, APostAsTheWaiterGoesToSleepStillWakesIt) {
+  // Each post here comes alone, at a random moment around the thread's turn from finding its
+  // queue empty to sleeping, and is waited for: a post that finds the thread neither awake nor
+  // asleep must not be left for the next one.
   using std::chrono::steady_clock;
   std::atomic<int> taken{0};
   HWND hwnd = MakeWindow([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -521,6 +520,56 @@ TEST_F(Queue, PostsFromManyThreadsAtOnceAllArriveEachThreadsInItsOrder) {
   EXPECT_EQ(received, kPosters * kPosts);
   EXPECT_EQ(outOfOrder, 0);
   EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) << "nothing more than was posted";
+}
+
+}  // namespace
+
+namespace {
+
+// Windows' order: a post that returned before another began is taken first, whoever made them.
+// Here another thread posts and returns, then the window's own thread posts, round after round,
+// while two more threads keep posting all along (a post of theirs under way must not hide the
+// first post from the queue, so that the own post would overtake it).
+TEST_F(Queue, APostThatReturnedComesBeforeEveryPostBegunAfterIt) {
+  constexpr int kRounds = 2000;
+  constexpr UINT kFirst = WM_USER + 1;  // the other thread's, wParam the round
+  constexpr UINT kThen = WM_USER + 2;   // the window thread's, wParam the round
+  constexpr UINT kNoise = WM_USER + 3;
+  HWND hwnd = MakeWindow();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> noise;
+  for (int i = 0; i < 2; ++i)
+    noise.emplace_back([&] {
+      while (!stop.load()) {
+        PostMessage(hwnd, kNoise, 0, 0);
+        std::this_thread::yield();
+      }
+    });
+  std::atomic<int> asked{-1};
+  std::atomic<int> posted{-1};
+  std::thread first([&] {
+    for (int r = 0; r < kRounds; ++r) {
+      while (asked.load() < r) std::this_thread::yield();
+      PostMessage(hwnd, kFirst, static_cast<WPARAM>(r), 0);
+      posted.store(r);
+    }
+  });
+  int overtaken = 0;
+  MSG msg;
+  for (int r = 0; r < kRounds; ++r) {
+    asked.store(r);
+    while (posted.load() < r) std::this_thread::yield();
+    ASSERT_TRUE(PostMessage(hwnd, kThen, static_cast<WPARAM>(r), 0));
+    // Both of this round's, in the order they came; the noise between them is let go.
+    std::vector<UINT> order;
+    while (order.size() < 2 && GetMessage(&msg, 0, 0, 0) > 0)
+      if ((msg.message == kFirst || msg.message == kThen) && msg.wParam == static_cast<WPARAM>(r)) order.push_back(msg.message);
+    if (order != std::vector<UINT>{kFirst, kThen}) ++overtaken;
+  }
+  stop.store(true);
+  first.join();
+  for (auto& t : noise) t.join();
+  EXPECT_EQ(overtaken, 0) << "rounds whose own post came before the other thread's post that had returned";
 }
 
 }  // namespace

@@ -386,3 +386,53 @@ TEST_F(Windows, QuitEndsModalLoopAndReachesTheOuterLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's thread and another change one style bit of one window at the same moment, both to
+// the same state, round after round: the window always ends in that state (a change made without
+// the table's lock beside one made under it could lose one of them).
+TEST_F(Windows, TwoThreadsChangingOneWindowAtOnceLeaveTheLastCallsState) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND, bool)> set;
+    std::function<bool(HWND)> get;
+  };
+  const Case cases[] = {
+      {"EnableWindow", [](HWND h, bool on) { EnableWindow(h, on ? TRUE : FALSE); },
+       [](HWND h) { return IsWindowEnabled(h) != FALSE; }},
+      {"ShowWindow", [](HWND h, bool on) { ShowWindow(h, on ? SW_SHOW : SW_HIDE); },
+       [](HWND h) { return (GetWindowLong(h, GWL_STYLE) & WS_VISIBLE) != 0; }},
+  };
+  constexpr int kRounds = 3000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kiv::windows::WindowOptions options;
+    options.className = u"KivTest";
+    const HWND hwnd = kiv::windows::Create(options);
+    ASSERT_NE(hwnd, 0u);
+    std::atomic<int> round{-1};
+    std::atomic<int> done{-1};
+    std::thread other([&] {
+      for (int r = 0; r < kRounds; ++r) {
+        while (round.load() < r) std::this_thread::yield();
+        c.set(hwnd, r % 2 == 1);
+        done.store(r);
+      }
+    });
+    int wrong = 0;
+    for (int r = 0; r < kRounds; ++r) {
+      round.store(r);
+      c.set(hwnd, r % 2 == 1);
+      // The other thread's change tells this window of it: its message is handled meanwhile.
+      MSG msg;
+      while (done.load() < r) PeekMessage(&msg, 0, 0, 0, PM_REMOVE);
+      if (c.get(hwnd) != (r % 2 == 1)) ++wrong;
+    }
+    other.join();
+    EXPECT_EQ(wrong, 0) << "rounds whose window did not end in the state both threads set";
+    DestroyWindow(hwnd);
+  }
+}
+
+}  // namespace

@@ -160,14 +160,11 @@ bool ScanOnce(Driver& d, Read& r) {
 bool ReadCycle(Driver& d, Read& r) {
   const std::uint32_t start = win::GetTickCount();
   d.repeat.kept = false;
-  for (bool first = true;; first = false) {
+  for (;;) {
     std::memset(r.data, 0, sizeof r.data);
     r.length = 0;
     r.code = 0;
     if (!ScanOnce(d, r)) return false;
-    // The caller took the last read from the ring meanwhile: the ring's lines come back to this
-    // CPU while the scans are decoded, not when the read is stored.
-    if (first && d.scanOptions.outBuff == 0) d.ring.PrefetchForStore();
     switch (r.code) {
       case 0:
         break;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/clock/spin.h"
-
 namespace kiv::lzr {
 namespace {
 
@@ -13,12 +11,12 @@ std::uint32_t Next(std::uint32_t index) { return index + 1 == kRingRecords ? 0 :
 }  // namespace
 
 bool ReadRing::Full() const {
-  std::lock_guard guard(lock_);
+  kiv::MutexLock guard(lock_);
   return ring_.count >= kRingRecords;
 }
 
 std::int32_t ReadRing::Store(const std::uint8_t* data, std::uint32_t length, std::uint32_t codeValue) {
-  std::lock_guard guard(lock_);
+  kiv::MutexLock guard(lock_);
   if (ring_.count >= kRingRecords) return kResourceMissing;
   LzrReadRecord& r = ring_.records[ring_.writeIndex];
   std::memset(r.data, 0, sizeof r.data);
@@ -30,14 +28,8 @@ std::int32_t ReadRing::Store(const std::uint8_t* data, std::uint32_t length, std
   return kOk;
 }
 
-void ReadRing::PrefetchForStore() const {
-  kiv::clock::PrefetchForWrite(&lock_);
-  const auto* bytes = reinterpret_cast<const char*>(&ring_);
-  for (std::size_t at = 0; at < sizeof ring_; at += 64) kiv::clock::PrefetchForWrite(bytes + at);
-}
-
 void ReadRing::Take(std::uint8_t* data, std::int32_t* code, std::uint32_t* length) {
-  std::lock_guard guard(lock_);
+  kiv::MutexLock guard(lock_);
   if (ring_.count == 0) {
     *code = -1;
     *length = 0;
@@ -53,7 +45,7 @@ void ReadRing::Take(std::uint8_t* data, std::int32_t* code, std::uint32_t* lengt
 }
 
 std::uint8_t ReadRing::TakeByte(std::int32_t* code) {
-  std::lock_guard guard(lock_);
+  kiv::MutexLock guard(lock_);
   if (ring_.count == 0) {
     *code = -1;
     return 0;
@@ -70,7 +62,7 @@ std::uint8_t ReadRing::TakeByte(std::int32_t* code) {
 }
 
 void ReadRing::Count(std::uint32_t* bytes, std::uint32_t* count) const {
-  std::lock_guard guard(lock_);
+  kiv::MutexLock guard(lock_);
   std::uint32_t sum = 0;
   for (std::uint32_t i = 0, index = ring_.readIndex; i < ring_.count; ++i, index = Next(index))
     sum += ring_.records[index].length;
@@ -79,12 +71,12 @@ void ReadRing::Count(std::uint32_t* bytes, std::uint32_t* count) const {
 }
 
 void ReadRing::Clear() {
-  std::lock_guard guard(lock_);
+  kiv::MutexLock guard(lock_);
   ring_ = LzrReadRing{};
 }
 
 LzrReadRing ReadRing::Snapshot() const {
-  std::lock_guard guard(lock_);
+  kiv::MutexLock guard(lock_);
   return ring_;
 }
 

@@ -44,20 +44,6 @@ double Factor();  // 1 unless scaled
 // Monotonic milliseconds on this clock.
 std::uint64_t NowMs();
 
-namespace detail {
-// The virtual clock's time while the clock runs virtual, else null (set with every switch).
-extern constinit std::atomic<const std::atomic<std::uint64_t>*> g_virtualNow;
-std::uint64_t HostLookMs();
-}  // namespace detail
-
-// NowMs() for a stamp that is only compared in seconds (when a thread last looked at its queue),
-// taken for every message a thread takes: on the host's clock the coarse clock, behind NowMs()
-// by at most the host's tick (a few milliseconds); on the virtual clock one load, without a call.
-inline std::uint64_t LookMs() {
-  if (const std::atomic<std::uint64_t>* now = detail::g_virtualNow.load(std::memory_order_acquire))
-    return now->load(std::memory_order_acquire);
-  return detail::HostLookMs();
-}
 // NowMs() + ms, saturating at kNever.
 std::uint64_t DeadlineAfter(std::uint64_t ms);
 // A Win32 time-out (INFINITE = never) as a deadline.

@@ -1,5 +1,5 @@
 // What the object and control layers keep with a window of this process: the object bound to
-// it and the text a control holds itself. The window's own thread reaches both without a lock.
+// it and the text a control holds itself.
 #pragma once
 
 #include <string_view>

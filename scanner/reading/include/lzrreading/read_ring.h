@@ -4,8 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
-
+#include "platform/base/locking.h"
 #include "scanner/lzr_driver.h"
 
 namespace kiv::lzr {
@@ -25,13 +24,11 @@ class ReadRing {
   std::uint8_t TakeByte(std::int32_t* code);
   void Count(std::uint32_t* bytes, std::uint32_t* count) const;
   void Clear();
-  // Asks, ahead of a Store, for what it writes: the thread that took last has it.
-  void PrefetchForStore() const;
   LzrReadRing Snapshot() const;
 
  private:
-  mutable std::mutex lock_;
-  LzrReadRing ring_{};
+  mutable kiv::Mutex lock_;
+  LzrReadRing ring_ KIV_GUARDED_BY(lock_){};
 };
 
 }  // namespace kiv::lzr

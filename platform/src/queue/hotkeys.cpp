@@ -1,11 +1,11 @@
 #include "platform/windows/hotkeys.h"
 
-#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <vector>
 
 #include "platform/base/lasterror.h"
+#include "platform/base/locking.h"
 #include "platform/windows/windows.h"
 
 namespace {
@@ -19,10 +19,8 @@ struct HotKey {
 };
 
 struct Table {
-  std::mutex lock;
-  std::vector<HotKey> keys;
-  // keys.size(), set under the lock: every key pressed asks, and mostly none is claimed.
-  std::atomic<std::size_t> claimed{0};
+  kiv::Mutex lock;
+  std::vector<HotKey> keys KIV_GUARDED_BY(lock);
 };
 
 Table& table() {
@@ -44,7 +42,7 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
   }
   UINT mods = modifiers & ~MOD_KEYUP;
   Table& t = table();
-  std::lock_guard guard(t.lock);
+  kiv::MutexLock guard(t.lock);
   for (auto it = t.keys.begin(); it != t.keys.end(); ++it) {
     if (it->hwnd == hwnd && it->id == id) {
       t.keys.erase(it);
@@ -58,17 +56,15 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) {
     }
   }
   t.keys.push_back({hwnd, id, mods, virtualKey, modifiers & MOD_KEYUP});
-  t.claimed.store(t.keys.size(), std::memory_order_release);
   return TRUE;
 }
 
 BOOL UnregisterHotKey(HWND hwnd, int id) {
   Table& t = table();
-  std::lock_guard guard(t.lock);
+  kiv::MutexLock guard(t.lock);
   for (auto it = t.keys.begin(); it != t.keys.end(); ++it) {
     if (it->hwnd == hwnd && it->id == id) {
       t.keys.erase(it);
-      t.claimed.store(t.keys.size(), std::memory_order_release);
       return TRUE;
     }
   }
@@ -82,8 +78,7 @@ namespace kiv::hotkeys {
 
 std::optional<Claim> Find(win::UINT modifiers, win::UINT virtualKey) {
   Table& t = table();
-  if (t.claimed.load(std::memory_order_acquire) == 0) return std::nullopt;
-  std::lock_guard guard(t.lock);
+  kiv::MutexLock guard(t.lock);
   win::UINT mods = modifiers & ~win::MOD_KEYUP;
   for (const HotKey& k : t.keys)
     if (k.modifiers == mods && k.key == virtualKey) return Claim{k.hwnd, k.id, k.keyUp != 0};

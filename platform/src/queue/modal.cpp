@@ -5,14 +5,14 @@
 #include "platform/base/lasterror.h"
 #include "platform/process/thread.h"
 #include "platform/windows/windows.h"
-#include "windows/window_table.h"
+#include "wintable/window_table.h"
 
 namespace win {
 
 BOOL EndDialog(HWND dialog, std::intptr_t result) {
-  const DWORD tid = kiv::wintable::WithWindow(dialog, DWORD(0), [result](kiv::wintable::Window& w) {
-    w.dialogResult.store(result, std::memory_order_relaxed);
-    w.dialogEnded.store(true, std::memory_order_release);
+  const DWORD tid = kiv::wintable::WithWindow(dialog, DWORD(0), [result](kiv::wintable::Window& w) KIV_TABLE_LOCKED {
+    w.dialogResult = result;
+    w.dialogEnded = true;
     return w.tid;
   });
   if (tid == 0) return FALSE;
@@ -26,8 +26,7 @@ BOOL EndDialog(HWND dialog, std::intptr_t result) {
 namespace kiv::modal {
 
 std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, FunctionRef<bool(win::MSG&)> preTranslate) {
-  // Held while the loop runs: asked before every message whether the dialog ended or went,
-  // without a look-up.
+  // Held while the loop runs: asked before every message whether the dialog ended or went.
   const std::shared_ptr<kiv::wintable::Window> window = kiv::wintable::Find(dialog);
   if (!window) {
     win::SetLastError(win::ERROR_INVALID_WINDOW_HANDLE);
@@ -38,10 +37,13 @@ std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, FunctionRef<bool(w
   std::intptr_t result = -1;
   win::MSG msg;
   for (;;) {
-    if (window->removed.load(std::memory_order_acquire)) break;
-    if (window->dialogEnded.load(std::memory_order_acquire)) {
-      result = window->dialogResult.load(std::memory_order_relaxed);
-      break;
+    {
+      kiv::MutexLock guard(kiv::wintable::g_lock);
+      if (window->removed) break;
+      if (window->dialogEnded) {
+        result = window->dialogResult;
+        break;
+      }
     }
     win::BOOL got = win::GetMessage(&msg, 0, 0, 0);
     if (got == 0) {
@@ -54,7 +56,7 @@ std::intptr_t RunModalLoop(win::HWND dialog, win::HWND owner, FunctionRef<bool(w
     win::DispatchMessage(&msg);
   }
   if (disabledOwner) win::EnableWindow(owner, win::TRUE);
-  if (!window->removed.load(std::memory_order_acquire)) win::DestroyWindow(dialog);
+  if (kiv::wintable::Find(dialog) == window) win::DestroyWindow(dialog);
   return result;
 }
 

@@ -1,17 +1,18 @@
 #include "platform/windows/messages.h"
 
 #include <atomic>
+#include <cassert>
 #include <memory>
 #include <optional>
 
-#include "windows/msg_transport.h"
+#include "crossprocess/msg_transport.h"
 #include "platform/clock/clock.h"
 #include "platform/windows/input_idle.h"
 #include "platform/base/lasterror.h"
 #include "platform/process/thread.h"
-#include "windows/thread_queue.h"
-#include "windows/window_registry.h"
-#include "windows/window_table.h"
+#include "queue/thread_queue.h"
+#include "crossprocess/window_registry.h"
+#include "wintable/window_table.h"
 
 namespace {
 
@@ -37,10 +38,8 @@ bool windowMatches(HWND messageWindow, HWND filter) {
   return filter == 0 || messageWindow == filter;
 }
 
-// The first message of `messages` (the messages taken ahead, or those posted) that passes the
-// filter.
-template <class Messages>
-bool takeFirstMatching(Messages& messages, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax,
+// The first posted message that passes the filter.
+bool takeFirstMatching(kiv::msgq::MessageRing& messages, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax,
                        bool remove) {
   for (auto it = messages.begin(); it != messages.end(); ++it) {
     if (!inRange(it->message, filterMin, filterMax) || !windowMatches(it->hwnd, hwnd)) continue;
@@ -51,12 +50,11 @@ bool takeFirstMatching(Messages& messages, MSG* out, HWND hwnd, UINT filterMin, 
   return false;
 }
 
-// takeLocked's look through the posted messages with a filter, and at quit and the timers.
-[[gnu::noinline]] bool takeFilteredLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax,
-                                          bool remove, std::uint64_t* nextDue) {
-  if ((!q.ahead.empty() && takeFirstMatching(q.ahead, out, hwnd, filterMin, filterMax, remove)) ||
-      (!q.posted.empty() && takeFirstMatching(q.posted, out, hwnd, filterMin, filterMax, remove)))
-    return true;
+// One look at the queue: posted messages first, then quit, then a due timer. *nextDue receives
+// the earliest timer deadline still to come.
+bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
+                std::uint64_t* nextDue) KIV_REQUIRES(q.mutex) {
+  if (takeFirstMatching(q.posted, out, hwnd, filterMin, filterMax, remove)) return true;
   if (q.quitPosted && inRange(WM_QUIT, filterMin, filterMax) && (hwnd == 0 || hwnd == kThreadMessagesOnly)) {
     *out = MSG{0, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, messageTime(), {}};
     if (remove) q.quitPosted = false;
@@ -78,52 +76,21 @@ bool takeFirstMatching(Messages& messages, MSG* out, HWND hwnd, UINT filterMin, 
   return true;
 }
 
-// One look at the queue, lock held: posted messages first (those taken ahead before the rest),
-// then quit, then a due timer. *nextDue receives the earliest timer deadline still to come. The
-// usual look (no filter, the oldest taken) moves all posted messages ahead at once.
-inline bool takeLocked(ThreadQueue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
-                       std::uint64_t* nextDue) {
-  if (hwnd == 0 && filterMin == 0 && filterMax == 0) {
-    if (q.ahead.empty() && !q.posted.empty()) q.posted.MoveAllTo(q.ahead);
-    if (!q.ahead.empty()) {
-      *out = q.ahead.front();
-      if (remove) q.ahead.pop_front();
-      return true;
-    }
-  }
-  return takeFilteredLocked(q, out, hwnd, filterMin, filterMax, remove, nextDue);
-}
-
-// GetMessage's look without the lock (asked for no filter): the oldest of the messages moved
-// ahead, when no sent message waits (those come first).
-inline bool takeAhead(ThreadQueue& q, MSG* out) {
-  if (q.ahead.empty() || q.sentWaiting.load(std::memory_order_acquire)) return false;
-  q.lastLookMs.store(kiv::clock::LookMs(), std::memory_order_relaxed);
-  *out = q.ahead.front();
-  q.ahead.pop_front();
-  return true;
-}
-
 // A message the queue hands out goes to the thread's trace, with the queue unlocked (the trace
 // may look at windows); GetMessage's result for it.
 BOOL taken(const MSG& msg) {
-  if (kiv::msgq::t_traced) kiv::msgq::TraceTaken(msg);
+  kiv::msgq::TraceTaken(msg);
   return msg.message == WM_QUIT ? 0 : 1;
-}
-BOOL taken(std::unique_lock<kiv::msgq::QueueLock>& lock, const MSG& msg) {
-  lock.unlock();
-  return taken(msg);
 }
 
 std::atomic<bool> g_idleMarked{false};
 
 // Runs the thread's idle hook (never inside itself); true when it asks to run again or left
 // something in the queue.
-bool runIdleHook(ThreadQueue& q, std::unique_lock<kiv::msgq::QueueLock>& lock) {
+bool runIdleHook(ThreadQueue& q) KIV_REQUIRES(q.mutex) {
   if (!q.idleHook || q.inIdleHook) return false;
-  // Its own posts may join the messages taken ahead.
-  const std::size_t before = q.posted.size() + q.ahead.size();
-  lock.unlock();
+  const std::size_t before = q.posted.size();
+  q.mutex.unlock();
   q.inIdleHook = true;
   // Held here while it runs (it may set another hook), and put back unless it did.
   const std::uint64_t set = q.idleHooksSet;
@@ -132,24 +99,24 @@ bool runIdleHook(ThreadQueue& q, std::unique_lock<kiv::msgq::QueueLock>& lock) {
   const bool again = hook();
   if (q.idleHooksSet == set) q.idleHook = std::move(hook);
   q.inIdleHook = false;
-  lock.lock();
-  return again || q.posted.size() + q.ahead.size() != before || q.quitPosted || !q.sent.empty();
+  q.mutex.lock();
+  return again || q.posted.size() != before || q.quitPosted || !q.sent.empty();
 }
 
 std::atomic<bool (*)()> g_idleObserver{nullptr};
 
 // Runs the process's idle observer with the queue unlocked; true when it left something in the
 // queue.
-bool runIdleObserver(ThreadQueue& q, std::unique_lock<kiv::msgq::QueueLock>& lock) {
+bool runIdleObserver(ThreadQueue& q) KIV_REQUIRES(q.mutex) {
   bool (*observer)() = g_idleObserver.load(std::memory_order_acquire);
   if (observer == nullptr || q.inIdleHook) return false;
-  const std::size_t before = q.posted.size() + q.ahead.size();
-  lock.unlock();
+  const std::size_t before = q.posted.size();
+  q.mutex.unlock();
   q.inIdleHook = true;
   const bool posted = observer();
   q.inIdleHook = false;
-  lock.lock();
-  return posted || q.posted.size() + q.ahead.size() != before || q.quitPosted || !q.sent.empty();
+  q.mutex.lock();
+  return posted || q.posted.size() != before || q.quitPosted || !q.sent.empty();
 }
 
 // A copy of WM_COPYDATA's data, so that the receiver never reads the sender's memory after a
@@ -180,7 +147,7 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   sent->complete = [reply, sender](LRESULT result, DWORD error) {
     auto q = sender.lock();
     if (!q) return;
-    std::lock_guard guard(q->mutex);
+    kiv::MutexLock guard(q->mutex);
     if (reply->abandoned) return;
     reply->done = true;
     reply->result = result;
@@ -193,12 +160,8 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   return {true, reply->result, 0};
 }
 
-// Sends to any window; out of line, so that a send to an own window (SendMessage's first look)
-// pays nothing for the other roads.
-[[gnu::noinline]] Outcome sendOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
-                                  std::uint64_t deadline) {
-  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd))
-    return {true, kiv::msgq::SendToOwnWindow(*own, hwnd, message, wParam, lParam), 0};
+// Sends to any window: a window of the calling thread is a call of its procedure.
+Outcome sendOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, std::uint64_t deadline) {
   if (auto w = kiv::wintable::Find(hwnd)) {
     if (w->tid == GetCurrentThreadId()) {
       kiv::msgq::ForeignScope scope(false, 0);
@@ -218,13 +181,12 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   return {sent.ok, sent.result, sent.error};
 }
 
-// A WM_TIMER of a timer with a procedure: the procedure, not the window. Out of line: a
-// dispatch to a window keeps a small frame.
-[[gnu::noinline]] LRESULT dispatchTimerProc(const MSG& msg) {
+// A WM_TIMER of a timer with a procedure: the procedure, not the window.
+LRESULT dispatchTimerProc(const MSG& msg) {
   TIMERPROC proc = nullptr;
   {
     ThreadQueue& q = kiv::msgq::Current();
-    std::lock_guard guard(q.mutex);
+    kiv::MutexLock guard(q.mutex);
     for (const auto& t : q.timers)
       if (t.hwnd == msg.hwnd && t.id == msg.wParam) proc = t.proc;
   }
@@ -232,59 +194,10 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   return 0;
 }
 
-// SendMessage's whole road, where CallRecentOwnWindowOr does not take the message.
-[[gnu::noinline]] LRESULT sendFull(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd))
-    return kiv::msgq::SendToOwnWindow(*own, hwnd, message, wParam, lParam);
-  if (hwnd == HWND_BROADCAST) {
-    for (const auto& t : kiv::winreg::AllTopLevel()) sendOne(t.hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
-    return 0;
-  }
-  Outcome o = sendOne(hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
-  if (!o.ok) SetLastError(o.error);
-  return o.result;
-}
-
-// DispatchMessage's whole road for a message to a window, likewise.
-[[gnu::noinline]] LRESULT dispatchFull(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  kiv::wintable::OwnWindow* own = kiv::wintable::OwnedEntry(hwnd);
-  if (own == nullptr) {  // another thread's window, or none
-    if (hwnd != 0) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  return kiv::msgq::CallOwnWindowFromThread(*own, hwnd, message, wParam, lParam);
-}
-
-// The window of another thread that this thread posted to last, with that thread's queue: a
-// thread that tells one window of each event (a driver's scanning thread) finds it again without
-// the table's lock and without taking references each time. Let go when the window leaves the
-// table or its thread ends.
-struct LastPostTarget {
-  HWND hwnd = 0;
-  std::shared_ptr<kiv::wintable::Window> window;
-  std::shared_ptr<ThreadQueue> queue;
-};
-thread_local LastPostTarget t_lastPost;
-
-// A post to the window of t_lastPost; nullopt when it is not that window (any more).
-std::optional<DWORD> postToLastTarget(HWND hwnd, const MSG& msg) {
-  LastPostTarget& last = t_lastPost;
-  if (last.hwnd != hwnd || hwnd == 0) return std::nullopt;
-  if (!last.window->removed.load(std::memory_order_acquire) && last.queue->Post(msg)) return 0;
-  last = LastPostTarget{};
-  return std::nullopt;
-}
-
 DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (kiv::wintable::OwnedByCaller(hwnd))
-    return kiv::msgq::Current().Post(MSG{hwnd, message, wParam, lParam, messageTime(), {}}) ? 0 : ERROR_INVALID_WINDOW_HANDLE;
-  const MSG msg{hwnd, message, wParam, lParam, messageTime(), {}};
-  if (auto done = postToLastTarget(hwnd, msg)) return *done;
   if (auto w = kiv::wintable::Find(hwnd)) {
     auto q = w->queue.lock();
-    if (!q || !q->Post(msg)) return ERROR_INVALID_WINDOW_HANDLE;
-    t_lastPost = LastPostTarget{hwnd, std::move(w), std::move(q)};
-    return 0;
+    return q && q->Post(MSG{hwnd, message, wParam, lParam, messageTime(), {}}) ? 0 : ERROR_INVALID_WINDOW_HANDLE;
   }
   const UINT slot = kiv::winreg::SlotOf(hwnd);
   if (kiv::winreg::IsOwn(hwnd) || slot == 0 || slot > kiv::winreg::kMaxSlot) return ERROR_INVALID_WINDOW_HANDLE;
@@ -292,13 +205,16 @@ DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return kiv::transport::Post(hwnd, message, wParam, lParam);
 }
 
-// GetMessage's every other look: under the queue's lock, waiting when there is nothing.
-[[gnu::noinline]] BOOL getMessageLocked(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+}  // namespace
+
+namespace win {
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   if (!msg) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  if (hwnd != 0 && hwnd != kThreadMessagesOnly && !kiv::wintable::OwnedByCaller(hwnd)) {
+  if (hwnd != 0 && hwnd != kThreadMessagesOnly) {
     auto w = kiv::wintable::Find(hwnd);
     if (!w || w->tid != GetCurrentThreadId()) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -306,29 +222,35 @@ DWORD postOne(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
   }
   ThreadQueue& q = kiv::msgq::Current();
-  std::unique_lock lock(q.mutex);
+  kiv::UniqueLock lock(q.mutex);
   for (;;) {
-    q.lastLookMs.store(kiv::clock::LookMs(), std::memory_order_relaxed);
-    if (!q.sent.empty() && q.DeliverSentLocked(lock)) continue;
+    q.MarkLookLocked();
+    if (!q.sent.empty() && q.DeliverSentLocked()) continue;
     std::uint64_t nextDue = kiv::clock::kNever;
-    if (takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
+    if (takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) {
+      lock.unlock();
+      return taken(*msg);
+    }
     if (!g_idleMarked.exchange(true)) {
       lock.unlock();
       kiv::inputidle::MarkIdle();
       lock.lock();
       continue;
     }
-    if (runIdleHook(q, lock)) continue;
+    if (runIdleHook(q)) continue;
     // The hook may have started a timer that is due already.
-    if (q.idleHook && takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) return taken(lock, *msg);
-    if (runIdleObserver(q, lock)) continue;
+    if (q.idleHook && takeLocked(q, msg, hwnd, filterMin, filterMax, true, &nextDue)) {
+      lock.unlock();
+      return taken(*msg);
+    }
+    if (runIdleObserver(q)) continue;
     q.idleInGetMessage = true;
-    q.Wait(lock, nextDue);
+    q.Wait(nextDue);
     q.idleInGetMessage = false;
   }
 }
 
-}  // namespace
+}  // namespace win
 
 namespace kiv::msgq {
 
@@ -338,7 +260,6 @@ bool PostToWindow(HWND hwnd, std::span<MSG> messages) {
     msg.hwnd = hwnd;
     msg.time = time;
   }
-  if (kiv::wintable::OwnedByCaller(hwnd)) return Current().PostAll(messages);
   if (auto w = kiv::wintable::Find(hwnd)) {
     auto q = w->queue.lock();
     return q && q->PostAll(messages);
@@ -352,28 +273,22 @@ bool PostToWindow(HWND hwnd, std::span<MSG> messages) {
 
 namespace win {
 
-BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  // The usual look, with a small frame: a message moved ahead, taken without the lock.
-  if (msg != nullptr && hwnd == 0 && filterMin == 0 && filterMax == 0) {
-    if (ThreadQueue& q = kiv::msgq::Current(); takeAhead(q, msg)) return taken(*msg);
-  }
-  return getMessageLocked(msg, hwnd, filterMin, filterMax);
-}
-
-
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
   if (!msg) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   ThreadQueue& q = kiv::msgq::Current();
-  std::unique_lock lock(q.mutex);
-  q.lastLookMs.store(kiv::clock::LookMs(), std::memory_order_relaxed);
-  q.DeliverSentLocked(lock);
+  kiv::UniqueLock lock(q.mutex);
+  q.MarkLookLocked();
+  q.DeliverSentLocked();
   std::uint64_t nextDue;
   const bool remove = (removeFlags & PM_REMOVE) != 0;
   if (!takeLocked(q, msg, hwnd, filterMin, filterMax, remove, &nextDue)) return FALSE;
-  if (remove) taken(lock, *msg);
+  if (remove) {
+    lock.unlock();
+    taken(*msg);
+  }
   return TRUE;
 }
 
@@ -382,7 +297,14 @@ BOOL TranslateMessage(const MSG*) { return FALSE; }
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam != 0) return dispatchTimerProc(*msg);
-  return kiv::msgq::CallRecentOwnWindowOr<dispatchFull>(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  // Another thread's window, or none: nothing is called.
+  const auto w = kiv::wintable::Find(msg->hwnd);
+  if (!w || w->tid != GetCurrentThreadId()) {
+    if (msg->hwnd != 0) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  kiv::msgq::ForeignScope scope(false, 0);
+  return kiv::msgq::CallWindowUntraced(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -413,14 +335,19 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
 
 void PostQuitMessage(INT exitCode) {
   ThreadQueue& q = kiv::msgq::Current();
-  std::lock_guard guard(q.mutex);
+  kiv::MutexLock guard(q.mutex);
   q.quitPosted = true;
   q.quitCode = exitCode;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  // A send to a window of the calling thread: a call of its procedure.
-  return kiv::msgq::CallRecentOwnWindowOr<sendFull>(hwnd, message, wParam, lParam);
+  if (hwnd == HWND_BROADCAST) {
+    for (const auto& t : kiv::winreg::AllTopLevel()) sendOne(t.hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
+    return 0;
+  }
+  Outcome o = sendOne(hwnd, message, wParam, lParam, 0, kiv::clock::kNever);
+  if (!o.ok) SetLastError(o.error);
+  return o.result;
 }
 
 LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
@@ -448,6 +375,7 @@ void SetIdleObserver(bool (*observer)()) { g_idleObserver.store(observer, std::m
 
 void SetIdleHook(std::function<bool()> hook) {
   kiv::msgq::ThreadQueue& q = kiv::msgq::Current();
+  assert(q.Owned());
   q.idleHook = std::move(hook);
   ++q.idleHooksSet;
 }

@@ -12,9 +12,9 @@
 #include "platform/windows/messages.h"
 #include "platform/text/text.h"
 #include "platform/process/thread.h"
-#include "windows/thread_queue.h"
-#include "windows/window_registry.h"
-#include "windows/window_table.h"
+#include "queue/thread_queue.h"
+#include "crossprocess/window_registry.h"
+#include "wintable/window_table.h"
 
 namespace {
 
@@ -53,84 +53,29 @@ std::shared_ptr<Window> ownWindow(HWND hwnd) {
   return w;
 }
 
-// A control GetDlgItem found, valid while the dialog's children version stays (versions never
-// repeat, so a dialog made later under the same handle never matches).
-struct DlgItemAnswer {
-  HWND dialog = 0;
-  int id = 0;
-  std::uint64_t version = 0;
-  HWND item = 0;
-};
-constexpr int kDlgItemSlotBits = 6;
-using DlgItemAnswers = std::array<DlgItemAnswer, std::size_t{1} << kDlgItemSlotBits>;
-
-// The calling thread's answers, asked for at every GetDlgItem: reached through a plain pointer in
-// the initial-exec model (no call to find the thread's storage), made at the thread's first ask
-// and let go when it ends; null again then (the thread's last asks find no answers kept).
-[[gnu::tls_model("initial-exec")]] constinit thread_local DlgItemAnswers* t_dlgItems = nullptr;
-
-struct DlgItemAnswersOwner {
-  std::unique_ptr<DlgItemAnswers> answers;
-  bool gone = false;
-  ~DlgItemAnswersOwner() {
-    t_dlgItems = nullptr;
-    gone = true;
-  }
-};
-
-// The thread's answers, made at its first ask; null once the thread's storage is going.
-[[gnu::noinline]] DlgItemAnswers* makeDlgItems() {
-  static thread_local DlgItemAnswersOwner owner;
-  if (owner.gone) return nullptr;
-  if (!owner.answers) owner.answers = std::make_unique<DlgItemAnswers>();
-  t_dlgItems = owner.answers.get();
-  return t_dlgItems;
-}
-
-// The slot of a dialog's answer for an id: hashed, as a screen's ids often share their low bits;
-// null when the thread keeps no answers.
-DlgItemAnswer* dlgItemSlot(HWND dialog, int id) {
-  DlgItemAnswers* answers = t_dlgItems;
-  if (answers == nullptr && (answers = makeDlgItems()) == nullptr) return nullptr;
-  const std::uint32_t key = (static_cast<std::uint32_t>(id) ^ (dialog << 16)) * 0x9E3779B1u;
-  return &(*answers)[key >> (32 - kDlgItemSlotBits)];
-}
-
-// GetDlgItem's search of the dialog's children, out of line so that an answer kept (the usual
-// case) costs no more than its look; the answer is kept in *answer when the id is the only one.
-[[gnu::noinline]] HWND findDlgItem(HWND dialog, int id, DlgItemAnswer* answer, std::uint64_t version) {
+// GetDlgItem's search of the dialog's children: the first with the id.
+HWND findDlgItem(HWND dialog, int id) {
+  kiv::MutexLock guard(kiv::wintable::g_lock);
   auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
   Window* d = kiv::wintable::Lookup(t, dialog);
   if (!d) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  HWND found = 0;
   for (HWND c : d->children) {
-    // Usually the caller's own controls: found without hashing (their ids are atomic).
-    const Window* child = kiv::wintable::OwnedByCaller(c);
-    if (child == nullptr) child = kiv::wintable::Lookup(t, c);
-    if (child == nullptr || child->id.load(std::memory_order_relaxed) != id) continue;
-    if (found != 0) return found;  // not the only one: not kept
-    found = c;
-    if (answer == nullptr) return found;
+    const Window* child = kiv::wintable::Lookup(t, c);
+    if (child != nullptr && child->id == id) return c;
   }
-  if (found == 0) {
-    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
-    return 0;
-  }
-  *answer = DlgItemAnswer{dialog, id, version, found};
-  return found;
+  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+  return 0;
 }
 
 bool onCallingThread(const Window& w) { return w.tid == GetCurrentThreadId(); }
 
-// Whether the window is one of this process's (the calling thread's windows without the lock).
-bool isOwnProcessWindow(HWND hwnd) { return kiv::wintable::OwnedByCaller(hwnd) || kiv::wintable::Find(hwnd); }
+// Whether the window is one of this process's.
+bool isOwnProcessWindow(HWND hwnd) { return kiv::wintable::Find(hwnd) != nullptr; }
 
 bool isTopLevel(HWND hwnd) {
-  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd)) return own->parent == 0;
   auto w = kiv::wintable::Find(hwnd);
   return w && w->parent == 0;
 }
@@ -145,8 +90,8 @@ LRESULT callDirect(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool isSelfOrDescendant(HWND candidate, HWND ancestor) {
+  kiv::MutexLock guard(kiv::wintable::g_lock);
   auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
   for (HWND h = candidate; h != 0;) {
     if (h == ancestor) return true;
     Window* w = kiv::wintable::Lookup(t, h);
@@ -167,12 +112,12 @@ bool isSelfOrDescendant(HWND candidate, HWND ancestor) {
     case WM_GETTEXT: {
       // Copied under the lock, straight into the caller's buffer.
       char16_t* buffer = kiv::messages::ParamAs<char16_t>(lParam);
-      return kiv::wintable::WithWindow(hwnd, LRESULT(0), [&](Window& w) {
+      return kiv::wintable::WithWindow(hwnd, LRESULT(0), [&](Window& w) KIV_TABLE_LOCKED {
         return static_cast<LRESULT>(copyOut(w.title, buffer, static_cast<int>(wParam)));
       });
     }
     case WM_GETTEXTLENGTH:
-      return kiv::wintable::WithWindow(hwnd, LRESULT(0), [](Window& w) { return static_cast<LRESULT>(w.title.size()); });
+      return kiv::wintable::WithWindow(hwnd, LRESULT(0), [](Window& w) KIV_TABLE_LOCKED { return static_cast<LRESULT>(w.title.size()); });
     default:
       return 0;
   }
@@ -199,35 +144,33 @@ HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
   w->tid = queue->tid();
   w->queue = queue;
   w->className = options.className;
-  w->title = options.title;
-  w->style = options.style;
-  w->exStyle = options.exStyle;
-  w->id = options.id;
   (child ? w->parent : w->owner) = options.parent;
-  w->proc = std::make_shared<const kiv::windows::WindowProc>(options.proc ? options.proc
-                                                                          : kiv::windows::WindowProc(DefWindowProc));
-  w->extra.assign(static_cast<std::size_t>(std::max(0, options.extraBytes) + 3) / 4, 0);
-  w->zOrder = kiv::winreg::NextZOrder();
-  w->bounds = options.bounds;
+  auto proc = std::make_shared<const kiv::windows::WindowProc>(options.proc ? options.proc
+                                                                            : kiv::windows::WindowProc(DefWindowProc));
+  const std::int64_t zOrder = kiv::winreg::NextZOrder();
+  std::u16string title;
   {
+    kiv::MutexLock guard(kiv::wintable::g_lock);
+    w->title = options.title;
+    w->style = options.style;
+    w->exStyle = options.exStyle;
+    w->id = options.id;
+    w->proc = std::move(proc);
+    w->extra.assign(static_cast<std::size_t>(std::max(0, options.extraBytes) + 3) / 4, 0);
+    w->zOrder = zOrder;
+    w->bounds = options.bounds;
     auto& t = kiv::wintable::Get();
-    std::lock_guard guard(t.lock);
-    w->childrenVersion.store(kiv::wintable::NewChildrenVersion(), std::memory_order_relaxed);
     t.windows.emplace(hwnd, w);
-    if (child) {
-      Window& parent = *t.windows.at(options.parent);
-      parent.children.push_back(hwnd);
-      kiv::wintable::ChildrenChanged(parent);
-    }
+    if (child) t.windows.at(options.parent)->children.push_back(hwnd);
+    title = w->title;
   }
-  kiv::wintable::AddOwned(w);
   CREATESTRUCT cs;
   cs.lpCreateParams = param;
   cs.id = static_cast<UINT>(options.id);
   cs.hwndParent = options.parent;
   cs.style = static_cast<LONG>(options.style);
   cs.dwExStyle = options.exStyle;
-  cs.lpszName = w->title.c_str();
+  cs.lpszName = title.c_str();
   cs.lpszClass = w->className.c_str();
   kiv::messages::PointerParam createParam(&cs);
   if (callDirect(hwnd, WM_CREATE, 0, createParam.value()) == -1) {
@@ -241,7 +184,7 @@ HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
 
 void destroyTree(HWND hwnd, kiv::msgq::ThreadQueue& q) {
   std::vector<HWND> children;
-  if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) {
+  if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) KIV_TABLE_LOCKED {
         w.destroying = true;
         children = w.children;
         return true;
@@ -251,18 +194,15 @@ void destroyTree(HWND hwnd, kiv::msgq::ThreadQueue& q) {
   for (HWND c : children) destroyTree(c, q);
   callDirect(hwnd, WM_NCDESTROY, 0, 0);
   {
-    std::lock_guard guard(q.mutex);
+    kiv::MutexLock guard(q.mutex);
     std::erase_if(q.timers, [hwnd](const kiv::msgq::Timer& timer) { return timer.hwnd == hwnd; });
   }
   if (q.focus == hwnd) q.focus = 0;
+  kiv::MutexLock guard(kiv::wintable::g_lock);
   auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
   Window* w = kiv::wintable::Lookup(t, hwnd);
   if (!w) return;
-  if (Window* parent = kiv::wintable::Lookup(t, w->parent)) {
-    std::erase(parent->children, hwnd);
-    kiv::wintable::ChildrenChanged(*parent);
-  }
+  if (Window* parent = kiv::wintable::Lookup(t, w->parent)) std::erase(parent->children, hwnd);
   kiv::wintable::EraseLocked(t, hwnd);
 }
 
@@ -272,23 +212,19 @@ struct StyleChange {
   DWORD tid = 0;
 };
 
-// Sets or clears a style bit of a window of this process in one step.
+// Sets or clears a style bit of a window of this process in one step under the table's lock.
 std::optional<StyleChange> setStyleBit(HWND hwnd, DWORD bit, bool on) {
-  if (Window* own = kiv::wintable::OwnedByCaller(hwnd)) {  // the style is atomic: no lock needed
-    const DWORD before = on ? own->style.fetch_or(bit) : own->style.fetch_and(~bit);
-    const bool was = (before & bit) != 0;
-    return StyleChange{was, was != on, own->tid};
-  }
-  return kiv::wintable::WithWindow(hwnd, std::optional<StyleChange>(), [&](Window& w) {
+  return kiv::wintable::WithWindow(hwnd, std::optional<StyleChange>(), [&](Window& w) KIV_TABLE_LOCKED {
     StyleChange c{(w.style & bit) != 0, false, w.tid};
     c.changed = c.was != on;
-    if (c.changed) w.style ^= bit;
+    if (on) w.style |= bit;
+    else w.style &= ~bit;
     return std::optional(c);
   });
 }
 
 std::optional<kiv::winreg::TopLevel> foreignTopLevel(HWND hwnd) {
-  if (hwnd == 0 || kiv::wintable::OwnedByCaller(hwnd) || kiv::winreg::IsOwn(hwnd)) return std::nullopt;
+  if (hwnd == 0 || kiv::winreg::IsOwn(hwnd)) return std::nullopt;
   return kiv::winreg::FindTopLevel(hwnd);
 }
 
@@ -303,20 +239,19 @@ namespace kiv::msgq {
 void ForgetThreadWindows(win::DWORD tid) {
   bool anyTopLevel = false;
   {
+    kiv::MutexLock guard(kiv::wintable::g_lock);
     auto& t = kiv::wintable::Get();
-    std::lock_guard guard(t.lock);
     for (auto it = t.windows.begin(); it != t.windows.end();) {
       if (it->second->tid == tid) {
         anyTopLevel |= it->second->parent == 0;
-        it->second->removed.store(true, std::memory_order_release);
+        it->second->removed = true;
         it = t.windows.erase(it);
       } else {
         // The thread's windows met earlier in this walk have left the table already.
-        if (std::erase_if(it->second->children, [&](HWND c) {
-              Window* child = kiv::wintable::Lookup(t, c);
-              return !child || child->tid == tid;
-            }) != 0)
-          kiv::wintable::ChildrenChanged(*it->second);
+        std::erase_if(it->second->children, [&](HWND c) KIV_TABLE_LOCKED {
+          Window* child = kiv::wintable::Lookup(t, c);
+          return !child || child->tid == tid;
+        });
         ++it;
       }
     }
@@ -347,26 +282,16 @@ bool RegisterClassFactory(std::u16string_view className, std::function<WindowPro
 WindowProc SetProc(win::HWND hwnd, WindowProc proc) {
   auto replacement = std::make_shared<const WindowProc>(std::move(proc));
   std::shared_ptr<const WindowProc> previous;
-  kiv::wintable::WithWindow(hwnd, false, [&](Window& w) {
+  kiv::wintable::WithWindow(hwnd, false, [&](Window& w) KIV_TABLE_LOCKED {
     previous = std::exchange(w.proc, std::move(replacement));
-    w.procVersion.fetch_add(1, std::memory_order_release);
     return true;
   });
-  // The caller's copy; the window's thread keeps the old one alive while it runs it.
+  // The caller's copy; a call under way keeps its own reference to the old one.
   return previous ? *previous : WindowProc();
 }
 
 bool StoreText(win::HWND hwnd, std::u16string_view text) {
-  // A window of the calling thread (an edit mirrors every typed character): no search for it.
-  if (Window* own = kiv::wintable::OwnedByCaller(hwnd)) {
-    {
-      std::lock_guard guard(kiv::wintable::Get().lock);
-      own->title.assign(text);
-    }
-    if (own->parent == 0) kiv::winreg::PublishOwn();
-    return true;
-  }
-  if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) {
+  if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) KIV_TABLE_LOCKED {
         w.title.assign(text);
         return true;
       }))
@@ -387,18 +312,16 @@ std::u16string WindowText(win::HWND hwnd) {
 }
 
 bool BindObject(win::HWND hwnd, void* object) {
-  return kiv::wintable::WithWindow(hwnd, false, [object](Window& w) {
-    w.object.store(object, std::memory_order_release);
+  return kiv::wintable::WithWindow(hwnd, false, [object](Window& w) KIV_TABLE_LOCKED {
+    w.object = object;
     return true;
   });
 }
 
 void* BoundObject(win::HWND hwnd) {
-  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd)) return own->object.load(std::memory_order_acquire);
-  auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
-  const Window* w = kiv::wintable::Lookup(t, hwnd);
-  return w != nullptr ? w->object.load(std::memory_order_acquire) : nullptr;
+  kiv::MutexLock guard(kiv::wintable::g_lock);
+  const Window* w = kiv::wintable::Lookup(kiv::wintable::Get(), hwnd);
+  return w != nullptr ? w->object : nullptr;
 }
 
 }  // namespace kiv::windows
@@ -465,11 +388,11 @@ BOOL DestroyWindow(HWND hwnd) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (w->destroying) return TRUE;
   std::vector<HWND> owned;
   {
+    kiv::MutexLock guard(kiv::wintable::g_lock);
+    if (w->destroying) return TRUE;
     auto& t = kiv::wintable::Get();
-    std::lock_guard guard(t.lock);
     for (const auto& [h, other] : t.windows)
       if (other->owner == hwnd && !other->destroying) owned.push_back(h);
   }
@@ -544,40 +467,17 @@ int GetClassName(HWND hwnd, LPWSTR buffer, int maxCount) {
 }
 
 HWND GetParent(HWND hwnd) {
-  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd)) return own->parent ? own->parent : own->owner;
   return kiv::wintable::WithWindow(hwnd, HWND(0), [](Window& w) { return w.parent ? w.parent : w.owner; });
 }
 
-HWND GetDlgItem(HWND dialog, int id) {
-  // A dialog of the calling thread answers from the thread's last answers while its children
-  // and their ids stay as they were (an id no other child has: the order of the children, which
-  // decides between equal ids, may change meanwhile).
-  if (const Window* own = kiv::wintable::OwnedByCaller(dialog)) {
-    const std::uint64_t version = own->childrenVersion.load(std::memory_order_acquire);
-    DlgItemAnswer* answer = dlgItemSlot(dialog, id);
-    if (answer != nullptr && answer->dialog == dialog && answer->id == id && answer->version == version)
-      return answer->item;
-    return findDlgItem(dialog, id, answer, version);
-  }
-  return findDlgItem(dialog, id, nullptr, 0);
-}
+HWND GetDlgItem(HWND dialog, int id) { return findDlgItem(dialog, id); }
 
 int GetDlgCtrlID(HWND hwnd) {
-  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd)) return static_cast<int>(own->id.load());
-  return kiv::wintable::WithWindow(hwnd, 0, [](Window& w) { return static_cast<int>(w.id); });
+  return kiv::wintable::WithWindow(hwnd, 0, [](Window& w) KIV_TABLE_LOCKED { return static_cast<int>(w.id); });
 }
 
 LONG GetWindowLong(HWND hwnd, int index) {
-  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd)) {
-    switch (index) {
-      case GWL_HWNDPARENT: return static_cast<LONG>(own->parent ? own->parent : own->owner);
-      case GWL_ID: return own->id.load();
-      case GWL_STYLE: return static_cast<LONG>(own->style.load());
-      case GWL_EXSTYLE: return static_cast<LONG>(own->exStyle.load());
-      default: break;  // the others are read under the lock
-    }
-  }
-  return kiv::wintable::WithWindow(hwnd, LONG(0), [index](Window& w) -> LONG {
+  return kiv::wintable::WithWindow(hwnd, LONG(0), [index](Window& w) KIV_TABLE_LOCKED -> LONG {
     switch (index) {
       case GWL_HWNDPARENT:
         return static_cast<LONG>(w.parent ? w.parent : w.owner);
@@ -599,15 +499,14 @@ LONG GetWindowLong(HWND hwnd, int index) {
 }
 
 LONG SetWindowLong(HWND hwnd, int index, LONG value) {
-  return kiv::wintable::WithWindow(hwnd, LONG(0), [index, value](Window& w) -> LONG {
+  return kiv::wintable::WithWindow(hwnd, LONG(0), [index, value](Window& w) KIV_TABLE_LOCKED -> LONG {
     switch (index) {
       case GWL_ID:
-        if (Window* parent = kiv::wintable::Lookup(kiv::wintable::Get(), w.parent)) kiv::wintable::ChildrenChanged(*parent);
-        return w.id.exchange(value);
+        return std::exchange(w.id, value);
       case GWL_STYLE:
-        return static_cast<LONG>(w.style.exchange(static_cast<DWORD>(value)));
+        return static_cast<LONG>(std::exchange(w.style, static_cast<DWORD>(value)));
       case GWL_EXSTYLE:
-        return static_cast<LONG>(w.exStyle.exchange(static_cast<DWORD>(value)));
+        return static_cast<LONG>(std::exchange(w.exStyle, static_cast<DWORD>(value)));
       case GWL_USERDATA:
         return static_cast<LONG>(std::exchange(w.userData, value));
       default:
@@ -621,12 +520,12 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   if (index != GWLP_USERDATA) return GetWindowLong(hwnd, index);
-  return kiv::wintable::WithWindow(hwnd, LONG_PTR(0), [](Window& w) { return LONG_PTR(w.userData); });
+  return kiv::wintable::WithWindow(hwnd, LONG_PTR(0), [](Window& w) KIV_TABLE_LOCKED { return LONG_PTR(w.userData); });
 }
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
   if (index != GWLP_USERDATA) return SetWindowLong(hwnd, index, static_cast<LONG>(value));
-  return kiv::wintable::WithWindow(hwnd, LONG_PTR(0), [value](Window& w) { return LONG_PTR(std::exchange(w.userData, value)); });
+  return kiv::wintable::WithWindow(hwnd, LONG_PTR(0), [value](Window& w) KIV_TABLE_LOCKED { return LONG_PTR(std::exchange(w.userData, value)); });
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
@@ -642,8 +541,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
-  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd)) return (own->style.load() & WS_DISABLED) ? FALSE : TRUE;
-  return kiv::wintable::WithWindow(hwnd, FALSE, [](Window& w) { return (w.style & WS_DISABLED) ? FALSE : TRUE; });
+  return kiv::wintable::WithWindow(hwnd, FALSE, [](Window& w) KIV_TABLE_LOCKED { return (w.style & WS_DISABLED) ? FALSE : TRUE; });
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
@@ -666,8 +564,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
 
 BOOL IsWindowVisible(HWND hwnd) {
   if (auto t = foreignTopLevel(hwnd)) return (t->style & WS_VISIBLE) ? TRUE : FALSE;
+  kiv::MutexLock guard(kiv::wintable::g_lock);
   auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
   for (HWND h = hwnd; h != 0;) {
     Window* w = kiv::wintable::Lookup(t, h);
     if (!w || !(w->style & WS_VISIBLE)) return FALSE;
@@ -678,7 +576,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 
 HWND SetFocus(HWND hwnd) {
   auto& q = kiv::msgq::Current();
-  if (hwnd != 0 && !kiv::wintable::OwnedByCaller(hwnd)) {
+  if (hwnd != 0) {
     auto w = ownWindow(hwnd);
     if (!w) return 0;
     if (!onCallingThread(*w)) {
@@ -735,7 +633,7 @@ HWND GetForegroundWindow() {
 
 BOOL SetForegroundWindow(HWND hwnd) {
   if (kiv::wintable::Find(hwnd)) {
-    const bool raised = kiv::wintable::WithWindow(hwnd, false, [](Window& w) {
+    const bool raised = kiv::wintable::WithWindow(hwnd, false, [](Window& w) KIV_TABLE_LOCKED {
       if (w.parent != 0) return false;
       w.zOrder = kiv::winreg::NextZOrder();
       return true;

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "platform/base/types.h"
-#include "windows/thread_queue.h"
+#include "queue/thread_queue.h"
 
 namespace kiv::transport {
 

@@ -1,6 +1,5 @@
 // Z-order, relations and coordinates of this process's windows, and the screen's size.
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <span>
 #include <utility>
@@ -9,8 +8,8 @@
 #include "platform/base/lasterror.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "windows/window_registry.h"
-#include "windows/window_table.h"
+#include "crossprocess/window_registry.h"
+#include "wintable/window_table.h"
 
 namespace {
 
@@ -21,68 +20,26 @@ constexpr int kScreenWidth = 240;
 constexpr int kScreenHeight = 320;
 
 // Top-level windows of this process, nearest the top first; the table locked by the caller.
-std::vector<HWND> topLevelLocked(kiv::wintable::Table& t) {
+std::vector<HWND> topLevelLocked(kiv::wintable::Table& t) KIV_TABLE_LOCKED {
   std::vector<const Window*> own;
   for (const auto& [h, w] : t.windows)
     if (w->parent == 0) own.push_back(w.get());
-  std::sort(own.begin(), own.end(), [](const Window* a, const Window* b) { return a->zOrder > b->zOrder; });
+  std::sort(own.begin(), own.end(), [](const Window* a, const Window* b) KIV_TABLE_LOCKED { return a->zOrder > b->zOrder; });
   std::vector<HWND> out;
   for (const Window* w : own) out.push_back(w->hwnd);
   return out;
 }
 
-// IsChild for windows of other threads, under the table's lock; out of line, so that IsChild's
-// walk through the caller's own windows stays lean.
-[[gnu::noinline]] BOOL isChildLocked(HWND parent, HWND hwnd) {
-  auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
-  const Window* w = kiv::wintable::Lookup(t, hwnd);
-  while (w != nullptr && w->parent != 0) {
-    if (w->parent == parent) return TRUE;
-    w = kiv::wintable::Lookup(t, w->parent);
-  }
-  return FALSE;
-}
-
-// The calling thread's own window and its ancestors, nearest first, found without the table's
-// lock (a window's parent is fixed at creation); empty when one of them is not the thread's own
-// or there are more than it holds. Their rectangles are read with the lock held.
-struct OwnChain {
-  std::array<const Window*, 8> windows;  // the first count of them
-  std::size_t count = 0;
-
-  explicit OwnChain(HWND hwnd) {
-    for (HWND h = hwnd; h != 0; h = windows[count - 1]->parent) {
-      const Window* w = kiv::wintable::OwnedByCaller(h);
-      if (w == nullptr || count == windows.size()) {
-        count = 0;
-        return;
-      }
-      windows[count++] = w;
-    }
-  }
-  bool empty() const { return count == 0; }
-  // The windows from the index on (the window itself at 0).
-  std::span<const Window* const> From(std::size_t index) const {
-    return std::span<const Window* const>(windows).subspan(std::min(index, count), count - std::min(index, count));
-  }
-};
-
 // Adds where the window's client area starts in its parent's client area; the table locked.
-void addClientOrigin(const Window& w, POINT& out) {
+void addClientOrigin(const Window& w, POINT& out) KIV_TABLE_LOCKED {
   const kiv::windows::FrameInsets frame = kiv::windows::FrameFor(w.style, w.parent == 0);
   out.x += w.bounds.left + frame.left;
   out.y += w.bounds.top + frame.top;
 }
 
-// Where the window's client area starts on the screen; the table locked by the caller. The
-// windows of a chain of the caller's own are taken from it, the others looked up.
-bool originLocked(kiv::wintable::Table& t, HWND hwnd, std::span<const Window* const> own, POINT& out) {
+// Where the window's client area starts on the screen; the table locked by the caller.
+bool originLocked(kiv::wintable::Table& t, HWND hwnd, POINT& out) KIV_TABLE_LOCKED {
   out = POINT{};
-  if (!own.empty()) {
-    for (const Window* w : own) addClientOrigin(*w, out);
-    return true;
-  }
   for (HWND h = hwnd; h != 0;) {
     const Window* w = kiv::wintable::Lookup(t, h);
     if (w == nullptr) return false;
@@ -90,19 +47,6 @@ bool originLocked(kiv::wintable::Table& t, HWND hwnd, std::span<const Window* co
     h = w->parent;
   }
   return true;
-}
-
-// Calls use(window) with the table locked and returns its result, as WithWindow does; a window
-// of the calling thread is found before the lock, without a search.
-template <class T, class Use>
-T withWindow(HWND hwnd, Window* own, T missing, Use&& use) {
-  if (own == nullptr) return kiv::wintable::WithWindow(hwnd, missing, std::forward<Use>(use));
-  std::lock_guard guard(kiv::wintable::Get().lock);
-  return use(*own);
-}
-template <class T, class Use>
-T withWindow(HWND hwnd, T missing, Use&& use) {
-  return withWindow(hwnd, kiv::wintable::OwnedByCaller(hwnd), missing, std::forward<Use>(use));
 }
 
 // What a window's new rectangle changed: told to the window once the table is unlocked.
@@ -116,7 +60,7 @@ struct Placement {
 };
 
 // Gives the window its rectangle in its parent's client area; the table locked by the caller.
-Placement placeLocked(Window& w, int x, int y, int width, int height) {
+Placement placeLocked(Window& w, int x, int y, int width, int height) KIV_TABLE_LOCKED {
   const RECT now{x, y, x + std::max(0, width), y + std::max(0, height)};
   const RECT before = std::exchange(w.bounds, now);
   Placement p{};
@@ -146,7 +90,7 @@ void tellPlaced(HWND hwnd, const Placement& p) {
 
 // Moves the window in the z-order; the table locked by the caller. True when a top-level
 // window moved (the process's published list changes).
-bool reorderLocked(kiv::wintable::Table& t, Window& w, HWND insertAfter) {
+bool reorderLocked(kiv::wintable::Table& t, Window& w, HWND insertAfter) KIV_TABLE_LOCKED {
   const HWND hwnd = w.hwnd;
   if (w.parent == 0) {
     if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) w.zOrder = kiv::winreg::NextZOrder();
@@ -178,7 +122,8 @@ bool reorderLocked(kiv::wintable::Table& t, Window& w, HWND insertAfter) {
 // SetWindowPos's change of the window's place in the z-order and of its rectangle, in one step;
 // the table locked by the caller. topLevelMoved (when given) tells whether a top-level window
 // moved in the z-order.
-Placement placeInTable(kiv::wintable::Table& t, Window& w, const kiv::windows::WindowPos& p, bool* topLevelMoved = nullptr) {
+Placement placeInTable(kiv::wintable::Table& t, Window& w, const kiv::windows::WindowPos& p,
+                       bool* topLevelMoved = nullptr) KIV_TABLE_LOCKED {
   if ((p.flags & SWP_NOZORDER) == 0) {
     const bool moved = reorderLocked(t, w, p.insertAfter);
     if (topLevelMoved != nullptr) *topLevelMoved = moved;
@@ -219,29 +164,27 @@ BOOL moveForeign(HWND hwnd, HWND insertAfter, int x, int y, UINT flags) {
 namespace kiv::windows {
 
 std::vector<win::HWND> OwnTopLevel() {
-  auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
-  return topLevelLocked(t);
+  kiv::MutexLock guard(kiv::wintable::g_lock);
+  return topLevelLocked(kiv::wintable::Get());
 }
 
 std::vector<win::HWND> ChildrenOf(win::HWND parent) {
-  auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
-  const Window* w = kiv::wintable::Lookup(t, parent);
+  kiv::MutexLock guard(kiv::wintable::g_lock);
+  const Window* w = kiv::wintable::Lookup(kiv::wintable::Get(), parent);
   return w != nullptr ? w->children : std::vector<win::HWND>();
 }
 
 bool ChildrenBeginWith(win::HWND parent, std::span<const win::HWND> first) {
-  return withWindow(parent, false, [first](Window& w) {
+  return kiv::wintable::WithWindow(parent, false, [first](Window& w) KIV_TABLE_LOCKED {
     return w.children.size() >= first.size() && std::equal(first.begin(), first.end(), w.children.begin());
   });
 }
 
 bool WindowRectIn(win::HWND hwnd, win::HWND to, win::RECT* rect) {
   if (rect == nullptr) return false;
-  if (const Window* own = kiv::wintable::OwnedByCaller(hwnd); own != nullptr && to != 0 && own->parent == to) {
-    std::lock_guard guard(kiv::wintable::Get().lock);
-    *rect = own->bounds;  // a child keeps its place in its parent's client area
+  if (const auto w = kiv::wintable::Find(hwnd); w != nullptr && to != 0 && w->parent == to) {
+    kiv::MutexLock guard(kiv::wintable::g_lock);
+    *rect = w->bounds;  // a child keeps its place in its parent's client area
     return true;
   }
   if (!win::GetWindowRect(hwnd, rect)) return false;
@@ -250,56 +193,9 @@ bool WindowRectIn(win::HWND hwnd, win::HWND to, win::RECT* rect) {
 }
 
 bool SetWindowPositions(std::span<const WindowPos> batch) {
-  // Child windows of the calling thread are placed under one lock; any other window (another
-  // thread's, a top-level one, one to be shown or hidden) takes the batch one SetWindowPos at a time.
-  constexpr std::size_t kInOneStep = 16;
-  std::array<Window*, kInOneStep> own;  // the first batch.size() of them filled
-  bool oneStep = batch.size() <= kInOneStep;
-  for (std::size_t i = 0; oneStep && i < batch.size(); ++i) {
-    own[i] = kiv::wintable::OwnedByCaller(batch[i].hwnd);
-    oneStep = own[i] != nullptr && own[i]->parent != 0 && (batch[i].flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) == 0;
-  }
-  if (!oneStep) {
-    bool all = true;
-    for (const WindowPos& p : batch) all = SetWindowPos(p.hwnd, p.insertAfter, p.x, p.y, p.width, p.height, p.flags) && all;
-    return all;
-  }
-  // A child has no frame: its client area's origin and size are its rectangle's, and nothing is
-  // published. What changed is told once the table is unlocked.
-  struct Told {
-    bool moved;
-    bool sized;
-    LPARAM place;  // as WM_MOVE carries it
-    LPARAM size;   // as WM_SIZE carries it
-  };
-  std::array<Told, kInOneStep> told;
-  {
-    auto& t = kiv::wintable::Get();
-    std::lock_guard guard(t.lock);
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      Window& w = *own[i];
-      const WindowPos& p = batch[i];
-      if ((p.flags & SWP_NOZORDER) == 0) reorderLocked(t, w, p.insertAfter);
-      told[i] = {};
-      if ((p.flags & (SWP_NOMOVE | SWP_NOSIZE)) == (SWP_NOMOVE | SWP_NOSIZE)) continue;
-      const RECT before = w.bounds;
-      const bool keepPlace = (p.flags & SWP_NOMOVE) != 0;
-      const bool keepSize = (p.flags & SWP_NOSIZE) != 0;
-      const int x = keepPlace ? before.left : p.x;
-      const int y = keepPlace ? before.top : p.y;
-      const int width = std::max(0, keepSize ? before.right - before.left : p.width);
-      const int height = std::max(0, keepSize ? before.bottom - before.top : p.height);
-      w.bounds = RECT{x, y, x + width, y + height};
-      told[i] = {x != before.left || y != before.top,
-                 width != before.right - before.left || height != before.bottom - before.top, packed(x, y),
-                 packed(width, height)};
-    }
-  }
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (told[i].moved) SendMessage(batch[i].hwnd, WM_MOVE, 0, told[i].place);
-    if (told[i].sized) SendMessage(batch[i].hwnd, WM_SIZE, 0, told[i].size);
-  }
-  return true;
+  bool all = true;
+  for (const WindowPos& p : batch) all = SetWindowPos(p.hwnd, p.insertAfter, p.x, p.y, p.width, p.height, p.flags) && all;
+  return all;
 }
 
 }  // namespace kiv::windows
@@ -307,8 +203,7 @@ bool SetWindowPositions(std::span<const WindowPos> batch) {
 namespace win {
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
-  Window* own = kiv::wintable::OwnedByCaller(hwnd);
-  if (own == nullptr && hwnd != 0 && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd))
+  if (hwnd != 0 && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd))
     return moveForeign(hwnd, insertAfter, x, y, flags);
   // The place in the z-order and the rectangle change in one step.
   struct Done {
@@ -316,7 +211,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     bool topLevelMoved = false;
     Placement placed;
   };
-  const Done done = withWindow(hwnd, own, Done{}, [&](Window& w) {
+  const Done done = kiv::wintable::WithWindow(hwnd, Done{}, [&](Window& w) KIV_TABLE_LOCKED {
     Done d{true, false, {}};
     d.placed = placeInTable(kiv::wintable::Get(), w, {hwnd, insertAfter, x, y, width, height, flags}, &d.topLevelMoved);
     return d;
@@ -330,7 +225,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
-  const std::optional<Placement> placed = withWindow(hwnd, std::optional<Placement>(), [&](Window& w) {
+  const std::optional<Placement> placed = kiv::wintable::WithWindow(hwnd, std::optional<Placement>(), [&](Window& w) KIV_TABLE_LOCKED {
     return std::optional(placeLocked(w, x, y, width, height));
   });
   if (!placed) return FALSE;
@@ -339,17 +234,16 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-  const OwnChain own(hwnd);
-  if (own.empty() && hwnd != 0 && !kiv::winreg::IsOwn(hwnd)) {
+  if (hwnd != 0 && !kiv::winreg::IsOwn(hwnd)) {
     if (auto top = kiv::winreg::FindTopLevel(hwnd)) {
       if (!rect) return FALSE;
       *rect = top->bounds;
       return TRUE;
     }
   }
+  kiv::MutexLock guard(kiv::wintable::g_lock);
   auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
-  const Window* w = own.empty() ? kiv::wintable::Lookup(t, hwnd) : own.windows[0];
+  const Window* w = kiv::wintable::Lookup(t, hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
@@ -357,14 +251,14 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   if (!rect) return FALSE;
   // Children keep their place in the parent's client area; the result is on the screen.
   POINT origin{};
-  if (!originLocked(t, w->parent, own.From(1), origin)) origin = POINT{};
+  if (!originLocked(t, w->parent, origin)) origin = POINT{};
   *rect = RECT{w->bounds.left + origin.x, w->bounds.top + origin.y, w->bounds.right + origin.x,
                w->bounds.bottom + origin.y};
   return TRUE;
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
-  return withWindow(hwnd, FALSE, [rect](Window& w) {
+  return kiv::wintable::WithWindow(hwnd, FALSE, [rect](Window& w) KIV_TABLE_LOCKED {
     if (!rect) return FALSE;
     const kiv::windows::FrameInsets frame = kiv::windows::FrameFor(w.style, w.parent == 0);
     *rect = RECT{0, 0, std::max(0, w.bounds.right - w.bounds.left - frame.left - frame.right),
@@ -374,8 +268,8 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 }
 
 HWND GetWindow(HWND hwnd, UINT command) {
+  kiv::MutexLock guard(kiv::wintable::g_lock);
   auto& t = kiv::wintable::Get();
-  std::lock_guard guard(t.lock);
   const Window* w = kiv::wintable::Lookup(t, hwnd);
   if (w == nullptr) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -401,24 +295,23 @@ HWND GetWindow(HWND hwnd, UINT command) {
 }
 
 BOOL IsChild(HWND parent, HWND hwnd) {
-  // Up through the calling thread's own windows without the lock, the rest of the way under it.
-  for (const Window* own = kiv::wintable::OwnedByCaller(hwnd); own != nullptr; own = kiv::wintable::OwnedByCaller(hwnd)) {
-    if (own->parent == 0) return FALSE;
-    if (own->parent == parent) return TRUE;
-    hwnd = own->parent;
+  kiv::MutexLock guard(kiv::wintable::g_lock);
+  auto& t = kiv::wintable::Get();
+  const Window* w = kiv::wintable::Lookup(t, hwnd);
+  while (w != nullptr && w->parent != 0) {
+    if (w->parent == parent) return TRUE;
+    w = kiv::wintable::Lookup(t, w->parent);
   }
-  return isChildLocked(parent, hwnd);
+  return FALSE;
 }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
-  const OwnChain ownFrom(from);
-  const OwnChain ownTo(to);
   POINT a{};
   POINT b{};
   {
+    kiv::MutexLock guard(kiv::wintable::g_lock);
     auto& t = kiv::wintable::Get();
-    std::lock_guard guard(t.lock);
-    if ((from != 0 && !originLocked(t, from, ownFrom.From(0), a)) || (to != 0 && !originLocked(t, to, ownTo.From(0), b))) {
+    if ((from != 0 && !originLocked(t, from, a)) || (to != 0 && !originLocked(t, to, b))) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return 0;
     }

@@ -2,8 +2,8 @@
 // systems from 6.2 on draw a thin visible border inside a wide invisible one.
 #include "platform/machine/system_info.h"
 #include "platform/windows/windows.h"
-#include "windows/window_registry.h"
-#include "windows/window_table.h"
+#include "crossprocess/window_registry.h"
+#include "wintable/window_table.h"
 
 namespace kiv::windows {
 namespace {
@@ -26,8 +26,10 @@ FrameInsets FrameFor(win::DWORD style, bool topLevel) {
 }
 
 FrameInsets FrameOf(win::HWND hwnd) {
-  if (const auto* own = kiv::wintable::OwnedByCaller(hwnd)) return FrameFor(own->style, own->parent == 0);
-  if (auto w = kiv::wintable::Find(hwnd)) return FrameFor(w->style, w->parent == 0);
+  if (auto w = kiv::wintable::Find(hwnd)) {
+    kiv::MutexLock guard(kiv::wintable::g_lock);
+    return FrameFor(w->style, w->parent == 0);
+  }
   if (hwnd == 0 || kiv::winreg::IsOwn(hwnd)) return {};
   if (auto t = kiv::winreg::FindTopLevel(hwnd)) return FrameFor(t->style, true);
   return {};

@@ -1,11 +1,12 @@
 #include "platform/windows/timers.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
-#include "windows/thread_queue.h"
-#include "windows/window_table.h"
+#include "queue/thread_queue.h"
+#include "wintable/window_table.h"
 
 namespace {
 
@@ -29,13 +30,14 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapseMs, TIMERPROC proc) {
   auto q = queueFor(hwnd);
   if (!q) return 0;
   elapseMs = std::clamp(elapseMs, kMinimumElapseMs, kMaximumElapseMs);
-  std::lock_guard guard(q->mutex);
+  kiv::MutexLock guard(q->mutex);
   if (hwnd == 0) {
     // A new id that no thread timer of this thread has.
-    auto taken = [&](UINT candidate) {
+    auto taken = [&](UINT candidate) KIV_REQUIRES(q->mutex) {
       return std::any_of(q->timers.begin(), q->timers.end(),
                          [&](const kiv::msgq::Timer& t) { return t.hwnd == 0 && t.id == candidate; });
     };
+    assert(q->Owned());
     do {
       id = q->nextTimerId++;
     } while (id == 0 || taken(id));
@@ -54,7 +56,7 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapseMs, TIMERPROC proc) {
 BOOL KillTimer(HWND hwnd, UINT id) {
   auto q = queueFor(hwnd);
   if (!q) return FALSE;
-  std::lock_guard guard(q->mutex);
+  kiv::MutexLock guard(q->mutex);
   auto removed = std::erase_if(q->timers, [&](const kiv::msgq::Timer& t) { return t.hwnd == hwnd && t.id == id; });
   return removed ? TRUE : FALSE;
 }

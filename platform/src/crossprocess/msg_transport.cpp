@@ -1,4 +1,4 @@
-#include "windows/msg_transport.h"
+#include "crossprocess/msg_transport.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,8 +22,8 @@
 #include "platform/base/lasterror.h"
 #include "platform/base/unique_fd.h"
 #include "platform/machine/machine.h"
-#include "windows/window_registry.h"
-#include "windows/window_table.h"
+#include "crossprocess/window_registry.h"
+#include "wintable/window_table.h"
 
 namespace kiv::transport {
 namespace {
@@ -393,7 +393,7 @@ class ClientConn : public kiv::msgq::ReplySource {
 
   static void complete(kiv::msgq::ReplyWait& reply, win::LRESULT result, DWORD error) {
     auto& q = kiv::msgq::Current();
-    std::lock_guard guard(q.mutex);
+    kiv::MutexLock guard(q.mutex);
     if (reply.abandoned) return;
     reply.done = true;
     reply.result = result;
@@ -527,7 +527,7 @@ DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lP
   const auto guardUntil = std::chrono::steady_clock::now() + kPostAckGuard;
   for (;;) {
     {
-      std::lock_guard guard(kiv::msgq::Current().mutex);
+      kiv::MutexLock guard(kiv::msgq::Current().mutex);
       if (reply->done) break;
     }
     int left = hostMsLeft(guardUntil);

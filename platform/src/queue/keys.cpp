@@ -10,7 +10,7 @@
 #include "platform/windows/hotkeys.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "windows/thread_queue.h"
+#include "queue/thread_queue.h"
 
 namespace kiv::keys {
 namespace {

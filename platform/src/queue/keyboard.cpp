@@ -8,7 +8,7 @@
 #include "platform/windows/hotkeys.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "windows/window_registry.h"
+#include "crossprocess/window_registry.h"
 
 namespace kiv::keyboard {
 namespace {

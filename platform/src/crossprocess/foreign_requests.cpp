@@ -1,4 +1,4 @@
-#include "windows/foreign_requests.h"
+#include "crossprocess/foreign_requests.h"
 
 #include <cstdint>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "windows/window_registry.h"
+#include "crossprocess/window_registry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,12 +18,12 @@
 #include <thread>
 
 #include "base/byte_codec.h"
-#include "windows/msg_transport.h"
+#include "crossprocess/msg_transport.h"
 #include "platform/base/unique_fd.h"
 #include "process/process_identity.h"
 #include "machine/run_paths.h"
 #include "platform/machine/machine.h"
-#include "windows/window_table.h"
+#include "wintable/window_table.h"
 
 namespace kiv::winreg {
 namespace {
@@ -378,8 +378,8 @@ namespace {
 // This process's top-level windows as they stand.
 std::vector<TopLevel> ownTopLevel() {
   std::vector<TopLevel> own;
+  kiv::MutexLock guard(kiv::wintable::g_lock);
   auto& table = kiv::wintable::Get();
-  std::lock_guard guard(table.lock);
   for (const auto& [hwnd, w] : table.windows) {
     if (w->parent != 0 || w->destroying) continue;
     own.push_back(TopLevel{hwnd, kiv::procid::Self().pid, w->tid, w->style, w->zOrder, w->className, w->title, w->bounds});

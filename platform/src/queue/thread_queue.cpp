@@ -1,0 +1,288 @@
+#include "queue/thread_queue.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/clock/clock.h"
+#include "platform/windows/message_trace.h"
+#include "platform/base/lasterror.h"
+#include "platform/windows/windows.h"
+#include "crossprocess/foreign_requests.h"
+#include "wintable/window_table.h"
+
+namespace kiv::msgq {
+namespace {
+
+constexpr std::uint64_t kHungAfterMs = 5000;
+
+struct Registry {
+  std::mutex lock;
+  std::unordered_map<win::DWORD, std::weak_ptr<ThreadQueue>> queues;
+};
+Registry& registry() {
+  static Registry* r = new Registry;
+  return *r;
+}
+
+// The calling thread's queue once it has one.
+thread_local ThreadQueue* t_current = nullptr;
+
+// Ends the thread's queue with the thread.
+struct Holder {
+  std::shared_ptr<ThreadQueue> queue;
+  ~Holder() {
+    if (queue) queue->Shutdown();
+    t_current = nullptr;
+  }
+};
+thread_local Holder t_holder;
+thread_local kiv::messages::MessageTrace t_trace;
+
+void deliver(ThreadQueue& q, SentMessage& s) {
+  const std::shared_ptr<kiv::wintable::Window> w = kiv::wintable::Find(s.hwnd);
+  if (!w || w->tid != q.tid()) {
+    s.complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
+    return;
+  }
+  win::LPARAM lParam = s.lParam;
+  win::COPYDATASTRUCT data;
+  std::optional<kiv::messages::PointerParam> token;
+  if (s.copyData) {
+    data.dwData = s.copyData->value;
+    data.cbData = static_cast<win::DWORD>(s.copyData->bytes.size());
+    data.lpData = s.copyData->bytes.empty() ? nullptr : s.copyData->bytes.data();
+    token.emplace(&data);
+    lParam = token->value();
+  }
+  win::LRESULT result;
+  std::optional<win::LRESULT> request;
+  if (s.foreign) request = kiv::windows::AnswerForeignRequest(s.hwnd, s.message, s.wParam, s.lParam);
+  if (request) {
+    result = *request;
+  } else {
+    ForeignScope scope(s.foreign, token ? static_cast<win::HANDLE>(token->value()) : 0);
+    result = CallWindow(s.hwnd, s.message, s.wParam, lParam);
+  }
+  s.complete(result, 0);
+}
+
+}  // namespace
+
+ThreadQueue::ThreadQueue(win::DWORD tid) : tid_(tid), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  kiv::MutexLock guard(mutex);
+  lastLookMs_ = kiv::clock::NowMs();
+}
+
+bool ThreadQueue::Owned() const { return this == t_current; }
+
+bool ThreadQueue::Post(const win::MSG& msg, const std::function<void()>& acknowledge) {
+  kiv::MutexLock guard(mutex);
+  if (!alive_) return false;
+  posted.push_back(msg);
+  if (acknowledge) acknowledge();
+  WakeLocked();
+  return true;
+}
+
+bool ThreadQueue::PostAll(std::span<const win::MSG> messages) {
+  kiv::MutexLock guard(mutex);
+  if (!alive_) return false;
+  posted.append(messages);
+  WakeLocked();
+  return true;
+}
+
+bool ThreadQueue::Send(std::shared_ptr<SentMessage> message) {
+  kiv::MutexLock guard(mutex);
+  if (!alive_) return false;
+  sent.push_back(std::move(message));
+  WakeLocked();
+  return true;
+}
+
+void ThreadQueue::WakeLocked() {
+  if (!waiting_) return;
+  waiting_ = false;
+  std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_.get(), &one, sizeof one);
+}
+
+void ThreadQueue::MarkLookLocked() { lastLookMs_ = kiv::clock::NowMs(); }
+
+bool ThreadQueue::Wait(std::uint64_t deadline, int fd) {
+  assert(Owned());
+  std::erase_if(links_, [](const auto& link) { return link->closed(); });
+  std::vector<std::shared_ptr<IncomingLink>> links = links_;
+  waiting_ = true;
+  lastLookMs_ = kiv::clock::NowMs();
+  mutex.unlock();
+  std::vector<pollfd> fds;
+  fds.reserve(2 + links.size());
+  fds.push_back({wake_.get(), POLLIN, 0});
+  if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+  const std::size_t firstLink = fds.size();
+  for (const auto& link : links) fds.push_back({link->fd(), POLLIN, 0});
+  int n = kiv::clock::Poll(fds.data(), fds.size(), deadline);
+  if (n > 0 && (fds[0].revents & POLLIN)) {
+    std::uint64_t drained;
+    [[maybe_unused]] ssize_t r = ::read(wake_.get(), &drained, sizeof drained);
+  }
+  mutex.lock();
+  waiting_ = false;
+  lastLookMs_ = kiv::clock::NowMs();
+  const bool fdReady = n > 0 && fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  // Links with bytes, or all of them when the listener left one to us meanwhile.
+  if (std::exchange(linkLeftToUs_, false)) {
+    links = links_;
+  } else {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < links.size(); ++i)
+      if (n > 0 && fds[firstLink + i].revents != 0) links[kept++] = links[i];
+    links.resize(kept);
+  }
+  if (!links.empty()) {
+    mutex.unlock();
+    for (const auto& link : links) link->Serve();
+    mutex.lock();
+  }
+  return fdReady;
+}
+
+void ThreadQueue::AddLink(std::shared_ptr<IncomingLink> link) {
+  kiv::MutexLock guard(mutex);
+  if (!alive_) return;
+  links_.push_back(std::move(link));
+  WakeLocked();  // a waiting thread polls the new link from its next wait on
+}
+
+void ThreadQueue::RemoveLink(const IncomingLink* link) {
+  kiv::MutexLock guard(mutex);
+  std::erase_if(links_, [link](const auto& l) { return l.get() == link; });
+}
+
+bool ThreadQueue::LeaveLinkToWaiter() {
+  kiv::MutexLock guard(mutex);
+  if (!waiting_) return false;
+  linkLeftToUs_ = true;
+  return true;
+}
+
+bool ThreadQueue::DeliverSentLocked() {
+  assert(Owned());
+  bool any = false;
+  while (!sent.empty()) {
+    auto s = std::move(sent.front());
+    sent.pop_front();
+    mutex.unlock();
+    deliver(*this, *s);
+    mutex.lock();
+    any = true;
+  }
+  return any;
+}
+
+bool ThreadQueue::WaitForReply(ReplyWait& reply, std::uint64_t deadline, win::UINT flags, ReplySource* source) {
+  assert(Owned());
+  kiv::UniqueLock lock(mutex);
+  for (;;) {
+    if (reply.done) return true;
+    if (!(flags & win::SMTO_BLOCK) && DeliverSentLocked()) continue;
+    if (kiv::clock::NowMs() >= deadline) {
+      reply.abandoned = true;
+      return false;
+    }
+    if (Wait(deadline, source ? source->fd() : -1)) {
+      lock.unlock();
+      source->OnReadable();
+      lock.lock();
+    }
+  }
+}
+
+bool ThreadQueue::IsHung() const {
+  kiv::MutexLock guard(mutex);
+  return !waiting_ && !idleInGetMessage && kiv::clock::NowMs() > lastLookMs_ + kHungAfterMs;
+}
+
+void ThreadQueue::Shutdown() {
+  std::deque<std::shared_ptr<SentMessage>> pending;
+  {
+    kiv::MutexLock guard(mutex);
+    alive_ = false;
+    links_.clear();
+    pending.swap(sent);
+    posted.clear();
+    timers.clear();
+  }
+  for (auto& s : pending) s->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
+  {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    r.queues.erase(tid_);
+  }
+  ForgetThreadWindows(tid_);
+}
+
+std::shared_ptr<ThreadQueue> CurrentShared() {
+  if (!t_holder.queue) {
+    auto q = std::make_shared<ThreadQueue>(static_cast<win::DWORD>(::syscall(SYS_gettid)));
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    r.queues[q->tid()] = q;
+    t_holder.queue = q;
+    t_current = q.get();
+  }
+  return t_holder.queue;
+}
+
+ThreadQueue& Current() {
+  if (ThreadQueue* q = t_current) return *q;
+  return *CurrentShared();
+}
+
+ThreadQueue* CurrentIfAny() { return t_current; }
+
+std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
+  Registry& r = registry();
+  std::lock_guard guard(r.lock);
+  auto it = r.queues.find(tid);
+  return it == r.queues.end() ? nullptr : it->second.lock();
+}
+
+win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  if (t_trace) t_trace(hwnd, message, wParam, lParam);
+  return CallWindowUntraced(hwnd, message, wParam, lParam);
+}
+
+void TraceSent(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  t_trace(hwnd, message, wParam, lParam);
+}
+
+win::LRESULT CallWindowUntraced(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  // The reference keeps the procedure alive should the call replace it or end the window.
+  const std::shared_ptr<const kiv::wintable::WindowProc> proc = kiv::wintable::ProcOf(hwnd);
+  return proc && *proc ? (*proc)(hwnd, message, wParam, lParam) : 0;
+}
+
+void TraceTaken(const win::MSG& msg) {
+  if (t_trace && msg.message != win::WM_QUIT) t_trace(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
+
+thread_local bool t_foreign = false;
+thread_local win::HANDLE t_ownToken = 0;
+
+}  // namespace kiv::msgq
+
+namespace kiv::messages {
+
+void SetMessageTrace(MessageTrace trace) {
+  kiv::msgq::t_trace = std::move(trace);
+}
+
+}  // namespace kiv::messages
