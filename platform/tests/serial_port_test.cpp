@@ -310,6 +310,15 @@ TEST_F(SerialPort, EventWaitsSeeLineChangesAndEndOnANewMask) {
   EXPECT_EQ(events, win::EV_RXCHAR);
 }
 
+// A wait begun after the mask was cleared could never end: it fails at once, so a watcher whose
+// owner cleared the mask just before the watcher began to wait still ends.
+TEST_F(SerialPort, AnEventWaitWithNothingMaskedFailsAtOnce) {
+  ASSERT_TRUE(win::SetCommMask(port_, 0));
+  win::DWORD events = 0;
+  EXPECT_FALSE(win::WaitCommEvent(port_, &events, nullptr));
+  EXPECT_EQ(win::GetLastError(), static_cast<win::DWORD>(win::ERROR_INVALID_PARAMETER));
+}
+
 // A line watcher's event wait and transfers on the same port wait for line changes at the same
 // time: no wait takes a change away from another, so the watcher sees every DSR change while
 // reads come and go beside it.

@@ -331,6 +331,9 @@ win::BOOL SerialPort::WaitEvent(DWORD* events) {
     std::lock_guard lock(mutex_);
     mask = mask_;
     changes = maskChanges_;
+    // Nothing masked, no event can end the wait: an owner that clears the mask to end its
+    // watcher's wait may do so before that wait has begun.
+    if (mask == 0) return Fail(win::ERROR_INVALID_PARAMETER);
     waiters_.insert(woken.get());
   }
   struct Leave {
