@@ -13,7 +13,7 @@ PACKAGES=(
   barcode zint libzint-dev libzbar-dev libzxing-dev
   libemf-dev zbar-tools librsvg2-bin emf2svg
   libgcab-dev gcab cabextract
-  clang-14 libclang-rt-14-dev
+  libclang-rt-14-dev
   libsdl2-dev xvfb xdotool x11-utils
 )
 
