@@ -178,7 +178,6 @@ void Dispatch(std::uint32_t code32, std::uint8_t* in, std::uint32_t inSize, std:
       if (!r.Fits(kOptions, 4)) return;
       std::lock_guard guard(d.settingsLock);
       d.options = r.InAs<LzrOptions>(0);
-      d.optionChanges.fetch_add(1, std::memory_order_release);
       r.OutResult(lzr::kOk);
       return;
     }

@@ -76,9 +76,6 @@ struct Driver {
   // Settings.
   std::mutex settingsLock;
   LzrOptions options;
-  // Moves (under settingsLock) with every write of options, so that the scanning thread copies
-  // them only after a change.
-  std::atomic<std::uint32_t> optionChanges{0};
   LzrCustomise customise;
   std::array<PluginCodeOption, lzr::kPluginCodes> pluginCodes{};
   lzr::PluginReturns pluginReturns{};
@@ -139,7 +136,6 @@ struct Driver {
   // Owned by the scanning thread.
   ScanBuffer scan{};
   LzrOptions scanOptions;  // the options as they stood for the scan being handled
-  std::uint32_t scanOptionChanges = 0;  // optionChanges when scanOptions were copied
   RepeatRecord repeat;
   lzr::AppendBuffer append;
   std::uint32_t status = 0;

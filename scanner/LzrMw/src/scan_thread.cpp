@@ -133,10 +133,9 @@ bool ScanOnce(Driver& d, Read& r) {
     return false;
   }
   // A change by control code 4 counts from this scan on.
-  if (const std::uint32_t changes = d.optionChanges.load(std::memory_order_acquire); changes != d.scanOptionChanges) {
+  {
     std::lock_guard guard(d.settingsLock);
     d.scanOptions = d.options;
-    d.scanOptionChanges = changes;
   }
   const bool triggerMode = d.scanOptions.readMode == 1 && !IsProgramScan(d);
   if (triggerMode && !TriggerHeld(d.scanOptions)) {
@@ -207,7 +206,6 @@ void RunScan(Driver& d) {
   {
     std::lock_guard guard(d.settingsLock);
     d.scanOptions = d.options;
-    d.scanOptionChanges = d.optionChanges.load(std::memory_order_relaxed);
   }
   if (d.scanOptions.multiStep == 0) {
     std::lock_guard guard(d.multiLock);

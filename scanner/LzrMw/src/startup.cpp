@@ -166,7 +166,6 @@ bool Start(win::HINSTANCE instance) {
     // decodes widths without a session.
     std::lock_guard guard(d.settingsLock);
     d.options = image.options;
-    d.optionChanges.fetch_add(1, std::memory_order_release);
     d.customise = image.customise;
     ApplySettingsToDecoder();
   }
