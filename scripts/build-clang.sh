@@ -11,7 +11,9 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# A check build: the analysis needs no optimiser and no debug info.
 cmake -S "$top" -B "$bd" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_CXX_FLAGS="-Werror=thread-safety" "${launcher[@]}" >/dev/null
 if (($#)); then
   cmake --build "$bd" -j"${KIV_JOBS:-$(nproc)}" --target "$@"
