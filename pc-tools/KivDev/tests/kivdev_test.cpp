@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../../platform/tests/bmp_writer.h"
 #include "../../../platform/tests/png_compare.h"
 #include "../../../platform/tests/program_runs.h"
 #include "../../../platform/tests/temp_machine.h"
@@ -29,35 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A 24-bit bitmap file whose pixel colour comes from its position (0x00RRGGBB).
-template <typename Colour>
-void WriteBmp(const fs::path& file, int width, int height, Colour colour) {
-  const int stride = (width * 3 + 3) & ~3;
-  std::string bytes(54 + static_cast<std::size_t>(stride) * height, '\0');
-  const auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(bytes.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  bytes[26] = 1;
-  bytes[28] = 24;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t c = colour(x, height - 1 - y);
-      const std::size_t at = 54 + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3;
-      bytes[at] = static_cast<char>(c & 0xFF);
-      bytes[at + 1] = static_cast<char>(c >> 8 & 0xFF);
-      bytes[at + 2] = static_cast<char>(c >> 16 & 0xFF);
-    }
-  }
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+using kiv::testing::WriteBmp;
 
 TEST(KivDevClock, TheDateFollowsTheFormatAndTheTimeHasNoSeconds) {
   struct Case {
