@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../../../platform/tests/bmp_writer.h"
-#include "../../../platform/tests/png_compare.h"
+#include "../../../platform/tests/golden_picture.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "platform/drawing/canvas.h"
 #include "platform/paint/paint.h"
@@ -82,24 +82,11 @@ class NaviWindows : public kiv::testing::TempMachine {
     return lines;
   }
 
-  // The window's picture, painted at the screen's corner, is the golden one of that name; the
-  // picture, for closer looks.
+  // The window's picture is the golden one of that name; the picture, for closer looks.
   kiv::canvas::Canvas ExpectGoldenPicture(win::HWND window, const char* name) {
-    win::RECT r;
-    win::GetWindowRect(window, &r);
-    win::SetWindowPos(window, 0, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-    kiv::canvas::Canvas canvas(r.right - r.left, r.bottom - r.top);
-    kiv::paint::PaintWindow(window, canvas);
-    win::SetWindowPos(window, 0, r.left, r.top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-    const fs::path shot = root_ / name;
-    canvas.WritePng(shot);
-    const fs::path golden = fs::path(std::getenv("KIV_SOURCE_DIR")) / "pc-tools/KivNavi/tests/golden" / name;
-    if (const char* write = std::getenv("KIV_WRITE_GOLDEN"))
-      fs::copy_file(shot, fs::path(write) / name, fs::copy_options::overwrite_existing);
-    const long differing = kiv::testing::DifferingPixels(shot, golden);
-    EXPECT_GE(differing, 0) << name << " not comparable";
-    EXPECT_LE(differing, (r.right - r.left) * (r.bottom - r.top) / 100) << name;
-    return canvas;
+    kiv::canvas::Canvas picture = kiv::testing::WindowPicture(window);
+    kiv::testing::ExpectGoldenPicture(picture, root_, "pc-tools/KivNavi/tests/golden", name);
+    return picture;
   }
 
   win::HWND helper_ = 0;

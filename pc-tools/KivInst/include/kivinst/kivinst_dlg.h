@@ -16,7 +16,7 @@ namespace kiv::inst {
 
 // Step commands the dialog posts to itself.
 enum StepCommand : win::WORD {
-  kCancel = 1008,
+  kCancel = 1008,  // the CANCEL button
   kOpen = 1012,
   kClose = 1013,
   kGetFileInfo1 = 1014,
@@ -62,7 +62,7 @@ class CKivInstDlg {
   Mode mode_;
   kiv::kivzly::CKivZLY zly_;
   win::HWND hwnd_ = 0;
-  win::HWND status_ = 0, fileName_ = 0, percent_ = 0, cancel_ = 0;
+  win::HWND cancel_ = 0;
   win::UINT linkMessage_ = 0;
   std::u16string language_;
   std::u16string system_;
