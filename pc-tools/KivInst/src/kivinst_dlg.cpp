@@ -125,7 +125,7 @@ void CKivInstDlg::OnInitDialog() {
   if (g_bStacklog) log_class_start(kTrace, __LINE__, this, u"CKivInstDlg::OnInitDialog", u"%d", mode_.step);
   linkMessage_ = win::RegisterWindowMessage(u"KIVHINST_ZLYLIB");
   win::SetWindowText(hwnd_, Message(15002).c_str());
-  cancel_ = win::GetDlgItem(hwnd_, kCancelButton);
+  cancel_ = win::GetDlgItem(hwnd_, kCancel);
   ShowCancel(false);
   previousStatus_ = previousFunction_ = 0;
   // A script named on the command line gets the values of the last device report fetched; a

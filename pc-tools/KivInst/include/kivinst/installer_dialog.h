@@ -9,7 +9,6 @@
 
 namespace kiv::inst {
 
-inline constexpr win::UINT kInstallerTemplateId = 102;
 inline constexpr int kProgressBar = 1005;
 inline constexpr int kFileName = 1006;
 inline constexpr int kCancelButton = 1008;

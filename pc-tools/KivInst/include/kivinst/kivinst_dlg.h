@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kivinst/device_setup.h"
+#include "kivinst/installer_dialog.h"
 #include "kivzly/kiv_zly.h"
 #include "platform/base/types.h"
 
@@ -16,7 +17,7 @@ namespace kiv::inst {
 
 // Step commands the dialog posts to itself.
 enum StepCommand : win::WORD {
-  kCancel = 1008,  // the CANCEL button
+  kCancel = kCancelButton,
   kOpen = 1012,
   kClose = 1013,
   kGetFileInfo1 = 1014,
