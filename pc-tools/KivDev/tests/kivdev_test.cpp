@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../../../platform/tests/bmp_writer.h"
-#include "../../../platform/tests/png_compare.h"
+#include "../../../platform/tests/golden_picture.h"
 #include "../../../platform/tests/program_runs.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "platform/drawing/canvas.h"
@@ -161,7 +161,6 @@ TEST_F(KivDevBar, TheBarsPictureEqualsTheGoldenOne) {
   kiv::clock::SetLocalStart("2026-12-17T09:05:30");
   kiv::canvas::SetScreenKind(kiv::canvas::ScreenKind::Pixels);
   CKivDevDlg bar(u"C:\\Kiv\\VUVUDUZ");
-  const fs::path shot = root_ / "bar.png";
   // White pixels of the battery and wireless icons let the bar show through; the key is opaque.
   win::COLORREF batteryWhite = 0, batteryGreen = 0, wlanWhite = 0, keyPixel = 0;
   const win::UINT setIcon = win::RegisterWindowMessage(u"KIVDEV_SET_ICON_ENABLED");
@@ -172,7 +171,7 @@ TEST_F(KivDevBar, TheBarsPictureEqualsTheGoldenOne) {
     win::SendMessage(bar.Window(), setIcon, 0, 1);
     kiv::canvas::Canvas canvas(240, 20);
     kiv::paint::PaintWindow(bar.Window(), canvas);
-    canvas.WritePng(shot);
+    kiv::testing::ExpectGoldenPicture(canvas, root_, "pc-tools/KivDev/tests/golden", "bar.png");
     batteryWhite = canvas.GetPixel(21, 3);
     batteryGreen = canvas.GetPixel(21, 8);
     wlanWhite = canvas.GetPixel(3, 3);
@@ -189,11 +188,6 @@ TEST_F(KivDevBar, TheBarsPictureEqualsTheGoldenOne) {
   EXPECT_EQ(wlanWhite, background);
   EXPECT_NE(batteryGreen, background);
   EXPECT_EQ(keyPixel, win::RGB(0xF0, 0xE0, 0x40)) << "the key icon is copied as it is";
-  const fs::path golden = fs::path(std::getenv("KIV_SOURCE_DIR")) / "pc-tools/KivDev/tests/golden/bar.png";
-  if (const char* write = std::getenv("KIV_WRITE_GOLDEN")) fs::copy_file(shot, fs::path(write) / "bar.png", fs::copy_options::overwrite_existing);
-  const long differing = kiv::testing::DifferingPixels(shot, golden);
-  EXPECT_GE(differing, 0) << "not comparable";
-  EXPECT_LE(differing, 240 * 20 / 100);
 }
 
 }  // namespace
