@@ -20,6 +20,7 @@
 #include "kivnavi/kivnavi_dlg.h"
 #include "platform/clock/clock.h"
 #include "platform/text/text.h"
+#include "platform/controls/button.h"
 #include "platform/controls/dialog.h"
 #include "platform/windows/msgbox.h"
 #include "platform/windows/messages.h"
@@ -226,7 +227,10 @@ TEST_F(NaviWindows, AMessageWindowShowsForThreeSecondsOrUntilItsButtonAndThenIts
       shown = window;
       win::RECT r;
       if (elapsed == 2000 && win::GetWindowRect(window, &r)) topWhileShown = r.top;
-      if (elapsed == 10000) win::PostMessage(window, win::WM_COMMAND, kCloseButton, 0);
+      // A click on the image button closes the window (the command itself later, so that a
+      // click that closes nothing fails the case instead of keeping it waiting).
+      if (elapsed == 10000) win::PostMessage(win::GetDlgItem(window, kCloseButton), win::BM_CLICK, 0, 0);
+      if (elapsed == 12000) win::PostMessage(window, win::WM_COMMAND, kCloseButton, 0);
     });
     std::u16string path = u"C:\\" + kiv::text::Utf8ToUtf16(c.file);
     for (char16_t& ch : path) ch = ch == u'/' ? u'\\' : ch;
@@ -237,6 +241,7 @@ TEST_F(NaviWindows, AMessageWindowShowsForThreeSecondsOrUntilItsButtonAndThenIts
     EXPECT_EQ(topWhileShown, screenBottom - 224);
     if (c.button) {
       EXPECT_GE(took, 10000u);
+      EXPECT_LT(took, 12000u) << "the click did not close it";
     } else {
       EXPECT_LE(took, 3200u);
       EXPECT_GE(took, 3000u);
