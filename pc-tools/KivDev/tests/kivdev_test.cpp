@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "../../../platform/tests/png_compare.h"
+#include "../../../platform/tests/bmp_writer.h"
+#include "../../../platform/tests/golden_picture.h"
 #include "../../../platform/tests/program_runs.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "platform/drawing/canvas.h"
@@ -29,35 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A 24-bit bitmap file whose pixel colour comes from its position (0x00RRGGBB).
-template <typename Colour>
-void WriteBmp(const fs::path& file, int width, int height, Colour colour) {
-  const int stride = (width * 3 + 3) & ~3;
-  std::string bytes(54 + static_cast<std::size_t>(stride) * height, '\0');
-  const auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(bytes.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  bytes[26] = 1;
-  bytes[28] = 24;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t c = colour(x, height - 1 - y);
-      const std::size_t at = 54 + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3;
-      bytes[at] = static_cast<char>(c & 0xFF);
-      bytes[at + 1] = static_cast<char>(c >> 8 & 0xFF);
-      bytes[at + 2] = static_cast<char>(c >> 16 & 0xFF);
-    }
-  }
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+using kiv::testing::WriteBmp;
 
 TEST(KivDevClock, TheDateFollowsTheFormatAndTheTimeHasNoSeconds) {
   struct Case {
@@ -188,7 +161,6 @@ TEST_F(KivDevBar, TheBarsPictureEqualsTheGoldenOne) {
   kiv::clock::SetLocalStart("2026-12-17T09:05:30");
   kiv::canvas::SetScreenKind(kiv::canvas::ScreenKind::Pixels);
   CKivDevDlg bar(u"C:\\Kiv\\VUVUDUZ");
-  const fs::path shot = root_ / "bar.png";
   // White pixels of the battery and wireless icons let the bar show through; the key is opaque.
   win::COLORREF batteryWhite = 0, batteryGreen = 0, wlanWhite = 0, keyPixel = 0;
   const win::UINT setIcon = win::RegisterWindowMessage(u"KIVDEV_SET_ICON_ENABLED");
@@ -199,7 +171,7 @@ TEST_F(KivDevBar, TheBarsPictureEqualsTheGoldenOne) {
     win::SendMessage(bar.Window(), setIcon, 0, 1);
     kiv::canvas::Canvas canvas(240, 20);
     kiv::paint::PaintWindow(bar.Window(), canvas);
-    canvas.WritePng(shot);
+    kiv::testing::ExpectGoldenPicture(canvas, root_, "pc-tools/KivDev/tests/golden", "bar.png");
     batteryWhite = canvas.GetPixel(21, 3);
     batteryGreen = canvas.GetPixel(21, 8);
     wlanWhite = canvas.GetPixel(3, 3);
@@ -216,11 +188,6 @@ TEST_F(KivDevBar, TheBarsPictureEqualsTheGoldenOne) {
   EXPECT_EQ(wlanWhite, background);
   EXPECT_NE(batteryGreen, background);
   EXPECT_EQ(keyPixel, win::RGB(0xF0, 0xE0, 0x40)) << "the key icon is copied as it is";
-  const fs::path golden = fs::path(std::getenv("KIV_SOURCE_DIR")) / "pc-tools/KivDev/tests/golden/bar.png";
-  if (const char* write = std::getenv("KIV_WRITE_GOLDEN")) fs::copy_file(shot, fs::path(write) / "bar.png", fs::copy_options::overwrite_existing);
-  const long differing = kiv::testing::DifferingPixels(shot, golden);
-  EXPECT_GE(differing, 0) << "not comparable";
-  EXPECT_LE(differing, 240 * 20 / 100);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include "common/exec.h"
 #include "common/kiv_window.h"
 #include "common/lang.h"
+#include "kivinst/installer_dialog.h"
+#include "kivinst/setup_prompt.h"
 #include "kivzlynk/zly_constants.h"
 #include "platform/codepage/format.h"
+#include "platform/controls/dialog.h"
 #include "platform/files/pathstr.h"
 #include "platform/profile/profile.h"
 #include "platform/windows/messages.h"
@@ -21,9 +24,6 @@ namespace kiv::inst {
 namespace {
 
 constexpr char16_t kTrace[] = u"KivInst";
-constexpr int kStatusLine = 1010;
-constexpr int kFileName = 1006;
-constexpr int kPercent = 1011;
 
 std::u16string Message(std::uint32_t number) {
   return kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(static_cast<std::int32_t>(number));
@@ -34,9 +34,7 @@ int Box(std::uint32_t number, win::UINT type) {
   return win::MessageBox(0, Message(number).c_str(), title.c_str(), type);
 }
 
-// The OK/Cancel prompt before a step (its OK button reads "SETUP" on the desktop). Only Cancel
-// counts as Cancel.
-bool SetupPrompt(std::uint32_t number) { return Box(number, win::MB_OKCANCEL | win::MB_ICONINFORMATION) != win::IDCANCEL; }
+bool StepPrompt(std::uint32_t number) { return SetupPrompt(Message(number), Message(15002)); }
 
 // Runs this program for a step. A child that cannot start counts as failed (exit code 1).
 std::uint32_t RunStep(const std::u16string& self, const char16_t* step) {
@@ -62,7 +60,7 @@ std::uint32_t Step0() {
 }
 
 std::uint32_t Step1(const std::u16string& self) {
-  if (!SetupPrompt(15008)) return 15009;
+  if (!StepPrompt(15008)) return 15009;
   while (true) {
     std::uint32_t shown = 15007;
     if (!kiv::syncgate::IsSyncManagerUsbOn()) {
@@ -71,12 +69,12 @@ std::uint32_t Step1(const std::u16string& self) {
       shown = code;
     }
     Box(shown, win::MB_OK);
-    if (!SetupPrompt(15008)) return 15009;
+    if (!StepPrompt(15008)) return 15009;
   }
 }
 
 std::uint32_t Step2(const std::u16string& self) {
-  if (!SetupPrompt(15012)) return 15013;
+  if (!StepPrompt(15012)) return 15013;
   while (true) {
     if (Box(15024, win::MB_OKCANCEL | win::MB_ICONQUESTION | win::MB_DEFBUTTON2) == win::IDOK) {
       const std::uint32_t code = RunStep(self, u"2");
@@ -86,7 +84,7 @@ std::uint32_t Step2(const std::u16string& self) {
       }
       Box(code, win::MB_OK);
     }
-    if (!SetupPrompt(15012)) return 15013;
+    if (!StepPrompt(15012)) return 15013;
   }
 }
 
@@ -108,31 +106,27 @@ CKivInstDlg::CKivInstDlg(std::u16string programFolder, Mode mode)
 CKivInstDlg::~CKivInstDlg() = default;
 
 std::uint32_t CKivInstDlg::DoModal() {
-  kiv::windows::WindowOptions options;
-  options.className = u"#32770";
-  options.title = u"Device Initial Setup";
-  options.style = win::WS_POPUP | win::WS_CAPTION | win::WS_VISIBLE;
-  options.proc = [this](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    return WindowProc(hwnd, message, wParam, lParam);
+  const auto attach = [this](win::HWND hwnd) {
+    kiv::windows::SetProc(hwnd, [this](win::HWND h, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+      return WindowProc(h, message, wParam, lParam);
+    });
   };
-  hwnd_ = kiv::windows::Create(options);
+  hwnd_ = kiv::dialogs::CreateDialogFromTemplate(InstallerDialogTemplate(), 0, attach, 0);
   if (hwnd_ == 0) return 1;
   OnInitDialog();
-  return static_cast<std::uint32_t>(kiv::modal::RunModalLoop(hwnd_, 0));
+  // Keys keep their dialog meaning: Enter and Escape end a dialog left waiting.
+  const win::HWND dialog = hwnd_;
+  return static_cast<std::uint32_t>(kiv::modal::RunModalLoop(hwnd_, 0, [dialog](win::MSG& m) {
+    return win::IsDialogMessage(dialog, &m) != win::FALSE;
+  }));
 }
 
 void CKivInstDlg::OnInitDialog() {
   if (g_bStacklog) log_class_start(kTrace, __LINE__, this, u"CKivInstDlg::OnInitDialog", u"%d", mode_.step);
   linkMessage_ = win::RegisterWindowMessage(u"KIVHINST_ZLYLIB");
   win::SetWindowText(hwnd_, Message(15002).c_str());
-  const auto child = [&](const char16_t* text, int id, int y) {
-    return win::CreateWindowEx(0, u"STATIC", text, win::WS_CHILD | win::WS_VISIBLE, 8, y, 300, 16, hwnd_,
-                               static_cast<win::UINT>(id), 0, nullptr);
-  };
-  fileName_ = child(u"", kFileName, 30);
-  status_ = child(u"", kStatusLine, 50);
-  percent_ = child(u"", kPercent, 70);
-  cancel_ = win::CreateWindowEx(0, u"BUTTON", u"CANCEL", win::WS_CHILD, 120, 90, 80, 24, hwnd_, kCancel, 0, nullptr);
+  cancel_ = win::GetDlgItem(hwnd_, kCancel);
+  ShowCancel(false);
   previousStatus_ = previousFunction_ = 0;
   // A script named on the command line gets the values of the last device report fetched; a
   // report no script may be made with stops the run before anything is sent.
@@ -154,11 +148,7 @@ void CKivInstDlg::End(std::intptr_t result) {
 
 void CKivInstDlg::ShowCancel(bool show) { win::ShowWindow(cancel_, show ? win::SW_SHOW : win::SW_HIDE); }
 
-void CKivInstDlg::ResetTo(std::uint32_t message) {
-  win::SetWindowText(fileName_, u"");
-  win::SetWindowText(percent_, u"");
-  win::SetWindowText(status_, Message(message).c_str());
-}
+void CKivInstDlg::ResetTo(std::uint32_t message) { ResetProgress(hwnd_, Message(message)); }
 
 void CKivInstDlg::Query(int kind, const std::u16string& pattern) {
   queryKind_ = kind;
@@ -179,7 +169,7 @@ win::LRESULT CKivInstDlg::WindowProc(win::HWND hwnd, win::UINT message, win::WPA
     End(win::IDCANCEL);
     return 0;
   }
-  return win::DefWindowProc(hwnd, message, wParam, lParam);
+  return win::DefDlgProc(hwnd, message, wParam, lParam);
 }
 
 void CKivInstDlg::OnCommand(win::WORD id) {
@@ -290,7 +280,7 @@ void CKivInstDlg::OnLinkEvent(std::uint32_t event) {
       break;
     case CKivZLY::kSetScript:
       if (end) {
-        win::SetWindowText(fileName_, u"");
+        ClearFileProgress(hwnd_);
         std::uint32_t status = 0, function = 0;
         zly_.ReadStatus(&status, &function);
         if (status == ZLY_STS_END && function == ZLY_NON_EXEC && previousStatus_ == ZLY_STS_END) {
@@ -358,8 +348,7 @@ void CKivInstDlg::Progress() {
   std::u16string name, percent;
   std::uint32_t done = 0, total = 0;
   zly_.GetFileStatus(&name, &done, &total, &percent);
-  win::SetWindowText(fileName_, std::u16string(kiv::path::FindFileName(name)).c_str());
-  win::SetWindowText(percent_, percent.c_str());
+  ShowFileProgress(hwnd_, name, done, total, percent);
 }
 
 std::uint32_t RunKivInst(const std::vector<std::u16string>& arguments, const std::u16string& programFolder,

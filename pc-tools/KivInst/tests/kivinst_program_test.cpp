@@ -1,9 +1,11 @@
 // The installer as its own process on a PC machine: one instance of each mode, the sync
 // manager blocking step 1, CANCEL while the port waits for its terminal, and a hostile device
-// report that stops a script run before anything is made.
+// report that stops a script run before anything is made; and its dialog's progress bar while
+// the device report comes.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,10 @@
 #include "../../../platform/tests/pty_pair.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "common/kiv_window.h"
+#include "kivinst/installer_dialog.h"
+#include "kivinst/kivinst_dlg.h"
+#include "platform/controls/progress.h"
+#include "platform/windows/message_trace.h"
 #include "platform/base/handles.h"
 #include "platform/clock/wait.h"
 #include "platform/process/process.h"
@@ -195,6 +201,54 @@ TEST_F(InstallerOverUsb, StepTwoFetchesTheReportAndRunsTheScriptMadeFromIt) {
   EXPECT_EQ(Content("terminal/Temp/KivSetup/Lang.cab"), "language cabinet");
   EXPECT_FALSE(fs::exists(root_ / "terminal/Temp/KivSetup/DevInfo.ini")) << "the script cleared the folder first";
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(InstallerOverUsb, TheBarFollowsTheDeviceReportAsItArrives) {
+  // A report of several blocks, so that the transfer reports its progress more than once.
+  std::string report = "[DEVICE]\r\nMODEL=1\r\nPLATFORMTYPE=PocketPC\r\n";
+  while (report.size() < 40000) report += "; padding line of the device report\r\n";
+  MakeFile("start/Temp/KivSetup/DevInfo.ini", report);
+  struct BarCall {
+    win::UINT message;
+    std::int64_t value;  // the position set, or the range's high end
+  };
+  std::vector<BarCall> bar;
+  kiv::messages::SetMessageTrace([&](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (win::GetDlgCtrlID(hwnd) != kProgressBar) return;
+    if (message == win::PBM_SETPOS) bar.push_back({message, static_cast<std::int64_t>(wParam)});
+    if (message == win::PBM_SETRANGE32) bar.push_back({message, lParam});
+  });
+  const win::HANDLE terminal = StartTerminal();
+  const std::u16string step = u"2";
+  std::uint32_t code = 0;
+  {
+    CKivInstDlg dialog(u"C:\\Kiv\\VUVUDUZ", ModeFor(&step));
+    code = dialog.DoModal();
+  }
+  kiv::messages::SetMessageTrace({});
+  // The dialog runs in this process here, which looks for its device setup script beside the
+  // test program: the run ends there, after the report has come.
+  EXPECT_EQ(code, kScriptFailed);
+  EXPECT_EQ(ExitCode(terminal), 0u);
+  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/DevInfo.ini"), report);
+  // While the report came, the bar ran up to its size, never back, until the next step reset it.
+  const auto size = static_cast<std::int64_t>(report.size());
+  std::vector<std::int64_t> positions;
+  bool reportRange = false;
+  for (const BarCall& call : bar) {
+    if (call.message == win::PBM_SETRANGE32) {
+      reportRange = call.value == size;
+    } else if (reportRange) {
+      if (call.value == 0 && !positions.empty()) break;
+      positions.push_back(call.value);
+    }
+  }
+  ASSERT_FALSE(positions.empty()) << "no progress shown for the report";
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  EXPECT_EQ(positions.back(), size);
+  ASSERT_FALSE(bar.empty());
+  EXPECT_EQ(bar.back().message, win::PBM_SETPOS);
+  EXPECT_EQ(bar.back().value, 0) << "the bar is back at 0 when the run ends";
 }
 
 TEST_F(InstallerOverUsb, StepTwoWithAHostileReportRunsNothing) {

@@ -281,9 +281,15 @@ void CKivNaviMsgDlg::OnInitDialog() {
     width_ = info.bmWidth;
     height_ = info.bmHeight;
   }
-  if (!message_.buttonBitmap.empty() && FileExists(InFolder(programFolder_, message_.buttonBitmap))) {
-    button_ = win::CreateWindowEx(0, u"BUTTON", u"", win::WS_CHILD | win::WS_VISIBLE | win::BS_PUSHBUTTON,
-                                  (width_ - 120) / 2, height_ - 60, 120, 40, hwnd_, kCloseButton, 0, nullptr);
+  if (const std::u16string picture = InFolder(programFolder_, message_.buttonBitmap);
+      !message_.buttonBitmap.empty() && FileExists(picture)) {
+    auto button = std::make_unique<kiv::app::CKivImgBtn>();
+    const int left = (width_ - 120) / 2;
+    const win::RECT place{left, height_ - 60, left + 120, height_ - 20};
+    if (button->Create(u"", win::WS_CHILD | win::WS_VISIBLE, place, kiv::ui::CWnd::FromHandle(hwnd_), kCloseButton)) {
+      button->SetCtrlImage(picture.c_str());
+      button_ = std::move(button);
+    }
   }
   left_ = screenRight - 100 - width_;
   top_ = screenBottom;  // just below the visible screen
@@ -300,7 +306,7 @@ void CKivNaviMsgDlg::MoveTo(int left, int top) {
 }
 
 void CKivNaviMsgDlg::OnTimer() {
-  const SlideStep step = SlideStepAt(tick_, button_ != 0);
+  const SlideStep step = SlideStepAt(tick_, button_ != nullptr);
   if (step.dy != 0) MoveTo(left_, top_ + step.dy);
   if (step.stopTimer) win::KillTimer(hwnd_, kSlideTimer);
   if (step.end) {
@@ -349,6 +355,12 @@ win::LRESULT CKivNaviMsgDlg::WindowProc(win::HWND hwnd, win::UINT message, win::
       if (wParam == kSlideTimer) OnTimer();
       return 0;
     case win::WM_PAINT: OnPaint(); return 0;
+    case win::WM_DRAWITEM: {
+      // The image button draws itself, as a control of a class-library dialog does.
+      win::LRESULT result = win::TRUE;
+      if (button_ != nullptr && button_->OnChildNotify(message, wParam, lParam, &result)) return result;
+      return win::DefWindowProc(hwnd, message, wParam, lParam);
+    }
     case win::WM_COMMAND:
       if (win::LOWORD(wParam) == kCloseButton) win::EndDialog(hwnd_, 0);
       return 0;

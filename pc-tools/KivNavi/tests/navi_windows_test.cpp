@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../platform/tests/png_compare.h"
+#include "../../../platform/tests/bmp_writer.h"
+#include "../../../platform/tests/golden_picture.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "platform/drawing/canvas.h"
 #include "platform/paint/paint.h"
@@ -19,6 +20,7 @@
 #include "kivnavi/kivnavi_dlg.h"
 #include "platform/clock/clock.h"
 #include "platform/text/text.h"
+#include "platform/controls/button.h"
 #include "platform/controls/dialog.h"
 #include "platform/windows/msgbox.h"
 #include "platform/windows/messages.h"
@@ -43,8 +45,10 @@ class NaviWindows : public kiv::testing::TempMachine {
     ::setenv("KIV_TRAY_LOG", (root_ / "tray.log").c_str(), 1);
     ::setenv("KIV_MSGBOX_LOG", (root_ / "boxes.log").c_str(), 1);
     kiv::clock::UseVirtual(true);
+    screenKind_ = kiv::canvas::GetScreenKind();
   }
   void TearDown() override {
+    kiv::canvas::SetScreenKind(screenKind_);
     if (helper_ != 0) win::DestroyWindow(helper_);
     win::MSG msg;
     while (win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
@@ -79,7 +83,15 @@ class NaviWindows : public kiv::testing::TempMachine {
     return lines;
   }
 
+  // The window's picture is the golden one of that name; the picture, for closer looks.
+  kiv::canvas::Canvas ExpectGoldenPicture(win::HWND window, const char* name) {
+    kiv::canvas::Canvas picture = kiv::testing::WindowPicture(window);
+    kiv::testing::ExpectGoldenPicture(picture, root_, "pc-tools/KivNavi/tests/golden", name);
+    return picture;
+  }
+
   win::HWND helper_ = 0;
+  kiv::canvas::ScreenKind screenKind_ = kiv::canvas::ScreenKind::Pixels;
 };
 
 TEST_F(NaviWindows, TheIconAlternatesWhileEventsComeAndIsIdleASecondAfter) {
@@ -135,6 +147,7 @@ TEST_F(NaviWindows, OnlyTheRightButtonOpensTheMenuAndEndClosesTheListedWindows) 
 }
 
 TEST_F(NaviWindows, VerOpensTheAboutBoxWithItsCaptionAndVersionLine) {
+  kiv::canvas::SetScreenKind(kiv::canvas::ScreenKind::Pixels);
   MakeFile("C/Kiv/VUVUDUZ/KivNavi.ini", "[APP]\r\nABOUTTITLE=About Datrove\r\n[MENU]\r\n01=About,ver\r\n");
   kiv::tray::SetMenuPicker([](const std::vector<kiv::tray::MenuItem>&) { return 3000u; });
   std::string version;
@@ -143,6 +156,7 @@ TEST_F(NaviWindows, VerOpensTheAboutBoxWithItsCaptionAndVersionLine) {
     const win::HWND about = win::FindWindow(nullptr, u"About Datrove");
     if (about == 0 || about == seen) return false;
     seen = about;
+    ExpectGoldenPicture(about, "about.png");
     std::u16string text(64, u'\0');
     text.resize(static_cast<std::size_t>(win::GetDlgItemText(about, kVersionLine, text.data(), 64)));
     version = kiv::text::Utf16ToUtf8(text);
@@ -213,7 +227,10 @@ TEST_F(NaviWindows, AMessageWindowShowsForThreeSecondsOrUntilItsButtonAndThenIts
       shown = window;
       win::RECT r;
       if (elapsed == 2000 && win::GetWindowRect(window, &r)) topWhileShown = r.top;
-      if (elapsed == 10000) win::PostMessage(window, win::WM_COMMAND, kCloseButton, 0);
+      // A click on the image button closes the window (the command itself later, so that a
+      // click that closes nothing fails the case instead of keeping it waiting).
+      if (elapsed == 10000) win::PostMessage(win::GetDlgItem(window, kCloseButton), win::BM_CLICK, 0, 0);
+      if (elapsed == 12000) win::PostMessage(window, win::WM_COMMAND, kCloseButton, 0);
     });
     std::u16string path = u"C:\\" + kiv::text::Utf8ToUtf16(c.file);
     for (char16_t& ch : path) ch = ch == u'/' ? u'\\' : ch;
@@ -224,6 +241,7 @@ TEST_F(NaviWindows, AMessageWindowShowsForThreeSecondsOrUntilItsButtonAndThenIts
     EXPECT_EQ(topWhileShown, screenBottom - 224);
     if (c.button) {
       EXPECT_GE(took, 10000u);
+      EXPECT_LT(took, 12000u) << "the click did not close it";
     } else {
       EXPECT_LE(took, 3200u);
       EXPECT_GE(took, 3000u);
@@ -245,7 +263,11 @@ TEST_F(NaviWindows, AMessageWindowShowsForThreeSecondsOrUntilItsButtonAndThenIts
 }
 
 TEST_F(NaviWindows, TheMessageWindowsPicturesEqualTheGoldenOnes) {
-  MakeFile("C/Kiv/VUVUDUZ/close.bmp", "");
+  // The close button's strip: five 120 x 40 frames; the normal one is green with a white bar.
+  kiv::testing::WriteBmp(root_ / "C/Kiv/VUVUDUZ/close.bmp", 600, 40, [](int x, int y) -> std::uint32_t {
+    if (x / 120 != 0) return 0x800000u + static_cast<std::uint32_t>(x / 120) * 0x20u;
+    return y >= 16 && y < 24 && x % 120 >= 20 && x % 120 < 100 ? 0xFFFFFFu : 0x208040u;
+  });
   kiv::canvas::SetScreenKind(kiv::canvas::ScreenKind::Pixels);
   struct Case {
     const char* golden;
@@ -258,30 +280,23 @@ TEST_F(NaviWindows, TheMessageWindowsPicturesEqualTheGoldenOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     MakeFile("C/Kiv/VUVUDUZ/KivNavi_00000005.txt", c.body);
-    const std::filesystem::path shot = root_ / c.golden;
+    std::vector<win::COLORREF> buttonPixels;
     Every50Ms([&](std::uint64_t elapsed) {
       const win::HWND window = win::FindWindow(nullptr, kMessageTitle);
       if (elapsed == 1500 && window != 0) {
-        // The picture of the window alone: painted at the screen's corner for the shot.
-        win::RECT r;
-        win::GetWindowRect(window, &r);
-        win::SetWindowPos(window, 0, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-        kiv::canvas::Canvas canvas(r.right - r.left, r.bottom - r.top);
-        kiv::paint::PaintWindow(window, canvas);
-        canvas.WritePng(shot);
-        win::SetWindowPos(window, 0, r.left, r.top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+        const kiv::canvas::Canvas picture = ExpectGoldenPicture(window, c.golden);
+        // The button (90, 40)-(210, 80) shows the strip's normal frame over its whole face.
+        buttonPixels = {picture.GetPixel(91, 41), picture.GetPixel(150, 60), picture.GetPixel(209, 79)};
       }
       if (elapsed == 4000 && window != 0) win::PostMessage(window, win::WM_COMMAND, kCloseButton, 0);
     });
     EXPECT_EQ(RunKivNavi({u"C:\\Kiv\\VUVUDUZ\\KivNavi_00000005.txt"}, kFolder, u"KivNavi"), 0);
     win::DestroyWindow(helper_);
     helper_ = 0;
-    const fs::path golden = fs::path(std::getenv("KIV_SOURCE_DIR")) / "pc-tools/KivNavi/tests/golden" / c.golden;
-    if (const char* write = std::getenv("KIV_WRITE_GOLDEN"))
-      fs::copy_file(shot, fs::path(write) / c.golden, fs::copy_options::overwrite_existing);
-    const long differing = kiv::testing::DifferingPixels(shot, golden);
-    EXPECT_GE(differing, 0) << "not comparable";
-    EXPECT_LE(differing, 300 * 100 / 100);
+    if (std::string(c.golden) == "button.png") {
+      const win::COLORREF green = win::RGB(0x20, 0x80, 0x40);
+      EXPECT_EQ(buttonPixels, (std::vector<win::COLORREF>{green, win::RGB(0xFF, 0xFF, 0xFF), green}));
+    }
   }
 }
 

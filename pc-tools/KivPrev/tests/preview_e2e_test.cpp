@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "../../../platform/tests/png_compare.h"
+#include "../../../platform/tests/golden_picture.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "kivprev/kivprev_dlg.h"
 #include "platform/base/handles.h"
@@ -164,13 +164,7 @@ TEST_F(PreviewFromTheAddIn, TheFrameCarriesTheBarAndTheMenuAndClosesThem) {
   ASSERT_TRUE(win::GetWindowRect(frame, &r));
   kiv::canvas::Canvas picture(r.right - r.left, r.bottom - r.top);
   kiv::paint::PaintMachineScreen(picture, r);
-  const fs::path shot = root_ / "preview.png";
-  ASSERT_TRUE(picture.WritePng(shot));
-  if (const char* golden = std::getenv("KIV_WRITE_GOLDEN"))
-    fs::copy_file(shot, fs::path(golden) / "preview.png", fs::copy_options::overwrite_existing);
-  const long differing = kiv::testing::DifferingPixels(shot, source_ / "pc-tools/KivPrev/tests/golden/preview.png");
-  EXPECT_GE(differing, 0);
-  EXPECT_LE(differing, (r.right - r.left) * (r.bottom - r.top) / 100);
+  kiv::testing::ExpectGoldenPicture(picture, root_, "pc-tools/KivPrev/tests/golden", "preview.png");
 
   // Closed, it closes them.
   const win::DWORD framePid = ProcessOf(frame);

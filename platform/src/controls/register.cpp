@@ -12,6 +12,7 @@ bool RegisterBuiltInClasses() {
   ok &= windows::RegisterClassFactory(u"BUTTON", MakeButtonProc);
   ok &= windows::RegisterClassFactory(u"SysListView32", MakeListViewProc);
   ok &= windows::RegisterClassFactory(u"SysHeader32", MakeHeaderProc);
+  ok &= windows::RegisterClassFactory(u"msctls_progress32", MakeProgressProc);
   win::WNDCLASS dialog;
   dialog.lpfnWndProc = win::DefDlgProc;
   dialog.cbWndExtra = 8;

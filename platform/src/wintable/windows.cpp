@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/base/lasterror.h"
+#include "platform/windows/hooks.h"
 #include "platform/windows/messages.h"
 #include "platform/text/text.h"
 #include "platform/process/thread.h"
@@ -179,6 +180,8 @@ HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
     return 0;
   }
   if (!child) kiv::winreg::PublishOwn();
+  if (!child && (options.style & WS_VISIBLE) != 0 && (options.exStyle & WS_EX_NOACTIVATE) == 0)
+    kiv::hooks::CallCbtHooks(HCBT_ACTIVATE, static_cast<WPARAM>(hwnd), 0);
   return hwnd;
 }
 
@@ -559,6 +562,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
   if (!c->changed) return c->was ? TRUE : FALSE;
   SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   publishIfTopLevel(hwnd);
+  const bool activates = show && kiv::wintable::WithWindow(hwnd, false, [](Window& w) KIV_TABLE_LOCKED {
+    return w.parent == 0 && (w.exStyle & WS_EX_NOACTIVATE) == 0 && onCallingThread(w);
+  });
+  if (activates) kiv::hooks::CallCbtHooks(HCBT_ACTIVATE, static_cast<WPARAM>(hwnd), 0);
   return c->was ? TRUE : FALSE;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/listview.h"
+#include "platform/controls/progress.h"
 #include "platform/drawing/canvas.h"
 #include "platform/paint/paint.h"
 #include "platform/windows/hotkeys.h"
@@ -244,6 +245,45 @@ TEST_F(Controls, ButtonClicksOnlyWhileEnabledAndDrawsItsStateWhenOwnerDrawn) {
   SendMessage(button, WM_KEYUP, VK_SPACE, 0);
   EXPECT_EQ(drawn, (std::vector<UINT>{ODS_DISABLED, ODS_SELECTED | ODS_FOCUS}));
   EXPECT_EQ(journal.back(), "1014:clicked");
+}
+
+TEST_F(Controls, ProgressBarHoldsItsPositionInItsRangeAndFillsInProportion) {
+  HWND bar = Make(PROGRESS_CLASS, 1005, 0, {0, 0, 104, 10});
+  ASSERT_NE(bar, 0u);
+  EXPECT_EQ(SendMessage(bar, PBM_GETRANGE, TRUE, 0), 0);
+  EXPECT_EQ(SendMessage(bar, PBM_GETRANGE, FALSE, 0), 100);
+  struct Step {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT answer;    // the previous position or range
+    LRESULT position;  // afterwards
+  };
+  const Step steps[] = {
+      {PBM_SETPOS, 40, 0, 0, 40},
+      {PBM_SETRANGE32, 0, 200000, MAKELONG(0, 100), 40},  // beyond 16 bits: transfers count bytes
+      {PBM_SETPOS, 150000, 0, 40, 150000},
+      {PBM_DELTAPOS, 100000, 0, 150000, 200000},          // held at the high end
+      {PBM_SETRANGE, 0, MAKELONG(10, 20), MAKELONG(0, static_cast<WORD>(200000)), 20},
+      {PBM_SETPOS, 3, 0, 20, 10},                         // and at the low end
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(SendMessage(bar, s.message, s.wParam, s.lParam), s.answer) << s.message;
+    EXPECT_EQ(SendMessage(bar, PBM_GETPOS, 0, 0), s.position) << s.message;
+  }
+  // A quarter of the way: a quarter of the inside (100 pixels within the frame) is filled.
+  SendMessage(bar, PBM_SETRANGE32, 0, 2000);
+  SendMessage(bar, PBM_SETPOS, 500, 0);
+  const kiv::canvas::ScreenKind kind = kiv::canvas::GetScreenKind();
+  kiv::canvas::SetScreenKind(kiv::canvas::ScreenKind::Pixels);
+  kiv::canvas::Canvas screen(104, 10);
+  kiv::paint::PaintWindow(bar, screen);
+  kiv::canvas::SetScreenKind(kind);
+  const COLORREF fill = GetSysColor(COLOR_HIGHLIGHT);
+  EXPECT_EQ(screen.GetPixel(2, 5), fill);
+  EXPECT_EQ(screen.GetPixel(26, 5), fill);
+  EXPECT_NE(screen.GetPixel(27, 5), fill);
+  EXPECT_NE(screen.GetPixel(0, 5), fill) << "the frame";
 }
 
 TEST_F(Controls, ListViewKeepsRowsOrAsksItsParentForThem) {

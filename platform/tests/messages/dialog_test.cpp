@@ -11,6 +11,8 @@
 #include "platform/controls/edit.h"
 #include "platform/controls/message_box.h"
 #include "platform/controls/static.h"
+#include "platform/process/thread.h"
+#include "platform/windows/hooks.h"
 #include "platform/windows/keys.h"
 #include "platform/windows/modal.h"
 #include "platform/windows/msgbox.h"
@@ -22,6 +24,21 @@ using kiv::dialogs::ControlTemplate;
 using kiv::dialogs::DialogTemplate;
 
 constexpr DWORD kTab = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+
+// Two CBT hooks that note their calls; the newer one relabels the OK button of the window that
+// becomes active.
+std::vector<std::string> g_hookCalls;
+HHOOK g_olderHook = 0;
+HHOOK g_newerHook = 0;
+LRESULT OlderHook(int code, WPARAM wParam, LPARAM lParam) {
+  g_hookCalls.push_back("older " + std::to_string(code));
+  return CallNextHookEx(g_olderHook, code, wParam, lParam);
+}
+LRESULT NewerHook(int code, WPARAM wParam, LPARAM lParam) {
+  g_hookCalls.push_back("newer " + std::to_string(code));
+  if (code == HCBT_ACTIVATE) SetDlgItemText(static_cast<HWND>(wParam), IDOK, u"SETUP");
+  return CallNextHookEx(g_newerHook, code, wParam, lParam);
+}
 
 class Dialogs : public kivtest::MachineTest {
  protected:
@@ -190,6 +207,52 @@ TEST_F(Dialogs, MessageBoxShownAsAWindowWaitsForItsAnswer) {
   kiv::controls::UseMessageBoxWindows(false);
   ::unsetenv("KIV_MSGBOX_LOG");
   EXPECT_NE(kivtest::ReadFile(root_ / "boxes.log").find("answer=NO (shown)"), std::string::npos);
+}
+
+TEST_F(Dialogs, ACbtHookSeesEachWindowThatBecomesActiveUntilItIsRemoved) {
+  EXPECT_EQ(SetWindowsHookEx(WH_CBT, OlderHook, 0, GetCurrentThreadId() + 1), 0u) << "another thread";
+  EXPECT_EQ(SetWindowsHookEx(WH_CBT + 1, OlderHook, 0, GetCurrentThreadId()), 0u) << "another kind";
+  g_olderHook = SetWindowsHookEx(WH_CBT, OlderHook, 0, GetCurrentThreadId());
+  g_newerHook = SetWindowsHookEx(WH_CBT, NewerHook, 0, GetCurrentThreadId());
+  ASSERT_NE(g_olderHook, 0u);
+  ASSERT_NE(g_newerHook, 0u);
+  g_hookCalls.clear();
+  // Neither a child nor a window that never activates is reported.
+  kiv::windows::WindowOptions quiet;
+  quiet.style = WS_POPUP | WS_VISIBLE;
+  quiet.exStyle = WS_EX_NOACTIVATE;
+  const HWND tip = kiv::windows::Create(quiet);
+  CreateWindowEx(0, u"BUTTON", u"OK", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, tip, IDOK, 0, nullptr);
+  EXPECT_TRUE(g_hookCalls.empty());
+  DestroyWindow(tip);
+
+  ::setenv("KIV_MSGBOX_LOG", (root_ / "boxes.log").c_str(), 1);
+  kiv::controls::UseMessageBoxWindows(true);
+  std::u16string okText;
+  kiv::messages::SetIdleHook([&] {
+    const HWND box = FindWindow(nullptr, u"Setup");
+    if (box == 0) return false;
+    char16_t text[16] = {};
+    GetDlgItemText(box, IDOK, text, 16);
+    okText = text;
+    PostMessage(GetDlgItem(box, IDCANCEL), BM_CLICK, 0, 0);
+    return true;
+  });
+  EXPECT_EQ(MessageBox(0, u"Install now?", u"Setup", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(okText, u"SETUP");
+  const std::string activate = std::to_string(HCBT_ACTIVATE);
+  EXPECT_EQ(g_hookCalls, (std::vector<std::string>{"newer " + activate, "older " + activate}));
+
+  EXPECT_TRUE(UnhookWindowsHookEx(g_newerHook));
+  EXPECT_FALSE(UnhookWindowsHookEx(g_newerHook));
+  g_hookCalls.clear();
+  EXPECT_EQ(MessageBox(0, u"Install now?", u"Setup", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(okText, u"OK");
+  EXPECT_EQ(g_hookCalls, std::vector<std::string>{"older " + activate});
+  EXPECT_TRUE(UnhookWindowsHookEx(g_olderHook));
+  kiv::messages::SetIdleHook({});
+  kiv::controls::UseMessageBoxWindows(false);
+  ::unsetenv("KIV_MSGBOX_LOG");
 }
 
 }  // namespace

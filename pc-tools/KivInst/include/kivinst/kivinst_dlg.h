@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kivinst/device_setup.h"
+#include "kivinst/installer_dialog.h"
 #include "kivzly/kiv_zly.h"
 #include "platform/base/types.h"
 
@@ -16,7 +17,7 @@ namespace kiv::inst {
 
 // Step commands the dialog posts to itself.
 enum StepCommand : win::WORD {
-  kCancel = 1008,
+  kCancel = kCancelButton,
   kOpen = 1012,
   kClose = 1013,
   kGetFileInfo1 = 1014,
@@ -62,7 +63,7 @@ class CKivInstDlg {
   Mode mode_;
   kiv::kivzly::CKivZLY zly_;
   win::HWND hwnd_ = 0;
-  win::HWND status_ = 0, fileName_ = 0, percent_ = 0, cancel_ = 0;
+  win::HWND cancel_ = 0;
   win::UINT linkMessage_ = 0;
   std::u16string language_;
   std::u16string system_;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "kivapp/screens/kiv_img_btn.h"
 #include "kivnavi/navi_message.h"
 #include "kivnavi/navi_settings.h"
 #include "platform/base/types.h"
@@ -65,7 +67,7 @@ class CKivNaviMsgDlg {
 
   std::intptr_t DoModal();
   win::HWND Window() const { return hwnd_; }
-  bool HasButton() const { return button_ != 0; }
+  bool HasButton() const { return button_ != nullptr; }
 
  private:
   win::LRESULT WindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
@@ -77,7 +79,7 @@ class CKivNaviMsgDlg {
   std::u16string programFolder_;
   NaviMessage message_;
   win::HWND hwnd_ = 0;
-  win::HWND button_ = 0;
+  std::unique_ptr<kiv::app::CKivImgBtn> button_;  // the close button, when BTNBMP names a file
   std::uint32_t background_ = 0;  // bitmap handle
   int left_ = 0;
   int top_ = 0;

@@ -54,7 +54,13 @@ void CKivImgBtn::DrawItem(win::DRAWITEMSTRUCT* item) {
   const std::u16string text = GetWindowText();
   if (text.empty()) return;
   const bool greyed = (item->itemState & win::ODS_DISABLED) != 0 && (item->itemState & win::ODS_SELECTED) == 0;
-  kiv::cmn::Kiv_DrawText(*canvas, text, r, OwnerDrawAlignment(GetStyle()), greyed ? 0xD9D9D9 : textColor_, m_hWnd);
+  const win::COLORREF colour = greyed ? 0xD9D9D9 : textColor_;
+#if KIV_TERMINAL_BUILD
+  kiv::cmn::Kiv_DrawText(*canvas, text, r, OwnerDrawAlignment(GetStyle()), colour, m_hWnd);
+#else
+  // The desktop's common library draws in the canvas's font only.
+  kiv::cmn::Kiv_DrawText(*canvas, text, r, OwnerDrawAlignment(GetStyle()), colour);
+#endif
 }
 
 }  // namespace kiv::app

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../../platform/tests/bmp_writer.h"
 #include "kivapp/screens/kiv_base_dlg.h"
 #include "platform/drawing/canvas.h"
 #include "platform/paint/paint.h"
@@ -71,34 +72,10 @@ class ScreenTest : public TerminalTest {
   // A 24-bit bitmap file of the terminal's BMP folder; colour(x, y) gives each pixel.
   void WriteBitmap(std::string_view name, int width, int height,
                    const std::function<win::COLORREF(int, int)>& colour) {
-    const int row = (width * 3 + 3) / 4 * 4;
-    std::string bytes = "BM";
-    auto u32 = [&bytes](std::uint32_t v) {
-      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    auto u16 = [&bytes](std::uint16_t v) {
-      bytes.push_back(static_cast<char>(v));
-      bytes.push_back(static_cast<char>(v >> 8));
-    };
-    u32(static_cast<std::uint32_t>(54 + row * height));
-    u32(0);
-    u32(54);
-    u32(40);
-    u32(static_cast<std::uint32_t>(width));
-    u32(static_cast<std::uint32_t>(height));
-    u16(1);
-    u16(24);
-    for (int i = 0; i < 6; ++i) u32(0);
-    for (int y = height - 1; y >= 0; --y) {
-      std::string line(static_cast<std::size_t>(row), '\0');
-      for (int x = 0; x < width; ++x) {
-        const win::COLORREF c = colour(x, y);
-        line[static_cast<std::size_t>(x * 3)] = static_cast<char>(win::GetBValue(c));
-        line[static_cast<std::size_t>(x * 3 + 1)] = static_cast<char>(win::GetGValue(c));
-        line[static_cast<std::size_t>(x * 3 + 2)] = static_cast<char>(win::GetRValue(c));
-      }
-      bytes += line;
-    }
+    const std::string bytes = kiv::testing::BmpBytes(width, height, [&colour](int x, int y) {
+      const win::COLORREF c = colour(x, y);
+      return std::uint32_t{win::GetRValue(c)} << 16 | std::uint32_t{win::GetGValue(c)} << 8 | win::GetBValue(c);
+    });
     WriteBytes("BMP/" + std::string(name), bytes);
   }
 
