@@ -287,9 +287,10 @@ TEST_F(UploadRoad, AStoppedServerStillProcessesUploadsAndARefusedAddPathIsNoSucc
 
 // Several pairs, small ones before large ones, into the book kept in SQLite, a book sent to
 // PostgreSQL and an appended file; the data server is killed at random moments of the chain,
-// many times, and started again. However the kills fall (inside a transaction, between a commit
-// and its result line, during an append's rename), the runs that follow store every record
-// exactly once.
+// many times, and started again, and now and then the link program dies just after the data
+// server has finished (before it takes the pairs out of SRC). However the kills fall (inside a
+// transaction, between a commit and its result line, during an append's rename, after the
+// result), the runs that follow store every record exactly once.
 TEST_F(UploadRoad, KilledAtRandomMomentsEveryPairIsAppliedExactlyOnce) {
   PostgresServer pg;
   ASSERT_TRUE(pg.Start());
@@ -342,14 +343,38 @@ TEST_F(UploadRoad, KilledAtRandomMomentsEveryPairIsAppliedExactlyOnce) {
     if (pick == 2) return pg.Psql("kivtest", "SELECT count(*) FROM \"Log\" WHERE code = '" + code + "'") == "1\nok\n";
     return Content("C/data/append/log.txt").find(code + "\t") != std::string::npos;
   };
+  // The link program runs KivDBCmd under its name: in some rounds a probe that kills the link
+  // program once the real one has ended.
+  const fs::path folder = root_ / "C/Kiv/VUVUDUZ";
+  fs::rename(folder / "KivDBCmd", folder / "KivDBCmd.real");
+  const auto useDbCmd = [&](bool killLink) {
+    fs::remove(folder / "KivDBCmd");
+    if (killLink) {
+      MakeFile("C/Kiv/VUVUDUZ/KivDBCmd", "#!/bin/sh\n\"${0%/*}/KivDBCmd.real\" \"$@\"\nkill -9 $PPID\n");
+      fs::permissions(folder / "KivDBCmd", fs::perms::owner_all);
+    } else {
+      fs::copy_file(folder / "KivDBCmd.real", folder / "KivDBCmd");
+    }
+  };
   std::mt19937 random(20261218);
   std::uniform_int_distribution<int> moment(0, 1200);
   std::uniform_int_distribution<std::size_t> which(0, 4);
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 14; ++round) {
     if (!sent()) sendBatch();
+    const bool killLink = round % 3 == 2;
+    useDbCmd(killLink);
     StartPrograms();
-    const win::HANDLE flink = Start("KivFLink", u"/Y=USB /T");
-    if (round % 2 == 0) {
+    win::HANDLE flink = Start("KivFLink", u"/Y=USB /T");
+    if (killLink) {
+      // The trigger waits for a link program that is gone.
+      ASSERT_EQ(win::WaitForSingleObject(link_, kBoundMs), win::WAIT_OBJECT_0);
+      win::CloseHandle(link_);
+      link_ = 0;
+      StopProcess(flink);
+      StopProcess(server_);
+      continue;
+    }
+    if (round % 3 == 0) {
       win::Sleep(static_cast<win::DWORD>(moment(random)));
     } else {
       const std::size_t pick = which(random);
@@ -361,6 +386,7 @@ TEST_F(UploadRoad, KilledAtRandomMomentsEveryPairIsAppliedExactlyOnce) {
     Finish(flink);
   }
   // A last run without a kill finishes what is left.
+  useDbCmd(false);
   StartPrograms();
   EXPECT_EQ(Finish(Start("KivFLink", u"/Y=USB /T")), 0u);
   EXPECT_FALSE(sent());
