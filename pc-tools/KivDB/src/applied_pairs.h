@@ -18,6 +18,9 @@
 
 namespace kiv::db {
 
+// The record's table (a text folder keeps it in a file of this name).
+inline constexpr char16_t kAppliedTable[] = u"kiv$applied";
+
 struct AppliedKey {
   std::u16string name;    // the data file's name
   std::u16string digest;  // see PairDigest

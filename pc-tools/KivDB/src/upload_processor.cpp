@@ -83,15 +83,15 @@ std::u16string AppendJournalPath(const UploadSettings& settings) {
 }
 
 
-// The records of a data file; 8002 when it cannot be read or was cut short (the terminal then
-// keeps its copy and sends it again). With `applied`, the pair's key in the data source's record
-// of stored pairs is made from the header's and the data file's bytes.
+// The records of a data file and the pair's key in the data source's record of stored pairs;
+// 8002 when it cannot be read or was cut short (the terminal then keeps its copy and sends it
+// again).
 std::int32_t ReadDataFile(RequestLog& log, const std::u16string& dataFile, RecordForm form, UploadRecords& records,
-                          std::optional<AppliedKey>* applied) {
+                          std::optional<AppliedKey>& applied) {
   std::string bytes;
-  switch (ReadUploadRecords(dataFile, form, records, applied != nullptr ? &bytes : nullptr)) {
+  switch (ReadUploadRecords(dataFile, form, records, &bytes)) {
     case DataFileRead::Read:
-      if (applied != nullptr) *applied = AppliedKey{std::u16string(kiv::path::FindFileName(dataFile)), PairDigestOf(dataFile, bytes)};
+      applied = AppliedKey{std::u16string(kiv::path::FindFileName(dataFile)), PairDigestOf(dataFile, bytes)};
       return 0;
     case DataFileRead::Unreadable:
       log.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
@@ -333,9 +333,6 @@ void CKivDBUpload::LogPair(const PairWork& work) {
 
 namespace {
 
-// A text folder's files hold tables only: it keeps no record of stored pairs.
-bool KeepsRecord(const SourceTarget& target) { return target.kind != SourceKind::TextFolder; }
-
 // What the SQL handlers share: the open check of the data source's file, its writer's target,
 // and the unit run there.
 struct SqlUpload {
@@ -416,7 +413,7 @@ void CKivDBUpload::OdbcExec2(const Context& c, const UploadHeader& h, const std:
       writers_.Submit(target, unit);
     }
     if (const std::int32_t rc = ReadDataFile(work.lines, dataFile, wide ? RecordForm::WideOrBytes : RecordForm::Ansi,
-                                             plan.records, KeepsRecord(target) ? &plan.applied : nullptr);
+                                             plan.records, plan.applied);
         rc != 0)
       return rc;
     work.target = target;
@@ -445,7 +442,7 @@ void CKivDBUpload::OdbcSelectExecW(const Context& c, const UploadHeader& h, cons
     for (const std::u16string* source : {&plan.statement, &plan.onSuccess, &plan.onFailure})
       if (!sql.Allowed(*source, target)) return kOdbcExec;
     if (const std::int32_t rc = ReadDataFile(work.lines, dataFile, RecordForm::WideOrBytes, plan.records,
-                                             KeepsRecord(target) ? &plan.applied : nullptr);
+                                             plan.applied);
         rc != 0)
       return rc;
     work.target = target;
