@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "csv_records.h"
 #include "applied_pairs.h"
+#include "csv_records.h"
 #include "file_replace.h"
 #include "folder_commit.h"
 #include "platform/codepage/codepage.h"

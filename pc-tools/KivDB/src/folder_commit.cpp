@@ -21,16 +21,7 @@ constexpr char kEnd[] = "end";
 bool WriteSynced(const fs::path& path, const std::string& bytes, mode_t mode) {
   kiv::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd) return false;
-  bool ok = ::fchmod(fd.get(), mode) == 0;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      ok = false;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ok = ok && ::fsync(fd.get()) == 0;
+  const bool ok = ::fchmod(fd.get(), mode) == 0 && WriteAndSync(fd.get(), bytes);
   return ::close(fd.release()) == 0 && ok;
 }
 
