@@ -18,6 +18,8 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "../../pc-tools/KivDB/tests/db_fixture.h"
@@ -39,6 +41,7 @@ constexpr int kBoundMs = 60000;
 
 constexpr char16_t kBook[] = u"Driver={Microsoft Excel Driver (*.xls, *.xlsx, *.xlsm, *.xlsb)};dbq=C:\\data\\Book.xlsx;";
 constexpr char16_t kPgBook[] = u"Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\Remote.xls;";
+constexpr char16_t kCsv[] = u"Driver={Microsoft Text Driver (*.txt; *.csv)};dbq=C:\\data\\Csv;";
 constexpr char16_t kInsert[] = u"INSERT INTO [Orders$] (code, qty) VALUES ('%s','%s')";
 
 std::string Utf16(std::u16string_view text) { return "\xFF\xFE" + kiv::utf16le::ToBytes(text); }
@@ -192,7 +195,7 @@ TEST_F(UploadRoad, PairsReachTheirSourcesAndTheResultComesBack) {
   Pair("001_002_d", Header(u"ODBC_EXEC_W", kBook, u"", kInsert, false), "d\t1\r\n");
   // Narrow data of ODBC_EXEC2 is in the system code page.
   Pair("001_002_e",
-       Header(u"ODBC_EXEC2", u"Driver={Microsoft Text Driver (*.txt; *.csv)};dbq=C:\\data\\Csv;", u"",
+       Header(u"ODBC_EXEC2", kCsv, u"",
               u"INSERT INTO [DATA.csv] (code, qty) VALUES ('%s','%s')"),
        "\x93\xFA\x96\x7B\t7\r\n");
   Pair("001_002_f", Header(u"ODBC_EXEC_W", kPgBook, u"", kInsert), "p1\t1\r\np2\t2\r\n");
@@ -286,10 +289,11 @@ TEST_F(UploadRoad, AStoppedServerStillProcessesUploadsAndARefusedAddPathIsNoSucc
 }
 
 // Several pairs, small ones before large ones, into the book kept in SQLite, a book sent to
-// PostgreSQL and an appended file; the data server is killed at random moments of the chain,
-// many times, and started again. However the kills fall (inside a transaction, between a commit
-// and its result line, during an append's rename), the runs that follow store every record
-// exactly once.
+// PostgreSQL, a text folder and an appended file; the data server is killed at random moments of the chain,
+// many times, and started again, and now and then the link program dies just after the data
+// server has finished (before it takes the pairs out of SRC). However the kills fall (inside a
+// transaction, between a commit and its result line, during an append's rename, after the
+// result), the runs that follow store every record exactly once.
 TEST_F(UploadRoad, KilledAtRandomMomentsEveryPairIsAppliedExactlyOnce) {
   PostgresServer pg;
   ASSERT_TRUE(pg.Start());
@@ -298,6 +302,7 @@ TEST_F(UploadRoad, KilledAtRandomMomentsEveryPairIsAppliedExactlyOnce) {
   WriteKivDBIni("SOURCE01=C:\\data\\Remote.xls\r\nTARGET01=" + U8(pg.OdbcConnect()) + "\r\n");
   const std::u16string insert = u"INSERT INTO [Log$] (code, qty) VALUES ('%s','%s')";
   const std::u16string append = u"C:\\data\\append\\log.txt";
+  MakeFile("C/data/Csv/Log.csv", "code,qty\r\n");
   const auto rows = [](const std::string& prefix, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += prefix + std::to_string(i) + "\t1\r\n";
@@ -310,10 +315,12 @@ TEST_F(UploadRoad, KilledAtRandomMomentsEveryPairIsAppliedExactlyOnce) {
     const char16_t* connect;  // null: appended to log.txt
     int count;
   } pairs[] = {{'a', kBook, 1},   {'b', kBook, 60000}, {'c', kPgBook, 1},  {'d', kPgBook, 20000},
-               {'e', kBook, 3},   {'f', nullptr, 1},   {'g', nullptr, 20000}};
+               {'e', kBook, 3},   {'f', nullptr, 1},   {'g', nullptr, 20000}, {'h', kCsv, 1},
+               {'i', kCsv, 3000}};
   int batch = 0;
   int sqliteRows = 0;
   int pgRows = 0;
+  int csvRows = 0;
   std::string appended;
   const auto sendBatch = [&] {
     ++batch;
@@ -323,6 +330,10 @@ TEST_F(UploadRoad, KilledAtRandomMomentsEveryPairIsAppliedExactlyOnce) {
       if (pair.connect == nullptr) {
         Pair(name, Header(u"FILE_APPEND", append, u"", u""), rows(prefix, pair.count));
         appended += rows(prefix, pair.count);
+      } else if (pair.connect == std::u16string_view(kCsv)) {
+        Pair(name, Header(u"ODBC_EXEC_W", kCsv, u"", u"INSERT INTO [Log.csv] (code, qty) VALUES ('%s','%s')"),
+             rows(prefix, pair.count));
+        csvRows += pair.count;
       } else {
         Pair(name, Header(u"ODBC_EXEC_W", pair.connect, u"", insert), rows(prefix, pair.count));
         (pair.connect == std::u16string_view(kBook) ? sqliteRows : pgRows) += pair.count;
@@ -337,19 +348,44 @@ TEST_F(UploadRoad, KilledAtRandomMomentsEveryPairIsAppliedExactlyOnce) {
   // A kill comes after a random time, or as soon as a pair's records show in its target (just
   // after its commit or its rename, before its result line as often as not).
   const auto shown = [&](std::size_t pick) {
-    const std::string code = std::to_string(batch) + "aecgf"[pick] + (pick == 3 ? "19999" : "0");
+    const std::string code = std::to_string(batch) + "aecgfh"[pick] + (pick == 3 ? "19999" : "0");
     if (pick < 2) return SqliteBook("SELECT count(*) FROM Log WHERE code = '" + code + "';") == "1\n";
     if (pick == 2) return pg.Psql("kivtest", "SELECT count(*) FROM \"Log\" WHERE code = '" + code + "'") == "1\nok\n";
+    if (pick == 5) return Content("C/data/Csv/Log.csv").find('"' + code + '"') != std::string::npos;
     return Content("C/data/append/log.txt").find(code + "\t") != std::string::npos;
+  };
+  // The link program runs KivDBCmd under its name: in some rounds a probe that kills the link
+  // program once the real one has ended.
+  const fs::path folder = root_ / "C/Kiv/VUVUDUZ";
+  fs::rename(folder / "KivDBCmd", folder / "KivDBCmd.real");
+  const auto useDbCmd = [&](bool killLink) {
+    fs::remove(folder / "KivDBCmd");
+    if (killLink) {
+      MakeFile("C/Kiv/VUVUDUZ/KivDBCmd", "#!/bin/sh\n\"${0%/*}/KivDBCmd.real\" \"$@\"\nkill -9 $PPID\n");
+      fs::permissions(folder / "KivDBCmd", fs::perms::owner_all);
+    } else {
+      fs::copy_file(folder / "KivDBCmd.real", folder / "KivDBCmd");
+    }
   };
   std::mt19937 random(20261218);
   std::uniform_int_distribution<int> moment(0, 1200);
-  std::uniform_int_distribution<std::size_t> which(0, 4);
-  for (int round = 0; round < 12; ++round) {
+  std::uniform_int_distribution<std::size_t> which(0, 5);
+  for (int round = 0; round < 14; ++round) {
     if (!sent()) sendBatch();
+    const bool killLink = round % 3 == 2;
+    useDbCmd(killLink);
     StartPrograms();
-    const win::HANDLE flink = Start("KivFLink", u"/Y=USB /T");
-    if (round % 2 == 0) {
+    win::HANDLE flink = Start("KivFLink", u"/Y=USB /T");
+    if (killLink) {
+      // The trigger waits for a link program that is gone.
+      ASSERT_EQ(win::WaitForSingleObject(link_, kBoundMs), win::WAIT_OBJECT_0);
+      win::CloseHandle(link_);
+      link_ = 0;
+      StopProcess(flink);
+      StopProcess(server_);
+      continue;
+    }
+    if (round % 3 == 0) {
       win::Sleep(static_cast<win::DWORD>(moment(random)));
     } else {
       const std::size_t pick = which(random);
@@ -361,6 +397,7 @@ TEST_F(UploadRoad, KilledAtRandomMomentsEveryPairIsAppliedExactlyOnce) {
     Finish(flink);
   }
   // A last run without a kill finishes what is left.
+  useDbCmd(false);
   StartPrograms();
   EXPECT_EQ(Finish(Start("KivFLink", u"/Y=USB /T")), 0u);
   EXPECT_FALSE(sent());
@@ -370,11 +407,22 @@ TEST_F(UploadRoad, KilledAtRandomMomentsEveryPairIsAppliedExactlyOnce) {
             std::to_string(sqliteRows) + "|" + std::to_string(sqliteRows) + "\n");
   EXPECT_EQ(pg.Psql("kivtest", "SELECT count(*), count(DISTINCT code) FROM \"Log\""),
             std::to_string(pgRows) + "|" + std::to_string(pgRows) + "\nok\n");
+  std::istringstream csv(Content("C/data/Csv/Log.csv"));
+  std::set<std::string> codes;
+  int csvLines = -1;  // the header
+  for (std::string line; std::getline(csv, line); ++csvLines) codes.insert(line.substr(0, line.find(',')));
+  EXPECT_EQ(csvLines, csvRows);
+  EXPECT_EQ(codes.size(), static_cast<std::size_t>(csvRows) + 1);
   const std::string target = Content("C/data/append/log.txt");
   EXPECT_TRUE(target == appended) << target.size() << " bytes, " << appended.size() << " sent";
   // No merged copy of an append is left beside the target.
   for (const auto& entry : fs::directory_iterator(root_ / "C/data/append"))
     EXPECT_EQ(entry.path().filename(), "log.txt");
+  // Nor a copy of a text folder's file or a journal of its replacement.
+  for (const auto& entry : fs::directory_iterator(root_ / "C/data/Csv"))
+    EXPECT_TRUE(entry.path().filename() == "DATA.csv" || entry.path().filename() == "Log.csv" ||
+                entry.path().filename() == "kiv$applied")
+        << entry.path();
 }
 
 }  // namespace

@@ -65,23 +65,26 @@ void AppendJournal::Write(const std::vector<Entry>& entries) const {
 
 void AppendJournal::Recover() const {
   if (!Exists(file_.string())) return;
-  std::vector<Entry> entries = Read();
-  const std::size_t before = entries.size();
+  const std::vector<Entry> entries = Read();
+  std::vector<Entry> kept;
   // Appends run one at a time inside an upload: a copy still there belongs to one that died.
-  std::erase_if(entries, [](const Entry& e) {
-    if (!Exists(e.copy)) return e.ok < 0;
-    std::error_code ec;
-    std::filesystem::remove(e.copy, ec);
-    return true;
-  });
-  if (entries.size() != before) Write(entries);
+  for (Entry e : entries) {
+    if (!e.copy.empty() && Exists(e.copy)) {
+      std::error_code ec;
+      std::filesystem::remove(e.copy, ec);
+      continue;
+    }
+    e.copy.clear();
+    if (e.ok >= 0) kept.push_back(std::move(e));
+  }
+  if (kept != entries) Write(kept);
 }
 
 std::optional<std::int32_t> AppendJournal::Applied(const std::u16string& name, const std::u16string& digest) const {
   const std::string n = kiv::text::Utf16ToUtf8(name);
   const std::string d = kiv::text::Utf16ToUtf8(digest);
   for (const Entry& e : Read())
-    if (e.name == n && e.digest == d && e.ok >= 0 && !Exists(e.copy)) return e.ok;
+    if (e.name == n && e.digest == d && e.ok >= 0 && (e.copy.empty() || !Exists(e.copy))) return e.ok;
   return std::nullopt;
 }
 
@@ -95,12 +98,34 @@ bool AppendJournal::Ready(const std::u16string& name, const std::u16string& dige
   return Add(Entry{kiv::text::Utf16ToUtf8(name), kiv::text::Utf16ToUtf8(digest), copy.string(), ok});
 }
 
+void AppendJournal::Settle(const std::u16string& name) const {
+  if (!Exists(file_.string())) return;
+  const std::vector<Entry> entries = Read();
+  const std::string n = kiv::text::Utf16ToUtf8(name);
+  std::vector<Entry> kept;
+  for (Entry e : entries) {
+    if (e.name == n) e.copy.clear();
+    if (e.name != n || e.ok >= 0) kept.push_back(std::move(e));
+  }
+  if (kept != entries) Write(kept);
+}
+
 void AppendJournal::Forget(const std::u16string& name) const {
   if (!Exists(file_.string())) return;
   std::vector<Entry> entries = Read();
   const std::string n = kiv::text::Utf16ToUtf8(name);
   const std::size_t before = entries.size();
   std::erase_if(entries, [&](const Entry& e) { return e.name == n; });
+  if (entries.size() != before) Write(entries);
+}
+
+void AppendJournal::Sweep(const PendingPairs& pending) const {
+  if (!Exists(file_.string())) return;
+  std::vector<Entry> entries = Read();
+  const std::size_t before = entries.size();
+  std::erase_if(entries, [&](const Entry& e) {
+    return e.copy.empty() && pending.Settled(kiv::text::Utf8ToUtf16(e.name), kiv::text::Utf8ToUtf16(e.digest));
+  });
   if (entries.size() != before) Write(entries);
 }
 

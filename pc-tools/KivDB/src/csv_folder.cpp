@@ -8,8 +8,10 @@
 #include <set>
 #include <vector>
 
+#include "applied_pairs.h"
 #include "csv_records.h"
 #include "file_replace.h"
+#include "folder_commit.h"
 #include "platform/codepage/codepage.h"
 #include "platform/text/text.h"
 #include "sql_dialect.h"
@@ -55,15 +57,25 @@ bool CsvFolder::Load(void* dbc, const std::filesystem::path& folder) {
   tables_.clear();
   rewritable_.clear();
   folder_ = folder;
+  unfinished_ = false;
   if (!RunStatement(dbc, std::u16string(u"CREATE TABLE ") + kChangedTable + u"(name)")) return false;
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) return false;
+  if (!std::filesystem::is_directory(folder, ec) || !FolderCommit::Recover(folder)) return false;
   stamps_ = TableFiles(folder);
   for (const auto& [path, stamp] : stamps_) LoadFile(dbc, path);
-  return true;
+  return LoadRecord(dbc);
 }
 
-bool CsvFolder::Stale() const { return TableFiles(folder_) != stamps_; }
+bool CsvFolder::LoadRecord(void* dbc) {
+  const std::filesystem::path path = folder_ / kiv::text::Utf16ToUtf8(kAppliedTable);
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) return LoadFile(dbc, path);
+  // UTF-8: pair names may hold any character.
+  return MakeTable(dbc, kAppliedTable, {{u"name", u"digest", u"ok"}},
+                   FileForm{path, "\xEF\xBB\xBFname,digest,ok\r\n", FileForm::Encoding::Utf8Bom, 3});
+}
+
+bool CsvFolder::Stale() const { return unfinished_ || TableFiles(folder_) != stamps_; }
 
 void CsvFolder::AllowRewrite(std::u16string_view table) { rewritable_.insert(kiv::text::ToLower(table)); }
 
@@ -94,7 +106,11 @@ bool CsvFolder::LoadFile(void* dbc, const std::filesystem::path& path) {
   form.headerLine = bytes.substr(0, headerEnd);
   const auto records = ParseCsv(text);
   if (records.empty()) return false;
+  return MakeTable(dbc, kiv::text::Utf8ToUtf16(path.filename().string()), records, std::move(form));
+}
 
+bool CsvFolder::MakeTable(void* dbc, const std::u16string& table,
+                          const std::vector<std::vector<std::u16string>>& records, FileForm form) {
   std::vector<std::u16string> columns = records.front();
   // Records wider than the header keep their values through a rewrite.
   for (const auto& record : records) columns.resize(std::max(columns.size(), record.size()));
@@ -104,7 +120,6 @@ bool CsvFolder::LoadFile(void* dbc, const std::filesystem::path& path) {
     if (!seen.insert(kiv::text::ToLower(columns[i])).second) return false;
   }
   form.columns = columns.size();
-  const std::u16string table = kiv::text::Utf8ToUtf16(path.filename().string());
   const std::u16string quotedTable = QuoteName(table);
   std::u16string create = u"CREATE TABLE " + quotedTable + u"(";
   std::u16string insert = u"INSERT INTO " + quotedTable + u" VALUES(";
@@ -131,24 +146,34 @@ bool CsvFolder::LoadFile(void* dbc, const std::filesystem::path& path) {
 bool CsvFolder::Flush(void* dbc) {
   std::vector<std::vector<std::u16string>> changed;
   if (!FetchAllRows(dbc, std::u16string(u"SELECT DISTINCT name FROM ") + kChangedTable, changed)) return false;
+  FolderCommit commit(folder_);
+  std::vector<std::filesystem::path> written;
   for (const auto& row : changed) {
     const auto found = row.empty() ? tables_.end() : tables_.find(row.front());
     if (found == tables_.end()) continue;
-    if (!WriteTable(dbc, found->first, found->second)) return false;
-    // Our own write does not make the folder stale; another program's change still does.
-    if (Stamp stamp; StampOf(found->second.path, stamp)) stamps_[found->second.path] = stamp;
+    std::string bytes;
+    if (!TableBytes(dbc, found->first, found->second, bytes) || !commit.Stage(found->second.path, bytes)) return false;
+    written.push_back(found->second.path);
   }
+  if (!commit.Commit()) {
+    // Decided but not all in place: the next unit loads the folder again, which finishes it.
+    unfinished_ = true;
+    return false;
+  }
+  // Our own write does not make the folder stale; another program's change still does.
+  for (const auto& path : written)
+    if (Stamp stamp; IsTableFile(path) && StampOf(path, stamp)) stamps_[path] = stamp;
   rewritable_.clear();
   return RunStatement(dbc, std::u16string(u"DELETE FROM ") + kChangedTable);
 }
 
-bool CsvFolder::WriteTable(void* dbc, const std::u16string& table, const FileForm& form) {
+bool CsvFolder::TableBytes(void* dbc, const std::u16string& table, const FileForm& form, std::string& bytes) {
   std::vector<std::vector<std::u16string>> rows;
   if (!FetchAllRows(dbc, u"SELECT * FROM " + QuoteName(table) + u" ORDER BY rowid", rows)) return false;
   std::u16string body;
   if (!form.headerLine.empty() && form.headerLine.back() != '\n') body += u"\r\n";
   for (const auto& row : rows) body += CsvRecord(row);
-  std::string bytes = form.headerLine;
+  bytes = form.headerLine;
   switch (form.encoding) {
     case FileForm::Encoding::Utf16Le:
       if (bytes.empty()) bytes = "\xFF\xFE";
@@ -170,7 +195,7 @@ bool CsvFolder::WriteTable(void* dbc, const std::u16string& table, const FileFor
     std::filesystem::permissions(form.path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
     if (ec) return false;
   }
-  return ReplaceFileContent(form.path, bytes);
+  return true;
 }
 
 }  // namespace kiv::db

@@ -218,12 +218,11 @@ std::int32_t UploadAppend(const AppendUpload& upload, const std::u16string& head
   if (upload.journal.empty()) return Append(upload.log, target, dataFile, mode, ok, err, form);
   const auto journalFile = kiv::machine::ToHostPath(upload.journal);
   if (!journalFile) return kAppendFailed;
-  std::string headerBytes;
-  ReadFileBytes(headerPath, headerBytes);
   const AppendJournal journal(*journalFile);
-  const JournalStep step{journal, std::u16string(kiv::path::FindFileName(dataFile)), PairDigest(headerBytes, bytes)};
+  const JournalStep step{journal, std::u16string(kiv::path::FindFileName(dataFile)), PairDigestOf(dataFile, bytes)};
+  if (upload.digest != nullptr) *upload.digest = step.digest;
   if (const std::optional<std::int32_t> appended = journal.Applied(step.name, step.digest)) {
-    // Appended by an earlier run whose result line was never written: reported, not appended again.
+    // Appended by an earlier run whose result never reached the terminal: reported, not appended again.
     ok = *appended;
     upload.log.AddLog(u"Appended before( %s): %d lines, reported from the journal of appends\n", step.name.c_str(), ok);
     return 0;

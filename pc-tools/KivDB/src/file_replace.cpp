@@ -15,16 +15,7 @@ bool ReplaceFileContent(const std::filesystem::path& target, const std::string& 
   std::string temp = target.string() + ".XXXXXX";
   kiv::UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd) return false;
-  bool ok = ::fchmod(fd.get(), info.st_mode & 07777) == 0;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      ok = false;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ok = ok && ::fsync(fd.get()) == 0;
+  bool ok = ::fchmod(fd.get(), info.st_mode & 07777) == 0 && WriteAndSync(fd.get(), bytes);
   ok = ::close(fd.release()) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
@@ -32,6 +23,15 @@ bool ReplaceFileContent(const std::filesystem::path& target, const std::string& 
     return false;
   }
   return SyncFolderOf(target);
+}
+
+bool WriteAndSync(int fd, std::string_view bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::fsync(fd) == 0;
 }
 
 bool SyncFolderOf(const std::filesystem::path& file) {

@@ -270,7 +270,6 @@ WriterPool::WriterPool(WriterSettings settings) : settings_(settings) {}
 WriterPool::~WriterPool() { Shutdown(); }
 
 std::string WriterPool::KeyOf(const SourceTarget& target) {
-  // Connection strings that lead to one database share its writer.
   std::string key = std::to_string(static_cast<int>(target.kind)) + (target.namedBook ? "b:" : ":");
   if (target.kind == SourceKind::Odbc)
     key += kiv::text::Utf16ToUtf8(target.driverConnect);

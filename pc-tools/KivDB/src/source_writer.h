@@ -45,9 +45,11 @@ class WriterPool {
   // handed over meanwhile starts a writer of its own.
   void CloseConnections();
 
+  // The writer a target has: connection strings that lead to one database share it.
+  static std::string KeyOf(const SourceTarget& target);
+
  private:
   class Writer;
-  static std::string KeyOf(const SourceTarget& target);
   void Retire(Writer* writer);
   void JoinRetired();
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <map>
 
 #include "common/exec.h"
 #include "common/lang.h"
@@ -82,21 +83,15 @@ std::u16string AppendJournalPath(const UploadSettings& settings) {
 }
 
 
-// The records of a data file; 8002 when it cannot be read or was cut short (the terminal then
-// keeps its copy and sends it again). With `applied`, the pair's key in the data source's record
-// of stored pairs is made from the header's and the data file's bytes.
+// The records of a data file and the pair's key in the data source's record of stored pairs;
+// 8002 when it cannot be read or was cut short (the terminal then keeps its copy and sends it
+// again).
 std::int32_t ReadDataFile(RequestLog& log, const std::u16string& dataFile, RecordForm form, UploadRecords& records,
-                          std::optional<AppliedKey>* applied) {
+                          std::optional<AppliedKey>& applied) {
   std::string bytes;
-  switch (ReadUploadRecords(dataFile, form, records, applied != nullptr ? &bytes : nullptr)) {
+  switch (ReadUploadRecords(dataFile, form, records, &bytes)) {
     case DataFileRead::Read:
-      if (applied != nullptr) {
-        std::u16string header = dataFile;
-        kiv::path::RenameExtension(header, u".hdr");
-        std::string headerBytes;
-        ReadFileBytes(header, headerBytes);
-        *applied = AppliedKey{std::u16string(kiv::path::FindFileName(dataFile)), PairDigest(headerBytes, bytes)};
-      }
+      applied = AppliedKey{std::u16string(kiv::path::FindFileName(dataFile)), PairDigestOf(dataFile, bytes)};
       return 0;
     case DataFileRead::Unreadable:
       log.AddLog(u"_tfopen( %s, %s) = 0x%08x", dataFile.c_str(), u"rt", 0u);
@@ -183,6 +178,9 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
     if (journalFile) journal.Recover();
     std::int32_t totalOk = 0;
     bool anyFailed = false;
+    // What this upload holds of the terminal's pairs, and the sources its pairs went to.
+    PendingPairs pending{name + u"_", {}};
+    std::map<std::string, SourceTarget> targets;
     // The next pairs are read and handed to their writers while the earlier ones are applied,
     // so that the files share a commit; results are taken in name order. Read ahead are at most
     // as many pairs as a writer commits together, holding at most kRecordsAhead records (each
@@ -232,15 +230,18 @@ void CKivDBUpload::Process(win::WPARAM wParam, win::LPARAM lParam) {
         kiv::path::RenameExtension(header, u".hdr");
         win::DeleteFile(header.c_str());
         win::DeleteFile(dataPath.c_str());
-        // The result line is written and the pair gone: its record of being stored has done its
-        // work (it rides with the writer's next transaction).
-        if (work.code == 0 && work.unit && work.target)
-          if (auto forget = work.unit->ForgetUnit()) writers_.Submit(*work.target, std::move(forget));
-        if (work.append) journal.Forget(file);
+        // The record of the pair's being stored stays: the link program may die before it takes
+        // the pair out of its source folder and hand the same copy over again.
+        if (work.append) journal.Settle(file);
+        pending.Add(file, work.unit && work.unit->Applied() ? work.unit->Applied()->digest : work.appendDigest);
+        if (work.target) targets.emplace(WriterPool::KeyOf(*work.target), *work.target);
         log_.WriteLog(u"%s,%s=%6d,%s", (work.code == 0 ? c->Msg(8006) : c->Msg(8007)).c_str(), c->Msg(8008).c_str(),
                       work.ok, file.c_str());
       }
     }
+    // Records of the terminal's pairs that this upload no longer holds are done with.
+    if (journalFile) journal.Sweep(pending);
+    for (const auto& [key, target] : targets) writers_.Submit(target, std::make_shared<ForgetSettled>(pending));
     // Headers without a data file are never processed: left here they would stay for ever.
     if (const win::HANDLE find = win::FindFirstFile(kiv::path::Combine(folder, name + u"_*.hdr").c_str(), &found);
         find != win::INVALID_HANDLE_VALUE) {
@@ -295,7 +296,7 @@ CKivDBUpload::PairWork CKivDBUpload::StartPair(const Context& c, const std::u16s
       // Appends run when their turn comes, in name order with the other pairs.
       work.append = [this, &c, headerPath, dataFile, wide = cmd == u"FILE_APPEND_W"](PairWork& w) {
         AppendUpload append{log_, c.settings.openCheck, c.settings.programFolder, c.settings.appendRoots,
-                            AppendJournalPath(c.settings)};
+                            AppendJournalPath(c.settings), &w.appendDigest};
         w.code = wide ? FileAppendW(append, headerPath, dataFile, w.ok, w.err)
                       : FileAppend(append, headerPath, dataFile, w.ok, w.err);
       };
@@ -331,9 +332,6 @@ void CKivDBUpload::LogPair(const PairWork& work) {
 }
 
 namespace {
-
-// A text folder's files hold tables only: it keeps no record of stored pairs.
-bool KeepsRecord(const SourceTarget& target) { return target.kind != SourceKind::TextFolder; }
 
 // What the SQL handlers share: the open check of the data source's file, its writer's target,
 // and the unit run there.
@@ -415,7 +413,7 @@ void CKivDBUpload::OdbcExec2(const Context& c, const UploadHeader& h, const std:
       writers_.Submit(target, unit);
     }
     if (const std::int32_t rc = ReadDataFile(work.lines, dataFile, wide ? RecordForm::WideOrBytes : RecordForm::Ansi,
-                                             plan.records, KeepsRecord(target) ? &plan.applied : nullptr);
+                                             plan.records, plan.applied);
         rc != 0)
       return rc;
     work.target = target;
@@ -444,7 +442,7 @@ void CKivDBUpload::OdbcSelectExecW(const Context& c, const UploadHeader& h, cons
     for (const std::u16string* source : {&plan.statement, &plan.onSuccess, &plan.onFailure})
       if (!sql.Allowed(*source, target)) return kOdbcExec;
     if (const std::int32_t rc = ReadDataFile(work.lines, dataFile, RecordForm::WideOrBytes, plan.records,
-                                             KeepsRecord(target) ? &plan.applied : nullptr);
+                                             plan.applied);
         rc != 0)
       return rc;
     work.target = target;

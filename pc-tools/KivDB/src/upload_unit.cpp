@@ -32,7 +32,7 @@ bool UploadUnit::Run(CKivOdbc& odbc) {
     std::int32_t stored = 0;
     if (!LookUpApplied(odbc, *plan_.applied, found, stored)) return FailRecord(odbc, u"look-up");
     if (found) {
-      // Stored by an earlier run whose result line was never written: reported, not applied again.
+      // Stored by an earlier run whose result never reached the terminal: reported, not applied again.
       ok_ = stored;
       lines_.AddLog(u"Stored before( %s): %d records, reported from the record of stored pairs\n",
                     plan_.applied->name.c_str(), stored);
@@ -51,10 +51,6 @@ bool UploadUnit::FailRecord(CKivOdbc& odbc, const char16_t* step) {
   lines_.AddLog(u"%s\n", error.c_str());
   ok_ = 0;
   return Fail(kOdbcExec);
-}
-
-std::shared_ptr<UnitOfWork> UploadUnit::ForgetUnit() const {
-  return plan_.applied ? std::make_shared<ForgetApplied>(*plan_.applied) : nullptr;
 }
 
 bool UploadUnit::RunRecords(CKivOdbc& odbc) {

@@ -43,8 +43,7 @@ struct UploadPlan {
   // Records of a plain INSERT may run several to a statement: the target rolls a failed
   // statement back alone (SQLite, PostgreSQL's driver), so a failing batch runs again row by row.
   bool joinInserts = false;
-  // The pair's key in the data source's record of stored pairs; none where the source keeps no
-  // such record (text folders).
+  // The pair's key in the data source's record of stored pairs.
   std::optional<AppliedKey> applied;
 };
 
@@ -65,9 +64,8 @@ class UploadUnit : public UnitOfWork {
   // Records of the data file.
   std::size_t Records() const { return plan_.records.size(); }
   const RequestLog& Lines() const { return lines_; }
-  // The unit that removes the pair's record once its result line is written; null when the
-  // source keeps no record.
-  std::shared_ptr<UnitOfWork> ForgetUnit() const;
+  // The pair's key in the source's record of stored pairs.
+  const std::optional<AppliedKey>& Applied() const { return plan_.applied; }
 
  private:
   // Joined inserts: one record's filled statement, its values in `values_`.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -202,40 +203,58 @@ TEST_P(Upload, SelectExecChoosesByWhetherTheQueryRan) {
 }
 
 // A pair stored by a server that died before its result line (its commit made, the pair left
-// in the upload folder) is reported from the source's record of stored pairs when it comes
-// again, and its rows are there once. Once reported, the record goes: the same bytes sent again
-// later are a new upload.
+// in the upload folder), or handed over again by a link program that died before it took the
+// pair out of its source folder (the same copy, its time kept), is reported from the source's
+// record of stored pairs, and its rows are there once. A later copy with the same bytes is a new
+// upload; the record of a copy goes once an upload to the source no longer holds it.
 TEST_P(Upload, APairStoredBeforeItsResultLineIsReportedNotAppliedAgain) {
   Data("CREATE TABLE \"Log\" (code TEXT, qty TEXT);");
   const std::u16string insert = u"INSERT INTO [Log$] (code, qty) VALUES ('%s','%s')";
-  Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", insert), Wide(u"a\t1\r\nb\t2\r\n"));
+  const auto copy = [&](const std::string& name, std::filesystem::file_time_type written) {
+    Pair(name, Header(u"ODBC_EXEC_W", kBook, u"", insert), Wide(u"a\t1\r\nb\t2\r\n"));
+    std::filesystem::last_write_time(root_ / "C/WORK/PCOUT" / (name + ".txt"), written);
+  };
+  const auto sent = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  copy("001_002_a", sent);
   std::int32_t ok = 0;
   std::int32_t err = 0;
   ASSERT_EQ(upload_->OutFileToExcel(u"C:\\WORK\\PCOUT\\001_002_a.txt", ok, err), 0) << Logged();
   ASSERT_EQ(ok, 2);
   EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_a.txt\r\n") << Logged();
-  EXPECT_EQ(Data("SELECT code || qty FROM \"Log\" ORDER BY code;"), "a1\nb2\n");
   EXPECT_NE(Logged().find("Stored before( 001_002_a.txt): 2 records"), std::string::npos) << Logged();
-  writers_.Shutdown();  // the record's removal rides with the writer's next transaction
-  writers_.Open();
-  EXPECT_EQ(Data("SELECT count(*) FROM \"kiv$applied\";"), "0\n");
-  Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", insert), Wide(u"a\t1\r\nb\t2\r\n"));
+  copy("001_002_a", sent);
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_a.txt\r\n") << Logged();
+  EXPECT_EQ(Data("SELECT code || qty FROM \"Log\" ORDER BY code;"), "a1\nb2\n");
+
+  // The terminal wrote the same records anew.
+  copy("001_002_a", sent + std::chrono::seconds(2));
   EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_a.txt\r\n") << Logged();
   EXPECT_EQ(Data("SELECT code || qty FROM \"Log\" ORDER BY code;"), "a1\na1\nb2\nb2\n");
+  // Another terminal's record is not this terminal's to forget.
+  Data("INSERT INTO \"kiv$applied\" VALUES ('001_003_a.txt', '" + std::string(64, 'f') + "', 1);");
+  copy("001_002_b", sent);
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,2,0,001_002_b.txt\r\n") << Logged();
+  writers_.Shutdown();  // the records' removal rides with the writer's next transaction
+  writers_.Open();
+  EXPECT_EQ(Data("SELECT name FROM \"kiv$applied\" ORDER BY name;"), "001_002_b.txt\n001_003_a.txt\n");
 }
 
 // The same for appends: an append renamed over its target before the server died is reported
 // from the journal of appends, and the merged copy of one that died before its rename goes.
 TEST_P(Upload, AnAppendMadeBeforeItsResultLineIsReportedNotMadeAgain) {
   MakeFile("C/data/append/t.txt", Wide(u"one\r\n"));
-  const std::string header = Header(u"FILE_APPEND_W", u"C:\\data\\append\\t.txt", u"");
-  Pair("001_002_a", header, Wide(u"two\r\n"));
+  const auto copy = [&](std::filesystem::file_time_type written) {
+    Pair("001_002_a", Header(u"FILE_APPEND_W", u"C:\\data\\append\\t.txt", u""), Wide(u"two\r\n"));
+    std::filesystem::last_write_time(root_ / "C/WORK/PCOUT/001_002_a.txt", written);
+  };
+  const auto sent = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  copy(sent);
   AppendUpload append{log_, true, u"C:\\Kiv\\VUVUDUZ", {u"C:\\data\\append"}, u"C:\\Kiv\\VUVUDUZ\\KivDBAppended.txt"};
   std::int32_t ok = 0;
   std::int32_t err = 0;
   ASSERT_EQ(FileAppendW(append, u"C:\\WORK\\PCOUT\\001_002_a.hdr", u"C:\\WORK\\PCOUT\\001_002_a.txt", ok, err), 0);
   // The link program hands the pair over again; a merged copy of an append that died is left.
-  Pair("001_002_a", header, Wide(u"two\r\n"));
+  copy(sent);
   MakeFile("C/data/append/kivDEAD.tmp", "half");
   MakeFile("C/Kiv/VUVUDUZ/KivDBAppended.txt",
            Content("C/Kiv/VUVUDUZ/KivDBAppended.txt") + "001_002_z.txt\tx\t" + (root_ / "C/data/append/kivDEAD.tmp").string() +
@@ -244,10 +263,17 @@ TEST_P(Upload, AnAppendMadeBeforeItsResultLineIsReportedNotMadeAgain) {
   EXPECT_EQ(Content("C/data/append/t.txt"), Wide(u"one\r\ntwo\r\n"));
   EXPECT_FALSE(std::filesystem::exists(root_ / "C/data/append/kivDEAD.tmp"));
   EXPECT_NE(Logged().find("Appended before( 001_002_a.txt): 1 lines"), std::string::npos) << Logged();
-  // Reported, the append is forgotten: the same bytes sent again are appended again.
-  Pair("001_002_a", header, Wide(u"two\r\n"));
+  // Reported, it is still the same copy when the link program died before taking it out of its
+  // source folder; a copy the terminal wrote anew is appended again.
+  copy(sent);
+  EXPECT_EQ(Process(), "[RESULT]\r\n01=0,1,0,001_002_a.txt\r\n") << Logged();
+  copy(sent + std::chrono::seconds(2));
   EXPECT_EQ(Process(), "[RESULT]\r\n01=0,1,0,001_002_a.txt\r\n") << Logged();
   EXPECT_EQ(Content("C/data/append/t.txt"), Wide(u"one\r\ntwo\r\ntwo\r\n"));
+  // The journal keeps the last copy's entry alone, no longer naming its merged copy.
+  const std::string journal = Content("C/Kiv/VUVUDUZ/KivDBAppended.txt");
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 1) << journal;
+  EXPECT_NE(journal.find("\t\t1\n"), std::string::npos) << journal;
 }
 
 // A data file cut short (no line end after its last record, half a UTF-16 character) is refused

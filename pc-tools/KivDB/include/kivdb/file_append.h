@@ -52,6 +52,8 @@ struct AppendUpload {
   // The journal of appends (Windows path), which makes an upload's append happen once however
   // often its pair is processed; empty: none.
   std::u16string journal;
+  // Given the pair's digest in the journal once the pair was read; null: not wanted.
+  std::u16string* digest = nullptr;
 };
 
 // The upload handlers: target ARG1 and mode ARG2 of the header's [DATA], the open check, then

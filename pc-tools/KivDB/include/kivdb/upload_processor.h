@@ -74,6 +74,7 @@ class CKivDBUpload {
     std::function<void(PairWork&)> append;
     std::shared_ptr<UploadUnit> unit;
     std::optional<SourceTarget> target;  // where the unit went
+    std::u16string appendDigest;         // an append's digest in the journal, once read
   };
   PairWork StartPair(const Context& c, const std::u16string& dataFile);
   // Waits for the pair's unit (or runs its append) and takes its outcome.

@@ -1,7 +1,8 @@
 // The link program's part in the upload chain (KIVLINK_PC): a terminal's uploaded data files and
 // headers go from the folder where uploads arrive (SRC) to the data server's upload folder (DST),
-// KivDBCmd processes them, and the result file goes back to SRC. The relay never hands the same
-// file over twice: the pairs the result file lists are taken out of SRC once the result is back.
+// KivDBCmd processes them, and the result file goes back to SRC. The pairs the result file lists
+// are taken out of SRC once the result is back; a relay that dies before that hands them over
+// again, and the data server reports them from its record of stored pairs.
 #pragma once
 
 #include <cstdint>
