@@ -28,14 +28,31 @@ if [[ $(id -u) -eq 0 ]]; then
   run_as_owner=(runuser -u "$owner" --)
 fi
 
+# A fresh cluster is a copy of one initdb made once per server version and user (initdb takes
+# seconds, the copy a fraction of one); the template appears whole by a rename or not at all.
+template_root=${TMPDIR:-/tmp}/kiv-pg-template-$(basename "$(dirname "$bin")")-$(id -u)
+make_template() {
+  [[ -f "$template_root/data/PG_VERSION" ]] && return 0
+  local scratch
+  scratch=$(mktemp -d "$template_root.XXXXXX")
+  chmod 700 "$scratch"
+  if [[ ${#run_as_owner[@]} -gt 0 ]]; then chown "$owner" "$scratch"; fi
+  if ! "${run_as_owner[@]}" "$bin/initdb" -D "$scratch/data" -U kiv --auth=trust -E UTF8 --no-sync \
+      >"$scratch/initdb.log" 2>&1; then
+    cat "$scratch/initdb.log" >&2
+    rm -rf "$scratch"
+    exit 1
+  fi
+  # Another test may have made it meanwhile: then this copy goes.
+  mv -T "$scratch" "$template_root" 2>/dev/null || rm -rf "$scratch"
+}
+
 init_data() {
   mkdir -p "$dir"
   chmod 700 "$dir"
   if [[ ${#run_as_owner[@]} -gt 0 ]]; then chown "$owner" "$dir"; fi
-  if ! "${run_as_owner[@]}" "$bin/initdb" -D "$dir/data" -U kiv --auth=trust -E UTF8 --no-sync >"$dir/initdb.log" 2>&1; then
-    cat "$dir/initdb.log" >&2
-    exit 1
-  fi
+  make_template
+  cp -a "$template_root/data" "$dir/data"
 }
 
 case "$command" in
