@@ -78,7 +78,21 @@ if [[ "$PART" == pc ]]; then
   rm -rf "$WORK"
   mkdir -p "$SYSTEM" "$WORK/window"
   printf '[machine]\nkind=PC\ncodepage=932\n' > "$PC/machine.ini"
-  : > "$SYSTEM/close.bmp"
+  # The close button's strip, as the navigator's own picture test draws it: five 120 x 40
+  # frames, the normal one green with a white bar.
+  python3 - "$SYSTEM/close.bmp" <<'STRIP'
+import struct, sys
+width, height = 600, 40
+def pixel(x, y):
+    if x // 120 != 0:
+        return 0x800000 + (x // 120) * 0x20
+    return 0xFFFFFF if 16 <= y < 24 and 20 <= x % 120 < 100 else 0x208040
+rows = b"".join(b"".join(struct.pack("<BBB", p & 0xFF, p >> 8 & 0xFF, p >> 16) for p in map(lambda x: pixel(x, y), range(width)))
+                for y in reversed(range(height)))
+with open(sys.argv[1], "wb") as out:
+    out.write(b"BM" + struct.pack("<IHHI", 54 + len(rows), 0, 0, 54))
+    out.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0) + rows)
+STRIP
   printf '[DIALOG]\r\nTITLE=Error\r\nBTNBMP=close.bmp\r\n[MESSAGE]\r\n01=One line\r\n' > "$SYSTEM/KivNavi_00000005.txt"
   cp "$BIN/KivNavi" "$SYSTEM/KivNavi"
   start_xvfb
