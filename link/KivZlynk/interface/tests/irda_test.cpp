@@ -341,7 +341,7 @@ TEST_F(IrdaRange, TheAdapterTheSettingNamesIsResetBetweenSessions) {
     // the session wait time, connects again.
     std::vector<std::unique_ptr<termpeer::TerminalLink>> links;
     for (termpeer::TerminalSimulator* sim : {&first, &second}) {
-      ASSERT_TRUE(Pump([&] {
+      ASSERT_TRUE(Await([&] {
         if (auto a = device.Accept(kiv::clock::NowMs())) {
           links.push_back(std::make_unique<termpeer::TerminalLink>(*sim, std::move(a->stream)));
         }
@@ -351,7 +351,7 @@ TEST_F(IrdaRange, TheAdapterTheSettingNamesIsResetBetweenSessions) {
     EXPECT_EQ(Content("dev/setup.log"),
               c.reset ? "USB\\VID_0001&PID_0002\\5 disabled\nUSB\\VID_0001&PID_0002\\5 enabled\n" : "");
     ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
-    ASSERT_TRUE(Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
+    ASSERT_TRUE(Await([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
     for (auto& link : links) {
       link->Stop();
       link->Join();
