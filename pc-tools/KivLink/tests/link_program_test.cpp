@@ -495,6 +495,19 @@ TEST_F(ResidentLink, ASourceMissingOnThePcFailsTheRequestAndTheLinkStaysUp) {
   EXPECT_EQ(Content("terminal/App/none.ini"), "now here");
 }
 
+// A close right after a screen copy began, before any terminal came: the request is answered
+// with a failure, nothing reaches the clipboard, and the program ends.
+TEST_F(ResidentLink, ACloseRightAfterAScreenCopyBeganEndsTheProgram) {
+  std::uint32_t reply = 0;
+  std::thread request([&] { reply = Send(u"KIVLINK_HCOPY", 0); });
+  win::PostMessage(window_, win::WM_CLOSE, 0, 0);
+  request.join();
+  EXPECT_NE(reply, 0u);
+  EXPECT_EQ(ExitCode(processes_.front()), 0u);
+  EXPECT_FALSE(fs::exists(root_ / "C/Kiv/VUVUDUZ/~HCOPY"));
+  EXPECT_FALSE(kiv::clipboard::Read(win::CF_DIB).has_value());
+}
+
 TEST_F(ResidentLink, ACloseEndsTheProgram) {
   const win::HANDLE link = processes_.front();
   win::PostMessage(window_, win::WM_CLOSE, 0, 0);
