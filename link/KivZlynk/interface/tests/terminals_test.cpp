@@ -93,6 +93,8 @@ TEST_F(LinkLibrary, InOldModeAFailedGreetingClosesItsSocketAndFreesItsPort) {
   pollfd closed{stranger.get(), POLLIN, 0};
   ASSERT_EQ(::poll(&closed, 1, 10000), 1);  // host time: a socket left open must not hold the test
   EXPECT_TRUE(ClosedAtOnce(stranger.get()));
+  // The connection's thread frees the port right after the close.
+  ASSERT_TRUE(Pump([] { return !Library::Get().Port(1).taken.load() && Library::Get().tcpConnections.load() == 0; }));
   termpeer::TerminalSimulator sim;
   sim.PlanLast(termpeer::EndFrame(0, 0));
   termpeer::TerminalLink link(sim, Dial(), termpeer::TerminalLink::Framing::Packets);
