@@ -89,7 +89,10 @@ class FuzzMachine {
     fs::remove_all(root_ / "C/KIV/T", ignored);
     Write("C/KIV/T/KEEP/keep.txt", "kept");
     Write("C/KIV/T/OUT/a.txt", "a");
-    Write("C/KIV/T/s.scr", "/RRO \\F\\* C:\\KIV\\T\\IN\r\n/D \\F\\*\r\n");
+    // Last, the screen copy a link program asks for: a terminal function, then its file.
+    Write("C/KIV/T/s.scr",
+          "/RRO \\F\\* C:\\KIV\\T\\IN\r\n/D \\F\\*\r\n/Q HCOPY \"\\~HCOPY.bmp\"\r\n"
+          "/RO \"\\~HCOPY.bmp\" C:\\KIV\\T\\IN\r\n");
     fs::create_directories(root_ / "C/KIV/T/IN", ignored);
     fs::create_directory_symlink(root_ / "C", root_ / "C/KIV/T/IN/out", ignored);
   }

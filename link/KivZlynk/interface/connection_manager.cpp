@@ -368,6 +368,7 @@ void StopTransports(Library& lib) {
   // Every session ends now, also one idle in the terminal's turn or blocked in a receive.
   for (int p = 1; p < kPortCount; ++p) {
     PortSlot& slot = lib.Port(p);
+    slot.state.libraryEnding = true;
     if (slot.state.connected.load()) slot.state.abort = true;
     std::lock_guard lock(slot.mutex);
     if (slot.socketFd >= 0) ::shutdown(slot.socketFd, SHUT_RDWR);

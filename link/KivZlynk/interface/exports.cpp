@@ -63,6 +63,7 @@ void ResetPort(PortSlot& slot, const Library& lib) {
   s.openRequested = false;
   s.connected = false;
   s.abort = false;
+  s.libraryEnding = false;
   s.running = false;
   s.waiting = false;
   s.serverMode = true;

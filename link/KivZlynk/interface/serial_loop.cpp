@@ -40,12 +40,15 @@ int AwaitTerminal(Library& lib, ComPort& port) {
   return 0;
 }
 
-// One pass; its result is not used by the thread.
-void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
+// One pass, or one round of it when a session's end opens the port again within the pass;
+// its result is not used by the thread. Sessions of one pass count up from 0 (the terminal
+// sees the number in the identification): sessionNumber goes on from round to round.
+void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported, std::uint16_t& sessionNumber) {
   PortState& state = lib.Port(kSerialPort).state;
   ComPort port;
   port.StopOn(&lib.serialStop);
   if (port.Init(lib.rs232c) != 0) {
+    sessionNumber = 0;
     Report(lib, kStartupError);
     state.command.Clear();
     state.abort = false;
@@ -54,6 +57,7 @@ void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
   }
   const int listening = port.Open();
   if (listening <= 0) {
+    sessionNumber = 0;
     // Reported on the second failing pass, once in the library's life.
     if (openFailedBefore && !openReported) {
       Report(lib, kOpenError);
@@ -65,8 +69,7 @@ void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
     PauseUnlessStopped(lib, 1000);
     return;
   }
-  // Sessions of one pass count up from 0 (the terminal sees the number in the identification).
-  std::uint16_t sessionNumber = 0;
+  bool passEnds = true;
   while (!lib.serialStop.load()) {
     const int attached = AwaitTerminal(lib, port);
     if (attached < 0) Report(lib, kListenError);
@@ -83,9 +86,14 @@ void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
     sessionNumber = session->SessionNumber();
     port.Disconnect(entry, result == kEndIndicationFromHt ? 0 : 1);
     TearDownConnection(lib, kSerialPort, std::move(session));
-    // A normal end keeps the port open for the next terminal.
-    if (result != kNormalEnding && result != kPcSendsEndIndication) break;
+    // A normal end keeps the port open for the next terminal; another end opens it again
+    // within the pass, unless the port was stopped or the command timed out.
+    if (result != kNormalEnding && result != kPcSendsEndIndication) {
+      passEnds = result == kBreakKeyInterrupt || result == kCommandTimeoutError;
+      break;
+    }
   }
+  if (passEnds) sessionNumber = 0;
   port.Disconnect(listening, 0);
   port.Cleanup();
   state.command.Clear();
@@ -97,7 +105,8 @@ void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported) {
 void SerialLoop(Library& lib) {
   bool openFailedBefore = false;
   bool openReported = false;
-  while (!lib.serialStop.load()) SerialPass(lib, openFailedBefore, openReported);
+  std::uint16_t sessionNumber = 0;
+  while (!lib.serialStop.load()) SerialPass(lib, openFailedBefore, openReported, sessionNumber);
 }
 
 }  // namespace kiv::zly

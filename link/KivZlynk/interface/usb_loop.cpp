@@ -18,6 +18,9 @@ struct UsbLoopState {
   std::uint32_t failures = 0;
   std::uint32_t passes = 0;
   bool reported = false;
+  // Sessions of one pass count up from 0 (the terminal sees the number in the identification);
+  // a session that ends otherwise opens the device again within the same pass.
+  std::uint16_t sessionNumber = 0;
 };
 
 void Report(Library& lib, int port, int code) {
@@ -79,6 +82,7 @@ void UsbPass(Library& lib, int p, UsbLoopState& loop) {
   port.StopOn(&lib.serialStop);
   const int listening = port.Open();
   if (listening <= 0) {
+    loop.sessionNumber = 0;
     port.Cleanup();
     const std::uint32_t limit = (lib.usbConnectTimeout + 4) / 5;  // ConnectTimeout / 5, rounded up
     if (limit != 0 && loop.failures == limit) {
@@ -95,8 +99,7 @@ void UsbPass(Library& lib, int p, UsbLoopState& loop) {
     return;
   }
   loop.failures = 0;
-  // Sessions of one pass count up from 0 (the terminal sees the number in the identification).
-  std::uint16_t sessionNumber = 0;
+  bool passEnds = true;
   while (!lib.serialStop.load()) {
     if (AwaitTerminal(lib, p, port) != Wait::Terminal) break;
     const int entry = port.Accept();
@@ -107,17 +110,23 @@ void UsbPass(Library& lib, int p, UsbLoopState& loop) {
     }
     auto session = BindConnection(lib, p, kKindUsb, "Connected ! (USB I/F)\r\n", -1);
     UsbTransport transport(port);
-    session->SetSessionNumber(sessionNumber);
+    session->SetSessionNumber(loop.sessionNumber);
     const int result = RunSession(lib, p, kKindUsb, *session, transport);
-    sessionNumber = session->SessionNumber();
+    loop.sessionNumber = session->SessionNumber();
     if (lib.osClass > 4) PauseUnlessStopped(lib, 1000);
     port.Disconnect(entry, 0);
     const bool scriptRun = session->ScriptFlag();
     TearDownConnection(lib, p, std::move(session));
     state.command.Clear();
-    // Only a script run that ended normally keeps the device open for the next terminal.
-    if (result == kBreakKeyInterrupt || result == kCommandTimeoutError || !scriptRun || result != kNormalEnding) break;
+    // Only a script run that ended normally keeps the device open for the next terminal; any
+    // other end of a script run opens it again in the same pass.
+    if (result == kBreakKeyInterrupt || result == kCommandTimeoutError || !scriptRun) break;
+    if (result != kNormalEnding) {
+      passEnds = false;
+      break;
+    }
   }
+  if (passEnds) loop.sessionNumber = 0;
   port.Disconnect(listening, 0);
   port.Cleanup();
   lib.usbClosed = false;

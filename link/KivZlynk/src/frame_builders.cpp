@@ -196,6 +196,10 @@ int BuildDisplay(FrameBuffer buffer, std::string_view step) {
   return BuildTextFrame(buffer, 'P', 0, StepArguments(step));
 }
 
+int BuildTerminalFunction(FrameBuffer buffer, std::string_view step) {
+  return BuildTextFrame(buffer, 'Q', 0, StepArguments(step));
+}
+
 int BuildRequest(FrameBuffer buffer, std::string_view step, std::optional<std::string_view> listedNames) {
   const std::string_view flags = StepFlags(step);
   const std::uint8_t sub = flags.find('W') != std::string_view::npos ? 'w' : 'r';

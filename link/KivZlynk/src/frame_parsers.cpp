@@ -157,6 +157,7 @@ constexpr std::array kKindRules{
     KindRule{kSideReply, 'K', kSubNone, ParseShortReply},
     KindRule{kSideReply, 'M', kSubNone, ParseShortReply},
     KindRule{kSideReply, 'P', kSubNone, ParseShortReply},
+    KindRule{kSideReply, 'Q', kSubNone, ParseShortReply},
     KindRule{kSideReply, 'T', kSubNone, ParseShortReply},
     KindRule{kSideReply, 'U', kSubNone, ParseShortReply},
     KindRule{kSideReply, 'Z', kSubNone, ParseShortReply},
@@ -164,7 +165,7 @@ constexpr std::array kKindRules{
     KindRule{kSideReply, 'J', kSubNone, ParseDateTimeReply},
     KindRule{kSideReply, 'V', "fn", ParseFileHeaderFields},
 };
-static_assert(kKindRules.size() == 31);
+static_assert(kKindRules.size() == 32);
 
 bool AllowsSubLetter(const KindRule& rule, std::uint8_t sub) {
   return rule.subLetters.empty() || rule.subLetters.find(static_cast<char>(sub)) != std::string_view::npos;

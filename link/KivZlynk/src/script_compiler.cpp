@@ -37,6 +37,7 @@ class LineCompiler {
       case 'C': return Child(command);
       case 'F': return Format(command);
       case 'K': return MakeDirectory(command);
+      case 'Q': return TerminalFunction(command);
       case '/': return End(command, stop);
       case 'E': return Script(command);
       default: return kOptionError;
@@ -186,8 +187,28 @@ class LineCompiler {
     if (blank == std::string_view::npos || GetWord(command.substr(blank), word) != 0 || word.empty()) {
       return kParameterError;
     }
-    SetStatus(ZLY_NON_EXEC, ZLY_CMD_MAKE_DIR, true);
+    SetStatus(ZLY_MAKEDIR_EXEC, ZLY_CMD_MAKE_DIR, true);
     return Emit("K " + word);
+  }
+
+  // A function the terminal runs (the add-in's FUNC lines): its name and an optional argument,
+  // each a word or a quoted text. The frame joins them with "::", so neither may hold it.
+  int TerminalFunction(std::string_view command) {
+    const std::size_t blank = command.find(' ');
+    if (blank == std::string_view::npos) return kParameterError;
+    const std::string_view args = command.substr(blank);
+    if (CountQuotes(args) % 2 != 0) return kParameterError;
+    std::string name;
+    std::size_t used = 0;
+    if (GetWord(args, name, &used) != 0 || name.empty() || name.find("::") != std::string::npos) return kParameterError;
+    std::string step = "Q " + name;
+    std::string argument;
+    if (GetWord(args.substr(used), argument) == 0) {
+      if (argument.empty() || argument.find("::") != std::string::npos) return kParameterError;
+      step += "::" + argument;
+    }
+    SetStatus(ZLY_TERMFUNC_EXEC, ZLY_CMD_TERM_FUNC, true);
+    return Emit(step);
   }
 
   int Buzzer() {

@@ -20,6 +20,8 @@ namespace {
 
 // A script file run with "/E" is read into the step list whole in the worst case.
 constexpr std::uint64_t kMaxScriptFile = 0x7FFF;
+// How often a wait for a program the script started looks whether the library is ending.
+constexpr win::DWORD kChildStopCheckMs = 50;
 
 std::string_view StripOneLine(std::string_view text) { return text.starts_with("/1") ? text.substr(2) : text; }
 
@@ -238,6 +240,12 @@ std::size_t Session::RunStep(std::size_t position, int& code) {
       break;
     }
     case 'P': code = BuildDisplay(Buffer(), *step); break;
+    case 'Q': {
+      const std::string_view args = StepArguments(*step);
+      port_.SetFileName(args.substr(0, args.find("::")));
+      code = BuildTerminalFunction(Buffer(), *step);
+      break;
+    }
     case 'R': code = RunReceive(*step); break;
     case 'S': code = RunSend(*step); break;
     case 'T': {
@@ -269,7 +277,8 @@ std::size_t Session::RunStep(std::size_t position, int& code) {
 
   // Steps answered by a short reply.
   if (code == kNormalEnding &&
-      (letter == 'D' || letter == 'G' || letter == 'K' || letter == 'M' || letter == 'P' || letter == 'U')) {
+      (letter == 'D' || letter == 'G' || letter == 'K' || letter == 'M' || letter == 'P' || letter == 'Q' ||
+       letter == 'U')) {
     port_.SetStatus(ZLY_STS_RUNNING);
     Notify(ZLY_STATUS_CHANGE1);
     code = SendStepFrame();
@@ -353,12 +362,22 @@ int Session::RunChild(std::string_view step) {
     return kSpawnError;
   }
   win::DWORD exitCode = 0;
+  bool stopped = false;
   if (!settings_.childThrough || settings_.retcode != 0) {
-    win::WaitForSingleObject(info.hProcess, win::INFINITE);
-    if (settings_.retcode != 0) win::GetExitCodeProcess(info.hProcess, &exitCode);
+    // The library's end (ZLYDeInit) ends the wait: the program runs on by itself, and the
+    // library never waits for a program a script started. A ZLYClose of the port still waits,
+    // as it always did.
+    while (win::WaitForSingleObject(info.hProcess, kChildStopCheckMs) == win::WAIT_TIMEOUT) {
+      if ((stopped = port_.libraryEnding.load())) break;
+    }
+    if (!stopped && settings_.retcode != 0) win::GetExitCodeProcess(info.hProcess, &exitCode);
   }
   win::CloseHandle(info.hThread);
   win::CloseHandle(info.hProcess);
+  if (stopped) {
+    port_.SetStatus(ZLY_STS_ERROR);
+    return kBreakKeyInterrupt;
+  }
   port_.SetStatus(ZLY_STS_END);
   const auto x = static_cast<std::int32_t>(exitCode);
   Notify(ZLY_COMMAND_END);

@@ -8,6 +8,7 @@
 //   kivtermsim --usb PTY --line WCEUSBSH001 [--sessions K] [--tree FOLDER]
 //   kivtermsim --irda NAME [--sessions K] [--tree FOLDER]
 //   any of them with [--start-tree FOLDER] [--opening] [--wire PREFIX] [--send FILE=NAME ...]
+//                    [--functions FILE]
 //
 // --packets speaks the old TCP mode's packets. Each session dials again until the PC listens,
 // for at most --wait-ms (default 30000). With --serial the terminal sits on the far end of a
@@ -22,6 +23,13 @@
 // the same frames; --wire appends every byte of each session to PREFIX.from-pc and
 // PREFIX.to-pc. --send makes the terminal of the next session send its file FILE on its own,
 // under the name NAME (a PC path), and end that session itself; each --send is one session.
+// --functions appends each terminal function the PC ran (Q) to FILE, one line each.
+//
+// Terminal functions (the PC's Q frame, name and optional argument): BACKLIGHT turns the
+// backlight on (this terminal has none: it only answers); SysSoftReset restarts the machine
+// through TermSys once the session has ended, so that the PC's session ends cleanly first;
+// HCOPY <terminal file> writes the machine's whole screen there as a 32-bit bitmap file, every
+// visible window of every program composed as the terminal's display shows it.
 // Exit code 0 when every session was ended by the PC.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -44,11 +52,16 @@
 #include "platform/base/unique_fd.h"
 #include "platform/clock/clock.h"
 #include "platform/codepage/codepage.h"
+#include "platform/display/display.h"
+#include "platform/drawing/bmp.h"
+#include "platform/drawing/canvas.h"
+#include "platform/paint/paint.h"
 #include "platform/devices/irda.h"
 #include "platform/devices/serial_ports.h"
 #include "platform/text/text.h"
 #include "terminal_link.h"
 #include "terminal_usb.h"
+#include "termsys/termsys.h"
 
 namespace {
 
@@ -66,6 +79,7 @@ struct Options {
   std::string irda;
   bool opening = false;
   std::string wire;
+  std::string functionLog;
   std::vector<std::pair<std::string, std::string>> sends;  // terminal file, PC name
 };
 
@@ -98,6 +112,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.opening = true;
     } else if (a == "--wire" && hasValue) {
       o.wire = argv[++i];
+    } else if (a == "--functions" && hasValue) {
+      o.functionLog = argv[++i];
     } else if (a == "--send" && hasValue) {
       const std::string send = argv[++i];
       const std::size_t equals = send.find('=');
@@ -179,14 +195,57 @@ bool ReadTree(const std::filesystem::path& folder, termpeer::TerminalFiles& file
   return !ec;
 }
 
-// The terminal of one session: the files it holds, its opening where it has one, then the PC's
-// turn.
+// The machine's whole screen as the display composes it, as a bitmap file.
+termpeer::Bytes ScreenFile() {
+  const kiv::display::Settings display = kiv::display::ReadSettings();
+  kiv::canvas::Canvas canvas(display.width, display.height);
+  kiv::paint::PaintMachineScreen(canvas, {0, 0, display.width, display.height});
+  kiv::bmp::Image image;
+  image.width = display.width;
+  image.height = display.height;
+  image.bitsPerPixel = 32;
+  image.pixels.reserve(static_cast<std::size_t>(display.width) * static_cast<std::size_t>(display.height));
+  for (int y = 0; y < display.height; ++y) {
+    for (int x = 0; x < display.width; ++x) {
+      const win::COLORREF c = canvas.GetPixel(x, y);
+      image.pixels.push_back(static_cast<std::uint32_t>(win::GetRValue(c)) << 16 |
+                             static_cast<std::uint32_t>(win::GetGValue(c)) << 8 | win::GetBValue(c));
+    }
+  }
+  return kiv::bmp::Encode(image);
+}
+
+// What the functions leave for after the session.
+struct AfterSession {
+  bool reset = false;
+};
+
+void AddFunctions(termpeer::TerminalSimulator& simulator, AfterSession& after) {
+  simulator.functions["BACKLIGHT"] = [](const std::string& argument, termpeer::TerminalSimulator&) {
+    return argument.empty();
+  };
+  simulator.functions["SysSoftReset"] = [&after](const std::string& argument, termpeer::TerminalSimulator&) {
+    after.reset = argument.empty();
+    return after.reset;
+  };
+  simulator.functions["HCOPY"] = [](const std::string& argument, termpeer::TerminalSimulator& terminal) {
+    termpeer::Bytes screen = ScreenFile();
+    if (argument.empty() || screen.empty()) return false;
+    terminal.files.Put(argument, std::move(screen));
+    return true;
+  };
+}
+
+// The terminal of one session: the files it holds, its functions, its opening where it has one,
+// then the PC's turn.
 void Prepare(std::optional<termpeer::TerminalSimulator>& simulator, const Options& o,
-             const termpeer::TerminalFiles& files, int session) {
+             const termpeer::TerminalFiles& files, int session, AfterSession& after) {
   termpeer::TerminalSimulator::Settings settings;
   settings.recordWire = !o.wire.empty();
   simulator.emplace(settings);
   simulator->files = files;
+  after = AfterSession{};
+  AddFunctions(*simulator, after);
   if (o.usb || o.opening) simulator->PlanFrame(termpeer::UsbOpening());
   if (session <= static_cast<int>(o.sends.size())) {
     const auto& [file, name] = o.sends[static_cast<std::size_t>(session - 1)];
@@ -277,15 +336,16 @@ int main(int argc, char** argv) {
   bool allEndedByPc = true;
   std::optional<kiv::irda::DeviceInRange> inRange;
   if (!options.irda.empty()) inRange.emplace(0x4B495601, options.irda);
+  AfterSession after;
   for (int session = 1; session <= options.sessions; ++session) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.waitMs);
     std::optional<termpeer::TerminalSimulator> simulator;
     if (!options.serial.empty()) {
-      Prepare(simulator, options, files, session);
+      Prepare(simulator, options, files, session, after);
       if (!ServeSerial(options, *simulator)) simulator.reset();
     }
     if (inRange) {
-      Prepare(simulator, options, files, session);
+      Prepare(simulator, options, files, session, after);
       if (!ServeIrda(options, *inRange, *simulator)) simulator.reset();
     }
     // A PC whose port is not open yet hangs up at once, saying nothing: dial again.
@@ -294,7 +354,7 @@ int main(int argc, char** argv) {
       if (simulator) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       kiv::UniqueFd fd = Dial(options);
       if (!fd) break;
-      Prepare(simulator, options, files, session);
+      Prepare(simulator, options, files, session, after);
       termpeer::TerminalLink link(*simulator, std::move(fd),
                                   options.packets ? termpeer::TerminalLink::Framing::Packets
                                                   : termpeer::TerminalLink::Framing::Raw);
@@ -311,6 +371,15 @@ int main(int argc, char** argv) {
       std::printf("the wire could not be written to %s\n", options.wire.c_str());
       return 1;
     }
+    if (!options.functionLog.empty()) {
+      std::string lines;
+      for (const std::string& function : simulator->functionsRun) lines += function + "\n";
+      if (!AppendTo(options.functionLog, termpeer::Bytes(lines.begin(), lines.end()))) {
+        std::printf("the functions could not be written to %s\n", options.functionLog.c_str());
+        return 1;
+      }
+    }
+    if (after.reset) SysSoftReset();
     if (simulator->endedByPc) {
       std::printf("session %d: ended by the PC (%u, %u), %zu files, %d buzzer\n", session,
                   simulator->endedByPc->detail, simulator->endedByPc->category, files.Count(), simulator->buzzes);

@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint8_t kProtocolCategory = 0x01;
 constexpr std::uint8_t kUndefinedFunction = 0x00;
 constexpr std::uint8_t kCheckSum = 0x03;
+constexpr std::uint8_t kNotExecuted = 0x02;
 constexpr std::uint8_t kCommandSequence = 0x04;
 constexpr std::uint8_t kSequenceNumber = 0x05;
 constexpr std::uint8_t kParameter = 0x07;
@@ -293,6 +294,7 @@ void TerminalSimulator::OnCommand(const Frame& f) {
         return Send(ShortReply('P', 0));
       }
       return Refuse(kParameter, kProtocolCategory);
+    case 'Q': return RunFunction(f);
     case 'R':
       if (auto names = ReadText(f)) return StartSending(*names, f.sub == 'w');
       return Refuse(kParameter, kProtocolCategory);
@@ -313,6 +315,20 @@ void TerminalSimulator::OnCommand(const Frame& f) {
     default: break;
   }
   Refuse(kUndefinedFunction, kProtocolCategory);
+}
+
+// "name" or "name::argument", NUL-terminated.
+void TerminalSimulator::RunFunction(const Frame& f) {
+  const auto text = ReadText(f);
+  if (!text || f.sub != 0) return Refuse(kParameter, kProtocolCategory);
+  const std::size_t sep = text->find("::");
+  const std::string name = text->substr(0, sep);
+  const std::string argument = sep == std::string::npos ? std::string() : text->substr(sep + 2);
+  const auto it = functions.find(name);
+  if (it == functions.end()) return Refuse(kUndefinedFunction, kProtocolCategory);
+  functionsRun.push_back(*text);
+  if (!it->second(argument, *this)) return Refuse(kNotExecuted, kProtocolCategory);
+  Send(ShortReply('Q', 0));
 }
 
 void TerminalSimulator::ReceiveAnnounce(const Frame& f) {

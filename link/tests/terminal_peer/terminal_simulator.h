@@ -6,6 +6,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -91,6 +93,12 @@ class TerminalSimulator {
 
   TerminalFiles files;
 
+  // The terminal functions the PC may ask for (Q), by name, letter case ignored. Each gets the
+  // argument ("" when none) and this terminal, and tells whether it ran. An unknown name is
+  // answered as an undefined function, a function that did not run as a command not executed.
+  using Function = std::function<bool(const std::string& argument, TerminalSimulator& terminal)>;
+  std::map<std::string, Function, NoCaseLess> functions;
+
   // What happened.
   std::vector<Frame> received;     // every frame from the PC
   std::vector<Frame> replies;      // the PC's short replies
@@ -99,6 +107,7 @@ class TerminalSimulator {
   std::vector<DateTime> clockSets;
   std::vector<ZData> dataFrames;
   std::vector<std::string> madeDirectories;
+  std::vector<std::string> functionsRun;  // as asked: the name, "::" and the argument when one came
   std::optional<EndCodes> endedByPc;
   int badFrames = 0;               // frames whose check did not add up
   // Every byte the PC sent and every byte handed out for the PC, in order (recordWire).
@@ -119,6 +128,7 @@ class TerminalSimulator {
   void Move(const Frame& f);
   void SetInformation(const Frame& f);
   void FileInformation(const Frame& f);
+  void RunFunction(const Frame& f);
   void StartSending(const std::string& names, bool withSubdirectories);
   void SendHeaderOfFirst();
   void SendBlocksOfFirst();

@@ -8,6 +8,7 @@
 #include "calltrace/stacklog_wrappers.h"
 #include "common/lang.h"
 #include "kivlink/link_scripts.h"
+#include "kivlink/screen_copy.h"
 #include "kivzlynk/zly_constants.h"
 #include "platform/clock/clock.h"
 #include "platform/codepage/codepage.h"
@@ -26,9 +27,11 @@ namespace {
 
 constexpr char16_t kTrace[] = u"KivLinkDlg";
 constexpr char16_t kWorkingScript[] = u"~CMD.scr";
-// The script of a link command file, and the folder of the copies it sends under other names.
+// The script of a link command file or a screen copy, the folder of the copies a command file
+// sends under other names, and the folder that receives the terminal's screen.
 constexpr char16_t kCommandScript[] = u"~APP.scr";
 constexpr char16_t kStagingFolder[] = u"~APP";
+constexpr char16_t kScreenFolder[] = u"~HCOPY";
 constexpr win::UINT kOpenTimeoutMs = 15000;
 // A request waits this long for a terminal to come (timer id above every port number).
 constexpr win::UINT kTerminalWaitTimer = 0x8000;
@@ -138,8 +141,7 @@ win::LRESULT LinkPorts::OnMessage(win::UINT message, win::WPARAM wParam, win::LP
   } else if (message == sendApp_) {
     return OnSendApp(wParam);
   } else if (message == hardCopy_) {
-    // No frame of the link carries the terminal's screen.
-    return kMsgCommandError;
+    return OnHardCopy();
   }
   return 0;
 }
@@ -400,6 +402,18 @@ std::int32_t LinkPorts::RunOnTerminal(int port, const std::u16string& scriptName
   return request.result;
 }
 
+std::int32_t LinkPorts::RunScript(const std::string& script) {
+  const std::u16string scriptFile = kiv::path::Combine(programFolder_, kCommandScript);
+  std::int32_t result = kMsgCommandError;
+  if (WriteBytes(scriptFile, script)) {
+    const int port = WaitForTerminal();
+    result = port == 0 ? kMsgOpenError : RunOnTerminal(port, kCommandScript);
+  }
+  // A session still reading the script's end holds it: then it goes when the program ends.
+  DeleteFile_Log(scriptFile.c_str());
+  return result;
+}
+
 std::int32_t LinkPorts::OnSendApp(win::WPARAM number) {
   if (g_bStacklog) log_class_start(kTrace, __LINE__, this, u"CKivLinkDlg::OnSendApp", u"%u", static_cast<unsigned>(number));
   std::u16string file;
@@ -408,7 +422,6 @@ std::int32_t LinkPorts::OnSendApp(win::WPARAM number) {
   if (number == 1) file = kiv::path::Combine(programFolder_, u"..\\APPMAN\\KivLink_0001.txt");
   std::int32_t result = kMsgCommandError;
   const std::u16string staging = kiv::path::Combine(programFolder_, kStagingFolder);
-  const std::u16string scriptFile = kiv::path::Combine(programFolder_, kCommandScript);
   std::optional<CommandScript> commands;
   if (!file.empty() && request_ == nullptr) {
     if (const auto bytes = ReadBytes(file)) commands = TranslateCommandFile(*bytes, kiv::codepage::Utf16ToAnsi(staging));
@@ -423,15 +436,29 @@ std::int32_t LinkPorts::OnSendApp(win::WPARAM number) {
       win::MakeSureDirectoryPathExists(kiv::codepage::Utf16ToAnsi(folder + u"\\").c_str());
       ready = CopyFile_Log(kiv::codepage::AnsiToUtf16(commands->staged[i].from).c_str(), copy.c_str(), win::FALSE) != 0;
     }
-    ready = ready && WriteBytes(scriptFile, commands->script);
   }
-  if (ready) {
-    const int port = WaitForTerminal();
-    result = port == 0 ? kMsgOpenError : RunOnTerminal(port, kCommandScript);
-  }
-  // A session still reading the script's end holds it: then it goes when the program ends.
-  DeleteFile_Log(scriptFile.c_str());
+  if (ready) result = RunScript(commands->script);
   if (commands && !commands->staged.empty()) RemoveFolder(staging);
+  if (g_bStacklog) log_end(kTrace, __LINE__, u"%d", result);
+  return result;
+}
+
+std::int32_t LinkPorts::OnHardCopy() {
+  if (g_bStacklog) log_class_start(kTrace, __LINE__, this, u"CKivLinkDlg::OnHardCopy", u"");
+  std::int32_t result = kMsgCommandError;
+  const std::u16string folder = kiv::path::Combine(programFolder_, kScreenFolder);
+  if (request_ == nullptr) {
+    RemoveFolder(folder);
+    win::MakeSureDirectoryPathExists(kiv::codepage::Utf16ToAnsi(folder + u"\\").c_str());
+    result = RunScript(ScreenCopyScript(kiv::codepage::Utf16ToAnsi(folder)));
+    if (result == 0) {
+      const auto bytes = ReadBytes(kiv::path::Combine(folder, kScreenFileName));
+      const auto dib = bytes ? ClipboardDib(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()))
+                             : std::nullopt;
+      if (!dib || !PutOnClipboard(dialog_, *dib)) result = kMsgCommandError;
+    }
+    RemoveFolder(folder);
+  }
   if (g_bStacklog) log_end(kTrace, __LINE__, u"%d", result);
   return result;
 }

@@ -100,9 +100,9 @@ std::optional<CommandScript> TranslateCommandFile(std::string_view bytes, std::s
       if (!expect(2)) return std::nullopt;
       result.script += "/K " + Quoted(fields[1]) + "\r\n";
     } else if (SameNoCase(verb, "FUNC")) {
-      // A terminal function has no frame on the link; the add-in asks for one with every
-      // master and settings file, so it is passed over rather than failing the whole file.
-      if (!expect(2)) return std::nullopt;
+      // A name holding "::" would reach the terminal as a name and an argument.
+      if (!expect(2) || fields[1].find("::") != std::string_view::npos) return std::nullopt;
+      result.script += "/Q " + Quoted(fields[1]) + "\r\n";
     } else if (SameNoCase(verb, "PC2CEEX")) {
       if (!expect(3)) return std::nullopt;
       result.script += "/SO " + Quoted(fields[1]) + " " + Quoted(fields[2]) + "\r\n";

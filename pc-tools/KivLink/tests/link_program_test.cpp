@@ -1,8 +1,12 @@
 // The link program run as its own process on a PC machine, with the test terminal (kivtermsim)
 // dialing it over loopback TCP: the transfer script of its command line, the link command files
 // of the add-in services in resident mode, and the ends it comes to.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +38,10 @@
 #include "platform/text/text.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/registered_messages.h"
+#include "platform/windows/clipboard.h"
 #include "platform/windows/windows.h"
+
+extern char** environ;
 
 namespace kiv::link {
 namespace {
@@ -437,10 +444,11 @@ TEST_F(ResidentLink, CommandFilesAreCarriedOutOnTheTerminalThatComes) {
            "PC2CEEX,C:\\Data\\SPEC\\Shop\\9\\app.ini,\\App\\INI\r\nPC2CE,C:\\Data\\wlancfg.ini,\\App\\cfg.ini\r\n");
   MakeFile("C/Kiv/VUVUDUZ/KivLink_0002.txt", "FUNC,BACKLIGHT\r\nMKDIR,\\App\\MT\\EMPTY\r\nPC2CEEX,C:\\Data\\MT\\Items.txt,\\App\\MT\r\n");
   // One session per command file: the script of each ends the session.
-  const win::HANDLE terminal = StartTerminal(" --sessions 2");
+  const win::HANDLE terminal = StartTerminal(" --sessions 2 --functions " + (root_ / "functions.log").string());
   EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 0), 0u);
   EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 2), 0u);
   EXPECT_EQ(ExitCode(terminal), 0u);
+  EXPECT_EQ(Content("functions.log"), "BACKLIGHT\n");
   EXPECT_TRUE(Content("terminal/App/INI/app.ini") == app);
   EXPECT_EQ(Content("terminal/App/cfg.ini"), wlan);
   EXPECT_TRUE(Content("terminal/App/MT/Items.txt") == master);
@@ -457,7 +465,24 @@ TEST_F(ResidentLink, RequestsThatCannotBeCarriedOutAnswerWithAMessageNumber) {
   EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 0), static_cast<std::uint32_t>(kMsgCommandError));  // unknown verb
   EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 2), static_cast<std::uint32_t>(kMsgCommandError));  // no such file
   EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 7), static_cast<std::uint32_t>(kMsgCommandError));
-  EXPECT_EQ(Send(u"KIVLINK_HCOPY", 0), static_cast<std::uint32_t>(kMsgCommandError));
+  // No terminal comes within the wait.
+  EXPECT_EQ(Send(u"KIVLINK_HCOPY", 0), static_cast<std::uint32_t>(kMsgOpenError));
+}
+
+// A function the terminal does not know fails its command file, and nothing after it is
+// carried out; the link stays up for the next file.
+TEST_F(ResidentLink, AFunctionTheTerminalDoesNotKnowFailsTheCommandFile) {
+  MakeFile("C/Data/MT/Items.txt", "items");
+  const win::HANDLE terminal = StartTerminal(" --sessions 2 --functions " + (root_ / "functions.log").string());
+  MakeFile("C/Kiv/VUVUDUZ/KivLink_0002.txt", "FUNC,BACKLIGHT\r\nFUNC,NOSUCH\r\nPC2CEEX,C:\\Data\\MT\\Items.txt,\\App\\MT\r\n");
+  EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 2), static_cast<std::uint32_t>(kMsgCommandError));
+  MakeFile("C/Kiv/VUVUDUZ/KivLink_0002.txt", "FUNC,backlight\r\nPC2CEEX,C:\\Data\\MT\\Items.txt,\\App\\MT\r\n");
+  EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 2), 0u);
+  ExitCode(terminal);
+  // The unknown name reached the terminal and was refused there; only the second file sent.
+  EXPECT_EQ(Content("functions.log"), "BACKLIGHT\nbacklight\n");
+  EXPECT_EQ(Content("terminal/App/MT/Items.txt"), "items");
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(ResidentLink, ASourceMissingOnThePcFailsTheRequestAndTheLinkStaysUp) {
@@ -470,11 +495,139 @@ TEST_F(ResidentLink, ASourceMissingOnThePcFailsTheRequestAndTheLinkStaysUp) {
   EXPECT_EQ(Content("terminal/App/none.ini"), "now here");
 }
 
+// A close right after a screen copy began, before any terminal came: the request is answered
+// with a failure, nothing reaches the clipboard, and the program ends.
+TEST_F(ResidentLink, ACloseRightAfterAScreenCopyBeganEndsTheProgram) {
+  std::uint32_t reply = 0;
+  std::thread request([&] { reply = Send(u"KIVLINK_HCOPY", 0); });
+  win::PostMessage(window_, win::WM_CLOSE, 0, 0);
+  request.join();
+  EXPECT_NE(reply, 0u);
+  EXPECT_EQ(ExitCode(processes_.front()), 0u);
+  EXPECT_FALSE(fs::exists(root_ / "C/Kiv/VUVUDUZ/~HCOPY"));
+  EXPECT_FALSE(kiv::clipboard::Read(win::CF_DIB).has_value());
+}
+
 TEST_F(ResidentLink, ACloseEndsTheProgram) {
   const win::HANDLE link = processes_.front();
   win::PostMessage(window_, win::WM_CLOSE, 0, 0);
   EXPECT_EQ(ExitCode(link), 0u);
   EXPECT_EQ(win::FindWindow(nullptr, u"NELVO_KIVLINK"), 0);
+}
+
+// The terminal as a machine of its own below <root>/ht, with programs showing their windows on
+// its screen, for the requests that act on the terminal rather than on its files.
+class TerminalMachineLink : public ResidentLink {
+ protected:
+  void SetUp() override {
+    ResidentLink::SetUp();
+    terminalRoot_ = root_ / "ht";
+    MakeFile("ht/machine.ini", "[machine]\nkind=terminal\ncodepage=932\n[terminal]\nrestart=" +
+                                   (root_ / "restart.sh").string() + "\n");
+    MakeFile("restart.sh", "#!/bin/sh\necho restarted >> '" + (root_ / "restarted.log").string() + "'\n");
+    fs::permissions(root_ / "restart.sh", fs::perms::owner_all);
+  }
+  void TearDown() override {
+    for (const pid_t pid : spawned_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    ResidentLink::TearDown();
+  }
+
+  // A program of the build run on the terminal machine (real clock); its pid.
+  pid_t SpawnOnTerminal(const std::string& program, std::vector<std::string> args) {
+    const std::string path = (kiv::process::ProgramFolder() / program).string();
+    args.insert(args.begin(), path);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env{"KIV_ROOT=" + terminalRoot_.string(), "KIV_CLOCK=real",
+                                 "LD_LIBRARY_PATH=" + kiv::process::ProgramFolder().string()};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return 0;
+    spawned_.push_back(pid);
+    return pid;
+  }
+  // The program's exit code; -1 when it did not end within the bound (it is killed then).
+  int Reap(pid_t pid) {
+    int status = 0;
+    for (int waited = 0; waited < static_cast<int>(kBoundMs); waited += 10) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        std::erase(spawned_, pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      win::Sleep(10);
+    }
+    return -1;
+  }
+  pid_t StartTerminalOnMachine(const std::string& more = "") {
+    std::vector<std::string> args{"--port", std::to_string(port_), "--tree", (root_ / "terminal").string(),
+                                  "--functions", (root_ / "functions.log").string()};
+    if (!more.empty()) args.push_back(more);
+    return SpawnOnTerminal("kivtermsim", args);
+  }
+
+  fs::path terminalRoot_;
+  std::vector<pid_t> spawned_;
+};
+
+// The wireless settings' file ends with the terminal's soft reset: the terminal answers, the
+// session ends as the PC ends it, and then the machine restarts.
+TEST_F(TerminalMachineLink, ASoftResetRestartsTheTerminalOnceItsSessionHasEnded) {
+  MakeFile("C/Data/wlancfg.ini", "[WLAN]\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/KivLink_0000.txt",
+           "PC2CE,C:\\Data\\wlancfg.ini,\\FlashDisk\\System Settings\\wlancfg.ini\r\nFUNC,SysSoftReset\r\n");
+  const pid_t terminal = StartTerminalOnMachine();
+  EXPECT_EQ(Send(u"KIVLINK_SENDAPP", 0), 0u);
+  EXPECT_EQ(Reap(terminal), 0);  // every session ended by the PC
+  EXPECT_EQ(Content("functions.log"), "SysSoftReset\n");
+  EXPECT_EQ(Content("restarted.log"), "restarted\n");
+  EXPECT_EQ(Content("terminal/FlashDisk/System Settings/wlancfg.ini"), "[WLAN]\r\n");
+}
+
+// KIVLINK_HCOPY: the terminal composes its whole screen (here a screen that kivscreen shows),
+// the link receives it and the clipboard holds it as CF_DIB, pixel for pixel the screen's own
+// shot as Pillow reads both.
+TEST_F(TerminalMachineLink, TheTerminalScreenReachesTheClipboardPixelForPixel) {
+  const fs::path source = std::getenv("KIV_SOURCE_DIR");
+  fs::create_directories(terminalRoot_ / "device/KIV/BIN");
+  fs::copy(source / "generator/KivGene/tests/golden/chain/WORK/HTSEND/9/INI", terminalRoot_ / "device/KIV/INI");
+  fs::copy(source / "examples/system/GENEMAN/9/en/BMP", terminalRoot_ / "device/KIV/BMP");
+  MakeFile("screen.txt", "shot screen.png\nawait title \"never\" 60\n");
+  const pid_t screen = SpawnOnTerminal("kivscreen", {"--preview", "--out", root_.string(), "\\KIV\\INI\\Orders.ini",
+                                                     (root_ / "screen.txt").string()});
+  ASSERT_NE(screen, 0);
+  // The shot is written once the screen shows.
+  for (int waited = 0; !fs::exists(root_ / "screen.png") && waited < static_cast<int>(kBoundMs); waited += 10) win::Sleep(10);
+  ASSERT_TRUE(fs::exists(root_ / "screen.png"));
+
+  const pid_t terminal = StartTerminalOnMachine();
+  EXPECT_EQ(Send(u"KIVLINK_HCOPY", 0), 0u);
+  EXPECT_EQ(Reap(terminal), 0);
+  EXPECT_EQ(Content("functions.log"), "HCOPY::\\~HCOPY.bmp\n");
+  // Nothing is left of the copy on either side.
+  EXPECT_FALSE(fs::exists(root_ / "terminal/~HCOPY.bmp"));
+  EXPECT_FALSE(fs::exists(root_ / "C/Kiv/VUVUDUZ/~HCOPY"));
+
+  const auto dib = kiv::clipboard::Read(win::CF_DIB);
+  ASSERT_TRUE(dib.has_value());
+  MakeFile("clipboard.dib", *dib);
+  const std::string compare =
+      "/usr/bin/python3 -c \"from PIL import Image, BmpImagePlugin; "
+      "d = BmpImagePlugin.DibImageFile(open('" + (root_ / "clipboard.dib").string() + "', 'rb')).convert('RGB'); "
+      "s = Image.open('" + (root_ / "screen.png").string() + "').convert('RGB'); "
+      "print(d.size, s.size, sum(a != b for a, b in zip(d.getdata(), s.getdata())), len(set(s.getdata())) > 2)\"";
+  std::FILE* pipe = ::popen(compare.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[256] = {};
+  std::fgets(line, sizeof line, pipe);
+  ::pclose(pipe);
+  // The same size, no pixel differs, and the screen is more than a plain fill.
+  EXPECT_EQ(std::string(line), "(240, 320) (240, 320) 0 True\n");
 }
 
 }  // namespace

@@ -29,10 +29,11 @@ TEST(WorkingScript, FolderReplacesTheFirstMarkerOfEachPieceAndTheBuzzerEndsIt) {
 }
 
 TEST(CommandFile, VerbsBecomeSendsEndingWithTheBuzzer) {
-  const auto mt = TranslateCommandFile("MKDIR,\\App\\MT\r\nPC2CEEX,C:\\Data\\MT\\Items.txt,\\App\\MT\r\n",
+  const auto mt = TranslateCommandFile("FUNC,BACKLIGHT\r\nMKDIR,\\App\\MT\r\nPC2CEEX,C:\\Data\\MT\\Items.txt,\\App\\MT\r\n",
                                        "C:\\Kiv\\VUVUDUZ\\~APP");
   ASSERT_TRUE(mt);
-  EXPECT_EQ(mt->script, "/K \"\\App\\MT\"\r\n/SO \"C:\\Data\\MT\\Items.txt\" \"\\App\\MT\"\r\n/B\r\n");
+  EXPECT_EQ(mt->script,
+            "/Q \"BACKLIGHT\"\r\n/K \"\\App\\MT\"\r\n/SO \"C:\\Data\\MT\\Items.txt\" \"\\App\\MT\"\r\n/B\r\n");
   EXPECT_TRUE(mt->staged.empty());
 
   const auto wlan = TranslateCommandFile(
@@ -68,6 +69,8 @@ TEST(CommandFile, LinesTheScriptCannotCarryAreRefused) {
       "PC2CEEX,C:\\a.txt,\\x /DO \\*\r\n",  // a slash would start a command
       "PC2CE,C:\\a.txt,\\x\\\r\n",       // no terminal file name
       "FUNC\r\n",
+      "FUNC,HCOPY::\\x\r\n",             // would reach the terminal as a name and an argument
+      "FUNC,Sys SoftReset /DO \\*\r\n",  // a slash would start a command
   };
   for (const char* line : refused) EXPECT_FALSE(TranslateCommandFile(line, "C:\\S")) << line;
   EXPECT_EQ(TranslateCommandFile("\r\n\r\n", "C:\\S")->script, "/B\r\n");

@@ -66,6 +66,7 @@ int BuildBuzzer(FrameBuffer buffer);
 int BuildMakeDir(FrameBuffer buffer, std::string_view directory, std::uint32_t date, const TimeBytes& time);
 int BuildMove(FrameBuffer buffer, std::string_view step);     // "M old::new"
 int BuildDisplay(FrameBuffer buffer, std::string_view step);  // "P text"
+int BuildTerminalFunction(FrameBuffer buffer, std::string_view step);  // "Q name[::argument]"
 // "R[W][U][O] names##destination": Rw with W, else Rr. The request carries every source name
 // ("::"-joined), or listedNames when the update flag took them from the name list; an append
 // receive "RA source::destination" asks for its source.

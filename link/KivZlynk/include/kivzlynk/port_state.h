@@ -86,6 +86,9 @@ struct PortState {
   std::atomic<bool> openRequested{false};
   std::atomic<bool> connected{false};
   std::atomic<bool> abort{false};
+  // The library is being de-initialised: besides the abort, waits that neither the terminal nor
+  // the port ends (a program a script started) give way.
+  std::atomic<bool> libraryEnding{false};
   std::atomic<bool> serverMode{true};
   // Set by the session: a command runs (busy), the executor waits for one.
   std::atomic<bool> running{false};

@@ -37,6 +37,10 @@ inline constexpr std::uint32_t ZLY_DATETIME_EXEC = 16;
 inline constexpr std::uint32_t ZLY_TIME_SEND_RECV = 17;  // unnamed in the interface: the terminal asked for the PC's clock
 inline constexpr std::uint32_t ZLY_GETDISKINFO_EXEC = 18;
 inline constexpr std::uint32_t ZLY_CHILD_EXEC = 19;
+// Steps of our own script commands /K and /Q. Neither may read as ZLY_NON_EXEC: a client takes
+// a command end with that code for the end of its script.
+inline constexpr std::uint32_t ZLY_MAKEDIR_EXEC = 20;
+inline constexpr std::uint32_t ZLY_TERMFUNC_EXEC = 21;
 
 // ZlyErrStatRecord::command
 inline constexpr std::uint8_t ZLY_CMD_NON = 1;
@@ -60,5 +64,6 @@ inline constexpr std::uint8_t ZLY_CMD_DISP = 18;
 inline constexpr std::uint8_t ZLY_CMD_BEEP = 19;
 inline constexpr std::uint8_t ZLY_CMD_CHILD = 20;
 inline constexpr std::uint8_t ZLY_CMD_END = 21;
+inline constexpr std::uint8_t ZLY_CMD_TERM_FUNC = 22;  // a terminal function (/Q)
 
 }  // namespace kiv::zly

@@ -275,8 +275,8 @@ TEST_F(IrdaRange, SeveralTerminalsAreServedUpToMaxDevice) {
     }
     return std::count_if(terminals.begin(), terminals.end(), [](auto& t) { return t->link != nullptr; });
   };
-  ASSERT_TRUE(Pump([&] { return acceptAll() == 2; }));
-  ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_END, 1}) && Seen({ZLY_OPEN_END, 2}); }));
+  ASSERT_TRUE(Await([&] { return acceptAll() == 2; }));
+  ASSERT_TRUE(Await([&] { return Seen({ZLY_OPEN_END, 1}) && Seen({ZLY_OPEN_END, 2}); }));
   // The third waits while two are connected.
   Pump([&] { return acceptAll() == 3; }, 8000);
   EXPECT_EQ(acceptAll(), 2);
@@ -285,16 +285,16 @@ TEST_F(IrdaRange, SeveralTerminalsAreServedUpToMaxDevice) {
   EXPECT_EQ(info.if_status, kKindIrda);
   EXPECT_STREQ(info.device_name, "HT-1");
   events.clear();
-  ASSERT_TRUE(Pump([&] { return ZLYFileSend(1, 1, "C:\\KIV\\OUT\\b.bin", "\\T") == ZLY_RET_OK; }));
-  ASSERT_TRUE(Pump([&] { return Seen({ZLY_COMMAND_END, 1}); }));
+  ASSERT_TRUE(Await([&] { return ZLYFileSend(1, 1, "C:\\KIV\\OUT\\b.bin", "\\T") == ZLY_RET_OK; }));
+  ASSERT_TRUE(Await([&] { return Seen({ZLY_COMMAND_END, 1}); }));
   // The application closes the first port: its session ends, and the third terminal is
   // connected on the port left.
   ASSERT_EQ(ZLYClose(1), ZLY_RET_OK);
-  ASSERT_TRUE(Pump([&] { return Seen({ZLY_CLOSE_END, 1}); }));
-  ASSERT_TRUE(Pump([&] { return acceptAll() == 3; }));
-  ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_END, 3}); }));
+  ASSERT_TRUE(Await([&] { return Seen({ZLY_CLOSE_END, 1}); }));
+  ASSERT_TRUE(Await([&] { return acceptAll() == 3; }));
+  ASSERT_TRUE(Await([&] { return Seen({ZLY_OPEN_END, 3}); }));
   ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
-  ASSERT_TRUE(Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
+  ASSERT_TRUE(Await([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
   for (auto& t : terminals) {
     t->link->Stop();
     t->link->Join();
@@ -341,7 +341,7 @@ TEST_F(IrdaRange, TheAdapterTheSettingNamesIsResetBetweenSessions) {
     // the session wait time, connects again.
     std::vector<std::unique_ptr<termpeer::TerminalLink>> links;
     for (termpeer::TerminalSimulator* sim : {&first, &second}) {
-      ASSERT_TRUE(Pump([&] {
+      ASSERT_TRUE(Await([&] {
         if (auto a = device.Accept(kiv::clock::NowMs())) {
           links.push_back(std::make_unique<termpeer::TerminalLink>(*sim, std::move(a->stream)));
         }
@@ -351,7 +351,7 @@ TEST_F(IrdaRange, TheAdapterTheSettingNamesIsResetBetweenSessions) {
     EXPECT_EQ(Content("dev/setup.log"),
               c.reset ? "USB\\VID_0001&PID_0002\\5 disabled\nUSB\\VID_0001&PID_0002\\5 enabled\n" : "");
     ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
-    ASSERT_TRUE(Pump([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
+    ASSERT_TRUE(Await([] { return !Library::Get().initialised.load() && !Library::Get().stopping.load(); }));
     for (auto& link : links) {
       link->Stop();
       link->Join();

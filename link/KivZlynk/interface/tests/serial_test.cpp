@@ -54,6 +54,8 @@ TEST_F(SerialLine, ATerminalOnTheLineIsServedAndThePortStaysOpenForTheNext) {
     SCOPED_TRACE(round);
     termpeer::TerminalSimulator sim;
     const std::string upload = AllByteValues() + std::to_string(round);
+    // The terminal learns the session's number from the PC's identification.
+    sim.PlanFrame(termpeer::Identification(0, {'1', 'A', 'T', 0x00, 'W'}, ""));
     sim.PlanFiles({{"C:\\KIV\\IN\\a.txt", termpeer::Bytes(upload.begin(), upload.end()), {1, 1, 2024}, {}, 0}}, false);
     sim.PlanLast(termpeer::Idle());
     kiv::serial::SetPeerLine(u"COM1", PeerLine::Dsr, true);
@@ -79,9 +81,26 @@ TEST_F(SerialLine, ATerminalOnTheLineIsServedAndThePortStaysOpenForTheNext) {
     const termpeer::TerminalFile* sent = sim.files.Find("\\T\\b.bin");
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(std::string(sent->content.begin(), sent->content.end()), AllByteValues());
+    // Sessions on the line that stays open count up.
+    EXPECT_EQ(SessionNumberTold(sim), round - 1);
     events.clear();
   }
   EXPECT_FALSE(Seen({ZLY_COMMAND_ERROR, 1}));
+}
+
+// A terminal that ends its own session has the port opened again; the sessions of the pass
+// still count up.
+TEST_F(SerialLine, SessionsTheTerminalEndsStillCountUp) {
+  params.inter_face = ZLY_IF_RS232C;
+  ASSERT_EQ(ZLYInit(&params, &rs232c_, 0, 0, nullptr, 0, 0, 0, 0, nullptr, 0), ZLY_RET_OK);
+  ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
+  HoldOpensAfterEachEnd(u"COM1");
+  std::vector<std::optional<std::uint16_t>> numbers;
+  for (int round = 1; round <= 3; ++round) {
+    ASSERT_TRUE(ReadyForNextTerminal(u"COM1"));
+    numbers.push_back(SessionTheTerminalEnds(PeerEnd()));
+  }
+  EXPECT_EQ(numbers, (std::vector<std::optional<std::uint16_t>>{0, 1, 2}));
 }
 
 TEST_F(SerialLine, ANeverOpenedPortIsReportedOnceOnTheSecondFailingPass) {

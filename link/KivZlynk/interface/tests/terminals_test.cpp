@@ -1,6 +1,7 @@
 // Several terminals at once over loopback TCP: the connection limit, the address table, and
 // terminals that fail while the others go on.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <fstream>
 #include <memory>
@@ -77,6 +78,32 @@ TEST_F(LinkLibrary, InOldModeARefusedTerminalIsToldWhy) {
   EXPECT_TRUE(ClosedAtOnce(refused.get()));
   ASSERT_TRUE(Pump([&] { return link.Finished(); }));
   link.Join();
+}
+
+// A peer that does not finish the old mode's greeting is no terminal of the link: its socket is
+// closed, no session starts for it, and its port takes the next terminal.
+TEST_F(LinkLibrary, InOldModeAFailedGreetingClosesItsSocketAndFreesItsPort) {
+  ASSERT_EQ(InitTcp(1, nullptr, ZLY_IF_TCPIP), ZLY_RET_OK);
+  ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
+  UniqueFd stranger = Dial();
+  std::uint8_t greeting[8] = {};
+  ASSERT_EQ(::recv(stranger.get(), greeting, sizeof greeting, MSG_WAITALL), 8);
+  EXPECT_EQ(greeting[0], 0x0B);
+  ::shutdown(stranger.get(), SHUT_WR);  // says nothing more
+  pollfd closed{stranger.get(), POLLIN, 0};
+  ASSERT_EQ(::poll(&closed, 1, 10000), 1);  // host time: a socket left open must not hold the test
+  EXPECT_TRUE(ClosedAtOnce(stranger.get()));
+  // The connection's thread frees the port right after the close.
+  ASSERT_TRUE(Pump([] { return !Library::Get().Port(1).taken.load() && Library::Get().tcpConnections.load() == 0; }));
+  termpeer::TerminalSimulator sim;
+  sim.PlanLast(termpeer::EndFrame(0, 0));
+  termpeer::TerminalLink link(sim, Dial(), termpeer::TerminalLink::Framing::Packets);
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_INDICATION_END, 1}); }));
+  ASSERT_TRUE(Pump([&] { return link.Finished(); }));
+  link.Join();
+  // One session on the port: the terminal's, none for the stranger.
+  EXPECT_EQ(std::count(events.begin(), events.end(), Event{ZLY_OPEN_END, 1}), 1);
+  EXPECT_FALSE(Seen({ZLY_COMMAND_ERROR, 1}));
 }
 
 TEST_F(LinkLibrary, AnAddressTableGivesPortsByAddressAndRefusesOthers) {
@@ -164,6 +191,39 @@ TEST_F(LinkLibrary, DeInitEndsEverySessionAndPostsNothingAfterItsEnd) {
   if (Library::Get().deinitThread.joinable()) Library::Get().deinitThread.join();
   // Every thread of the library has ended (a thread of an earlier test may have ended too).
   EXPECT_LE(ThreadsOfThisProcess(), threadsBefore);
+}
+
+// A program that a script runs on the PC does not hold the library's end: DeInit ends while
+// the program still runs, and the program is left to run on.
+TEST_F(LinkLibrary, DeInitEndsWhileAProgramTheScriptStartedStillRuns) {
+  if (Library::Get().deinitThread.joinable()) Library::Get().deinitThread.join();
+  // The program runs in host time.
+  kiv::clock::UseReal();
+  ASSERT_EQ(InitTcp(1), ZLY_RET_OK);
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_COMMAND_END, 0}); }));
+  ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
+  termpeer::TerminalSimulator terminal;
+  terminal.PlanLast(termpeer::Idle());
+  termpeer::TerminalLink link(terminal, Dial());
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_END, 1}); }));
+  const std::string started = (root_ / "started").string(), release = (root_ / "release").string(),
+                    ended = (root_ / "ended").string();
+  // The program runs until the test releases it.
+  MakeFile("C/KIV/child.scr", "/C /bin/sh -c \"touch '" + started + "'; while [ ! -e '" + release +
+                                  "' ]; do sleep 0.05; done; touch '" + ended + "'\"\r\n");
+  ASSERT_EQ(ZLYSetScript(1, "child.scr"), ZLY_RET_OK);
+  ASSERT_TRUE(Pump([&] { return std::filesystem::exists(started); }));
+  ASSERT_EQ(ZLYDeInit(), ZLY_RET_OK);
+  // The library's last event comes while the program is still held.
+  const bool deInitEnded =
+      Pump([&] { return std::count(events.begin(), events.end(), Event{ZLY_COMMAND_END, 0}) == 2; }, 20000);
+  const bool programHeld = !std::filesystem::exists(ended);
+  std::ofstream(release) << "go";
+  EXPECT_TRUE(deInitEnded);
+  EXPECT_TRUE(programHeld);
+  ASSERT_TRUE(Pump([&] { return std::filesystem::exists(ended); }));
+  ASSERT_TRUE(Pump([&] { return link.Finished(); }));
+  link.Join();
 }
 
 }  // namespace

@@ -53,6 +53,16 @@ class UsbLine : public LinkLibrary {
     ASSERT_TRUE(line_->ok());
     lineName_ = kiv::text::Utf8ToUtf16(name);
   }
+  // The sync manager's driver with its first port in the device map, the library on it with
+  // port 1 open, and the PC's end of the line ready (DTR up).
+  void OpenCradle(std::uint32_t connectTimeout) {
+    Plug("x86", "WCEUSBSH001");
+    InstallWceUsbSh();
+    params.inter_face = ZLY_IF_USB;
+    ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 0, 0, 0, 0, nullptr, connectTimeout), ZLY_RET_OK);
+    ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
+    ASSERT_TRUE(Pump([] { return kiv::serial::ReadLines(u"WCEUSBSH001").dtr; }));
+  }
   static void InstallWceUsbSh() {
     ASSERT_TRUE(kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\WCEUSBSH"));
   }
@@ -275,15 +285,24 @@ TEST_F(UsbLine, ATerminalInTheCradleIsServedOverTheLibrary) {
   for (std::size_t chunk : end.Chunks()) EXPECT_LE(chunk, 4096u);
 }
 
+// Sessions of one pass on the device count up: each terminal in the cradle sees its session's
+// number in the PC's identification.
+TEST_F(UsbLine, SessionsOnTheOpenDeviceCarryNumbersThatCountUp) {
+  OpenCradle(30);
+  HoldOpensAfterEachEnd(u"WCEUSBSH001");
+  std::vector<std::optional<std::uint16_t>> numbers;
+  for (int round = 1; round <= 3; ++round) {
+    ASSERT_TRUE(ReadyForNextTerminal(u"WCEUSBSH001"));
+    termpeer::UsbTerminalEnd end(UniqueFd(::fcntl(line_->peer(), F_DUPFD_CLOEXEC, 0)));
+    numbers.push_back(SessionTheTerminalEnds(end.TakeSimulatorEnd()));
+  }
+  EXPECT_EQ(numbers, (std::vector<std::optional<std::uint16_t>>{0, 1, 2}));
+}
+
 // ZLYClose of the USB port while the loop waits for a terminal keeps the device open and waiting;
 // ZLYDeInit ends the pass and lets the device go.
 TEST_F(UsbLine, ClosingThePortKeepsWaitingAndDeInitLetsTheDeviceGo) {
-  Plug("x86", "WCEUSBSH001");
-  InstallWceUsbSh();
-  params.inter_face = ZLY_IF_USB;
-  ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 0, 0, 0, 0, nullptr, 0), ZLY_RET_OK);
-  ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
-  ASSERT_TRUE(Pump([] { return kiv::serial::ReadLines(u"WCEUSBSH001").dtr; }));
+  OpenCradle(0);
   ASSERT_EQ(ZLYClose(1), ZLY_RET_OK);
   ASSERT_TRUE(Pump([&] { return Seen({ZLY_CLOSE_END, 1}); }));
   win::Sleep(1500);

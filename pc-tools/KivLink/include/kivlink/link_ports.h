@@ -1,7 +1,8 @@
 // The link program's side of the link library: initialising KivZlynk, opening and closing its
 // ports, acting on its notifications in resident and command-line mode, and carrying out the
-// add-in services' link command files (KIVLINK_SENDAPP). Everything runs on the dialog's thread;
-// the library's notifications arrive there as posted messages.
+// add-in services' link command files (KIVLINK_SENDAPP) and screen copies (KIVLINK_HCOPY).
+// Everything runs on the dialog's thread; the library's notifications arrive there as posted
+// messages.
 #pragma once
 
 #include <array>
@@ -53,6 +54,8 @@ class LinkPorts {
   void OnTimer(win::UINT id);
   void OnClose();
   std::int32_t OnSendApp(win::WPARAM number);
+  // KIVLINK_HCOPY: the terminal's screen on the clipboard.
+  std::int32_t OnHardCopy();
 
   void OpenAllComPorts();
   void OpenComPort(int port);
@@ -72,6 +75,8 @@ class LinkPorts {
   // end of the command file's script on it.
   int WaitForTerminal();
   std::int32_t RunOnTerminal(int port, const std::u16string& scriptName);
+  // The script (code-page bytes) on the first terminal that comes: 0 or a message number.
+  std::int32_t RunScript(const std::string& script);
   bool PumpUntil(const bool& done);
 
   win::HWND dialog_;

@@ -23,9 +23,11 @@ std::string PrepareWorkingScript(std::string_view source, std::string_view progr
 //                                          is staged (see `staged`, one folder per copy) and
 //                                          sent in its place
 //   MKDIR,<terminal folder>                the folder, made through the link ("/K")
-//   FUNC,<function name>                   terminal functions have no frame on the link: skipped
+//   FUNC,<function name>                   the terminal runs the function ("/Q"); a name it
+//                                          does not know fails the script
 // The script ends with "/B". nullopt for a line the script language cannot carry: an unknown
-// verb, a wrong number of fields, an empty field, or a name holding '"' or '/'.
+// verb, a wrong number of fields, an empty field, a name holding '"' or '/', or a function
+// name holding "::".
 struct CommandScript {
   std::string script;
   struct Staged {
