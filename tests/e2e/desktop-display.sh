@@ -184,7 +184,7 @@ done
 
 close_window "$menu" "the menu program"
 
-rows=$(sqlite3 "$BOOK" 'SELECT Code, Item, Price, Qty, Total FROM Orders ORDER BY Code, rowid;')
+rows=$(sqlite3 -cmd '.timeout 20000' "$BOOK" 'SELECT Code, Item, Price, Qty, Total FROM Orders ORDER BY Code, rowid;')
 [[ "$rows" == $'1001|Green tea|120|5|600\n1001|Green tea|120|5|600\n1002|Coffee|150|12|1800\n1002|Coffee|150|12|1800' ]] ||
   fail "rows: $rows"
 echo "rows: each entry of the driver's run and of the window's in the data server"

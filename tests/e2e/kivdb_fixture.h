@@ -104,9 +104,11 @@ class KivDbTest : public TerminalTest {
     TerminalTest::TearDown();
   }
 
-  // Runs statements on the book's SQLite file with the sqlite3 program; its exit status.
+  // Runs statements on the book's SQLite file with the sqlite3 program; its exit status. The
+  // program waits for the running server's lock instead of failing at once.
   int Sql(const std::string& statements) {
-    return RunWaiting({"/usr/bin/sqlite3", (pc_ / "C/data/Items.sqlite").string(), statements}, {});
+    return RunWaiting({"/usr/bin/sqlite3", "-cmd", ".timeout 20000", (pc_ / "C/data/Items.sqlite").string(), statements},
+                      {});
   }
 
   // The rows a query of the book's SQLite file gives, as the sqlite3 program prints them.
@@ -117,8 +119,9 @@ class KivDbTest : public TerminalTest {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     const std::string database = (pc_ / "C/data/Items.sqlite").string();
-    char* argv[] = {const_cast<char*>("/usr/bin/sqlite3"), const_cast<char*>(database.c_str()),
-                    const_cast<char*>(query.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>("/usr/bin/sqlite3"), const_cast<char*>("-cmd"),
+                    const_cast<char*>(".timeout 20000"),   const_cast<char*>(database.c_str()),
+                    const_cast<char*>(query.c_str()),      nullptr};
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -41,7 +41,9 @@ printf '[COMMON]\r\nIF=NEW_ETHERNET\r\n[ETHERNET]\r\nPORTNO=%s\r\nMAX_IO=1\r\n[P
 utf16 '[INFO]\r\nGROUP=1\r\nTERM=2\r\n' > "$PC/C/Kiv/SYSINI/_System.ini"
 BOOK="$PC/C/Data/Orders.sqlite"
 TABLE='CREATE TABLE Orders (Code TEXT, Item TEXT, Price TEXT, Qty TEXT, Total TEXT, Stamp TEXT);'
-sqlite3 "$BOOK" "$TABLE"
+# The server's writer may still be committing after an upload's result: wait for its lock.
+book() { sqlite3 -cmd '.timeout 20000' "$BOOK" "$@"; }
+book "$TABLE"
 
 pids=()
 stop_pc() {
@@ -104,9 +106,9 @@ $CRADLE
 expect text 1025 "Done"
 key Enter
 STEPS
-[[ "$(sqlite3 "$BOOK" 'SELECT Code, Item, Price, Qty, Total FROM Orders ORDER BY Code;')" == \
+[[ "$(book 'SELECT Code, Item, Price, Qty, Total FROM Orders ORDER BY Code;')" == \
   $'1001|Green tea|120|5|600\n1002|Coffee|150|3|450' ]] ||
-  fail "rows: $(sqlite3 "$BOOK" 'SELECT * FROM Orders;')"
+  fail "rows: $(book 'SELECT * FROM Orders;')"
 result() { iconv -f UTF-16LE -t UTF-8 "$HTOUT/001_002.rst" | tr -d '\r' | sed 's/^\xEF\xBB\xBF//'; }
 [[ "$(result)" == $'[RESULT]\n01=0,2,0,001_002_Orders.txt' ]] || fail "result file: $(result)"
 [[ -z "$(ls "$HTOUT" | grep -iv '\.rst$' || true)" ]] || fail "HTOUT keeps $(ls "$HTOUT")"
@@ -126,7 +128,7 @@ mkdir -p "$WORK/kept"
 cp "$HTOUT"/001_002_* "$WORK/kept/"
 ls "$WORK/kept"/*.txt "$WORK/kept"/*.hdr > /dev/null || fail "no data file and header after the entry"
 [[ -n "$(ls "$FLASH")" ]] || fail "no flash backup of the entry"
-sqlite3 "$BOOK" 'DROP TABLE Orders;'
+book 'DROP TABLE Orders;'
 menu send-refused <<STEPS
 $CRADLE
 expect text 1025 "The PC did not accept all of the data; it stays on the terminal."
@@ -137,14 +139,14 @@ for file in "$WORK/kept"/*; do cmp "$file" "$HTOUT/$(basename "$file")" || fail 
 [[ -n "$(ls "$FLASH")" ]] || fail "the flash backup of the refused entry was pruned"
 echo "refused: message 10004, data file and header kept byte for byte"
 
-sqlite3 "$BOOK" "$TABLE"
+book "$TABLE"
 menu send-again <<STEPS
 $CRADLE
 expect text 1025 "Done"
 key Enter
 STEPS
-[[ "$(sqlite3 "$BOOK" 'SELECT Code, Item, Price, Qty, Total FROM Orders;')" == '1003|Cocoa|90|2|180' ]] ||
-  fail "rows after the resend: $(sqlite3 "$BOOK" 'SELECT * FROM Orders;')"
+[[ "$(book 'SELECT Code, Item, Price, Qty, Total FROM Orders;')" == '1003|Cocoa|90|2|180' ]] ||
+  fail "rows after the resend: $(book 'SELECT * FROM Orders;')"
 for file in "$WORK/kept"/*; do [[ ! -e "$HTOUT/$(basename "$file")" ]] || fail "$(basename "$file") was not deleted"; done
 [[ -z "$(ls "$FLASH")" ]] || fail "the flash backup keeps $(ls "$FLASH")"
 echo "sent again: the kept entry stored, its files deleted"

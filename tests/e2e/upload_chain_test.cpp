@@ -115,7 +115,7 @@ class UploadRoad : public kiv::testing::TempMachine {
                                             "[DBMAP]\r\nROOT01=C:\\data\r\n" + extraMap);
   }
   std::string SqliteBook(const std::string& sql) {
-    return RunAndCapture({"sqlite3", (root_ / "C/data/Book.sqlite").string(), sql});
+    return RunAndCapture(SqliteProgram(root_ / "C/data/Book.sqlite", sql));
   }
 
   win::HANDLE Start(const std::string& program, const std::u16string& arguments) {

@@ -20,8 +20,9 @@ constexpr std::size_t kMaxJoinedValues = 999;
 
 class WriterPool::Writer {
  public:
-  Writer(WriterPool& pool, SourceTarget target)
-      : pool_(pool), target_(std::move(target)), joins_(JoinsInserts(target_)) {
+  // `before`: the end of the source's previous writer, which may still be closing.
+  Writer(WriterPool& pool, SourceTarget target, std::shared_future<void> before)
+      : pool_(pool), target_(std::move(target)), joins_(JoinsInserts(target_)), before_(std::move(before)) {
     thread_ = std::thread([this] { Loop(); });
   }
   ~Writer() {
@@ -42,6 +43,8 @@ class WriterPool::Writer {
     return true;
   }
 
+  std::shared_future<void> Ended() const { return ended_; }
+
   // Under the pool's lock: true when the writer had nothing queued and now takes no more.
   bool RetireIfIdle() {
     const std::lock_guard lock(mutex_);
@@ -52,6 +55,9 @@ class WriterPool::Writer {
 
  private:
   void Loop() {
+    // One connection per source at a time: a second one would wait on the first one's locks
+    // only as long as the driver's busy timeout and then fail its units ("database is locked").
+    if (before_.valid()) before_.wait();
     for (;;) {
       std::vector<UnitPtr> batch;
       {
@@ -74,6 +80,7 @@ class WriterPool::Writer {
     }
     odbc_.Disconnect();
     odbc_.Exit();
+    endedPromise_.set_value();
   }
 
   // The connection, opened (again) when there is none or the last one broke; the text folder's
@@ -253,6 +260,9 @@ class WriterPool::Writer {
   WriterPool& pool_;
   const SourceTarget target_;
   const bool joins_;
+  const std::shared_future<void> before_;
+  std::promise<void> endedPromise_;
+  const std::shared_future<void> ended_ = endedPromise_.get_future().share();
   CKivOdbc odbc_;
   bool logSynced_ = false;   // this connection's commits leave the log to syncer_
   bool syncFolder_ = false;  // the next sync also syncs the book's folder
@@ -284,7 +294,11 @@ bool WriterPool::Submit(const SourceTarget& target, std::shared_ptr<UnitOfWork> 
   if (!open_) return false;
   const std::string key = KeyOf(target);
   auto found = writers_.find(key);
-  if (found == writers_.end()) found = writers_.emplace(key, std::make_unique<Writer>(*this, target)).first;
+  if (found == writers_.end()) {
+    std::shared_future<void>& last = lastEnds_[key];
+    found = writers_.emplace(key, std::make_unique<Writer>(*this, target, last)).first;
+    last = found->second->Ended();
+  }
   return found->second->Push(std::move(unit));
 }
 

@@ -1,5 +1,5 @@
 // The writers of the data sources: one per source, each with a connection of its own kept open
-// while units arrive. A writer applies its units in arrival order, several per transaction
+// while units arrive, and never two connections to one source at once. A writer applies its units in arrival order, several per transaction
 // (group commit), and finishes each unit only after the commit that holds it. A unit that fails
 // is rolled back alone: the transaction is rolled back, the units before it run again and are
 // committed, and the writer goes on with the units after it, so the results are those of one
@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,9 @@ class WriterPool {
   bool open_ = true;
   std::map<std::string, std::unique_ptr<Writer>> writers_;
   std::vector<std::unique_ptr<Writer>> retired_;
+  // By source: the end of its latest writer, which the next one awaits before it connects (a
+  // writer that retired or is being closed may still hold its connection).
+  std::map<std::string, std::shared_future<void>> lastEnds_;
 };
 
 }  // namespace kiv::db

@@ -242,6 +242,14 @@ inline std::string PostgresTarget(PostgresServer& server, const std::string& boo
 
 enum class Backend { SqliteBook, Postgres };
 
+// The sqlite3 program's command line for statements on a book. It is a second connection
+// beside the data server, whose writer may still be committing (the removal of settled records
+// rides after an upload's result file): it waits for the writer's lock, as SQLite's busy
+// timeout does, instead of failing at once with "database is locked".
+inline std::vector<std::string> SqliteProgram(const std::filesystem::path& book, const std::string& sql) {
+  return {"sqlite3", "-cmd", ".timeout 20000", book.string(), sql};
+}
+
 class DbTest : public kiv::testing::TempMachine {
  protected:
   void SetUp() override {
@@ -265,7 +273,7 @@ class DbTest : public kiv::testing::TempMachine {
   }
 
   std::string SqliteBook(const std::string& sql) {
-    return RunAndCapture({"sqlite3", (root_ / "C/data/Book.sqlite").string(), sql});
+    return RunAndCapture(SqliteProgram(root_ / "C/data/Book.sqlite", sql));
   }
 
   std::string ini_;
