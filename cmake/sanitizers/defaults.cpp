@@ -16,7 +16,11 @@ const char* __lsan_default_suppressions() {
       // psqlodbc 13.02 (Debian 12's PostgreSQL driver) loses blocks it allocates inside SQLExecute
       // of a prepared statement with bound parameters: they stay unfreed after the statement and
       // its connection are freed (a fault of that driver version, reported by other ODBC users).
-      "leak:psqlodbcw.so\n";
+      "leak:psqlodbcw.so\n"
+      // libdbus: SDL2 opens a D-Bus session connection when its video starts and leaves libdbus's
+      // process-wide state to the process on quit (another user may share it); blocks libdbus
+      // reallocates there then look lost at exit.
+      "leak:libdbus-1.so\n";
 }
 
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
