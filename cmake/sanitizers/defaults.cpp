@@ -5,13 +5,22 @@ extern "C" {
 
 const char* __asan_default_options() { return "detect_leaks=1"; }
 
-// Leaks inside third-party libraries that keep process-lifetime caches by design. Each line names
-// the library and why; a leak of our own is mended, never listed here.
+// Leaks inside third-party libraries: caches kept for the process's life by design, and known
+// faults of a library we cannot mend. Each line names the library and why; a leak of our own is
+// mended, never listed here.
 const char* __lsan_default_suppressions() {
   return
       // fontconfig keeps its configuration, font set and pattern caches until the process ends;
       // Pango and Cairo reach it on the first text they lay out.
-      "leak:libfontconfig.so\n";
+      "leak:libfontconfig.so\n"
+      // psqlodbc 13.02 (Debian 12's PostgreSQL driver) loses blocks it allocates inside SQLExecute
+      // of a prepared statement with bound parameters: they stay unfreed after the statement and
+      // its connection are freed (a fault of that driver version, reported by other ODBC users).
+      "leak:psqlodbcw.so\n"
+      // libdbus: SDL2 opens a D-Bus session connection when its video starts and leaves libdbus's
+      // process-wide state to the process on quit (another user may share it); blocks libdbus
+      // reallocates there then look lost at exit.
+      "leak:libdbus-1.so\n";
 }
 
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }

@@ -5,8 +5,9 @@
 namespace {
 
 kiv::lzr::Decoder& Default() {
-  static kiv::lzr::Decoder* decoder = new kiv::lzr::Decoder;  // lives until the process ends
-  return *decoder;
+  // Destroyed when the library is unloaded: a scanner driver may load and free it many times.
+  static kiv::lzr::Decoder decoder;
+  return decoder;
 }
 
 // The library entry runs at load, as on the terminal.

@@ -17,8 +17,10 @@ struct DeviceMemory {
 };
 
 DeviceMemory& Memory() {
-  static DeviceMemory* memory = new DeviceMemory;  // outlives every user: device memory is never unmapped
-  return *memory;
+  // Goes with the library, after its users: each one links it, and made its first mapping after
+  // this was made.
+  static DeviceMemory memory;
+  return memory;
 }
 
 }  // namespace

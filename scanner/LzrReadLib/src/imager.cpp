@@ -73,9 +73,13 @@ struct State {
 };
 
 State& S() {
-  static State* s = new State;  // the key thread may still run while statics go
-  return *s;
+  static State s;
+  return s;
 }
+
+// Made as the library loads, so it goes after the reader's holder, which stops the key thread
+// first (statics go in the reverse order of their making).
+[[maybe_unused]] const State& kStateAtLoad = S();
 
 LzrOptions Options() {
   State& s = S();

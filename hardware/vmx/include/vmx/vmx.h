@@ -2,8 +2,8 @@
 // the device's physical memory into the process.
 //
 // This build keeps each physical window in ordinary memory, one zero-filled block per
-// {address, size} that lives as long as the process, so every mapping of the same window sees
-// the same bytes, as device memory would. Tests drive it through vmx/device.h.
+// {address, size} that lives as long as the library stays loaded, so every mapping of the same
+// window sees the same bytes, as device memory would. Tests drive it through vmx/device.h.
 #pragma once
 
 #include "platform/base/types.h"
