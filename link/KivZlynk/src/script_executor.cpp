@@ -143,19 +143,32 @@ int Session::CompileLine(std::string_view line) {
       if (steps_.Text().compare(p, 2, "B ") == 0) r = kParameterError;
     }
   }
-  {
-    std::lock_guard lock(port_.recordsMutex);
-    if (status.function) port_.status.function = *status.function;
-    if (status.command) port_.error.command = *status.command;
-    if (status.clearCounters) {
-      port_.status.total_count = port_.status.total_done = port_.status.data_total = port_.status.data_done = 0;
-    }
-  }
+  // A list compiled anew holds none of the steps whose records still wait.
+  if (before == 0) lineStatuses_.clear();
   if (r != kNormalEnding) {
+    // The failing line is the one the error reports on.
+    lineStatuses_.clear();
+    ApplyLineStatus(status);
     steps_.Clear();
     steps_.Append("L ");
+  } else {
+    lineStatuses_.push_back(LineStatus{before, status});
   }
   return r;
+}
+
+void Session::ApplyLineStatus(const ScriptStatus& status) {
+  std::lock_guard lock(port_.recordsMutex);
+  if (status.function) {
+    port_.status.function = *status.function;
+    // The line's first step starts now: the end of the step before it is no longer the news,
+    // so a caller that reads the records never sees this line's function as already ended.
+    if (port_.status.status == ZLY_STS_END) port_.status.status = ZLY_STS_RUNNING;
+  }
+  if (status.command) port_.error.command = *status.command;
+  if (status.clearCounters) {
+    port_.status.total_count = port_.status.total_done = port_.status.data_total = port_.status.data_done = 0;
+  }
 }
 
 std::size_t Session::RunStep(std::size_t position, int& code) {
@@ -192,6 +205,10 @@ std::size_t Session::RunStep(std::size_t position, int& code) {
     if (position > steps_.Text().size()) position = 0;
   }
 
+  while (!lineStatuses_.empty() && lineStatuses_.front().firstStep <= position) {
+    ApplyLineStatus(lineStatuses_.front().status);
+    lineStatuses_.pop_front();
+  }
   const auto step = steps_.TakeStep(position);
   if (!step) {
     code = kMemoryAllocationError;

@@ -35,6 +35,7 @@ void Session::Reset() {
   parsed_ = ParsedFrame{};
   identity_ = Identity{};
   steps_.Clear();
+  lineStatuses_.clear();
   stepPosition_ = 0;
   parseFlag_ = false;
   remaining_ = 0;

@@ -214,7 +214,9 @@ TEST_F(LinkSession, AScriptWithoutAnEndLineEndsTheSessionAtItsEnd) {
 }
 
 // Each update line of a script file moves its own set: a later comparison line, compiled while
-// the send before it is still to run, leaves that send's names alone.
+// the send before it is still to run, leaves that send's names alone. The records name the line
+// whose step ended, not the line compiled ahead of it: a caller that takes the end of a buzzer or
+// of the session for the script's end must not stop the transfer before it.
 TEST_F(LinkSession, UpdateLinesOfAScriptFileEachMoveTheirSet) {
   MakeFile("C/KIV/OUT/a.txt", "a");
   MakeFile("C/KIV/OUT/b.txt", "b");
@@ -224,7 +226,18 @@ TEST_F(LinkSession, UpdateLinesOfAScriptFileEachMoveTheirSet) {
            "/SU C:\\KIV\\OUT\\*.txt \\Flash\\IN\r\n/RU \\Flash\\r\\*.dat C:\\KIV\\r\r\n/P moved\r\n");
   port.command.Store("/1/E s.scr");
   sim.PlanLast(termpeer::Idle());
+  std::vector<std::uint32_t> ended;  // the function of each command end
+  settings.notify = [&](LinkEvent event, int, Delivery) {
+    if (event == ZLY_COMMAND_END) {
+      std::lock_guard records(port.recordsMutex);
+      if (port.status.status == ZLY_STS_END) ended.push_back(port.status.function);
+    }
+    OnEvent(event);
+  };
   EXPECT_EQ(RunSession(), kPcSendsEndIndication);
+  // The comparison and each file of both update lines, the display, the end.
+  EXPECT_EQ(ended, (std::vector<std::uint32_t>{ZLY_FILESEND_EXEC, ZLY_FILESEND_EXEC, ZLY_FILESEND_EXEC, ZLY_FILERECV_EXEC,
+                                               ZLY_FILERECV_EXEC, ZLY_FILERECV_EXEC, ZLY_DISPSTR_EXEC, ZLY_NON_EXEC}));
   ASSERT_NE(sim.files.Find("\\Flash\\IN\\a.txt"), nullptr);
   ASSERT_NE(sim.files.Find("\\Flash\\IN\\b.txt"), nullptr);
   EXPECT_EQ(Content("C/KIV/r/t1.dat"), "t1");

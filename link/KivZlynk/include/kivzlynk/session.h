@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,6 +18,7 @@
 #include "kivzlynk/frame_builders.h"
 #include "kivzlynk/frame_parsers.h"
 #include "kivzlynk/port_state.h"
+#include "kivzlynk/script_compiler.h"
 #include "kivzlynk/step_list.h"
 #include "kivzlynk/transport.h"
 
@@ -130,6 +132,8 @@ class Session {
   bool ReadScriptLine(std::string& line);
   void CloseScriptFile();
   void FinishCommand();
+  // Puts a compiled line's function, command and counters into the records.
+  void ApplyLineStatus(const ScriptStatus& status);
 
   // ---- pc_walks.cpp: names of the PC's side of transfers
   int ExpandSources(std::string_view sources, bool recursive);
@@ -210,6 +214,13 @@ class Session {
   std::unique_ptr<pc::File> scriptFile_;
   std::string scriptPending_;       // bytes read from the script file, not yet a line
   std::string currentStep_;
+  // Lines of a script file are compiled ahead of the steps that run: each line's record
+  // changes wait here, by the position of its first step, until that step starts.
+  struct LineStatus {
+    std::size_t firstStep = 0;
+    ScriptStatus status;
+  };
+  std::deque<LineStatus> lineStatuses_;
 
   // Transfers.
   NameList nameList_;
