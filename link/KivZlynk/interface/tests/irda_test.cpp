@@ -400,11 +400,12 @@ TEST(IrdaWindows98, ABlockedSendIsGivenUpAtTheCutOffOrTheStop) {
     StreamPair pair;
     std::atomic<bool> stop{false};
     IrdaTransport transport(std::move(pair.pc), {false, true, &stop});
+    // Read before the stopper starts: its 10000 ms must all lie inside the measured wait.
+    const std::uint64_t start = kiv::clock::NowMs();
     std::thread library([&] {
       win::Sleep(10000);
       stop = true;
     });
-    const std::uint64_t start = kiv::clock::NowMs();
     EXPECT_EQ(transport.Send(bytes), kIrdaSocketFailed);
     const std::uint64_t waited = kiv::clock::NowMs() - start;
     library.join();
