@@ -13,7 +13,9 @@ function(kiv_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # The code under test comes optimised from its libraries; the expanded test macros cost a
   # third less to compile at -O1 and run about as fast.
-  target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  if(KIV_QUICK_BUILD)
+    target_compile_options(${T_NAME} PRIVATE -O1)
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
   # List-valued properties do not survive gtest_discover_tests' PROPERTIES (each list item
   # becomes an argument of its own), so they are set on the discovered tests by a CTest
