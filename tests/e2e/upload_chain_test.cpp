@@ -370,7 +370,8 @@ TEST_F(UploadRoad, KilledAtRandomMomentsEveryPairIsAppliedExactlyOnce) {
   std::mt19937 random(20261218);
   std::uniform_int_distribution<int> moment(0, 1200);
   std::uniform_int_distribution<std::size_t> which(0, 5);
-  for (int round = 0; round < 14; ++round) {
+  // A slow build (a sanitizer's) may need more rounds before a second batch is sent.
+  for (int round = 0; round < 14 || (batch < 2 && round < 40); ++round) {
     if (!sent()) sendBatch();
     const bool killLink = round % 3 == 2;
     useDbCmd(killLink);
