@@ -32,11 +32,12 @@ class TempMachine : public ::testing::Test {
     UseWithIni("");
   }
 
-  // After the derived fixture's own members (a serial line's helper, a server) have ended what
-  // they run.
-  ~TempMachine() override { EndLeftPrograms(); }
-
-  void TearDown() override {
+  // The machine goes with the fixture, after the derived fixture's own members (a serial line's
+  // helper, a server) have ended what they run: first the programs the test left running, then
+  // the folder.
+  ~TempMachine() override {
+    if (root_.empty()) return;
+    EndLeftPrograms();
     std::error_code ec;
     // Tests make files read-only; as root that does not stop remove_all, as a user it would.
     for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
