@@ -8,9 +8,13 @@ function(kiv_add_test)
     add_library(kiv_test_folders OBJECT ${PROJECT_SOURCE_DIR}/platform/tests/test_folders_default.cpp)
     target_compile_definitions(kiv_test_folders PRIVATE KIV_SOURCE_DIR_DEFAULT="${CMAKE_SOURCE_DIR}"
                                                         KIV_BINARY_DIR_DEFAULT="${CMAKE_BINARY_DIR}")
+    # The main of every test binary: no program a test started outlives the binary.
+    add_library(kiv_test_main OBJECT ${PROJECT_SOURCE_DIR}/platform/tests/test_main.cpp
+                                     ${PROJECT_SOURCE_DIR}/platform/tests/left_programs.cpp)
+    target_link_libraries(kiv_test_main PRIVATE GTest::gtest)
   endif()
-  add_executable(${T_NAME} ${T_SOURCES} $<TARGET_OBJECTS:kiv_test_folders>)
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_executable(${T_NAME} ${T_SOURCES} $<TARGET_OBJECTS:kiv_test_folders> $<TARGET_OBJECTS:kiv_test_main>)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   # The code under test comes optimised from its libraries; the expanded test macros cost a
   # third less to compile at -O1 and run about as fast.
   if(KIV_QUICK_BUILD)

@@ -19,6 +19,11 @@ cp -r "$SOURCE_DIR/examples/data/." "$PC/C/Data/"
 # The installation's terminal templates (GENEMAN) and the PC-side folder of the scripts.
 cp -r "$SOURCE_DIR/examples/system/." "$PC/C/Kiv/"
 mkdir -p "$PC/C/Kiv/VUVUDUZ"
+# A test's run gives the data server a port it found free (KIV_MAIN_JOB_PORT), so that it never
+# answers the terminals of a data server the user runs beside it; a user's run keeps the example's.
+if [[ -n "${KIV_MAIN_JOB_PORT:-}" ]]; then
+  sed -i "s/^PORT=[0-9]*/PORT=$KIV_MAIN_JOB_PORT/" "$PC/C/Kiv/APPMAN/en/KivGene.ini"
+fi
 # KivGene lives in the installation's APPMAN folder beside its language folder with KivGene.ini.
 cp "$BUILD_DIR/bin/KivGene" "$PC/C/Kiv/APPMAN/KivGene"
 

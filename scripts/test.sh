@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh "$@"
-# The platform library with clang, its lock rules checked.
-scripts/build-clang.sh "${KIV_CLANG_BUILD_DIR:-build-clang}" kivplatform
+# Every library and program with clang, its lock rules and the lifetimes of views checked.
+scripts/build-clang.sh "${KIV_CLANG_BUILD_DIR:-build-clang}" kiv-products
 BUILD_DIR=${KIV_BUILD_DIR:-build}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 300

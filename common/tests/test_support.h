@@ -41,13 +41,18 @@ inline std::string Utf16LeBytes(std::u16string_view text, bool withMark = true) 
 }
 
 // Runs a program (looked up on PATH) with extra environment entries ("NAME=value") and returns
-// what it printed; empty when it cannot start, fails, or takes longer than a minute.
-inline std::string RunAndCapture(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+// what it printed; empty when it cannot start, fails, or takes longer than a minute. A probe
+// that is expected to fail for a while drops what the program says on its standard error.
+enum class ProgramErrors { Shown, Dropped };
+inline std::string RunAndCapture(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+                                 ProgramErrors errors = ProgramErrors::Shown) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  if (errors == ProgramErrors::Dropped)
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <tuple>
 
@@ -17,6 +18,7 @@
 #include "platform/clock/wait.h"
 #include "platform/controls/dialog.h"
 #include "platform/process/process.h"
+#include "platform/process/toolhelp.h"
 #include "platform/text/text.h"
 #include "platform/windows/keys.h"
 #include "platform/windows/messages.h"
@@ -119,6 +121,17 @@ class ShellPrograms : public kiv::app::testing::TerminalTest {
     }
     return false;
   }
+  // True while a process of the machine runs the named executable.
+  static bool Runs(const std::u16string& exe) {
+    const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPPROCESS, 0);
+    bool found = false;
+    win::PROCESSENTRY32W entry;
+    for (win::BOOL more = win::Process32First(snapshot, &entry); more && !found;
+         more = win::Process32Next(snapshot, &entry))
+      found = exe == entry.szExeFile;
+    win::CloseToolhelp32Snapshot(snapshot);
+    return found;
+  }
   static win::DWORD MenuProcess() {
     const win::HWND menu = win::FindWindow(nullptr, kiv::menu::kMenuTitle);
     win::DWORD pid = 0;
@@ -219,8 +232,9 @@ TEST_F(ShellPrograms, KivProcTakesFnSevenOnlyAfterItsHint) {
   kiv::proc::RegisterProcTemplates();
   // Runs until the test is done with it (at most 10 s), holding no output of the test's.
   WriteScript("wait.exe",
-              "exec >/dev/null 2>&1\nstop=\"$(dirname \"$0\")/../WORK/stop\"\n"
-              "for i in $(seq 200); do [ -f \"$stop\" ] && exit 0; sleep 0.05; done\n");
+              "exec >/dev/null 2>&1\nwork=\"$(dirname \"$0\")/../WORK\"\n"
+              "for i in $(seq 200); do [ -f \"$work/stop\" ] && break; sleep 0.05; done\n"
+              ": > \"$work/stopped\"\n");
   MakeDir("device/KIV/WORK");
   kiv::proc::CKivProcDlg dialog(u"\\KIV\\BIN\\wait.exe", u"");
   int step = 0;
@@ -244,6 +258,8 @@ TEST_F(ShellPrograms, KivProcTakesFnSevenOnlyAfterItsHint) {
   kiv::messages::SetIdleHook({});
   MakeFile("device/KIV/WORK/stop", "");
   kiv::clock::UseReal();
+  for (int i = 0; i < 500 && !std::filesystem::exists(root_ / "device/KIV/WORK/stopped"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(openAfterEarlyKey);
   EXPECT_EQ(result, 1) << "the start flag";
   EXPECT_EQ(dialog.StartStatus(), 0u);
@@ -337,6 +353,8 @@ TEST_F(ShellPrograms, ARestartItemHandsOverThroughKivReset) {
   // The new menu was handed the bar (/execbezel=1) and closes it when it ends.
   win::PostMessage(win::FindWindow(nullptr, kiv::menu::kMenuTitle), win::WM_CLOSE, 0, 0);
   EXPECT_TRUE(PumpUntil([] { return g_seen.closed && MenuProcess() == 0; }));
+  // KivReset keeps its wait screen a moment after the new menu started.
+  EXPECT_TRUE(PumpUntil([] { return !Runs(u"KivReset.bin"); }));
 }
 
 }  // namespace

@@ -9,9 +9,15 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/base/handles.h"
 #include "platform/clock/clock.h"
+#include "platform/clock/wait.h"
 #include "platform/machine/machine.h"
+#include "platform/process/process.h"
+#include "platform/process/toolhelp.h"
+#include "platform/text/text.h"
 
 namespace kiv::testing {
 
@@ -26,7 +32,12 @@ class TempMachine : public ::testing::Test {
     UseWithIni("");
   }
 
-  void TearDown() override {
+  // The machine goes with the fixture, after the derived fixture's own members (a serial line's
+  // helper, a server) have ended what they run: first the programs the test left running, then
+  // the folder.
+  ~TempMachine() override {
+    if (root_.empty()) return;
+    EndLeftPrograms();
     std::error_code ec;
     // Tests make files read-only; as root that does not stop remove_all, as a user it would.
     for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
@@ -58,6 +69,34 @@ class TempMachine : public ::testing::Test {
     const auto p = root_ / relative;
     std::filesystem::create_directories(p);
     return p;
+  }
+
+  // The programs of this machine still running when the fixture goes are what the test left
+  // behind: each is ended here, within the test, and named as a failure, so that a failing test
+  // fails in its own time and nothing it started runs on after it (holding the test's output).
+  void EndLeftPrograms() {
+    kiv::machine::Use(root_);
+    std::vector<win::HANDLE> ended;
+    const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPPROCESS, 0);
+    if (snapshot == win::INVALID_HANDLE_VALUE) return;
+    win::PROCESSENTRY32W entry;
+    for (win::BOOL more = win::Process32First(snapshot, &entry); more; more = win::Process32Next(snapshot, &entry)) {
+      if (entry.th32ProcessID == win::GetCurrentProcessId()) continue;
+      const win::HANDLE process = win::OpenProcess(win::PROCESS_TERMINATE, 0, entry.th32ProcessID);
+      if (process == 0) continue;
+      if (win::TerminateProcess(process, 1)) {
+        ADD_FAILURE() << "left running by the test, ended: " << kiv::text::Utf16ToUtf8(entry.szExeFile) << " (pid "
+                      << entry.th32ProcessID << ")";
+        ended.push_back(process);
+      } else {
+        win::CloseHandle(process);
+      }
+    }
+    win::CloseToolhelp32Snapshot(snapshot);
+    for (const win::HANDLE process : ended) {
+      win::WaitForSingleObject(process, 10000);
+      win::CloseHandle(process);
+    }
   }
 
   std::filesystem::path root_;

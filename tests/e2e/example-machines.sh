@@ -1,7 +1,8 @@
 # Sourced by end-to-end scripts: a PC machine that ran the generator on the example design, and a
 # terminal machine holding the INI set it made. Expects BIN (the build's bin/) and SOURCE_DIR.
 #   make_example_pc <PC folder> [<output>]: the design with file output instead of real-time output
-#     (or the output named, e.g. REALTIME), the installation's folders, KivGene's run.
+#     (or the output named, e.g. REALTIME), the installation's folders with a free port for the
+#     data server, KivGene's run.
 #   make_example_data_server <PC folder>: KivDB set up for the example's real-time output (BOOK
 #     names its SQLite book).
 #   make_example_terminal <terminal folder> <PC folder>: \KIV with the generated set, the example
@@ -20,6 +21,11 @@ make_example_pc() {
   iconv -f UTF-16LE -t UTF-8 "$SOURCE_DIR/examples/design/Orders.ini" | sed "s/^OUTPUT=REALTIME/OUTPUT=$output/" |
     iconv -f UTF-8 -t UTF-16LE > "$pc/C/design/Orders.ini"
   cp -r "$SOURCE_DIR/examples/system/." "$pc/C/Kiv/"
+  # The data server listens on a port found free, never on the example's (a server the user runs
+  # would find it taken): the generator writes it into KivDB.ini and the real-time output alike.
+  local port
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  sed -i "s/^PORT=[0-9]*/PORT=$port/" "$pc/C/Kiv/APPMAN/en/KivGene.ini"
   cp "$BIN/KivGene" "$pc/C/Kiv/APPMAN/KivGene"
   KIV_ROOT="$pc" "$pc/C/Kiv/APPMAN/KivGene" 'C:\design\Orders.ini' > /dev/null || fail "KivGene"
 }

@@ -9,6 +9,8 @@ BUILD_DIR=$(realpath "$1")
 SOURCE_DIR=$(realpath "$(dirname "$0")/../..")
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
+KIV_MAIN_JOB_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+export KIV_MAIN_JOB_PORT
 out=$(bash "$SOURCE_DIR/scripts/run-main-job.sh" "$BUILD_DIR" 2>&1)
 code=$?
 echo "$out"

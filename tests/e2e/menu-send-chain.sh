@@ -61,8 +61,8 @@ trap stop_pc EXIT
 pids+=($!)
 (cd "$SYSTEM" && KIV_ROOT="$PC" KIV_MSGBOX_LOG="$WORK/kivlink-boxes.log" exec ./KivLink) &
 pids+=($!)
-# Both serve once their windows exist (the data server takes the upload through its window; with
-# file output it serves no real-time port).
+# Both serve once their windows exist (the data server takes the upload through its window; its
+# real-time port, unused here, is the free one make_example_pc chose).
 await_window "$PC" NELVO_KIVDB
 await_window "$PC" NELVO_KIVLINK
 

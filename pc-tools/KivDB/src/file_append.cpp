@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "common/lang.h"
@@ -15,6 +18,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
 #include "platform/base/handles.h"
+#include "platform/base/unique_fd.h"
 #include "platform/machine/hostpath.h"
 #include "platform/files/pathstr.h"
 #include "platform/profile/profile.h"
@@ -95,6 +99,30 @@ struct JournalStep {
   std::u16string digest;
 };
 
+enum class CopyMade { Made, NoName, NotJournaled, NotOpened };
+
+// The merged copy of an append an upload journals. Its name goes into the journal before the
+// file exists, so that a kill at any moment leaves no copy that the next run does not know of
+// and sweep; the file is then made exclusively, and a name someone took meanwhile is given up in
+// the journal before another is tried.
+CopyMade MakeJournaledCopy(const JournalStep& step, const std::u16string& folder, char16_t (&copy)[win::MAX_PATH]) {
+  static unsigned next = static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(::getpid());  // AppendLock
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    if (win::GetTempFileName(folder.c_str(), u"kiv", ++next % 0xFFFF + 1, copy) == 0) return CopyMade::NoName;
+    const auto host = kiv::machine::ToHostPath(copy);
+    if (!host) return CopyMade::NoName;
+    std::error_code ec;
+    if (std::filesystem::exists(*host, ec)) continue;
+    if (!step.journal.Begin(step.name, step.digest, *host)) return CopyMade::NotJournaled;
+    const kiv::UniqueFd made(::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (made) return CopyMade::Made;
+    const int error = errno;
+    if (!step.journal.Begin(step.name, step.digest, {})) return CopyMade::NotJournaled;
+    if (error != EEXIST) return CopyMade::NotOpened;
+  }
+  return CopyMade::NoName;
+}
+
 std::int32_t Append(CKivDBLog& log, const std::u16string& target, const std::u16string& dataFile,
                     std::u16string_view mode, std::int32_t& ok, std::int32_t& err, LineForm form,
                     const JournalStep* step = nullptr) {
@@ -115,18 +143,23 @@ std::int32_t Append(CKivDBLog& log, const std::u16string& target, const std::u16
   folder.resize(std::char_traits<char16_t>::length(folder.c_str()));
   if (folder.empty()) folder = u".";
   char16_t newFile[win::MAX_PATH] = {};
-  if (win::GetTempFileName(folder.c_str(), u"kiv", 0, newFile) == 0) {
-    log.AddLog(u"GetTempFileName( %s)=0\n", folder.c_str());
+  File merged;
+  if (step == nullptr) {
+    if (win::GetTempFileName(folder.c_str(), u"kiv", 0, newFile) == 0) {
+      log.AddLog(u"GetTempFileName( %s)=0\n", folder.c_str());
+      return kAppendFailed;
+    }
+    merged = Open(newFile, "wb");
+  } else if (const CopyMade made = MakeJournaledCopy(*step, folder, newFile); made != CopyMade::Made) {
+    if (made == CopyMade::NoName) log.AddLog(u"GetTempFileName( %s)=0\n", folder.c_str());
+    if (made == CopyMade::NotJournaled) log.AddLog(u"Journal of appends( %s): not written\n", newFile);
+    if (made == CopyMade::NotOpened) log.AddLog(u"_tfsopen( %s, %s)=0x%08x\n", newFile, u"wb", 0u);
     return kAppendFailed;
+  } else {
+    merged = Open(newFile, "wb");
   }
   const auto hostNew = kiv::machine::ToHostPath(newFile);
-  if (step != nullptr && (!hostNew || !step->journal.Begin(step->name, step->digest, *hostNew))) {
-    log.AddLog(u"Journal of appends( %s): not written\n", newFile);
-    win::DeleteFile(newFile);
-    return kAppendFailed;
-  }
   File old = fresh ? File() : Open(target, "rb");
-  File merged = Open(newFile, "wb");
   const auto fail = [&](const char16_t* format, unsigned a, unsigned b, int r) {
     log.AddLog(format, a, b, r);
     merged.reset();

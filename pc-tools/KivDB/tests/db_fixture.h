@@ -196,7 +196,11 @@ class PostgresServer {
         pid_ = 0;
         return false;
       }
-      if (Psql("postgres", "SELECT 1") == "1\nok\n") return true;
+      // Until the server listens, psql fails to find its socket: said once per try, it is noise.
+      if (RunAndCapture({"psql", "-X", "-q", "-h", dir_.string(), "-p", std::to_string(port_), "-U", "kiv", "-d",
+                         "postgres", "-At", "-c", "SELECT 1"},
+                        {}, kiv::cmn::testing::ProgramErrors::Dropped) == "1\n")
+        return true;
       ::usleep(50000);
     }
     return false;

@@ -182,6 +182,7 @@ void CKivLinkSDlg::OpenAll() {
 void CKivLinkSDlg::CloseAll() {
   reopen_ = false;
   for (int port = 1; port <= settings_.portCount; ++port) DlgZLYClose(port);
+  ContinueClosing();
   ShowStates();
 }
 
@@ -199,12 +200,44 @@ void CKivLinkSDlg::DlgZLYClose(int port) {
       Traced(u"ZLYClose", [&] { return ZLYClose(static_cast<std::uint32_t>(port)); }, u"%d", port);
   if (r != kiv::zly::ZLY_RET_OK && r != kiv::zly::ZLY_RET_DUP) SetState(port, KIVZLY_STATE_CLOSE_ERR);
   Append(0, Format(u"ZLYClose( %d)=%s\r\n", port, kiv::kivzly::ReturnText(r)));
+  // A port that was not open is closed already: no close end will come for it.
+  if (r == kiv::zly::ZLY_RET_DUP) React(Reaction::CloseEnd, port);
 }
 
 void CKivLinkSDlg::OnClose() {
   reopen_ = false;
   closing_ = true;
-  Post(IsAllClose() ? kIdDeinit : kIdCloseAll);
+  if (IsAllClose()) {
+    PostDeinitOnce();
+  } else {
+    Post(kIdCloseAll);
+  }
+}
+
+// A close may come while a step is still under way (the library initialising, a port opening or
+// closing), and a step may fail at once: closing goes on from each step's end, so that the
+// program ends whatever state its ports were in when WM_CLOSE came.
+void CKivLinkSDlg::ContinueClosing() {
+  if (!closing_ || deinitPosted_) return;
+  const std::uint8_t library = State(0);
+  if (library == KIVZLY_STATE_INIT_START || library == KIVZLY_STATE_DEINIT_START) return;
+  bool underWay = false;
+  for (int port = 1; port <= settings_.portCount; ++port) {
+    const std::uint8_t state = State(port);
+    if (state == KIVZLY_STATE_OPEN_START || state == KIVZLY_STATE_CLOSE_START) underWay = true;
+  }
+  if (underWay) return;  // its end comes back here
+  for (int port = 1; port <= settings_.portCount; ++port) {
+    const std::uint8_t state = State(port);
+    if (state == KIVZLY_STATE_IDLE_START || state == KIVZLY_STATE_OPEN_ERR) DlgZLYClose(port);
+  }
+  if (IsAllClose()) PostDeinitOnce();
+}
+
+void CKivLinkSDlg::PostDeinitOnce() {
+  if (deinitPosted_) return;
+  deinitPosted_ = true;
+  Post(kIdDeinit);
 }
 
 void CKivLinkSDlg::OnZlyLib(std::uint32_t event, int port) {
@@ -246,7 +279,7 @@ void CKivLinkSDlg::React(Reaction reaction, int port) {
     case Reaction::None: break;
     case Reaction::InitEnd:
       SetAll(KIVZLY_STATE_INIT_END);
-      Post(kIdOpenAll);
+      if (!closing_) Post(kIdOpenAll);
       break;
     case Reaction::InitError: SetAll(KIVZLY_STATE_INIT_ERR); break;
     case Reaction::OpenEnd: SetState(port, KIVZLY_STATE_IDLE_START); break;
@@ -260,7 +293,7 @@ void CKivLinkSDlg::React(Reaction reaction, int port) {
     case Reaction::CloseEnd:
       SetState(port, KIVZLY_STATE_CLOSE_END);
       if (reopen_) DlgZLYOpen(port);
-      if (closing_ && IsAllClose()) Post(kIdDeinit);
+      if (closing_ && IsAllClose()) PostDeinitOnce();
       break;
     case Reaction::CloseError: SetState(port, KIVZLY_STATE_CLOSE_ERR); break;
     case Reaction::DeinitEnd:
@@ -273,6 +306,7 @@ void CKivLinkSDlg::React(Reaction reaction, int port) {
       break;
     case Reaction::DeinitOther: FinishIfClosing(); break;
   }
+  ContinueClosing();
 }
 
 void CKivLinkSDlg::FinishIfClosing() {

@@ -175,6 +175,23 @@ TEST_F(ServerLink, ASecondStartWarnsOnlyWithoutDataServerAndArgument) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// WM_CLOSE may come while the library still initialises or a port still opens: the program
+// goes on closing from that step's end and ends in every case.
+TEST_F(ServerLink, AWmCloseAtAnyMomentAfterTheStartEndsTheProgram) {
+  WriteProfile();
+  for (const int delayMs : {0, 2, 10, 30, 80, 200}) {
+    const win::HANDLE link = Start();
+    ASSERT_NE(link, 0u);
+    win::HWND window = 0;
+    while ((window = win::FindWindow(nullptr, u"NELVO_KIVLINK_S")) == 0 && !Ended(link))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    win::PostMessage(window, win::WM_CLOSE, 0, 0);
+    EXPECT_EQ(ExitCode(link), 0u) << "WM_CLOSE " << delayMs << " ms after the window came";
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(ServerLink, TheNavigatorBlinksWhileTerminalsComeAndRestsAfterwards) {
   WriteProfile();
   fs::copy_file(kiv::process::ProgramFolder() / "KivNavi", root_ / "C/Kiv/VUVUDUZ/KivNavi");

@@ -65,6 +65,8 @@ class CKivLinkSDlg {
   void DlgZLYOpen(int port);
   void DlgZLYClose(int port);
   void OnClose();
+  void ContinueClosing();
+  void PostDeinitOnce();
   void OnZlyLib(std::uint32_t event, int port);
   void TraceNotification(std::uint32_t event, int port);
   void React(Reaction reaction, int port);
@@ -84,6 +86,7 @@ class CKivLinkSDlg {
   win::UINT zlyMsg_ = 0;
   bool reopen_ = true;
   bool closing_ = false;
+  bool deinitPosted_ = false;  // once per close: every DeInit notification would end the dialog
   std::array<std::uint8_t, kPortSlots> states_{};
   std::array<std::uint8_t, kPortSlots> previous_{};
   std::array<std::u16string, 3> panes_;
