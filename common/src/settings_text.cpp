@@ -184,10 +184,12 @@ std::optional<SettingsText> ReadSettingsText(const char16_t* file) {
   if (file == nullptr) return std::nullopt;
   const auto host = kiv::machine::Resolve(file);
   if (!host) return std::nullopt;
-  kiv::UniqueFd fd(kiv::machine::OpenBeneath(*host, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  // Only a regular file holds settings. The open does not wait: a FIFO or a device named as a
+  // settings file would otherwise hold the reading program until a writer came along.
+  kiv::UniqueFd fd(kiv::machine::OpenBeneath(*host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   SettingsText text;
   // The size and room to see the end in the same buffer; a file that grows meanwhile gets more.
   text.Tail(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 64 * 1024);

@@ -1,10 +1,13 @@
 #include "common/profile_reader.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "common/settings_snapshot.h"
 #include "test_support.h"
 
 namespace kiv::cmn {
@@ -89,6 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"CharactersHoldingLineEndBytes", u"[Other]\r\nせ=1\r\n[App]\r\nK=上せ\r\n", u"App", u"K", 1,
                    u"上せ"}),
     [](const ::testing::TestParamInfo<LookupCase>& info) { return info.param.name; });
+
+// A settings name that is no regular file reads as a missing file, at once: a FIFO would make
+// a blocking open wait for a writer for ever.
+TEST_F(SettingsReader, WhatIsNoRegularFileReadsAsMissing) {
+  std::filesystem::create_directories(Host().parent_path());
+  ASSERT_EQ(::mkfifo(Host().c_str(), 0600), 0);
+  EXPECT_EQ(Get(u"App", u"K").value, u"DEF");
+  EXPECT_EQ(GetPrivateProfileLong(u"App", u"K", 7, kFile), 7);
+  EXPECT_FALSE(SettingsSnapshot::Read(kFile).FindPiece(u"App", u"K").has_value());
+  std::filesystem::remove(Host());
+  std::filesystem::create_directories(Host());
+  EXPECT_EQ(Get(u"App", u"K").result, 0);
+}
 
 TEST_F(SettingsReader, MissingFileGivesDefault) {
   const Read read = Get(u"App", u"K", 256, u"fallback", u"C:\\cfg\\Missing.ini");

@@ -1,7 +1,8 @@
 /* A host that links nothing of ours, as a script host or another program's test harness does:
- * it dlopens every shared library of a build's bin folder (each *.dll and lib*.so) and calls one
- * export of the add-in and decoder libraries. A library that cannot be loaded into a program
- * that did not start with it (static TLS, a missing dependency) fails here.
+ * it dlopens every shared library of a build's bin folder (each *.dll and lib*.so), calls one
+ * export of the add-in and decoder libraries and binds every ordinal of the add-in libraries. A
+ * library that cannot be loaded into a program that did not start with it (static TLS, a
+ * missing dependency) fails here.
  *   library_host <bin folder>      exit status 0 when every library loaded and every call answered */
 #include <dirent.h>
 #include <dlfcn.h>
@@ -54,6 +55,31 @@ static void* symbolOf(void* handle, const char* library, const char* name) {
   return symbol;
 }
 
+/* The ordinal table a library exports for callers that bind by ordinal, laid out as the
+ * platform's ExportOrdinal: a 16-bit ordinal and the export's name, ended by ordinal 0. Every
+ * ordinal from 1 to count must be there once, in order, and name an export of the library. */
+struct ExportOrdinal {
+  uint16_t ordinal;
+  const char* name;
+};
+
+static int checkOrdinals(void* handle, const char* library, unsigned count) {
+  const struct ExportOrdinal* table = (const struct ExportOrdinal*)symbolOf(handle, library, "KivExportOrdinals");
+  if (table == NULL) return 1;
+  unsigned n = 0;
+  for (; table[n].ordinal != 0; ++n) {
+    if (table[n].ordinal != n + 1 || table[n].name == NULL || dlsym(handle, table[n].name) == NULL) {
+      fprintf(stderr, "FAILED %s: ordinal %u does not bind an export\n", library, n + 1);
+      return 1;
+    }
+  }
+  if (n != count) {
+    fprintf(stderr, "FAILED %s: %u ordinals, %u expected\n", library, n, count);
+    return 1;
+  }
+  return 0;
+}
+
 /* One export of each library a foreign program calls: each must answer as it does when linked. */
 static int callExports(const char* folder) {
   int failures = 0;
@@ -71,7 +97,10 @@ static int callExports(const char* folder) {
     ++failures;
   }
 
+  failures += checkOrdinals(sub, "KivSub.dll", 41);
+
   void* bc = openIn(folder, "KivBC.dll");
+  failures += checkOrdinals(bc, "KivBC.dll", 14);
   uint32_t (*bcOpen)(uint32_t, uint32_t) = (uint32_t(*)(uint32_t, uint32_t))symbolOf(bc, "KivBC.dll", "KivBC_Open");
   int32_t (*bcClose)(uint32_t) = (int32_t(*)(uint32_t))symbolOf(bc, "KivBC.dll", "KivBC_Close");
   if (bcOpen != NULL && bcClose != NULL) {

@@ -59,8 +59,10 @@ KivSubText KivSub_GetLangPath(void) {
 
 KivSubText KivSub_GetMsg(int32_t number) {
   KIVSUB_TRACE_START(kSourceKivSub, u"KivSub_GetMsg", u"%d", number);
+  // Before SetLibPath the folder is APPMAN of the current folder, as every path built from the
+  // empty system folder is: the add-in then sees which file was looked for.
   std::u16string text;
-  if (auto appman = State().Ready() ? JoinPath(State().system, {u"APPMAN"}) : std::nullopt)
+  if (auto appman = JoinPath(State().system, {u"APPMAN"}))
     text = WithLineBreaks(kiv::cmn::KivCmnPC_GetLangMsgW(number, u"KivMsgAM.ini", appman->c_str()));
   KIVSUB_TRACE_END(kSourceKivSub, u"%s", text.c_str());
   return MakeText(text);

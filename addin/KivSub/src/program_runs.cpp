@@ -40,7 +40,11 @@ int32_t KivSub_MakeIni(const char16_t* designIni) {
   std::int32_t result = kNoLibPath;
   if (State().Ready()) {
     auto generator = JoinPath(State().system, {u"APPMAN", u"KivGene.exe"});
-    result = generator && !Arg(designIni).empty() ? RunAndWait(*generator, {Arg(designIni)}, kNotStarted) : kNotStarted;
+    // An empty path is no argument: the generator is started all the same and answers for it
+    // (3001), rather than the add-in being told it could not be started.
+    std::vector<std::u16string_view> arguments;
+    if (!Arg(designIni).empty()) arguments.push_back(Arg(designIni));
+    result = generator ? RunAndWait(*generator, arguments, kNotStarted) : kNotStarted;
   }
   KIVSUB_TRACE_END(kSourceKivSub, u"%d", result);
   return result;

@@ -64,6 +64,9 @@ TEST_F(KivSubTest, MakeIniRunsTheGeneratorOnTheWrittenDesign) {
   const int32_t code = KivSub_MakeIni(u"C:\\Data\\Missing.ini");
   EXPECT_GE(code, 3001);
   EXPECT_LE(code, 3046);
+  // No path is no argument: the generator starts and says so itself.
+  EXPECT_EQ(KivSub_MakeIni(u""), 3001);
+  EXPECT_EQ(KivSub_MakeIni(nullptr), 3001);
 }
 
 TEST_F(KivSubTest, ProgramsThatCannotStart) {

@@ -39,6 +39,7 @@ std::map<std::string, std::string> MachineFiles(const std::filesystem::path& roo
 
 // In a process that has not set the library's paths, every call that would build a path from
 // them refuses, and nothing is started, written or emptied (not in the current folder either).
+// A message names the file it looked for below the current folder, as the add-in shows it.
 TEST_F(KivSubTest, CallsBeforeSetLibPathRefuseAndTouchNothing) {
   InstallPeer("C/Kiv/VUVUDUZ/KivLink");
   InstallPeer("C/Data/WORK/PREVIEW/HTBIN/KivPrev");
@@ -66,7 +67,7 @@ TEST_F(KivSubTest, CallsBeforeSetLibPathRefuseAndTouchNothing) {
                                          {"CopyToolbarIcon", ".\\icon.bmp"}},
                                         false);
   EXPECT_EQ(printed,
-            "SetLibPath: 2001\nGetMsg: \nGetLangPath: \nGetLangString: \nFormatDate: \nMakeIni: 2001\n"
+            "SetLibPath: 2001\nGetMsg: Message File Not Found[2003]\r\nAPPMAN\\en\\KivMsgAM.ini\nGetLangPath: \nGetLangString: \nFormatDate: \nMakeIni: 2001\n"
             "SortFile: 2001\nHT2Clipboard: 2001\nSendApp: 2001\nSendMT: 2001\nSendWlanCfg: 2001\nPreview: 2001\n"
             "CopyToolbarIcon: 2001\n");
   EXPECT_EQ(MachineFiles(root_), before);

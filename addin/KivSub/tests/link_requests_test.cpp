@@ -1,8 +1,15 @@
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "kivsub_fixture.h"
+#include "platform/text/text.h"
 #include "platform/windows/clipboard.h"
 
 namespace kiv::kivsub::testing {
@@ -80,11 +87,34 @@ TEST_F(LinkRequestTest, WlanSettingsAreWrittenAndSentUnderOnePath) {
             "Settings\\wlancfg.ini\r\nFUNC,SysSoftReset\r\n");
 }
 
-TEST_F(LinkRequestTest, IpAddressIsNeverLoopback) {
-  char16_t buffer[32] = {};
-  if (KivSub_GetIPAddress(buffer) == 0) {
-    EXPECT_NE(std::u16string(buffer).rfind(u"127.", 0), 0u);
+// The interfaces' addresses, read here independently: the terminal must reach the address, so
+// it is one of an interface that is up and no loopback, and without one the call fails.
+std::set<std::string> ReachableAddresses() {
+  std::set<std::string> addresses;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return addresses;
+  for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+    if ((a->ifa_flags & IFF_UP) == 0 || (a->ifa_flags & IFF_LOOPBACK) != 0) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+    addresses.insert(text);
   }
+  ::freeifaddrs(list);
+  return addresses;
+}
+
+TEST_F(LinkRequestTest, IpAddressIsOneATerminalCanReach) {
+  const std::set<std::string> reachable = ReachableAddresses();
+  char16_t buffer[32] = {};
+  const int32_t result = KivSub_GetIPAddress(buffer);
+  if (reachable.empty()) {
+    EXPECT_EQ(result, -1) << "no interface but the loopback: no address to give";
+  } else {
+    ASSERT_EQ(result, 0);
+    EXPECT_TRUE(reachable.contains(kiv::text::Utf16ToUtf8(buffer))) << kiv::text::Utf16ToUtf8(buffer);
+  }
+  EXPECT_EQ(KivSub_GetIPAddress(nullptr), -1);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ void LogFile::Write(std::u16string_view text) {
     std::FILE* f = Open("wb");
     headerWritten_ = true;  // even on failure: the next text tries to append
     if (f == nullptr) {
-      mprintf(u"_tfopen( %s, wt) Error", path_.c_str());
+      ReportOpenFailure(u"_tfopen( %s, wt) Error");
       return;
     }
     Put(f, {&kByteOrderMark, 1});
@@ -84,12 +84,19 @@ void LogFile::Write(std::u16string_view text) {
   }
   std::FILE* f = Open("ab");
   if (f == nullptr) {
-    mprintf(u"_tfopen( %s, at) Error", path_.c_str());
+    ReportOpenFailure(u"_tfopen( %s, at) Error");
     return;
   }
   if (IsEmpty(f)) Put(f, {&kByteOrderMark, 1});
   Put(f, text);
   std::fclose(f);
+}
+
+void LogFile::ReportOpenFailure(const char16_t* format) {
+  // Every traced call writes: a log that cannot be opened would otherwise raise a box per line.
+  if (failureShown_) return;
+  failureShown_ = true;
+  mprintf(format, path_.c_str());
 }
 
 void LogFile::Flush() {

@@ -37,12 +37,15 @@ class LogFile {
   static void Put(std::FILE* f, std::u16string_view text);
   static bool IsEmpty(std::FILE* f);
   static std::u16string Header();
+  // The box that tells the log cannot be opened, shown once per process.
+  void ReportOpenFailure(const char16_t* format);
 
   LogFolder& folder_;
   std::u16string path_;
   char16_t mode_ = u'A';
   std::FILE* keptOpen_ = nullptr;
   bool headerWritten_ = false;
+  bool failureShown_ = false;
 };
 
 }  // namespace kiv::calltrace

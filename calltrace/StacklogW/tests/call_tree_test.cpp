@@ -193,21 +193,23 @@ TEST_F(CallTreeTest, SetFileNameMovesLaterText) {
   EXPECT_EQ(LogText("other.log"), "two");  // header state unchanged: appended with a BOM only
 }
 
-TEST_F(CallTreeTest, UnwritableLogShowsTheBoxAndLosesOnlyThatText) {
+TEST_F(CallTreeTest, UnwritableLogShowsOneBoxAndLosesOnlyThatText) {
   std::string boxes = (root_ / "boxes.log").string();
   setenv("KIV_MSGBOX_LOG", boxes.c_str(), 1);
   StacklogLibrary log(root_ / "lib", "");
   log.setFileName(u"C:\\Missing\\x.log");
   log.print(u"a.cpp", 0, u"lost");  // create fails: header marked written anyway
-  log.print(u"a.cpp", 0, u"lost too");  // append fails
+  for (int i = 0; i < 50; ++i) log.print(u"a.cpp", 0, u"lost too");  // appends fail
   std::filesystem::create_directories(root_ / "C" / "Missing");
   log.print(u"a.cpp", 0, u"kept");  // append now works, with a byte-order mark and no header
   unsetenv("KIV_MSGBOX_LOG");
 
+  // The first failure is shown; a box for every traced line would bury the program's own.
   std::string shown = ReadFile(boxes);
   EXPECT_NE(shown.find("_tfopen( C:\\\\Missing\\\\x.log, wt) Error"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("_tfopen( C:\\\\Missing\\\\x.log, at) Error"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("_tfopen( C:\\\\Missing\\\\x.log, at) Error"), std::string::npos) << shown;
   EXPECT_NE(shown.find("STACKLOG"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("STACKLOG", shown.find("STACKLOG") + 1), std::string::npos) << shown;
   EXPECT_EQ(ReadFile(root_ / "C" / "Missing" / "x.log"), std::string("\xFF\xFEk\0e\0p\0t\0", 10));
 }
 

@@ -68,7 +68,9 @@ std::int32_t KivGene_WriteAppIniFile(std::u16string_view windowsPath, const AppI
   if (!Fits(text, windowsPath)) return kAppIniWrite;
   // Written to a temporary file and renamed over the old one, so a failed run never leaves a
   // cut application INI that a terminal could be sent. A file that cannot be made (a missing
-  // folder, a name the file system refuses, a read-only file) is a create failure.
+  // folder, a name the file system refuses, a read-only file, a path longer than MAX_PATH
+  // allows) is a create failure.
+  if (!FitsPathLimit(windowsPath)) return kAppIniCreate;
   const auto host = kiv::machine::Resolve(windowsPath);
   kiv::files::AtomicFile file;
   if (!host || host->isRoot || !file.Create(host->path)) return kAppIniCreate;

@@ -6,6 +6,7 @@
 #include "calltrace/stacklog_wrappers.h"
 #include "common/csv.h"
 #include "common/paths.h"
+#include "kivgene/app_ini_writer.h"
 #include "kivgene/exit_codes.h"
 #include "kivgene/paths.h"
 #include "kivgene/profile_value.h"
@@ -70,6 +71,28 @@ std::optional<std::u16string> IniEditTarget(std::u16string_view file, std::u16st
   kiv::cmn::Kiv_PathCombine(target, std::u16string(file).c_str());
   if (target.empty() || !LiesBelow(target, confinement)) return std::nullopt;
   return target;
+}
+
+std::int32_t KivGene_CheckAppIniEdits() {
+  const kiv::profile::Snapshot design = kiv::profile::Snapshot::Read(CurrentRun().designIni.c_str());
+  for (int n = 1; n <= kLastEntry; ++n) {
+    const std::u16string entry = ReadProfileValue(design, u"INI", kiv::text::Format(u"%02d", n));
+    if (entry.empty()) break;
+    const std::optional<IniEdit> edit = ParseIniEdit(entry);
+    if (!edit) continue;
+    // The lines the edit makes, measured as the writer measures its own.
+    AppIniText lines;
+    lines.Header(edit->section);
+    lines.Key(edit->key, edit->value);
+    if (!lines.Overlong()) continue;
+    KIVGENE_TRACE_LINE(u" : [INI] %02d: the line of %s is longer than the %u characters a terminal reads", n,
+                       lines.Overlong()->c_str(), static_cast<unsigned>(kTerminalLineLimit));
+    const std::u16string_view file = kiv::cmn::Kiv_PathFindFileName(edit->file.c_str());
+    if (kiv::text::EqualsNoCase(file, u"_DBDef.ini")) return kDBDefWrite;
+    if (kiv::text::EqualsNoCase(file, u"_MTUsed.ini")) return kMTUsedWrite;
+    return kAppIniWrite;
+  }
+  return kOk;
 }
 
 std::int32_t KivGene_UpdateIni() {

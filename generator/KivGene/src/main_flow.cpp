@@ -5,6 +5,7 @@
 #include "common/lang.h"
 #include "kivgene/design_ini.h"
 #include "kivgene/exit_codes.h"
+#include "kivgene/ini_edits.h"
 #include "kivgene/name_check.h"
 #include "kivgene/paths.h"
 #include "kivgene/run_lock.h"
@@ -15,33 +16,33 @@
 #include "kivgene/staging.h"
 #include "kivgene/trace.h"
 #include "platform/files/files.h"
+#include "platform/machine/hostpath.h"
 #include "platform/profile/profile.h"
 #include "platform/text/text.h"
 
 namespace kiv::gene {
 namespace {
 
-// Work folders of the staging copy, beside HTSEND so that no terminal type can be named alike.
-constexpr std::u16string_view kCopyFolder = u"~KivGeneCopy";
-constexpr std::u16string_view kReplacedFolder = u"~KivGeneReplaced";
-
-// Replaces the target folder by a complete copy of the source, or leaves it as it was.
-bool ReplaceWithCopy(const std::u16string& source, const std::u16string& target) {
-  const std::u16string copy = JoinPath(WorkFolder(), {kCopyFolder});
-  const std::u16string replaced = JoinPath(WorkFolder(), {kReplacedFolder});
-  RemoveFolderTree(copy);
-  RemoveFolderTree(replaced);
-  if (kiv::cmn::KivCmnPC_CopyFolder(source.c_str(), copy.c_str()) == 0) {
-    RemoveFolderTree(copy);
-    return false;
-  }
-  return SwapInFolder(copy, target, replaced);
-}
-
 // Entries of an earlier run would be checked and turned into table definitions as if this run
 // had written them.
 void ClearDataSheetEntries(const std::u16string& designIni) {
   win::WritePrivateProfileString(u"DATASHEET", nullptr, nullptr, designIni.c_str());
+}
+
+// The temporary files a killed run left beside the files it replaces in the design's folder
+// and in VUVUDUZ; those below SPEC go with each type's chain. Only the files this program
+// writes are named: other programs replace their own files in VUVUDUZ as well.
+void SweepKilledRunTemporaries() {
+  const RunState& run = CurrentRun();
+  if (const auto design = kiv::machine::FullWindowsPath(run.designIni)) {
+    const std::size_t separator = design->rfind(u'\\');
+    if (separator != std::u16string::npos)
+      SweepTemporaries(design->substr(0, separator), {design->substr(separator + 1)});
+  }
+  std::vector<std::u16string> written{u"KivDB.ini", u"MTRecv.scr", u"PRTRcv.scr", u"TimeSet.scr"};
+  for (const std::u16string& type : run.terminalTypes) written.push_back(u"ApRcv" + type + u".scr");
+  for (const DeviceCopy& copy : ReadDeviceCopies()) written.push_back(u"ApRcv" + copy.target + u".scr");
+  SweepTemporaries(VuvuduzFolder(), written);
 }
 
 class WriterChain final : public TerminalChain {
@@ -96,6 +97,17 @@ std::int32_t KivGene_MakeIni(const std::u16string& designIni, TerminalChain& cha
     KIVGENE_TRACE_END(u"%d", kDesignIniMissing);
     return kDesignIniMissing;
   }
+  if (const std::optional<RefusedTypeItem> refused = FindRefusedTypeItem()) {
+    KIVGENE_TRACE_LINE(u" : [GENE] %s item \"%s\" names no terminal type folder", refused->key.c_str(),
+                       refused->item.c_str());
+    KIVGENE_TRACE_END(u"%d", refused->code);
+    return refused->code;
+  }
+  if (const std::int32_t result = KivGene_CheckAppIniEdits(); result != kOk) {
+    KIVGENE_TRACE_END(u"%d", result);
+    return result;
+  }
+  SweepKilledRunTemporaries();
   ClearDataSheetEntries(designIni);
 
   RunState& run = CurrentRun();
@@ -132,7 +144,7 @@ void KivGene_CreateSameDevice(TerminalChain& chain, const std::vector<std::u16st
       }
       continue;
     }
-    if (!ReplaceWithCopy(HtsendFolder(copy.source), HtsendFolder(copy.target))) continue;
+    if (!CopyStaging(copy.source, copy.target)) continue;
     const std::u16string previous = run.currentType;
     run.currentType = copy.target;
     chain.CreateAppRecv();

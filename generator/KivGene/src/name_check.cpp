@@ -4,12 +4,14 @@
 #include <array>
 #include <vector>
 
+#include "kivgene/app_sheet.h"
 #include "kivgene/exit_codes.h"
 #include "kivgene/paths.h"
 #include "kivgene/run_state.h"
+#include "kivgene/set_paths.h"
 #include "kivgene/tokens.h"
 #include "kivgene/trace.h"
-#include "platform/files/files.h"
+#include "platform/text/extract.h"
 #include "platform/text/text.h"
 
 namespace kiv::gene {
@@ -19,6 +21,9 @@ constexpr std::array<char16_t, 32> kForbiddenNameChars{
     u' ', u'!', u'"', u'#', u'$', u'%', u'&', u'\'', u'(', u')', u'*', u'+', u',', u'-', u'.', u'/',
     u':', u';', u'<', u'=', u'>', u'?', u'@', u'[', u'\\', u']', u'^', u'`', u'{', u'|', u'}', u'~'};
 static_assert(std::is_sorted(kForbiddenNameChars.begin(), kForbiddenNameChars.end()));
+
+bool IsControlChar(char16_t c) { return c < 0x20 || c == 0x7F; }
+bool HasControlChar(std::u16string_view name) { return std::any_of(name.begin(), name.end(), IsControlChar); }
 
 // Columns whose field names reach a generated file: 1 to FLDCNT, and the unbroken run of named
 // columns from column 1 that the field lists of SQL statements take whatever FLDCNT says.
@@ -60,7 +65,8 @@ int CheckTokenNames(const CKivSheet& sheet) {
           if (HasForbiddenNameChar(token.argument)) return kBadFieldName;
           break;
         case Token::OutputCol:
-          if (iniOutput ? token.argument.find(u',') != std::u16string_view::npos : HasForbiddenNameChar(token.argument)) {
+          if (iniOutput ? token.argument.find(u',') != std::u16string_view::npos || HasControlChar(token.argument)
+                        : HasForbiddenNameChar(token.argument)) {
             return kBadFieldName;
           }
           break;
@@ -72,29 +78,62 @@ int CheckTokenNames(const CKivSheet& sheet) {
   return kOk;
 }
 
+// A table name: the sheet's name without its mark. "#" alone would make the table "[]".
+bool IsBadTableName(std::u16string_view name) { return name.empty() || HasForbiddenNameChar(name); }
+
 int CheckMasterSheet(const CKivSheet& sheet) {
-  if (HasForbiddenNameChar(sheet.UnmarkedName())) return kBadSheetName;
+  if (IsBadTableName(sheet.UnmarkedName())) return kBadSheetName;
   return KivGene_CheckFieldName(sheet);
 }
 
-// The files of a type's set besides the applications: the generated ones and the terminal's
-// message file (the type's templates are looked up).
-constexpr std::array<std::u16string_view, 5> kSetFiles{u"_Menu.ini", u"_MenuFrm.ini", u"_DBDef.ini", u"_MTUsed.ini",
-                                                       u"_Msg.ini"};
+// Each master sheet becomes a file of the master folder and a table of _DBDef.ini, both named
+// by its name: two names that differ only in case (or in the mark) name one file of a
+// case-blind folder and one table.
+int CheckMasterSheetsApart() {
+  const CKivSheetMan& masters = CurrentRun().masterSheets;
+  for (std::size_t i = 0; i < masters.size(); ++i) {
+    for (std::size_t j = i + 1; j < masters.size(); ++j) {
+      if (kiv::text::EqualsNoCase(masters[i].UnmarkedName(), masters[j].UnmarkedName())) return kBadSheetName;
+    }
+  }
+  return kOk;
+}
+
+// Every data record of an application or data sheet ends with the fields of the type's
+// [ADD_FIELD] NAME: a column of the sheet named alike would appear twice in the table and in
+// every INSERT statement. Each type of the run has its own AppSheet.ini.
+int CheckExtraFieldNames() {
+  RunState& run = CurrentRun();
+  if (run.system.empty()) return kOk;
+  const std::u16string current = run.currentType;
+  int result = kOk;
+  for (const std::u16string& type : run.terminalTypes) {
+    run.currentType = type;
+    const std::u16string names = KivGene_GetAppSheetString(u"ADD_FIELD", u"NAME");
+    std::u16string extra;
+    for (int i = 0; result == kOk && !names.empty() && win::AfxExtractSubString(extra, names.c_str(), i, u','); ++i) {
+      for (const auto& sheet : run.sheets) {
+        if (sheet->IsExecSheet() || sheet->IsSubMenuMark()) continue;
+        for (int column = 1; column <= kColumnCount; ++column) {
+          if (NameReachesOutput(*sheet, column) && !extra.empty() &&
+              kiv::text::EqualsNoCase(sheet->GetCellText(column, 1), extra))
+            result = kBadFieldName;
+        }
+      }
+    }
+    if (result != kOk) break;
+  }
+  run.currentType = current;
+  return result;
+}
 
 // The template INI files of every terminal type of the run, which the set is staged with.
 std::vector<std::u16string> TemplateFiles() {
   const RunState& run = CurrentRun();
   std::vector<std::u16string> names;
   for (const std::u16string& type : run.terminalTypes) {
-    const std::u16string pattern = JoinPath(run.system, {u"GENEMAN", type, run.templateLanguage, u"INI", u"*.ini"});
-    win::WIN32_FIND_DATA data{};
-    const win::HANDLE find = win::FindFirstFile(pattern.c_str(), &data);
-    if (find == win::INVALID_HANDLE_VALUE) continue;
-    do {
-      if ((data.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0) names.emplace_back(data.cFileName);
-    } while (win::FindNextFile(find, &data));
-    win::FindClose(find);
+    for (std::u16string& name : FileNamesIn(JoinPath(run.system, {u"GENEMAN", type, run.templateLanguage, u"INI"}), u".ini"))
+      names.push_back(std::move(name));
   }
   return names;
 }
@@ -103,10 +142,12 @@ std::vector<std::u16string> TemplateFiles() {
 // would be one of them, or the file of another sheet (names that differ only in case name one
 // file), would overwrite it.
 int CheckFileNames() {
-  std::vector<std::u16string> taken(kSetFiles.begin(), kSetFiles.end());
+  // The generated files and the terminal's message file (the type's templates are looked up).
+  std::vector<std::u16string> taken(kGeneratedSetFiles.begin(), kGeneratedSetFiles.end());
+  taken.emplace_back(u"_Msg.ini");
   for (std::u16string& name : TemplateFiles()) taken.push_back(std::move(name));
   for (const auto& sheet : CurrentRun().sheets) {
-    if (sheet->IsExecSheet() || sheet->IsSubMenuMark() || KivGene_GetSheetMark(sheet->name) != 0) continue;
+    if (!HasApplicationIni(*sheet)) continue;
     const std::u16string file = sheet->name + u".ini";
     if (std::any_of(taken.begin(), taken.end(), [&](const std::u16string& t) { return kiv::text::EqualsNoCase(t, file); }))
       return kBadSheetName;
@@ -116,12 +157,15 @@ int CheckFileNames() {
 }
 
 int CheckSheet(const CKivSheet& sheet) {
+  // A control character breaks every line and list a name lands in (a TAB splits the data
+  // server's requests), whatever kind of sheet carries it.
+  if (HasControlChar(sheet.name)) return kBadSheetName;
   // A program item's name is the first field of its menu line.
   if (sheet.IsExecSheet())
     return KivGene_GetSheetMark(sheet.name) == 0 && sheet.name.find(u',') != std::u16string::npos ? kBadSheetName : kOk;
   const std::u16string name = sheet.UnmarkedName();
   if (sheet.IsSubMenuMark()) return name.find(u',') != std::u16string::npos ? kBadSheetName : kOk;
-  if (HasForbiddenNameChar(name)) return kBadSheetName;
+  if (IsBadTableName(name)) return kBadSheetName;
   if (const int result = KivGene_CheckFieldName(sheet); result != kOk) return result;
   return CheckTokenNames(sheet);
 }
@@ -129,14 +173,20 @@ int CheckSheet(const CKivSheet& sheet) {
 }  // namespace
 
 bool IsForbiddenNameChar(char16_t c) {
-  return std::binary_search(kForbiddenNameChars.begin(), kForbiddenNameChars.end(), c);
+  return IsControlChar(c) || std::binary_search(kForbiddenNameChars.begin(), kForbiddenNameChars.end(), c);
 }
 
 bool HasForbiddenNameChar(std::u16string_view name) { return std::any_of(name.begin(), name.end(), IsForbiddenNameChar); }
 
 int KivGene_CheckFieldName(const CKivSheet& sheet) {
   for (int column = 1; column <= kColumnCount; ++column) {
-    if (NameReachesOutput(sheet, column) && HasForbiddenNameChar(sheet.GetCellText(column, 1))) return kBadFieldName;
+    if (!NameReachesOutput(sheet, column)) continue;
+    const std::u16string& name = sheet.GetCellText(column, 1);
+    if (HasForbiddenNameChar(name)) return kBadFieldName;
+    // Column names of one table: SQL and the record layout take them without regard to case.
+    for (int earlier = 1; earlier < column && !name.empty(); ++earlier) {
+      if (kiv::text::EqualsNoCase(sheet.GetCellText(earlier, 1), name)) return kBadFieldName;
+    }
   }
   return kOk;
 }
@@ -152,7 +202,9 @@ int KivGene_CheckSheetAndFieldName() {
       if (result = CheckMasterSheet(*sheet); result != kOk) break;
     }
   }
+  if (result == kOk) result = CheckMasterSheetsApart();
   if (result == kOk) result = CheckFileNames();
+  if (result == kOk) result = CheckExtraFieldNames();
   KIVGENE_TRACE_END(u"%d", result);
   return result;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "kivgene/exit_codes.h"
+#include "kivgene/paths.h"
 #include "platform/files/files.h"
 #include "platform/machine/hostpath.h"
 
@@ -28,6 +29,8 @@ class DiskOutput final : public OutputStream {
 }  // namespace
 
 std::unique_ptr<OutputStream> OpenDiskFile(const std::u16string& windowsPath) {
+  // A path the MAX_PATH buffers of the chain cannot hold cannot be made, as on the desktop.
+  if (!FitsPathLimit(windowsPath)) return nullptr;
   const auto host = kiv::machine::Resolve(windowsPath);
   if (!host || host->isRoot) return nullptr;
   auto out = std::make_unique<DiskOutput>();

@@ -1,5 +1,6 @@
 #include "kivgene/settings.h"
 
+#include "kivgene/exit_codes.h"
 #include "kivgene/profile_value.h"
 #include "platform/text/extract.h"
 #include "platform/text/text.h"
@@ -43,25 +44,46 @@ bool IsPlainFolderName(std::u16string_view name) {
   return true;
 }
 
+namespace {
+
+std::vector<std::u16string> TerminalTypeItems() { return Split(GetSettingString(u"GENE", u"DEVICE", u"9"), u','); }
+std::vector<std::u16string> DeviceCopyItems() { return Split(GetSettingString(u"GENE", u"DEVICE_COPY"), u','); }
+
+std::optional<DeviceCopy> ParseDeviceCopy(const std::u16string& item) {
+  const std::size_t equals = item.find(u'=');
+  if (equals == std::u16string::npos) return std::nullopt;
+  DeviceCopy copy{item.substr(0, equals), item.substr(equals + 1)};
+  if (!IsPlainFolderName(copy.target) || !IsPlainFolderName(copy.source)) return std::nullopt;
+  if (kiv::text::EqualsNoCase(copy.target, copy.source)) return std::nullopt;
+  return copy;
+}
+
+}  // namespace
+
 std::vector<std::u16string> ReadTerminalTypes() {
   std::vector<std::u16string> types;
-  for (std::u16string& item : Split(GetSettingString(u"GENE", u"DEVICE", u"9"), u',')) {
+  for (std::u16string& item : TerminalTypeItems()) {
     if (IsPlainFolderName(item)) types.push_back(std::move(item));
   }
   return types;
+}
+
+std::optional<RefusedTypeItem> FindRefusedTypeItem() {
+  for (const std::u16string& item : TerminalTypeItems()) {
+    if (!IsPlainFolderName(item)) return RefusedTypeItem{u"DEVICE", item, kAppIniCreate};
+  }
+  for (const std::u16string& item : DeviceCopyItems()) {
+    if (!item.empty() && !ParseDeviceCopy(item)) return RefusedTypeItem{u"DEVICE_COPY", item, kStagingCopy};
+  }
+  return std::nullopt;
 }
 
 std::u16string ReadTemplateLanguage() { return GetSettingString(u"GENE", u"LANGPATH", u"en"); }
 
 std::vector<DeviceCopy> ReadDeviceCopies() {
   std::vector<DeviceCopy> copies;
-  for (const std::u16string& item : Split(GetSettingString(u"GENE", u"DEVICE_COPY"), u',')) {
-    const std::size_t equals = item.find(u'=');
-    if (equals == std::u16string::npos) continue;
-    DeviceCopy copy{item.substr(0, equals), item.substr(equals + 1)};
-    if (!IsPlainFolderName(copy.target) || !IsPlainFolderName(copy.source)) continue;
-    if (kiv::text::EqualsNoCase(copy.target, copy.source)) continue;
-    copies.push_back(std::move(copy));
+  for (const std::u16string& item : DeviceCopyItems()) {
+    if (std::optional<DeviceCopy> copy = ParseDeviceCopy(item)) copies.push_back(std::move(*copy));
   }
   return copies;
 }

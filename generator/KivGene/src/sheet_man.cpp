@@ -5,6 +5,7 @@
 #include "common/csv.h"
 #include "common/text_compare.h"
 #include "kivgene/design_ini.h"
+#include "kivgene/trace.h"
 #include "platform/text/extract.h"
 #include "platform/codepage/format.h"
 #include "platform/text/text.h"
@@ -31,6 +32,18 @@ std::u16string Item(const std::u16string& list, int index) {
   std::u16string item;
   win::AfxExtractSubString(item, list.c_str(), index, u',');
   return item;
+}
+
+// A width of the record layout is a 16-bit count of characters: a value outside it would wrap
+// (-5 becoming 65531) and make every record of the table that long. It is held to the range.
+std::uint16_t Width(const std::u16string& list, int index, const std::u16string& section, std::u16string_view key) {
+  const std::int32_t value = kiv::cmn::AfxExtractSubInt(list.c_str(), index, u',');
+  const std::int32_t held = std::clamp<std::int32_t>(value, 0, 0xFFFF);
+  if (held != value) {
+    KIVGENE_TRACE_LINE(u" : [%s] %s item %d is %d, taken as %d", section.c_str(), std::u16string(key).c_str(),
+                       index + 1, value, held);
+  }
+  return static_cast<std::uint16_t>(held);
 }
 
 }  // namespace
@@ -68,9 +81,8 @@ std::unique_ptr<CKivSheet> CKivSheetMan::GetSheet(const std::u16string& designIn
     sheet->textColors2.push_back(kiv::text::ParseLong(Item(text2, index)));
     const std::u16string backItem = Item(back, index);
     sheet->backColors.push_back(backItem.empty() ? -1 : kiv::text::ParseLong(backItem));
-    sheet->widths.push_back(static_cast<std::uint16_t>(kiv::cmn::AfxExtractSubInt(widths.c_str(), index, u',')));
-    sheet->displayWidths.push_back(
-        static_cast<std::uint16_t>(kiv::cmn::AfxExtractSubInt(displayWidths.c_str(), index, u',')));
+    sheet->widths.push_back(Width(widths, index, section, u"COLMAXLEN"));
+    sheet->displayWidths.push_back(Width(displayWidths, index, section, u"COLMAXLENA"));
   }
   return sheet;
 }

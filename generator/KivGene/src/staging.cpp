@@ -1,6 +1,7 @@
 #include "kivgene/staging.h"
 
 #include "common/file_ops.h"
+#include "common/lang.h"
 #include "kivgene/exit_codes.h"
 #include "kivgene/menu_template.h"
 #include "kivgene/paths.h"
@@ -15,6 +16,11 @@ namespace {
 // since they exist only while a set is assembled.
 constexpr std::u16string_view kAssembling = u"~INI.new";
 constexpr std::u16string_view kParked = u"~INI.old";
+
+// Work folders of a type folder's copy, beside HTSEND so that no terminal type can be named
+// alike.
+constexpr std::u16string_view kCopyFolder = u"~KivGeneCopy";
+constexpr std::u16string_view kReplacedFolder = u"~KivGeneReplaced";
 
 bool MakeFolder(const std::u16string& folder) {
   win::CreateDirectory(folder.c_str(), nullptr);
@@ -44,6 +50,27 @@ std::int32_t KivGene_StageIni() {
       assembled && SwapInFolder(assembling, StagingFolder(CurrentRun().currentType), parked) ? kOk : kStagingCopy;
   KIVGENE_TRACE_END(u"%d", result);
   return result;
+}
+
+bool CopyStaging(std::u16string_view source, std::u16string_view target) {
+  const std::u16string copy = JoinPath(WorkFolder(), {kCopyFolder});
+  const std::u16string replaced = JoinPath(WorkFolder(), {kReplacedFolder});
+  RemoveFolderTree(copy);
+  RemoveFolderTree(replaced);
+  if (kiv::cmn::KivCmnPC_CopyFolder(HtsendFolder(source).c_str(), copy.c_str()) == 0) {
+    RemoveFolderTree(copy);
+    return false;
+  }
+  return SwapInFolder(copy, HtsendFolder(target), replaced);
+}
+
+std::vector<std::u16string> StagingPlaces(std::u16string_view terminalType) {
+  const std::u16string typeFolder = HtsendFolder(terminalType);
+  return {JoinPath(typeFolder, {kAssembling}), StagingFolder(terminalType), JoinPath(typeFolder, {kParked})};
+}
+
+std::vector<std::u16string> CopyPlaces() {
+  return {JoinPath(WorkFolder(), {kCopyFolder, u"INI"}), JoinPath(WorkFolder(), {kReplacedFolder, u"INI"})};
 }
 
 void RemoveStaging() {

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "common/file_ops.h"
 #include "kivgene/app_ini_file.h"
 #include "kivgene/data_sheet_check.h"
 #include "kivgene/db_server_ini.h"
@@ -14,6 +13,7 @@
 #include "kivgene/mt_used_ini.h"
 #include "kivgene/paths.h"
 #include "kivgene/run_state.h"
+#include "kivgene/set_paths.h"
 #include "kivgene/staging.h"
 #include "kivgene/trace.h"
 #include "platform/files/files.h"
@@ -43,20 +43,25 @@ constexpr std::array<ChainStep, 13> kSteps{{
     {u"KivGene_UpdateAppIni", KivGene_UpdateAppIni},
 }};
 
-void DeleteGeneratedIni() { kiv::cmn::Kiv_DeleteFolder(AppIniFolder().c_str(), u"*.ini"); }
+void DeleteGeneratedIni() { DeleteFilesEndingIn(AppIniFolder(), u".ini"); }
 
 }  // namespace
 
 std::int32_t KivGene_CreateIni() {
   KIVGENE_TRACE_START(nullptr, u"KivGene_CreateIni", u"%s", CurrentRun().currentType.c_str());
-  MakeAppIniFolder();
-  DeleteGeneratedIni();
-  std::int32_t result = kOk;
-  for (const ChainStep& step : kSteps) {
-    result = step.run();
-    if (result != kOk) {
-      KIVGENE_TRACE_LINE(u"%s: %d", step.name, result);
-      break;
+  // Nothing of the type is written when a file of its set could not be staged and sent.
+  std::int32_t result = KivGene_CheckSetPaths();
+  if (result == kOk) {
+    MakeAppIniFolder();
+    // Only this program writes here, one run at a time: what a killed run left is no one's.
+    SweepTemporaries(AppIniFolder(), {});
+    DeleteGeneratedIni();
+    for (const ChainStep& step : kSteps) {
+      result = step.run();
+      if (result != kOk) {
+        KIVGENE_TRACE_LINE(u" : %s: %d", step.name, result);
+        break;
+      }
     }
   }
   if (result == kOk) result = KivGene_StageIni();

@@ -73,6 +73,7 @@ class ChainTest : public GeneTest {
   // Public for the cases of a table.
  public:
   using GeneTest::OnC;
+  using GeneTest::ReadOnC;
   using GeneTest::WriteOnC;
 
   // The run state of the design as the main flow sets it up, with type as the current type.

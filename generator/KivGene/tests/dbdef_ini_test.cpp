@@ -36,8 +36,11 @@ TEST_F(DBDef, SectionsOfTheSheetsAndTheUsedMasters) {
        "[Orders]\r\nFIELD=Code,Qty,Stamp\r\nFIELDLEN=13,5,8,4\r\nFIELDLENA=13,5,8,4\r\nTYPE=LINEAR\r\n\r\n"},
       {"no fields", u"[SHEET1]\nSHEETNAME=Empty\nFLDCNT=0\n", u"[ADD_FIELD]\nNAME=Stamp\n",
        "[Empty]\r\nFIELD=,Stamp\r\nFIELDLEN=\r\nFIELDLENA=\r\nTYPE=LINEAR\r\n\r\n"},
-      {"width -1", u"[SHEET1]\nSHEETNAME=#Sales\nFLDCNT=1\nA=Sum\nCOLMAXLEN=-1\nCOLMAXLENA=9\n", u"",
-       "[Sales]\r\nFIELD=Sum\r\nFIELDLEN=65535\r\nFIELDLENA=9\r\nTYPE=LINEAR\r\n\r\n"},
+      // A negative width would wrap to a record field of 65535 characters.
+      {"width -1 is held to 0", u"[SHEET1]\nSHEETNAME=#Sales\nFLDCNT=1\nA=Sum\nCOLMAXLEN=-1\nCOLMAXLENA=9\n", u"",
+       "[Sales]\r\nFIELD=Sum\r\nFIELDLEN=0\r\nFIELDLENA=9\r\nTYPE=LINEAR\r\n\r\n"},
+      {"width 70000 is held to 65535", u"[SHEET1]\nSHEETNAME=#Sales\nFLDCNT=1\nA=Sum\nCOLMAXLEN=70000\nCOLMAXLENA=9\n",
+       u"", "[Sales]\r\nFIELD=Sum\r\nFIELDLEN=65535\r\nFIELDLENA=9\r\nTYPE=LINEAR\r\n\r\n"},
       {"menu markers and program items", u"[SHEET1]\nSHEETNAME=<Sub\n[SHEET2]\nSHEETNAME=scan\nA=scan.exe\n"
                                          u"[SHEET3]\nSHEETNAME=Sub>\n",
        u"", ""},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calltrace/stacklog.h"
 #include "gene_test_support.h"
 #include "kivgene/exit_codes.h"
 #include "kivgene/main_flow.h"
@@ -94,11 +95,42 @@ TEST_F(MainFlow, TerminalTypesThatNameNoPlainFolderAreSkipped) {
   EXPECT_EQ(ReadTemplateLanguage(), u"ja");
 }
 
-TEST_F(MainFlow, EmptyTypeListGeneratesNothingAndSucceeds) {
-  UseSettings(u"DEVICE=");
-  FakeChain chain;
-  EXPECT_EQ(KivGene_MakeIni(WriteDesignIni(kDesign), chain), kOk);
-  EXPECT_TRUE(chain.created.empty());
+// A type the settings name but the run cannot write would be reported as generated: the run
+// is refused before anything is written, and the trace names the item.
+TEST_F(MainFlow, RefusedTypeItemsRefuseTheRun) {
+  struct Case {
+    std::u16string gene;
+    std::int32_t expected;
+    const char* traced;
+  };
+  const Case cases[] = {
+      {u"DEVICE=", kAppIniCreate, "[GENE] DEVICE item \"\""},
+      {u"DEVICE=9\\", kAppIniCreate, "[GENE] DEVICE item \"9\\\""},
+      {u"DEVICE=9,..", kAppIniCreate, "[GENE] DEVICE item \"..\""},
+      {u"DEVICE=9\nDEVICE_COPY=12=9,x", kStagingCopy, "[GENE] DEVICE_COPY item \"x\""},
+      {u"DEVICE=9\nDEVICE_COPY=13=13", kStagingCopy, "[GENE] DEVICE_COPY item \"13=13\""},
+      {u"DEVICE=9\nDEVICE_COPY==9", kStagingCopy, "[GENE] DEVICE_COPY item \"=9\""},
+      {u"DEVICE=9\nDEVICE_COPY=..=9", kStagingCopy, "[GENE] DEVICE_COPY item \"..=9\""},
+  };
+  MakeDir("C/Temp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.gene));
+    UseSettings(c.gene);
+    const std::u16string design = WriteDesignIni(kDesign);
+    const std::string before = ReadOnC("design/Design.ini");
+    std::filesystem::remove(OnC("Temp/gene.log"));
+    log_setfilename(u"C:\\Temp\\gene.log");
+    log_reset();
+    g_bStacklog = 1;
+    FakeChain chain;
+    EXPECT_EQ(KivGene_MakeIni(design, chain), c.expected);
+    g_bStacklog = 0;
+    EXPECT_TRUE(chain.created.empty());
+    EXPECT_EQ(ReadOnC("design/Design.ini"), before);
+    const std::string trace = U8(testing::Utf16Text(ReadOnC("Temp/gene.log")));
+    EXPECT_NE(trace.find(c.traced), std::string::npos) << trace;
+    KivGene_DeleteSheets();
+  }
 }
 
 TEST_F(MainFlow, DataSheetEntriesOfAnEarlierRunAreCleared) {
@@ -153,7 +185,7 @@ class DeviceCopy : public MainFlow {
 };
 
 TEST_F(DeviceCopy, TargetBecomesAnExactCopyOfAGeneratedSource) {
-  UseSettings(u"DEVICE=9,10\nDEVICE_COPY=12=9,,13=13,14=7,..=9,15=9,x,16=10,=9,17=");
+  UseSettings(u"DEVICE=9,10\nDEVICE_COPY=12=9,,14=7,15=9,16=10");
   WriteStaged("12", "INI/stale.ini", "old");
   WriteStaged("16", "INI/kept.ini", "old");
   FakeChain chain;
@@ -169,7 +201,6 @@ TEST_F(DeviceCopy, TargetBecomesAnExactCopyOfAGeneratedSource) {
   // 16=10: type 10 failed in this run, so the set an earlier run copied to 16 goes too: it
   // could otherwise be sent as if it were this run's.
   EXPECT_TRUE(FilesBelow(Htsend("16")).empty());
-  EXPECT_FALSE(std::filesystem::exists(Htsend("13")));
   EXPECT_FALSE(std::filesystem::exists(Htsend("14")));
   EXPECT_EQ(chain.appRecv, (std::vector<std::u16string>{u"12", u"15"}));
   EXPECT_EQ(CurrentRun().currentType, u"10");  // restored after each copy

@@ -79,6 +79,70 @@ TEST_F(MendedFaults, EachRowGivesTheSoundResult) {
          EXPECT_FALSE(std::filesystem::exists(t.Staging("12")));
          EXPECT_FALSE(std::filesystem::exists(t.Vuvuduz("ApRcv12.scr")));
        }},
+      // The staging copy and the clean-up hold paths in MAX_PATH buffers: a set written deeper
+      // would stay below SPEC when its staging fails. An earlier run's files there are deleted
+      // by host path.
+      {"a set whose paths pass MAX_PATH is refused before any file of it is written",
+       DesignWith(u"USERDATA=C:\\Data\n", u"USERDATA=C:\\" + std::u16string(242, u'L') + u"\n"), kAppIniCreate,
+       [](MendedFaults& t) {
+         const std::string deep = std::string(242, 'L');
+         t.WriteOnC(deep + "/SPEC/Shop/9/Orders.ini", "an earlier set");
+         t.WriteOnC(deep + "/WORK/HTSEND/9/INI/Orders.ini", "an earlier set");
+       },
+       [](MendedFaults& t) {
+         EXPECT_TRUE(testing::FilesBelow(t.OnC(std::string(242, 'L'))).empty());
+         EXPECT_NE(t.Trace().find(" is longer than the 259 characters a path of the set may have"), std::string::npos);
+       }},
+      // The data server's requests are TAB-separated: a TAB in a name would split the statement.
+      {"a TAB in a field name is refused", DesignWith(u"B=Qty,1\n", u"B=Q\tty,1\n"), kBadFieldName, {},
+       [](MendedFaults& t) { EXPECT_TRUE(t.NothingWritten()); }},
+      {"a DEL in a field name is refused", DesignWith(u"B=Qty,1\n", u"B=Qty\x7F,1\n"), kBadFieldName, {}, {}},
+      {"a TAB in a sheet name is refused as a name, not as a file", DesignWith(sheetName, u"SHEETNAME=Ord\ters\n"),
+       kBadSheetName, {}, [](MendedFaults& t) { EXPECT_TRUE(t.NothingWritten()); }},
+      {"a data sheet named by its mark alone would make an empty table name",
+       DesignWith(u"SHEETNAME=#Sales\n", u"SHEETNAME=#\n"), kBadSheetName, {}, {}},
+      {"two columns named alike would make one column of the table twice",
+       DesignWith(u"B=Qty,1\n", u"B=CODE,1\n"), kBadFieldName, {}, {}},
+      {"a column named as the type's extra record field", DesignWith(u"B=Qty,1\n", u"B=Stamp,1\n"),
+       kBadFieldName, {}, {}},
+      {"master sheets named alike but for case would be one file of the master folder",
+       DesignWith(u"SHEETNAME=Staff\n", u"SHEETNAME=ITEMS\n"), kBadSheetName, {}, {}},
+      {"a negative width is held to 0, not wrapped to 65531", DesignWith(u"COLMAXLEN=13,5\n", u"COLMAXLEN=13,-5\n"),
+       kOk, {},
+       [](MendedFaults& t) {
+         const std::string dbdef = testing::U8(testing::Utf16Text(t.ReadOnC("Data/SPEC/Shop/9/_DBDef.ini")));
+         EXPECT_NE(dbdef.find("[Orders]\r\nFIELD=Code,Qty,Stamp\r\nFIELDLEN=13,0,14\r\n"), std::string::npos) << dbdef;
+         EXPECT_NE(t.Trace().find(" : [SHEET1] COLMAXLEN item 2 is -5, taken as 0"), std::string::npos);
+       }},
+      {"an [INI] edit making a line longer than a terminal reads is refused before anything is written",
+       DesignWith(u"02=_Menu.ini,MAIN,TITLE,Shop\n", u"02=_Menu.ini,MAIN,TITLE," + std::u16string(2000, u'x') + u"\n"),
+       kAppIniWrite, {},
+       [](MendedFaults& t) {
+         EXPECT_TRUE(t.NothingWritten());
+         EXPECT_NE(t.Trace().find(" : [INI] 02: the line of TITLE is longer than the 1023 characters"), std::string::npos);
+       }},
+      {"an [INI] edit of _MTUsed.ini fails with that file's write code",
+       DesignWith(u"02=_Menu.ini,MAIN,TITLE,Shop\n", u"02=_MTUsed.ini,A," + std::u16string(1030, u'k') + u",v\n"),
+       kMTUsedWrite, {}, [](MendedFaults& t) { EXPECT_TRUE(t.NothingWritten()); }},
+      {"the temporaries of a killed run are swept, those of other files stay", std::u16string(testing::kChainDesign),
+       kOk,
+       [](MendedFaults& t) {
+         t.WriteOnC("Data/SPEC/Shop/9/.Orders.ini.k1ll3d00", "left by a kill");
+         t.WriteOnC("Data/SPEC/Shop/10/._DBDef.ini.k1ll3d00", "left by a kill");
+         t.WriteOnC("Kiv/VUVUDUZ/.MTRecv.scr.k1ll3d00", "left by a kill");
+         t.WriteOnC("Kiv/VUVUDUZ/.KivDB.ini.k1ll3d00", "left by a kill");
+         t.WriteOnC("design/.Design.ini.k1ll3d00", "left by a kill");
+         t.WriteOnC("Kiv/VUVUDUZ/.KivLink.ini.k1ll3d00", "another program's");
+         t.WriteOnC("design/.Other.ini.k1ll3d00", "another file's");
+       },
+       [](MendedFaults& t) {
+         for (const char* gone : {"Data/SPEC/Shop/9/.Orders.ini.k1ll3d00", "Data/SPEC/Shop/10/._DBDef.ini.k1ll3d00",
+                                  "Kiv/VUVUDUZ/.MTRecv.scr.k1ll3d00", "Kiv/VUVUDUZ/.KivDB.ini.k1ll3d00",
+                                  "design/.Design.ini.k1ll3d00"})
+           EXPECT_FALSE(std::filesystem::exists(t.OnC(gone))) << gone;
+         EXPECT_TRUE(std::filesystem::exists(t.OnC("Kiv/VUVUDUZ/.KivLink.ini.k1ll3d00")));
+         EXPECT_TRUE(std::filesystem::exists(t.OnC("design/.Other.ini.k1ll3d00")));
+       }},
       {"a cell list cut at its limit leaves a trace line",
        DesignWith(u"B=Qty,1\n", u"B=Qty,1," + std::u16string(8200, u'y') + u"\n"), kOk, {},
        [](MendedFaults& t) { EXPECT_NE(t.Trace().find(" : [SHEET1] B cut at 8191 of 8206 characters"), std::string::npos); }},
@@ -86,6 +150,7 @@ TEST_F(MendedFaults, EachRowGivesTheSoundResult) {
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.what);
     std::filesystem::remove_all(OnC("Data"));
+    std::filesystem::remove_all(OnC(std::string(242, 'L')));
     std::filesystem::remove_all(OnC("Temp"));
     MakeDir("C/Data");
     MakeDir("C/Temp");

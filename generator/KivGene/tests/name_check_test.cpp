@@ -14,12 +14,14 @@ namespace {
 using testing::Column;
 using testing::MakeSheet;
 
-TEST(NameCharacters, SpaceAndAsciiPunctuationButUnderscore) {
+TEST(NameCharacters, ControlsSpaceAndAsciiPunctuationButUnderscore) {
   std::u16string forbidden;
   for (char16_t c = 0; c < 0x80; ++c) {
     if (IsForbiddenNameChar(c)) forbidden += c;
   }
-  EXPECT_EQ(forbidden, u" !\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~");
+  std::u16string controls;
+  for (char16_t c = 0; c < 0x20; ++c) controls += c;
+  EXPECT_EQ(forbidden, controls + u" !\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~\x7F");
   EXPECT_FALSE(IsForbiddenNameChar(u'_'));
   EXPECT_FALSE(IsForbiddenNameChar(u'\uFF0D'));  // full-width minus
   EXPECT_FALSE(IsForbiddenNameChar(u'\u3000'));  // ideographic space
@@ -57,6 +59,14 @@ TEST_F(NameCheck, SheetAndFieldNames) {
       {"but no comma", u"<Menu,1", {}, kBadSheetName},
       {"submenu end with comma", u"a,b>", {}, kBadSheetName},
       {"program items are not checked", u"Run it!", {u"tool.exe"}, kOk},
+      // A TAB would split the data server's TAB-separated requests.
+      {"TAB in a field name", u"Orders", {u"Co\tde"}, kBadFieldName},
+      {"DEL in a field name", u"Orders", {u"Code\x7F"}, kBadFieldName},
+      {"TAB in a sheet name", u"Ord\ters", {u"Code"}, kBadSheetName},
+      {"TAB in a submenu marker", u"<Menu\t1", {}, kBadSheetName},
+      {"TAB in a program item", u"Run\tit", {u"tool.exe"}, kBadSheetName},
+      {"a mark alone names an empty table", u"#", {u"Code"}, kBadSheetName},
+      {"two fields named alike", u"Orders", {u"Code", u"Qty", u"CODE"}, kBadFieldName},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,6 +102,33 @@ TEST_F(NameCheck, MasterSheetsAndTheirFields) {
   AddSheet(u"Orders", {Column{{u"Code", u"1"}}});
   AddMaster(u"#Items", {Column{{u"Code", u"1"}}, Column{{u"Unit/Price", u"1"}}});
   EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kBadFieldName);
+}
+
+TEST_F(NameCheck, MasterSheetsNamingOneFileOrTable) {
+  for (const char16_t* second : {u"ITEMS", u"#Items", u"\uFF03items"}) {
+    ResetRunState();
+    AddSheet(u"Orders", {Column{{u"Code", u"1"}}});
+    AddMaster(u"Items", {Column{{u"Code", u"1"}}});
+    AddMaster(second, {Column{{u"Code", u"1"}}});
+    EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kBadSheetName) << testing::U8(second);
+  }
+  ResetRunState();
+  AddMaster(u"#", {Column{{u"Code", u"1"}}});
+  EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kBadSheetName);
+}
+
+// The type's extra record field follows the sheet's own fields in every table and statement.
+TEST_F(NameCheck, FieldNamedAsTheExtraFieldOfAType) {
+  WriteAppSheet(u"[ADD_FIELD]\nNAME=Stamp,Term\nSIZE=8,3\n");
+  CurrentRun().terminalTypes = {u"9"};
+  AddSheet(u"Orders", {Column{{u"Code", u"1"}}, Column{{u"term", u"1"}}});
+  EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kBadFieldName);
+  CurrentRun().sheets[0].columns[2][1] = u"Terms";
+  EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kOk);
+  CurrentRun().terminalTypes = {u"10"};  // no AppSheet.ini, no extra field
+  CurrentRun().sheets[0].columns[2][1] = u"Stamp";
+  EXPECT_EQ(KivGene_CheckSheetAndFieldName(), kOk);
+  EXPECT_EQ(CurrentRun().currentType, u"9") << "the check leaves the current type as it found it";
 }
 
 TEST_F(NameCheck, NamesCarriedByTokens) {

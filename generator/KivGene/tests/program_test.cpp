@@ -99,6 +99,18 @@ TEST_F(Program, AcceptedNamesRunToTheEnd) {
   EXPECT_EQ(after.find(std::string("O\0l\0d\0", 6)), std::string::npos);  // [DATASHEET] cleared
 }
 
+// The set's paths must fit the MAX_PATH buffers of the staging copy and the clean-up: a data
+// root that makes them longer fails the type with its create code and leaves nothing below it.
+TEST_F(Program, ASetTooDeepForTheChainLeavesNothingBelowTheDataRoot) {
+  const std::string deep(242, 'D');
+  MakeDir("C/" + deep);
+  WriteDesignIni(u"[DIR]\nAPPINI=Shop\nUSERDATA=C:\\" + std::u16string(deep.begin(), deep.end()) +
+                 u"\nSYSTEM=C:\\Kiv\n[SHEET1]\nSHEETNAME=Orders\nFLDCNT=1\nA=Code,1\n");
+  EXPECT_EQ(Run(u"KivGene C:\\design\\Design.ini"), static_cast<win::DWORD>(kAppIniCreate));
+  EXPECT_TRUE(testing::FilesBelow(OnC(deep)).empty());
+  EXPECT_TRUE(testing::FilesBelow(OnC("Kiv/VUVUDUZ")).empty());
+}
+
 // A run that starts while another holds the machine's generator lock waits for it.
 TEST_F(Program, SecondRunWaitsForTheFirst) {
   Design(u"SHEETNAME=Orders_1\nFLDCNT=1\nA=Code,1\n");

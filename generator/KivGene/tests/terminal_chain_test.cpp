@@ -152,6 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
                       t.PrepareRun(design);
                     },
                     {}, false},
+        // A set the staging copy could not hold (C:\Data\WORK\HTSEND\9\~INI.new\<name>.ini
+        // passes 259 characters) is refused before anything of the type is written.
+        FailureCase{"PathLongerThanMaxPath", kAppIniCreate,
+                    [](testing::ChainTest& t) {
+                      std::u16string design(testing::kChainDesign);
+                      const std::u16string name = u"SHEETNAME=Orders\n";
+                      design.replace(design.find(name), name.size(), u"SHEETNAME=" + std::u16string(225, u'O') + u"\n");
+                      t.PrepareRun(design);
+                    },
+                    {}, false},
         FailureCase{"LookupSheetUnknown", kLookupSheetUnknown,
                     [](testing::ChainTest& t) {
                       t.PrepareRun(std::u16string(testing::kChainDesign) +

@@ -192,19 +192,19 @@ TEST_F(LabelTest, PlainDataFilesAndCapitalExtensions) {
   EXPECT_EQ(jobs[1].bytes, "{P}b           \x02XS|\x03") << "printed as it stands";
 }
 
-TEST_F(LabelTest, PrintDataIsCutAtCarriageReturnsOnly) {
+TEST_F(LabelTest, PrintDataLosesOnlyItsLineEnds) {
   printer_sim::Printer sim(2, "{XS|}");
   UseWlanPrinter(sim.ListenTcp());
-  const std::string binary("\x00\x01\x7f\x80\x9f\xfe\xff", 7);
+  const std::string binary("\x00\x01\x0d\x7f\x80\x9f\xfe\xff", 8);
   MakeFile("device/KIV/PRT/raw.txt", "{C|}\r\n"          // CR LF: not sent
                                      "{LF|}\n"            // a bare LF is data
-                                     "{CR|}\rcut off\n"  // everything from the CR on is dropped
+                                     "{CR|}\rkept\n"     // so is a CR inside a line
                                      + binary + "\n"
-                                     "{XS|}");            // the last line has no end
+                                     "{XS|}\r");          // a CR that ends the file is its line end
   ASSERT_EQ(Event(u"Open", "raw.txt"), 0);
   EXPECT_EQ(Event(u"Output", ""), 0) << std::hex << QDError_GetError();
   ASSERT_TRUE(sim.WaitForJobs(1));
-  EXPECT_EQ(sim.Jobs()[0].bytes, "{C|}{LF|}\n{CR|}" + binary + "\n{XS|}");
+  EXPECT_EQ(sim.Jobs()[0].bytes, "{C|}{LF|}\n{CR|}\rkept\n" + binary + "\n{XS|}");
   EXPECT_EQ(Event(u"Close", ""), 0);
 }
 

@@ -45,7 +45,8 @@ TEST_F(MessageFilesTest, ThePlugInHasATextForEveryCodeInEveryLanguage) {
       ++folders;
       fs::create_directories(root_ / "device/KIV/INI");
       fs::copy_file(file, root_ / "device/KIV/INI/_KivPrt.ini", fs::copy_options::overwrite_existing);
-      for (const char16_t* key : {u"Title", u"Open", u"Output", u"Close"})
+      // The runtime shows a progress window for every event whose text is not empty.
+      for (const char16_t* key : {u"Title", u"Open", u"Close", u"SetFileName", u"SetFieldDef", u"SetField", u"Output"})
         EXPECT_NE(Msg(key), u"") << file << ": " << kiv::text::Utf16ToUtf8(key);
       for (const win::DWORD code : EveryCode()) {
         const std::u16string text = Msg(kiv::text::Utf8ToUtf16(std::to_string(code)));

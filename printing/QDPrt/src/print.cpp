@@ -83,9 +83,13 @@ win::DWORD Transmit(QdPrtPrinter& printer, std::FILE* file, const SubstitutionCo
     if (line.size() > kMaxLineIn) {
       code = kErrLineTooLong;
     } else {
-      // Only a CR ends the data: a bare LF is a byte of the printer's command stream.
-      const std::size_t cr = line.find('\r');
-      code = SubstituteLine(std::string_view(line).substr(0, cr), context, out);
+      // A CR LF, or a CR that ends the file, is the file's line end and is not sent. Every other
+      // byte is the printer's command stream: a bare LF, and a CR inside a line (image data
+      // holds 0x0D like any byte), which cutting there would lose while the print succeeds.
+      std::string_view data(line);
+      if (data.ends_with("\r\n")) data.remove_suffix(2);
+      else if (data.ends_with('\r')) data.remove_suffix(1);
+      code = SubstituteLine(data, context, out);
       if (code == 0 && !out.empty()) {
         if (const win::DWORD sendCode = Send(out)) return sendCode;
         ++linesSent;

@@ -85,6 +85,21 @@ TEST_F(PrintTest, ALongLineAfterSentLinesCancelsTheJob) {
   EXPECT_EQ(sim.Connections(), 2);
 }
 
+// Only the file's line ends are cut: a CR inside a line, a bare LF and image bytes 0x0D reach
+// the printer as they stand.
+TEST_F(PrintTest, OnlyLineEndsAreCutFromTheData) {
+  printer_sim::Printer sim(2, "{XS|}");
+  const int port = sim.ListenTcp();
+  const std::string image("\x1bG\x0d\x7f\x0d\x0d\x00\xff\x0d\x0a", 10);
+  MakeFile("device/Labels/raw.txt", "{A|}\rKEPT\n{B|}\r\n" + image + "{C|}\r\n{XS|}\r");
+  QdPrtPrinter* printer = OpenWlan(2, port);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(QDPrt_Print(printer, u"\\Labels\\raw.txt", kFields, u"&"), 1) << std::hex << QDError_GetError();
+  ASSERT_TRUE(sim.WaitForJobs(1));
+  // The image's own CR LF ends its line like any other.
+  EXPECT_EQ(sim.Jobs()[0].bytes, "{A|}\rKEPT\n{B|}" + image.substr(0, 8) + "{C|}{XS|}");
+}
+
 TEST_F(PrintTest, PowerOffIsSuspendedAroundEachPrint) {
   printer_sim::Printer sim(2, "{XS|}");
   const int port = sim.ListenTcp();

@@ -16,7 +16,7 @@
 namespace printer_sim {
 namespace {
 
-constexpr char kSOH = 0x01, kSTX = 0x02, kETX = 0x03, kENQ = 0x05, kACK = 0x06, kCAN = 0x18, kESC = 0x1B;
+constexpr char kSOH = 0x01, kSTX = 0x02, kETX = 0x03, kENQ = 0x05, kACK = 0x06;
 
 // Family 1 requests and commands outside jobs.
 constexpr std::string_view kStatusRequest{"\x1bv", 2};

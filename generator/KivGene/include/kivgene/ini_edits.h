@@ -28,6 +28,11 @@ std::optional<IniEdit> ParseIniEdit(std::u16string_view entry);
 std::optional<std::u16string> IniEditTarget(std::u16string_view file, std::u16string_view base,
                                             std::u16string_view confinement);
 
+// The design INI's entries before the run writes anything: 0, or the write code of the file an
+// entry names (3035 _DBDef.ini, 3046 _MTUsed.ini, 3008 any other) when a line it would make
+// is longer than a terminal reads. The edited files are sent to the terminal.
+std::int32_t KivGene_CheckAppIniEdits();
+
 // KivGene.ini [INI]: 0.
 std::int32_t KivGene_UpdateIni();
 // The design INI's [INI], applied to the current type's generated files before they are

@@ -2,6 +2,8 @@
 // read through the system profile functions. Nothing here writes it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +24,8 @@ std::u16string GetSettingString(std::u16string_view section, std::u16string_view
 bool IsPlainFolderName(std::u16string_view name);
 
 // [GENE] DEVICE (default "9") split at ","; empty items and items that are no plain folder
-// name are left out, since each one would make the generator write outside its own folder.
+// name are left out, since each one would make the generator write outside its own folder
+// (a run refuses to start when there is one: FindRefusedTypeItem).
 std::vector<std::u16string> ReadTerminalTypes();
 // [GENE] LANGPATH, default "en".
 std::u16string ReadTemplateLanguage();
@@ -34,6 +37,16 @@ struct DeviceCopy {
 // [GENE] DEVICE_COPY: comma-separated "<target>=<source>" pairs. Only pairs of two plain folder
 // names that differ (ignoring case, as folder names do) are returned.
 std::vector<DeviceCopy> ReadDeviceCopies();
+
+// The first item of DEVICE, or non-empty item of DEVICE_COPY, that the two readers above leave
+// out, with the exit code that refuses the run for it (3007 for DEVICE, 3031 for DEVICE_COPY):
+// a type the settings name and the run skipped would otherwise be reported as generated.
+struct RefusedTypeItem {
+  std::u16string key;
+  std::u16string item;
+  std::int32_t code;
+};
+std::optional<RefusedTypeItem> FindRefusedTypeItem();
 
 // [SUBMENU] STARTSYMBOL (default "<") and ENDSYMBOL (default ">").
 std::u16string ReadSubMenuStartSymbol();
