@@ -264,6 +264,20 @@ TEST_F(Profile, ReadOnlyFileIsNotWritten) {
   EXPECT_EQ(Bytes(), "[a]\r\nx=1\r\n");
 }
 
+// A FIFO (or any file that is not a regular one) in a settings file's place reads as a missing
+// file at once: opening a FIFO without a writer for reading would wait for ever.
+TEST_F(Profile, AFifoInTheFilesPlaceReadsAsMissingAndIsNotWritten) {
+  ASSERT_EQ(::mkfifo(Host().c_str(), 0600), 0);
+  char16_t value[16] = {};
+  EXPECT_EQ(GetPrivateProfileString(u"a", u"x", u"default", value, 16, kFile), 7u);
+  EXPECT_EQ(std::u16string(value), u"default");
+  EXPECT_EQ(GetPrivateProfileInt(u"a", u"n", 42, kFile), 42u);
+  EXPECT_EQ(WritePrivateProfileString(u"a", u"x", u"2", kFile), FALSE);
+  struct stat st {};
+  ASSERT_EQ(::stat(Host().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO stays, nothing replaced it";
+}
+
 TEST_F(Profile, MissingFolderFailsTheWrite) {
   SetLastError(0);
   EXPECT_EQ(WritePrivateProfileString(u"a", u"k", u"v", u"C:\\NoSuch\\x.ini"), FALSE);

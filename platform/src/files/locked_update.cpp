@@ -15,11 +15,15 @@ namespace kiv::lockedupdate {
 
 int ReadWhole(const std::filesystem::path& file, std::string& bytes) {
   bytes.clear();
-  kiv::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // A settings name may be given a FIFO or a device: opened without waiting and read only when it
+  // is a regular file, it can never hold the reader (a FIFO without a writer would block the open,
+  // and a read, for ever).
+  kiv::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return errno;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
   bytes.reserve(static_cast<std::size_t>(st.st_size));  // read in place, not regrown
   char chunk[65536];
   for (;;) {
