@@ -22,10 +22,10 @@
 #include "platform/base/lasterror.h"
 #include "platform/base/unique_fd.h"
 #include "platform/machine/machine.h"
-#include "crossprocess/window_registry.h"
+#include "wintable/window_registry.h"
 #include "wintable/window_table.h"
 
-namespace kiv::transport {
+namespace kiv::crossprocess {
 namespace {
 
 using win::DWORD;
@@ -150,7 +150,7 @@ Parse nextFrame(std::vector<std::uint8_t>& in, Frame& out) {
 // idle window wakes that window's thread straight away, while the listener still serves a
 // connection whose window thread is busy.
 
-class ServerConn : public kiv::msgq::IncomingLink, public std::enable_shared_from_this<ServerConn> {
+class ServerConn : public kiv::messages::IncomingLink, public std::enable_shared_from_this<ServerConn> {
  public:
   explicit ServerConn(UniqueFd fd) : fd_(std::move(fd)) {}
 
@@ -187,7 +187,7 @@ class ServerConn : public kiv::msgq::IncomingLink, public std::enable_shared_fro
     if (auto q = hint()) q->RemoveLink(this);
   }
 
-  std::shared_ptr<kiv::msgq::ThreadQueue> hint() {
+  std::shared_ptr<kiv::messages::ThreadQueue> hint() {
     std::lock_guard guard(hintLock_);
     return hint_.lock();
   }
@@ -198,8 +198,8 @@ class ServerConn : public kiv::msgq::IncomingLink, public std::enable_shared_fro
   bool handleSend(kiv::bytes::Reader& r);
 
   // The window thread that gets this connection's messages now polls it too.
-  void HintTo(const std::shared_ptr<kiv::msgq::ThreadQueue>& q) {
-    std::shared_ptr<kiv::msgq::ThreadQueue> previous;
+  void HintTo(const std::shared_ptr<kiv::messages::ThreadQueue>& q) {
+    std::shared_ptr<kiv::messages::ThreadQueue> previous;
     {
       std::lock_guard guard(hintLock_);
       previous = hint_.lock();
@@ -216,7 +216,7 @@ class ServerConn : public kiv::msgq::IncomingLink, public std::enable_shared_fro
   std::vector<std::uint8_t> in_;    // only the one reading thread touches it
   std::mutex writeLock_;          // replies come from window threads and the listener
   std::mutex hintLock_;
-  std::weak_ptr<kiv::msgq::ThreadQueue> hint_;
+  std::weak_ptr<kiv::messages::ThreadQueue> hint_;
 };
 
 // False when the connection must close (end of stream, or a malformed request, so that its
@@ -256,7 +256,7 @@ bool ServerConn::handlePost(kiv::bytes::Reader& r) {
 }
 
 bool ServerConn::handleSend(kiv::bytes::Reader& r) {
-  auto sent = std::make_shared<kiv::msgq::SentMessage>();
+  auto sent = std::make_shared<kiv::messages::SentMessage>();
   std::uint32_t id = 0;
   Carried m = readCarried(r, &id);
   sent->hwnd = m.hwnd;
@@ -265,7 +265,7 @@ bool ServerConn::handleSend(kiv::bytes::Reader& r) {
   sent->lParam = m.lParam;
   std::uint32_t flags = r.U32();
   if (r.U32() != 0) {
-    kiv::msgq::CopyData data;
+    kiv::messages::CopyData data;
     data.value = r.U32();
     std::uint32_t length = r.U32();
     if (length > kMaxCopyDataBytes || !r.Raw(length, data.bytes)) return false;
@@ -345,7 +345,7 @@ void listenLoop(UniqueFd listener, UniqueFd stop, UniqueFd ep) {
 
 // ---- the sending side ----
 
-class ClientConn : public kiv::msgq::ReplySource {
+class ClientConn : public kiv::messages::ReplySource {
  public:
   explicit ClientConn(UniqueFd fd) : fd_(std::move(fd)) {}
 
@@ -355,7 +355,7 @@ class ClientConn : public kiv::msgq::ReplySource {
   std::uint32_t NextId() { return nextId_++; }
   // Replies are read only by this connection's thread, so a request written before its reply
   // is awaited cannot be answered unseen.
-  void Await(std::uint32_t id, std::shared_ptr<kiv::msgq::ReplyWait> reply) { pending_[id] = std::move(reply); }
+  void Await(std::uint32_t id, std::shared_ptr<kiv::messages::ReplyWait> reply) { pending_[id] = std::move(reply); }
   void Forget(std::uint32_t id) { pending_.erase(id); }
 
   bool Write(const std::vector<std::uint8_t>& frame) {
@@ -391,8 +391,8 @@ class ClientConn : public kiv::msgq::ReplySource {
     }
   }
 
-  static void complete(kiv::msgq::ReplyWait& reply, win::LRESULT result, DWORD error) {
-    auto& q = kiv::msgq::Current();
+  static void complete(kiv::messages::ReplyWait& reply, win::LRESULT result, DWORD error) {
+    auto& q = kiv::messages::CurrentQueue();
     kiv::MutexLock guard(q.mutex);
     if (reply.abandoned) return;
     reply.done = true;
@@ -411,7 +411,7 @@ class ClientConn : public kiv::msgq::ReplySource {
   UniqueFd fd_;
   std::vector<std::uint8_t> in_;
   std::uint32_t nextId_ = 1;
-  std::unordered_map<std::uint32_t, std::shared_ptr<kiv::msgq::ReplyWait>> pending_;
+  std::unordered_map<std::uint32_t, std::shared_ptr<kiv::messages::ReplyWait>> pending_;
   bool broken_ = false;
 };
 
@@ -420,7 +420,7 @@ UniqueFd connectTo(win::UINT slot) {
   if (!fd) return fd;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  std::string path = kiv::winreg::SocketAddress(slot);
+  std::string path = kiv::wintable::SocketAddress(slot);
   if (path.size() >= sizeof addr.sun_path) return UniqueFd();
   path.copy(addr.sun_path, path.size());
   const auto guardUntil = std::chrono::steady_clock::now() + kIoGuard;
@@ -464,9 +464,9 @@ std::shared_ptr<ClientConn> connectionFor(win::UINT slot, bool fresh) {
 // another in the same slot).
 std::shared_ptr<ClientConn> request(std::uint32_t type, const Carried& m,
                                     const std::function<void(kiv::bytes::Writer&)>& more,
-                                    const std::shared_ptr<kiv::msgq::ReplyWait>& reply, std::uint32_t* id) {
+                                    const std::shared_ptr<kiv::messages::ReplyWait>& reply, std::uint32_t* id) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    auto conn = connectionFor(kiv::winreg::SlotOf(m.hwnd), attempt > 0);
+    auto conn = connectionFor(kiv::wintable::SlotOf(m.hwnd), attempt > 0);
     if (!conn) return nullptr;
     *id = conn->NextId();
     std::vector<std::uint8_t> body;
@@ -518,8 +518,11 @@ bool StartListener(int listenFd) {
   return true;
 }
 
+// The window table starts the listener when this process claims its slot.
+[[maybe_unused]] const bool g_listenerInstalled = (kiv::wintable::SetListenerStart(&StartListener), true);
+
 DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  auto reply = std::make_shared<kiv::msgq::ReplyWait>();
+  auto reply = std::make_shared<kiv::messages::ReplyWait>();
   std::uint32_t id = 0;
   auto conn = request(kPost, {hwnd, message, wParam, lParam}, {}, reply, &id);
   if (!conn) return win::ERROR_INVALID_WINDOW_HANDLE;
@@ -527,7 +530,7 @@ DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lP
   const auto guardUntil = std::chrono::steady_clock::now() + kPostAckGuard;
   for (;;) {
     {
-      kiv::MutexLock guard(kiv::msgq::Current().mutex);
+      kiv::MutexLock guard(kiv::messages::CurrentQueue().mutex);
       if (reply->done) break;
     }
     int left = hostMsLeft(guardUntil);
@@ -543,9 +546,9 @@ DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lP
 }
 
 SendOutcome Send(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
-                 const kiv::msgq::CopyData* copyData, win::UINT flags, std::uint64_t deadline) {
+                 const kiv::messages::CopyData* copyData, win::UINT flags, std::uint64_t deadline) {
   if (copyData && copyData->bytes.size() > kMaxCopyDataBytes) return {false, 0, win::ERROR_INVALID_PARAMETER};
-  auto reply = std::make_shared<kiv::msgq::ReplyWait>();
+  auto reply = std::make_shared<kiv::messages::ReplyWait>();
   std::uint32_t id = 0;
   auto conn = request(
       kSend, {hwnd, message, wParam, lParam},
@@ -560,11 +563,11 @@ SendOutcome Send(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPA
       },
       reply, &id);
   if (!conn) return {false, 0, win::ERROR_INVALID_WINDOW_HANDLE};
-  bool answered = kiv::msgq::Current().WaitForReply(*reply, deadline, flags, conn.get());
+  bool answered = kiv::messages::CurrentQueue().WaitForReply(*reply, deadline, flags, conn.get());
   conn->Forget(id);
   if (!answered) return {false, 0, win::ERROR_TIMEOUT};
   if (reply->error) return {false, 0, reply->error};
   return {true, reply->result, 0};
 }
 
-}  // namespace kiv::transport
+}  // namespace kiv::crossprocess

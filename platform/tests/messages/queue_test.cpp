@@ -12,7 +12,7 @@
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
 #include "platform/windows/keys.h"
-#include "platform/windows/message_trace.h"
+#include "platform/messages/message_trace.h"
 #include "platform/windows/messages.h"
 #include "platform/process/thread.h"
 #include "platform/windows/timers.h"

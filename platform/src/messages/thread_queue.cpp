@@ -1,22 +1,22 @@
-#include "queue/thread_queue.h"
+#include "messages/thread_queue.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
 #include <unordered_map>
 #include <utility>
 
-#include "platform/clock/clock.h"
-#include "platform/windows/message_trace.h"
 #include "platform/base/lasterror.h"
-#include "platform/windows/windows.h"
-#include "crossprocess/foreign_requests.h"
+#include "platform/clock/clock.h"
+#include "platform/messages/message_trace.h"
+#include "wintable/window_registry.h"
 #include "wintable/window_table.h"
 
-namespace kiv::msgq {
+namespace kiv::messages {
 namespace {
 
 constexpr std::uint64_t kHungAfterMs = 5000;
@@ -44,6 +44,9 @@ struct Holder {
 thread_local Holder t_holder;
 thread_local kiv::messages::MessageTrace t_trace;
 
+// Set once while the library loads (the window layer installs it), read by window threads after.
+std::atomic<ForeignRequestAnswer> g_foreignAnswer{nullptr};
+
 void deliver(ThreadQueue& q, SentMessage& s) {
   const std::shared_ptr<kiv::wintable::Window> w = kiv::wintable::Find(s.hwnd);
   if (!w || w->tid != q.tid()) {
@@ -62,7 +65,9 @@ void deliver(ThreadQueue& q, SentMessage& s) {
   }
   win::LRESULT result;
   std::optional<win::LRESULT> request;
-  if (s.foreign) request = kiv::windows::AnswerForeignRequest(s.hwnd, s.message, s.wParam, s.lParam);
+  if (s.foreign) {
+    if (const ForeignRequestAnswer answer = g_foreignAnswer.load()) request = answer(s.hwnd, s.message, s.wParam, s.lParam);
+  }
   if (request) {
     result = *request;
   } else {
@@ -226,10 +231,12 @@ void ThreadQueue::Shutdown() {
     std::lock_guard guard(r.lock);
     r.queues.erase(tid_);
   }
-  ForgetThreadWindows(tid_);
+  kiv::wintable::ForgetThreadWindows(tid_);
 }
 
-std::shared_ptr<ThreadQueue> CurrentShared() {
+void SetForeignRequestAnswer(ForeignRequestAnswer answer) { g_foreignAnswer.store(answer); }
+
+std::shared_ptr<ThreadQueue> CurrentQueueShared() {
   if (!t_holder.queue) {
     auto q = std::make_shared<ThreadQueue>(static_cast<win::DWORD>(::syscall(SYS_gettid)));
     Registry& r = registry();
@@ -241,14 +248,14 @@ std::shared_ptr<ThreadQueue> CurrentShared() {
   return t_holder.queue;
 }
 
-ThreadQueue& Current() {
+ThreadQueue& CurrentQueue() {
   if (ThreadQueue* q = t_current) return *q;
-  return *CurrentShared();
+  return *CurrentQueueShared();
 }
 
-ThreadQueue* CurrentIfAny() { return t_current; }
+ThreadQueue* CurrentQueueIfAny() { return t_current; }
 
-std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
+std::shared_ptr<ThreadQueue> FindQueue(win::DWORD tid) {
   Registry& r = registry();
   std::lock_guard guard(r.lock);
   auto it = r.queues.find(tid);
@@ -277,12 +284,8 @@ void TraceTaken(const win::MSG& msg) {
 thread_local bool t_foreign = false;
 thread_local win::HANDLE t_ownToken = 0;
 
-}  // namespace kiv::msgq
-
-namespace kiv::messages {
-
 void SetMessageTrace(MessageTrace trace) {
-  kiv::msgq::t_trace = std::move(trace);
+  kiv::messages::t_trace = std::move(trace);
 }
 
 }  // namespace kiv::messages

@@ -1,4 +1,4 @@
-#include "crossprocess/window_registry.h"
+#include "wintable/window_registry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,14 +18,13 @@
 #include <thread>
 
 #include "base/byte_codec.h"
-#include "crossprocess/msg_transport.h"
 #include "platform/base/unique_fd.h"
 #include "process/process_identity.h"
 #include "machine/run_paths.h"
 #include "platform/machine/machine.h"
 #include "wintable/window_table.h"
 
-namespace kiv::winreg {
+namespace kiv::wintable {
 namespace {
 
 constexpr std::uint32_t kListMagic = 0x4E49574B;  // "KWIN"
@@ -73,6 +72,9 @@ struct State {
   std::uint64_t cacheOwnBumps = 0;
   std::vector<ProcessList> cache;
 };
+// Set once while the library loads (the cross-process transport installs it).
+std::atomic<ListenerStart> g_listenerStart{nullptr};
+
 State& state() {
   static State* s = new State;
   return *s;
@@ -226,7 +228,9 @@ bool listen(State& s, int dirFd) {
   path.copy(addr.sun_path, path.size());
   if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
   if (::listen(fd.get(), kListenBacklog) != 0) return false;
-  return kiv::transport::StartListener(fd.release());
+  const ListenerStart start = g_listenerStart.load();
+  if (start == nullptr) return false;
+  return start(fd.release());
 }
 
 void publishEmpty(int listFd);
@@ -481,10 +485,35 @@ void WriteForeground(win::HWND hwnd) {
   if (fd) rewriteInPlace(fd.get(), data);
 }
 
+void ForgetThreadWindows(win::DWORD tid) {
+  bool anyTopLevel = false;
+  {
+    kiv::MutexLock guard(g_lock);
+    auto& t = Get();
+    for (auto it = t.windows.begin(); it != t.windows.end();) {
+      if (it->second->tid == tid) {
+        anyTopLevel |= it->second->parent == 0;
+        it->second->removed = true;
+        it = t.windows.erase(it);
+      } else {
+        // The thread's windows met earlier in this walk have left the table already.
+        std::erase_if(it->second->children, [&](win::HWND c) KIV_TABLE_LOCKED {
+          Window* child = Lookup(t, c);
+          return !child || child->tid == tid;
+        });
+        ++it;
+      }
+    }
+  }
+  if (anyTopLevel) PublishOwn();
+}
+
+void SetListenerStart(ListenerStart start) { g_listenerStart.store(start); }
+
 std::int64_t NextZOrder() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-}  // namespace kiv::winreg
+}  // namespace kiv::wintable

@@ -12,13 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/windows/messages.h"
-#include "platform/windows/timers.h"
+#include "platform/messages/message_queue.h"
 #include "platform/base/unique_fd.h"
 #include "platform/base/locking.h"
-#include "queue/message_ring.h"
+#include "messages/message_ring.h"
 
-namespace kiv::msgq {
+namespace kiv::messages {
 
 struct CopyData {
   win::DWORD value = 0;
@@ -133,7 +132,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Owner thread only (checked by Owned in debug builds):
   win::HWND focus = 0;
   win::UINT nextTimerId = 1;
-  // kiv::messages::SetIdleHook's hook; idleHooksSet moves with every SetIdleHook.
+  // SetIdleHook's hook; idleHooksSet moves with every SetIdleHook.
   std::function<bool()> idleHook;
   std::uint64_t idleHooksSet = 0;
   bool inIdleHook = false;
@@ -149,15 +148,11 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 };
 
 // The calling thread's queue, created at first use.
-std::shared_ptr<ThreadQueue> CurrentShared();
-ThreadQueue& Current();
+std::shared_ptr<ThreadQueue> CurrentQueueShared();
+ThreadQueue& CurrentQueue();
 // The calling thread's queue when it has one.
-ThreadQueue* CurrentIfAny();
-std::shared_ptr<ThreadQueue> Find(win::DWORD tid);
-// Posts messages to one window in their order (keys typed in one go), stamped with one time:
-// under one lock of its queue when it is a window of this process. False when it is no window.
-bool PostToWindow(win::HWND hwnd, std::span<win::MSG> messages);
-
+ThreadQueue* CurrentQueueIfAny();
+std::shared_ptr<ThreadQueue> FindQueue(win::DWORD tid);
 // Calls the window procedure of a window of this thread for a sent message (the thread's message
 // trace sees it first); 0 for an unknown window.
 win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
@@ -194,7 +189,10 @@ class ForeignScope {
   win::HANDLE savedToken_;
 };
 
-// Window-table side of a thread's end: its windows go without messages.
-void ForgetThreadWindows(win::DWORD tid);
+// What the window layer answers for itself when another process asks a window of this thread to
+// be shown, moved or painted; nothing for any other message. The window layer installs it.
+using ForeignRequestAnswer = std::optional<win::LRESULT> (*)(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                                             win::LPARAM lParam);
+void SetForeignRequestAnswer(ForeignRequestAnswer answer);
 
-}  // namespace kiv::msgq
+}  // namespace kiv::messages
