@@ -20,8 +20,8 @@
 #include "lzrreading/trigger_keys.h"
 #include "platform/base/types.h"
 #include "platform/devices/device.h"
-#include "scanner/lzr_driver.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_driver.h"
+#include "lzr/lzr_options.h"
 
 namespace kiv::lzrmw {
 
