@@ -391,8 +391,9 @@ class ClientConn : public kiv::messages::ReplySource {
     }
   }
 
+  // On the thread that made the request, whose queue Post or Send made first.
   static void complete(kiv::messages::ReplyWait& reply, win::LRESULT result, DWORD error) {
-    auto& q = kiv::messages::CurrentQueue();
+    kiv::messages::ThreadQueue& q = *kiv::messages::CurrentQueueIfAny();
     kiv::MutexLock guard(q.mutex);
     if (reply.abandoned) return;
     reply.done = true;
@@ -522,6 +523,9 @@ bool StartListener(int listenFd) {
 [[maybe_unused]] const bool g_listenerInstalled = (kiv::wintable::SetListenerStart(&StartListener), true);
 
 DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  // The acknowledgement is awaited under the sender's queue lock, as a send's reply.
+  kiv::messages::ThreadQueue* own = kiv::messages::CurrentQueue();
+  if (own == nullptr) return win::GetLastError();
   auto reply = std::make_shared<kiv::messages::ReplyWait>();
   std::uint32_t id = 0;
   auto conn = request(kPost, {hwnd, message, wParam, lParam}, {}, reply, &id);
@@ -530,7 +534,7 @@ DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lP
   const auto guardUntil = std::chrono::steady_clock::now() + kPostAckGuard;
   for (;;) {
     {
-      kiv::MutexLock guard(kiv::messages::CurrentQueue().mutex);
+      kiv::MutexLock guard(own->mutex);
       if (reply->done) break;
     }
     int left = hostMsLeft(guardUntil);
@@ -548,6 +552,8 @@ DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lP
 SendOutcome Send(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
                  const kiv::messages::CopyData* copyData, win::UINT flags, std::uint64_t deadline) {
   if (copyData && copyData->bytes.size() > kMaxCopyDataBytes) return {false, 0, win::ERROR_INVALID_PARAMETER};
+  kiv::messages::ThreadQueue* own = kiv::messages::CurrentQueue();
+  if (own == nullptr) return {false, 0, win::GetLastError()};
   auto reply = std::make_shared<kiv::messages::ReplyWait>();
   std::uint32_t id = 0;
   auto conn = request(
@@ -563,7 +569,7 @@ SendOutcome Send(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPA
       },
       reply, &id);
   if (!conn) return {false, 0, win::ERROR_INVALID_WINDOW_HANDLE};
-  bool answered = kiv::messages::CurrentQueue().WaitForReply(*reply, deadline, flags, conn.get());
+  bool answered = own->WaitForReply(*reply, deadline, flags, conn.get());
   conn->Forget(id);
   if (!answered) return {false, 0, win::ERROR_TIMEOUT};
   if (reply->error) return {false, 0, reply->error};

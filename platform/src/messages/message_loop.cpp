@@ -114,9 +114,10 @@ bool runIdleObserver(ThreadQueue& q) KIV_REQUIRES(q.mutex) {
 LRESULT dispatchTimerProc(const MSG& msg) {
   TIMERPROC proc = nullptr;
   {
-    ThreadQueue& q = kiv::messages::CurrentQueue();
-    kiv::MutexLock guard(q.mutex);
-    for (const auto& t : q.timers)
+    ThreadQueue* q = kiv::messages::CurrentQueue();
+    if (q == nullptr) return 0;
+    kiv::MutexLock guard(q->mutex);
+    for (const auto& t : q->timers)
       if (t.hwnd == msg.hwnd && t.id == msg.wParam) proc = t.proc;
   }
   if (proc) proc(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
@@ -139,7 +140,9 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       return -1;
     }
   }
-  ThreadQueue& q = kiv::messages::CurrentQueue();
+  ThreadQueue* queue = kiv::messages::CurrentQueue();
+  if (queue == nullptr) return -1;
+  ThreadQueue& q = *queue;
   kiv::UniqueLock lock(q.mutex);
   for (;;) {
     q.MarkLookLocked();
@@ -177,7 +180,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  ThreadQueue& q = kiv::messages::CurrentQueue();
+  ThreadQueue* queue = kiv::messages::CurrentQueue();
+  if (queue == nullptr) return FALSE;
+  ThreadQueue& q = *queue;
   kiv::UniqueLock lock(q.mutex);
   q.MarkLookLocked();
   q.DeliverSentLocked();
@@ -216,10 +221,11 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 void PostQuitMessage(INT exitCode) {
-  ThreadQueue& q = kiv::messages::CurrentQueue();
-  kiv::MutexLock guard(q.mutex);
-  q.quitPosted = true;
-  q.quitCode = exitCode;
+  ThreadQueue* q = kiv::messages::CurrentQueue();
+  if (q == nullptr) return;
+  kiv::MutexLock guard(q->mutex);
+  q->quitPosted = true;
+  q->quitCode = exitCode;
 }
 
 }  // namespace win
@@ -229,10 +235,11 @@ namespace kiv::messages {
 void SetIdleObserver(bool (*observer)()) { g_idleObserver.store(observer, std::memory_order_release); }
 
 void SetIdleHook(std::function<bool()> hook) {
-  kiv::messages::ThreadQueue& q = kiv::messages::CurrentQueue();
-  assert(q.Owned());
-  q.idleHook = std::move(hook);
-  ++q.idleHooksSet;
+  ThreadQueue* q = CurrentQueue();
+  if (q == nullptr) return;
+  assert(q->Owned());
+  q->idleHook = std::move(hook);
+  ++q->idleHooksSet;
 }
 
 }  // namespace kiv::messages

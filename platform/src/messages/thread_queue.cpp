@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <cerrno>
 #include <unordered_map>
 #include <utility>
 
@@ -79,7 +80,7 @@ void deliver(ThreadQueue& q, SentMessage& s) {
 
 }  // namespace
 
-ThreadQueue::ThreadQueue(win::DWORD tid) : tid_(tid), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+ThreadQueue::ThreadQueue(win::DWORD tid, UniqueFd wake) : tid_(tid), wake_(std::move(wake)) {
   kiv::MutexLock guard(mutex);
   lastLookMs_ = kiv::clock::NowMs();
 }
@@ -238,7 +239,12 @@ void SetForeignRequestAnswer(ForeignRequestAnswer answer) { g_foreignAnswer.stor
 
 std::shared_ptr<ThreadQueue> CurrentQueueShared() {
   if (!t_holder.queue) {
-    auto q = std::make_shared<ThreadQueue>(static_cast<win::DWORD>(::syscall(SYS_gettid)));
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake) {
+      win::SetLastError(win::ErrorFromErrno(errno));
+      return nullptr;
+    }
+    auto q = std::make_shared<ThreadQueue>(static_cast<win::DWORD>(::syscall(SYS_gettid)), std::move(wake));
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     r.queues[q->tid()] = q;
@@ -248,9 +254,9 @@ std::shared_ptr<ThreadQueue> CurrentQueueShared() {
   return t_holder.queue;
 }
 
-ThreadQueue& CurrentQueue() {
-  if (ThreadQueue* q = t_current) return *q;
-  return *CurrentQueueShared();
+ThreadQueue* CurrentQueue() {
+  if (ThreadQueue* q = t_current) return q;
+  return CurrentQueueShared().get();
 }
 
 ThreadQueue* CurrentQueueIfAny() { return t_current; }

@@ -76,7 +76,8 @@ class IncomingLink {
 
 class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
  public:
-  explicit ThreadQueue(win::DWORD tid);
+  // `wake` is what a post writes to wake the thread from its wait.
+  ThreadQueue(win::DWORD tid, UniqueFd wake);
 
   win::DWORD tid() const { return tid_; }
   // The calling thread is the queue's own (what only it may touch, it touches without the lock).
@@ -147,9 +148,11 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   bool linkLeftToUs_ KIV_GUARDED_BY(mutex) = false;
 };
 
-// The calling thread's queue, created at first use.
+// The calling thread's queue, created at first use; null, with the last error set, while it cannot
+// be made (the process is out of descriptors for its wake-up). A thread without a queue takes no
+// posts: a queue that could not wake its thread would accept messages it never delivers.
 std::shared_ptr<ThreadQueue> CurrentQueueShared();
-ThreadQueue& CurrentQueue();
+ThreadQueue* CurrentQueue();
 // The calling thread's queue when it has one.
 ThreadQueue* CurrentQueueIfAny();
 std::shared_ptr<ThreadQueue> FindQueue(win::DWORD tid);

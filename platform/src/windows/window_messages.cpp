@@ -51,8 +51,11 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
   sent->wParam = wParam;
   sent->lParam = lParam;
   if (!copyDataOf(message, lParam, sent->copyData)) return {false, 0, ERROR_INVALID_PARAMETER};
+  // The sender waits for the reply in its own queue.
+  const std::shared_ptr<ThreadQueue> own = kiv::messages::CurrentQueueShared();
+  if (!own) return {false, 0, GetLastError()};
   auto reply = std::make_shared<kiv::messages::ReplyWait>();
-  std::weak_ptr<ThreadQueue> sender = kiv::messages::CurrentQueueShared();
+  std::weak_ptr<ThreadQueue> sender = own;
   sent->complete = [reply, sender](LRESULT result, DWORD error) {
     auto q = sender.lock();
     if (!q) return;
@@ -64,7 +67,7 @@ Outcome sendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
     q->WakeLocked();
   };
   if (!target->Send(sent)) return {false, 0, ERROR_INVALID_WINDOW_HANDLE};
-  if (!kiv::messages::CurrentQueue().WaitForReply(*reply, deadline, flags, nullptr)) return {false, 0, ERROR_TIMEOUT};
+  if (!own->WaitForReply(*reply, deadline, flags, nullptr)) return {false, 0, ERROR_TIMEOUT};
   if (reply->error) return {false, 0, reply->error};
   return {true, reply->result, 0};
 }

@@ -73,6 +73,12 @@ HWND findDlgItem(HWND dialog, int id) {
 
 bool onCallingThread(const Window& w) { return w.tid == GetCurrentThreadId(); }
 
+// The focus of the calling thread (none for a thread without a queue).
+HWND focusOfThisThread() {
+  const kiv::messages::ThreadQueue* q = kiv::messages::CurrentQueueIfAny();
+  return q != nullptr ? q->focus : 0;
+}
+
 // Whether the window is one of this process's.
 bool isOwnProcessWindow(HWND hwnd) { return kiv::wintable::Find(hwnd) != nullptr; }
 
@@ -134,6 +140,9 @@ HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  // The window's messages go through its thread's queue: without one there is no window.
+  auto queue = kiv::messages::CurrentQueueShared();
+  if (!queue) return 0;
   HWND hwnd = kiv::wintable::AllocateHwnd();
   if (!hwnd) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -141,7 +150,6 @@ HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
   }
   auto w = std::make_shared<Window>();
   w->hwnd = hwnd;
-  auto queue = kiv::messages::CurrentQueueShared();
   w->tid = queue->tid();
   w->queue = queue;
   w->className = options.className;
@@ -374,7 +382,8 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   for (HWND h : owned) DestroyWindow(h);
   const bool topLevel = w->parent == 0;
-  auto& q = kiv::messages::CurrentQueue();
+  // The window's own thread, so its queue.
+  kiv::messages::ThreadQueue& q = *kiv::messages::CurrentQueue();
   if (q.focus != 0 && isSelfOrDescendant(q.focus, hwnd)) q.focus = 0;
   destroyTree(hwnd, q);
   if (topLevel) {
@@ -509,7 +518,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   if (!c) return FALSE;
   if (!c->changed) return c->was ? TRUE : FALSE;
   if (!enable && c->tid == GetCurrentThreadId()) {
-    HWND focus = kiv::messages::CurrentQueue().focus;
+    HWND focus = focusOfThisThread();
     if (focus != 0 && isSelfOrDescendant(focus, hwnd)) SetFocus(0);
   }
   SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
@@ -555,7 +564,9 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 HWND SetFocus(HWND hwnd) {
-  auto& q = kiv::messages::CurrentQueue();
+  kiv::messages::ThreadQueue* queue = kiv::messages::CurrentQueue();
+  if (queue == nullptr) return 0;
+  kiv::messages::ThreadQueue& q = *queue;
   if (hwnd != 0) {
     auto w = ownWindow(hwnd);
     if (!w) return 0;
@@ -573,7 +584,7 @@ HWND SetFocus(HWND hwnd) {
 }
 
 HWND GetFocus() {
-  HWND focus = kiv::messages::CurrentQueue().focus;
+  HWND focus = focusOfThisThread();
   return focus != 0 && isOwnProcessWindow(focus) ? focus : 0;
 }
 
