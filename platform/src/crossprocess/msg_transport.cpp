@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -20,6 +19,7 @@
 #include "base/unix_socket.h"
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
+#include "platform/base/locking.h"
 #include "platform/base/unique_fd.h"
 #include "platform/machine/machine.h"
 #include "wintable/window_registry.h"
@@ -145,10 +145,11 @@ Parse nextFrame(std::vector<std::uint8_t>& in, Frame& out) {
 
 // ---- the receiving side ----
 //
-// A connection is read by whoever gets to it first: the listener thread, or the window thread
-// its last message went to, which polls it while it waits for messages. So a request to an
-// idle window wakes that window's thread straight away, while the listener still serves a
-// connection whose window thread is busy.
+// The listener gives each connection to the window thread its messages go to, which reads it
+// while it waits for messages: so a request to an idle window wakes that window's thread
+// straight away. The listener reads a connection whose window thread is busy, and one that
+// belongs to no thread. Which of the two reads is settled under the thread's queue lock
+// (ThreadQueue::ListenerTakes), so one reads at a time.
 
 class ServerConn : public kiv::messages::IncomingLink, public std::enable_shared_from_this<ServerConn> {
  public:
@@ -157,16 +158,11 @@ class ServerConn : public kiv::messages::IncomingLink, public std::enable_shared
   int fd() const override { return fd_.get(); }
   bool closed() const override { return closed_.load(); }
 
-  // Reads and hands on every complete request. One thread reads at a time: a call that finds
-  // another at work only counts itself, and that one reads once more for it, so bytes that came
-  // meanwhile are never left lying.
-  void Serve() override {
-    if (serveCalls_.fetch_add(1) != 0) return;
-    for (;;) {
-      const int seen = serveCalls_.load();
-      if (!closed() && !readAndHandle()) Close();
-      if (serveCalls_.fetch_sub(seen) == seen) return;
-    }
+  // Reads and hands on every complete request; the queue of the window the last one went to.
+  std::shared_ptr<kiv::messages::ThreadQueue> Serve() override {
+    std::shared_ptr<kiv::messages::ThreadQueue> target;
+    if (!closed() && !readAndHandle(target)) Close();
+    return target;
   }
 
   // A peer that does not take its replies loses the connection.
@@ -177,51 +173,32 @@ class ServerConn : public kiv::messages::IncomingLink, public std::enable_shared
   // False when the peer did not take the frame; the caller closes the connection, never under
   // a queue's lock (closing takes it).
   bool WriteFrame(const std::vector<std::uint8_t>& frame) {
-    std::lock_guard guard(writeLock_);
+    kiv::MutexLock guard(writeLock_);
     return writeAll(fd_.get(), frame);
   }
 
+  // The thread that holds it drops it from its links at its next wait; the listener on the
+  // wake-up the shutdown gives it.
   void Close() {
     if (closed_.exchange(true)) return;
     ::shutdown(fd_.get(), SHUT_RDWR);
-    if (auto q = hint()) q->RemoveLink(this);
-  }
-
-  std::shared_ptr<kiv::messages::ThreadQueue> hint() {
-    std::lock_guard guard(hintLock_);
-    return hint_.lock();
   }
 
  private:
-  bool readAndHandle();
-  bool handlePost(kiv::bytes::Reader& r);
-  bool handleSend(kiv::bytes::Reader& r);
-
-  // The window thread that gets this connection's messages now polls it too.
-  void HintTo(const std::shared_ptr<kiv::messages::ThreadQueue>& q) {
-    std::shared_ptr<kiv::messages::ThreadQueue> previous;
-    {
-      std::lock_guard guard(hintLock_);
-      previous = hint_.lock();
-      if (previous == q) return;
-      hint_ = q;
-    }
-    if (previous) previous->RemoveLink(this);
-    q->AddLink(shared_from_this());
-  }
+  using Target = std::shared_ptr<kiv::messages::ThreadQueue>;
+  bool readAndHandle(Target& target);
+  bool handlePost(kiv::bytes::Reader& r, Target& target);
+  bool handleSend(kiv::bytes::Reader& r, Target& target);
 
   UniqueFd fd_;
-  std::atomic<bool> closed_{false};
-  std::atomic<int> serveCalls_{0};  // Serve() calls not yet answered by a read
-  std::vector<std::uint8_t> in_;    // only the one reading thread touches it
-  std::mutex writeLock_;          // replies come from window threads and the listener
-  std::mutex hintLock_;
-  std::weak_ptr<kiv::messages::ThreadQueue> hint_;
+  std::atomic<bool> closed_{false};  // set once, by any thread
+  std::vector<std::uint8_t> in_;     // only the one reader touches it
+  kiv::Mutex writeLock_;             // replies come from window threads and the listener
 };
 
 // False when the connection must close (end of stream, or a malformed request, so that its
 // sender fails at once).
-bool ServerConn::readAndHandle() {
+bool ServerConn::readAndHandle(Target& target) {
   bool open = readAvailable(fd_.get(), in_);
   Frame frame;
   for (;;) {
@@ -229,13 +206,13 @@ bool ServerConn::readAndHandle() {
     if (p == Parse::Bad) return false;
     if (p == Parse::NeedMore) break;
     kiv::bytes::Reader r(frame.body.data(), frame.body.size());
-    bool handled = frame.type == kPost ? handlePost(r) : frame.type == kSend && handleSend(r);
+    bool handled = frame.type == kPost ? handlePost(r, target) : frame.type == kSend && handleSend(r, target);
     if (!handled) return false;
   }
   return open;
 }
 
-bool ServerConn::handlePost(kiv::bytes::Reader& r) {
+bool ServerConn::handlePost(kiv::bytes::Reader& r, Target& target) {
   std::uint32_t id = 0;
   Carried m = readCarried(r, &id);
   win::MSG msg{m.hwnd, m.message, m.wParam, m.lParam, win::GetTickCount(), {}};
@@ -247,7 +224,7 @@ bool ServerConn::handlePost(kiv::bytes::Reader& r) {
     auto q = w->queue.lock();
     bool taken = false;
     if (q && q->Post(msg, [&] { taken = WriteFrame(replyFrame(id, 0, 0)); })) {
-      if (taken) HintTo(q);
+      if (taken) target = q;
       return taken;  // a sender that takes no acknowledgement loses the connection
     }
   }
@@ -255,7 +232,7 @@ bool ServerConn::handlePost(kiv::bytes::Reader& r) {
   return true;
 }
 
-bool ServerConn::handleSend(kiv::bytes::Reader& r) {
+bool ServerConn::handleSend(kiv::bytes::Reader& r, Target& target) {
   auto sent = std::make_shared<kiv::messages::SentMessage>();
   std::uint32_t id = 0;
   Carried m = readCarried(r, &id);
@@ -290,16 +267,35 @@ bool ServerConn::handleSend(kiv::bytes::Reader& r) {
   } else if (!q->Send(sent)) {
     sent->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
   } else {
-    HintTo(q);
+    target = q;
   }
   return true;
 }
 
 // Serves the listening socket until `stop` becomes readable; `ep` watches both already.
+// A connection and the window thread it was given to (none yet, or that thread has ended).
+struct Served {
+  std::shared_ptr<ServerConn> conn;
+  std::weak_ptr<kiv::messages::ThreadQueue> thread;
+};
+
+// The listener's read of a connection: unless the thread it was given to reads it, and then
+// gives it to the thread its last message went to.
+void serve(Served& s) {
+  const std::shared_ptr<kiv::messages::ThreadQueue> holder = s.thread.lock();
+  if (holder && !holder->ListenerTakes(s.conn.get())) return;
+  const std::shared_ptr<kiv::messages::ThreadQueue> target = s.conn->Serve();
+  if (holder) holder->ListenerDone(s.conn.get());
+  if (!target || target == holder || s.conn->closed()) return;
+  if (holder && !holder->RemoveLink(s.conn.get())) return;  // its thread reads it again now
+  target->AddLink(s.conn);
+  s.thread = target;
+}
+
 void listenLoop(UniqueFd listener, UniqueFd stop, UniqueFd ep) {
   const int listenFd = listener.get();
   const int stopFd = stop.get();
-  std::unordered_map<int, std::shared_ptr<ServerConn>> conns;
+  std::unordered_map<int, Served> conns;
   epoll_event events[64];
   for (;;) {
     int n = ::epoll_wait(ep.get(), events, 64, -1);
@@ -321,21 +317,15 @@ void listenLoop(UniqueFd listener, UniqueFd stop, UniqueFd ep) {
           // Edge-triggered: new bytes wake the listener once, whoever reads them.
           cev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
           cev.data.fd = c;
-          if (::epoll_ctl(ep.get(), EPOLL_CTL_ADD, c, &cev) == 0) {
-            conns.emplace(c, conn);
-            conn->Serve();  // bytes may have come before it was watched
-          }
+          if (::epoll_ctl(ep.get(), EPOLL_CTL_ADD, c, &cev) == 0)
+            serve(conns.emplace(c, Served{conn, {}}).first->second);  // bytes may have come before it was watched
         }
         continue;
       }
       auto it = conns.find(fd);
       if (it == conns.end()) continue;
-      auto conn = it->second;
-      // The window thread it serves waits on it: that thread reads it, with no hand-over.
-      auto q = conn->hint();
-      if (!conn->closed() && q && q->LeaveLinkToWaiter()) continue;
-      conn->Serve();
-      if (conn->closed()) {
+      serve(it->second);
+      if (it->second.conn->closed()) {
         ::epoll_ctl(ep.get(), EPOLL_CTL_DEL, fd, nullptr);
         conns.erase(it);  // the descriptor closes when the last pending reply lets go of it
       }
@@ -491,15 +481,18 @@ std::shared_ptr<ClientConn> request(std::uint32_t type, const Carried& m,
 }  // namespace
 
 bool StartListener(int listenFd) {
-  static std::mutex lock;
-  static int stopCurrent = -1;  // kept for the life of the process, as the listener is
-  std::lock_guard guard(lock);
+  struct Current {
+    kiv::Mutex lock;
+    int stop KIV_GUARDED_BY(lock) = -1;  // what ends the running listener; kept for the life of the process, as it is
+  };
+  static Current* current = new Current;
+  kiv::MutexLock guard(current->lock);
   UniqueFd listener(listenFd);
-  if (stopCurrent >= 0) {
+  if (current->stop >= 0) {
     const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(stopCurrent, &one, sizeof one);
-    ::close(stopCurrent);
-    stopCurrent = -1;
+    [[maybe_unused]] ssize_t n = ::write(current->stop, &one, sizeof one);
+    ::close(current->stop);
+    current->stop = -1;
   }
   // Every descriptor the listener needs is made here, before it runs: a thread that starts late
   // may find the process out of descriptors, and a listener that cannot watch is never reached.
@@ -515,7 +508,7 @@ bool StartListener(int listenFd) {
   UniqueFd stopCopy(::fcntl(stop.get(), F_DUPFD_CLOEXEC, 0));
   if (!stopCopy) return false;
   std::thread(listenLoop, std::move(listener), std::move(stop), std::move(ep)).detach();
-  stopCurrent = stopCopy.release();
+  current->stop = stopCopy.release();
   return true;
 }
 

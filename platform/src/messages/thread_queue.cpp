@@ -123,17 +123,21 @@ void ThreadQueue::MarkLookLocked() { lastLookMs_ = kiv::clock::NowMs(); }
 
 bool ThreadQueue::Wait(std::uint64_t deadline, int fd) {
   assert(Owned());
-  std::erase_if(links_, [](const auto& link) { return link->closed(); });
-  std::vector<std::shared_ptr<IncomingLink>> links = links_;
+  std::erase_if(links_, [](const Link& l) { return !l.reading && l.link->closed(); });
+  // A link the listener reads now is left out: its bytes are the listener's (it wakes this
+  // thread when it is done, so that the next wait polls the link again).
+  std::vector<std::shared_ptr<IncomingLink>> polled;
+  for (const Link& l : links_)
+    if (!l.reading) polled.push_back(l.link);
   waiting_ = true;
   lastLookMs_ = kiv::clock::NowMs();
   mutex.unlock();
   std::vector<pollfd> fds;
-  fds.reserve(2 + links.size());
+  fds.reserve(2 + polled.size());
   fds.push_back({wake_.get(), POLLIN, 0});
   if (fd >= 0) fds.push_back({fd, POLLIN, 0});
   const std::size_t firstLink = fds.size();
-  for (const auto& link : links) fds.push_back({link->fd(), POLLIN, 0});
+  for (const auto& link : polled) fds.push_back({link->fd(), POLLIN, 0});
   int n = kiv::clock::Poll(fds.data(), fds.size(), deadline);
   if (n > 0 && (fds[0].revents & POLLIN)) {
     std::uint64_t drained;
@@ -143,40 +147,73 @@ bool ThreadQueue::Wait(std::uint64_t deadline, int fd) {
   waiting_ = false;
   lastLookMs_ = kiv::clock::NowMs();
   const bool fdReady = n > 0 && fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-  // Links with bytes, or all of them when the listener left one to us meanwhile.
-  if (std::exchange(linkLeftToUs_, false)) {
-    links = links_;
-  } else {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < links.size(); ++i)
-      if (n > 0 && fds[firstLink + i].revents != 0) links[kept++] = links[i];
-    links.resize(kept);
+  // This thread reads the links with bytes, and those the listener left to it meanwhile.
+  std::vector<std::shared_ptr<IncomingLink>> toRead;
+  for (std::size_t i = 0; i < polled.size(); ++i) {
+    Link* l = FindLinkLocked(polled[i].get());
+    if (l == nullptr || l->reading || !(l->unread || (n > 0 && fds[firstLink + i].revents != 0))) continue;
+    l->reading = true;
+    l->unread = false;
+    toRead.push_back(polled[i]);
   }
-  if (!links.empty()) {
-    mutex.unlock();
-    for (const auto& link : links) link->Serve();
-    mutex.lock();
-  }
+  ReadLinksLocked(toRead);
   return fdReady;
+}
+
+void ThreadQueue::ReadLinksLocked(const std::vector<std::shared_ptr<IncomingLink>>& links) {
+  for (const auto& link : links) {
+    for (;;) {
+      mutex.unlock();
+      link->Serve();
+      mutex.lock();
+      Link* l = FindLinkLocked(link.get());
+      if (l == nullptr) break;
+      if (!std::exchange(l->unread, false)) {
+        l->reading = false;
+        break;
+      }
+    }
+  }
+}
+
+ThreadQueue::Link* ThreadQueue::FindLinkLocked(const IncomingLink* link) {
+  for (Link& l : links_)
+    if (l.link.get() == link) return &l;
+  return nullptr;
 }
 
 void ThreadQueue::AddLink(std::shared_ptr<IncomingLink> link) {
   kiv::MutexLock guard(mutex);
-  if (!alive_) return;
-  links_.push_back(std::move(link));
+  if (!alive_ || FindLinkLocked(link.get()) != nullptr) return;
+  links_.push_back(Link{std::move(link)});
   WakeLocked();  // a waiting thread polls the new link from its next wait on
 }
 
-void ThreadQueue::RemoveLink(const IncomingLink* link) {
+bool ThreadQueue::RemoveLink(const IncomingLink* link) {
   kiv::MutexLock guard(mutex);
-  std::erase_if(links_, [link](const auto& l) { return l.get() == link; });
+  const Link* l = FindLinkLocked(link);
+  if (l != nullptr && l->reading) return false;
+  std::erase_if(links_, [link](const Link& each) { return each.link.get() == link; });
+  return true;
 }
 
-bool ThreadQueue::LeaveLinkToWaiter() {
+bool ThreadQueue::ListenerTakes(const IncomingLink* link) {
   kiv::MutexLock guard(mutex);
-  if (!waiting_) return false;
-  linkLeftToUs_ = true;
+  Link* l = FindLinkLocked(link);
+  if (l == nullptr) return true;  // not this thread's (any more): the listener's alone
+  // The thread polls the link while it waits, and reads it once more after a read under way.
+  if (l->reading || waiting_) {
+    l->unread = true;
+    return false;
+  }
+  l->reading = true;
   return true;
+}
+
+void ThreadQueue::ListenerDone(const IncomingLink* link) {
+  kiv::MutexLock guard(mutex);
+  if (Link* l = FindLinkLocked(link)) l->reading = false;
+  WakeLocked();  // a thread that began to wait meanwhile left the link out of its poll
 }
 
 bool ThreadQueue::DeliverSentLocked() {
