@@ -6,7 +6,7 @@ scripts/install-deps.sh
 # The folders include one another only in the order of cmake/layers.txt.
 python3 scripts/check-layers.py
 scripts/build.sh "$@"
-# The platform library with clang, its lock rules checked.
-scripts/build-clang.sh "${KIV_CLANG_BUILD_DIR:-build-clang}" kivplatform
+# The libraries whose locks name what they guard, with clang, those rules checked.
+scripts/build-clang.sh "${KIV_CLANG_BUILD_DIR:-build-clang}" kivplatform LzrMw LzrReadLib LzrHw RadioLib_orig
 BUILD_DIR=${KIV_BUILD_DIR:-build}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 300
