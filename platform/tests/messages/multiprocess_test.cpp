@@ -140,6 +140,26 @@ TEST_F(MultiProcess, BusyWindowThreadDoesNotHoldUpItsNeighbours) {
   EXPECT_EQ(answer, 7u);
 }
 
+// The connection's messages are read now by the window's thread (while it waits), now by the
+// listener (while the thread is busy): none is lost, doubled or taken out of its order, also
+// with sends on the same connection between them (which the thread handles before its posts).
+TEST_F(MultiProcess, PostsReadNowByTheWindowThreadNowByTheListenerKeepTheirOrder) {
+  Child peer({"counter"});
+  ASSERT_TRUE(kivtest::WaitFor([] { return FindWindow(nullptr, u"Counter") != 0; }));
+  const HWND target = FindWindow(nullptr, u"Counter");
+  const auto inOrder = [target] { return SendMessage(target, WM_USER + 11, 0, 0); };
+  constexpr WPARAM kPosts = 600;
+  for (WPARAM i = 0; i < kPosts; ++i) {
+    ASSERT_TRUE(PostMessage(target, WM_USER + 10, i, 0)) << i;
+    if (i % 100 == 99) {
+      EXPECT_GE(inOrder(), 0) << "out of order by post " << i;
+    }
+  }
+  EXPECT_TRUE(kivtest::WaitFor([&] { return inOrder() == static_cast<LRESULT>(kPosts); })) << inOrder();
+  PostMessage(target, WM_CLOSE, 0, 0);
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
 TEST_F(MultiProcess, OnlyIntegerMessagesAndCopyDataCrossProcesses) {
   Child peer({"single", "Strict"});
   ASSERT_EQ(kiv::messages::WaitForInputIdle(peer.pid(), 10000), WAIT_OBJECT_0);
