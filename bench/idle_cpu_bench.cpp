@@ -19,7 +19,7 @@
 #include "platform/windows/messages.h"
 #include "platform/windows/timers.h"
 #include "platform/windows/windows.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_options.h"
 
 namespace {
 

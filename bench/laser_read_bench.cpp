@@ -38,8 +38,8 @@
 #include "platform/registry/registry.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "scanner/lzr_driver.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_driver.h"
+#include "lzr/lzr_options.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/machine/machine.h"
 #include "platform/registry/registry.h"
 #include "platform/base/handles.h"
-#include "scanner/lzr_driver.h"
+#include "lzr/lzr_driver.h"
 
 namespace kivbench {
 

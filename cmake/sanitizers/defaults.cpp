@@ -23,6 +23,17 @@ const char* __lsan_default_suppressions() {
       "leak:libdbus-1.so\n";
 }
 
+// Races that ThreadSanitizer reports inside third-party libraries built without it, where it
+// cannot see their own synchronisation. Each line names the library and why; a race with a frame
+// of ours only is never listed here, so the threaded tests still fail on one.
+const char* __tsan_default_suppressions() {
+  return
+      // fontconfig initialises its mutexes and caches lazily with atomic operations of its own;
+      // Pango's font map runs FcInit on a thread it starts ("[pango] FcInit") while our thread
+      // builds the pinned configuration, and the two meet on those mutexes and caches.
+      "race:libfontconfig.so\n";
+}
+
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 }  // extern "C"

@@ -4,7 +4,7 @@
 
 #include "platform/files/files.h"
 #include "platform/base/handles.h"
-#include "platform/windows/input_idle.h"
+#include "platform/messages/input_idle.h"
 #include "platform/process/process.h"
 #include "platform/clock/wait.h"
 #include "platform/windows/messages.h"

@@ -13,7 +13,7 @@
 
 #include "corpus_file.h"
 #include "decoder.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_options.h"
 
 namespace kiv::lzr::differential {
 

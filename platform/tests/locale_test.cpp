@@ -1,4 +1,4 @@
-#include "platform/text/locale.h"
+#include "platform/machine/locale.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "lzrhw/scene.h"
 #include "platform/text/text.h"
 #include "platform/windows/keyboard.h"
-#include "platform/windows/message_trace.h"
+#include "platform/messages/message_trace.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
 #include "scancore/imager.h"

@@ -18,7 +18,7 @@ win::DWORD Library::EntryCheck() const {
 }
 
 void Library::ClearSelections() {
-  std::lock_guard lock(selectionLock);
+  kiv::MutexLock lock(selectionLock);
   selection = 0;
   for (auto& port : ports) port.fill(0);
   pan = obex = headset = RxSockAddr{};
@@ -29,7 +29,7 @@ void Library::ClearConnections() {
   obexMarker = 0;
   headsetMarker = 0;
   headsetServer = 0;
-  std::lock_guard lock(connectionLock);
+  kiv::MutexLock lock(connectionLock);
   // A port left open by an earlier start would stay taken for good: it is closed, not forgotten.
   if (serialPort != 0) win::CloseHandle(serialPort);
   serialPort = 0;

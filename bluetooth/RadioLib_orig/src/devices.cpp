@@ -71,7 +71,7 @@ win::DWORD SelectPort(const Profile& profile, std::u16string_view address, Virtu
 // serial profiles keep none: the stack still has the port).
 void Keep(const Profile& profile, const RxSockAddr& socket, const VirtualPortRecord* port) {
   Library& lib = Library::Get();
-  std::lock_guard lock(lib.selectionLock);
+  kiv::MutexLock lock(lib.selectionLock);
   if (profile.name == u"PAN1") lib.pan = socket;
   else if (profile.name == u"OBEX") lib.obex = socket;
   else if (profile.name == u"HSAG") lib.headset = socket;
@@ -107,7 +107,7 @@ win::DWORD Select(const Profile& profile, std::u16string_view address) {
 
 win::DWORD RegisterDevice(const RadioDeviceInfo& info) {
   if (!IsAddressText(info.address)) return kInvalidArgument;
-  std::lock_guard lock(Library::Get().storeLock);
+  kiv::MutexLock lock(Library::Get().storeLock);
   const win::DWORD registered = store::DeviceNumber().value_or(0);
   win::DWORD number = 1, newCount = 1;
   if (registered != 0) {
@@ -216,7 +216,7 @@ win::DWORD RadioLib_DeleteDeviceInfo(const RadioDeviceInfo* info) {
   Library& lib = Library::Get();
   if (const win::DWORD check = lib.EntryCheck()) return check;
   if (info == nullptr || !radio::IsAddressText(info->address)) return radio::kInvalidArgument;
-  std::lock_guard lock(lib.storeLock);
+  kiv::MutexLock lock(lib.storeLock);
   const win::DWORD registered = radio::store::DeviceNumber().value_or(0);
   if (registered == 0) return radio::kNoDevice;
   win::DWORD number = 0;

@@ -13,7 +13,7 @@ constexpr win::DWORD kMaxGain = 15;
 
 int HeadsetObject() {
   Library& lib = Library::Get();
-  std::lock_guard lock(lib.connectionLock);
+  kiv::MutexLock lock(lib.connectionLock);
   return lib.headsetObject;
 }
 
@@ -38,7 +38,7 @@ win::DWORD CreateHeadsetObject() {
     return kGeneralFailure;
   }
   {
-    std::lock_guard lock(lib.connectionLock);
+    kiv::MutexLock lock(lib.connectionLock);
     lib.headsetObject = object;
   }
   lib.state |= kHeadsetObject;
@@ -49,7 +49,7 @@ void DeleteHeadsetObject(win::DWORD& failure) {
   Library& lib = Library::Get();
   if ((lib.state & kHeadsetObject) == 0) return;
   if (rx_hs_delete(HeadsetObject()) < 0) failure = kGeneralFailure;
-  std::lock_guard lock(lib.connectionLock);
+  kiv::MutexLock lock(lib.connectionLock);
   lib.headsetObject = -1;
   lib.state &= ~kHeadsetObject;
 }
@@ -67,7 +67,7 @@ win::DWORD RadioLib_ConnectHeadset() {
     return radio::kSerialConnected;
   auto address = std::make_unique<RxSockAddr>();
   {
-    std::lock_guard lock(lib.selectionLock);
+    kiv::MutexLock lock(lib.selectionLock);
     if ((lib.selection & 0x80) == 0) return radio::kNotSelected;
     *address = lib.headset;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/locking.h"
 #include "platform/base/types.h"
 #include "radiolib/radiolib.h"
 #include "rtapi/rt_api.h"
@@ -79,14 +80,17 @@ struct Library {
   win::HANDLE reinitEvent = 0;
   std::array<char16_t, 17> savedPin{};
 
-  // The register changes from callers and from the stack thread (auto-register).
-  std::mutex storeLock;
+  // Held for a whole change of the device register (callers and the stack thread's
+  // auto-register), so that changes do not interleave; the register is the stack's, not a field.
+  kiv::Mutex storeLock;
 
   // Selections.
-  std::mutex selectionLock;
-  win::DWORD selection = 0;
-  std::array<VirtualPortRecord, 3> ports{};  // COM6, BTP1, BTP2
-  RxSockAddr pan{}, obex{}, headset{};
+  kiv::Mutex selectionLock;
+  win::DWORD selection KIV_GUARDED_BY(selectionLock) = 0;
+  std::array<VirtualPortRecord, 3> ports KIV_GUARDED_BY(selectionLock){};  // COM6, BTP1, BTP2
+  RxSockAddr pan KIV_GUARDED_BY(selectionLock){};
+  RxSockAddr obex KIV_GUARDED_BY(selectionLock){};
+  RxSockAddr headset KIV_GUARDED_BY(selectionLock){};
 
   // Connections.
   std::atomic<win::DWORD> status{0};
@@ -94,10 +98,10 @@ struct Library {
   std::atomic<win::DWORD> headsetMarker{0};
   std::atomic<bool> headsetConnecting{false};  // a headset connect thread exists
   std::atomic<win::DWORD> headsetServer{0};
-  std::mutex connectionLock;
-  win::HANDLE serialPort = 0;  // 0: none
-  int obexServer = -1;
-  int headsetObject = -1;
+  kiv::Mutex connectionLock;
+  win::HANDLE serialPort KIV_GUARDED_BY(connectionLock) = 0;  // 0: none
+  int obexServer KIV_GUARDED_BY(connectionLock) = -1;
+  int headsetObject KIV_GUARDED_BY(connectionLock) = -1;
 
   static Library& Get();
 

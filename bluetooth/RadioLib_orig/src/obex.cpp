@@ -62,7 +62,7 @@ win::DWORD StartObjectExchange() {
   int server = -1;
   if (rx_obex_register_service(record.data(), &server) < 0) return kGeneralFailure;
   {
-    std::lock_guard lock(lib.connectionLock);
+    kiv::MutexLock lock(lib.connectionLock);
     lib.obexServer = server;
   }
   lib.state |= kPushServer;
@@ -74,7 +74,7 @@ void EndObjectExchange(win::DWORD& failure) {
   if ((lib.state & kPushServer) != 0) {
     int server;
     {
-      std::lock_guard lock(lib.connectionLock);
+      kiv::MutexLock lock(lib.connectionLock);
       server = lib.obexServer;
       lib.obexServer = -1;
     }
@@ -115,7 +115,7 @@ win::DWORD RadioLib_SendOBEXFile(const char16_t* file, win::DWORD type) {
   if (const win::DWORD check = lib.EntryCheck()) return check;
   RxSockAddr target{};
   {
-    std::lock_guard lock(lib.selectionLock);
+    kiv::MutexLock lock(lib.selectionLock);
     if ((lib.selection & 0x20) == 0) return radio::kNotSelected;
     target = lib.obex;
   }

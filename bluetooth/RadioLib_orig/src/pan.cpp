@@ -45,7 +45,7 @@ win::DWORD RadioLib_ConnectPAN(win::DWORD timeoutMs) {
   if ((lib.status & radio::kPan) != 0) return radio::kPanConnected;
   auto address = std::make_unique<RxSockAddr>();
   {
-    std::lock_guard lock(lib.selectionLock);
+    kiv::MutexLock lock(lib.selectionLock);
     if ((lib.selection & 0x10) == 0) return radio::kNotSelected;
     *address = lib.pan;
   }

@@ -49,7 +49,7 @@ bool Configure(win::HANDLE port, win::DWORD readTimeoutMs) {
 }
 
 win::HANDLE PortOf(Library& lib) {
-  std::lock_guard lock(lib.connectionLock);
+  kiv::MutexLock lock(lib.connectionLock);
   return lib.serialPort;
 }
 
@@ -75,7 +75,7 @@ win::DWORD RadioLib_ConnectSerial(win::DWORD port, win::DWORD timeoutMs, win::DW
   const char16_t* device = nullptr;
   const char16_t* dropName = nullptr;
   if (port == 1) {
-    std::lock_guard lock(lib.selectionLock);
+    kiv::MutexLock lock(lib.selectionLock);
     if ((lib.selection & 0x01) == 0) return radio::kNotSelected;
     device = u"COM6:";
     dropName = u"Bluetooth Serial Port";
@@ -116,7 +116,7 @@ win::DWORD RadioLib_ConnectSerial(win::DWORD port, win::DWORD timeoutMs, win::DW
     win::CloseHandle(h);
     return radio::kGeneralFailure;
   }
-  std::lock_guard lock(lib.connectionLock);
+  kiv::MutexLock lock(lib.connectionLock);
   lib.serialPort = h;
   return radio::kOk;
 }
@@ -148,7 +148,7 @@ win::DWORD RadioLib_ReceiveSerialData(std::uint8_t* buffer, win::DWORD length, w
 win::DWORD RadioLib_DisconnectSerial() {
   Library& lib = Library::Get();
   if (const win::DWORD check = lib.EntryCheck()) return check;
-  std::lock_guard lock(lib.connectionLock);
+  kiv::MutexLock lock(lib.connectionLock);
   if (lib.serialPort == 0) return radio::kSerialNotConnected;
   const win::BOOL closed = win::CloseHandle(lib.serialPort);
   lib.serialPort = 0;

@@ -12,7 +12,7 @@
 #include "event_log.h"
 #include "learning.h"
 #include "plugin.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_options.h"
 #include "types.h"
 
 namespace kiv::lzr {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "platform/base/types.h"
-#include "scanner/lzr_driver.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_driver.h"
+#include "lzr/lzr_options.h"
 
 namespace kiv::laserlib {
 

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "lzrhw/scene.h"
+#include "platform/base/locking.h"
 #include "platform/clock/clock.h"
 #include "platform/windows/keyboard.h"
 
@@ -30,34 +31,36 @@ struct Played {
   std::uint64_t number = 0;    // counts the scenes played, from 1
 };
 
+// The hardware's lock (one hardware per process): the scene played, the scan taken from it, the
+// state and the actions.
+constinit kiv::Mutex g_lock;
+
 struct Hardware {
-  // Guards everything below but the log: the scene played, the scan taken from it, the state
-  // and the actions. A scan waits on `changed` for its next due time or a new scene.
-  std::mutex lock;
+  // A scan waits on it for its next due time or a new scene.
   std::condition_variable changed;
 
-  std::uint64_t generation = 0;     // moves with every Play and Reset
-  std::unique_ptr<Played> played;   // a scene no scan has taken yet
-  std::uint64_t plays = 0;          // the number of the scene played last
-  std::unique_ptr<Played> scene = std::make_unique<Played>();  // being played
-  std::size_t cursor = 0;     // scans delivered while the scene plays
-  std::size_t nextEvent = 0;  // index into the scene's triggers, sorted by scan
-  std::uint64_t nextDueMs = 0;
+  std::uint64_t generation KIV_GUARDED_BY(g_lock) = 0;    // moves with every Play and Reset
+  std::unique_ptr<Played> played KIV_GUARDED_BY(g_lock);  // a scene no scan has taken yet
+  std::uint64_t plays KIV_GUARDED_BY(g_lock) = 0;         // the number of the scene played last
+  std::unique_ptr<Played> scene KIV_GUARDED_BY(g_lock) = std::make_unique<Played>();  // being played
+  std::size_t cursor KIV_GUARDED_BY(g_lock) = 0;     // scans delivered while the scene plays
+  std::size_t nextEvent KIV_GUARDED_BY(g_lock) = 0;  // index into the scene's triggers, sorted by scan
+  std::uint64_t nextDueMs KIV_GUARDED_BY(g_lock) = 0;
   // When a scan took the first scan of scene number firstScanOf.
-  std::uint64_t firstScanOf = 0;
-  std::chrono::steady_clock::time_point firstScanAt;
-  int firstScanCpu = -1;
+  std::uint64_t firstScanOf KIV_GUARDED_BY(g_lock) = 0;
+  std::chrono::steady_clock::time_point firstScanAt KIV_GUARDED_BY(g_lock);
+  int firstScanCpu KIV_GUARDED_BY(g_lock) = -1;
 
-  Scan current = Blank();
-  std::thread::id scanningThread;
-  State state;
-  DWORD initResult = 0;
-  std::vector<std::string> actions;
+  Scan current KIV_GUARDED_BY(g_lock) = Blank();
+  std::thread::id scanningThread KIV_GUARDED_BY(g_lock);
+  State state KIV_GUARDED_BY(g_lock);
+  DWORD initResult KIV_GUARDED_BY(g_lock) = 0;
+  std::vector<std::string> actions KIV_GUARDED_BY(g_lock);
 
   // The hardware log, with a lock of its own: the driver writes it from every thread.
-  std::mutex logLock;
-  std::size_t logNext = 0;
-  std::array<std::array<DWORD, 8>, kLogEntries> log{};
+  kiv::Mutex logLock;
+  std::size_t logNext KIV_GUARDED_BY(logLock) = 0;
+  std::array<std::array<DWORD, 8>, kLogEntries> log KIV_GUARDED_BY(logLock){};
 };
 
 Hardware& hardware() {
@@ -65,6 +68,7 @@ Hardware& hardware() {
     auto* made = new Hardware;  // never destroyed: the driver's threads outlive statics
     // A scan is copied into the kept one: with room for the most the hardware delivers, taking
     // a scan never allocates.
+    kiv::MutexLock guard(g_lock);
     made->current.widths.reserve(kMaxWidths);
     return made;
   }();
@@ -74,7 +78,7 @@ Hardware& hardware() {
 std::uint32_t PeriodOf(const Scene& scene) { return scene.periodMs != 0 ? scene.periodMs : kIdlePeriodMs; }
 
 // Under the lock: the scene the player handed over, if any, becomes the one played.
-void TakePlayed(Hardware& h) {
+void TakePlayed(Hardware& h) KIV_REQUIRES(g_lock) {
   if (!h.played) return;
   h.scene = std::move(h.played);
   h.cursor = 0;
@@ -82,10 +86,10 @@ void TakePlayed(Hardware& h) {
   h.nextDueMs = h.scene->atMs + PeriodOf(h.scene->scene);
 }
 
-void Act(Hardware& h, std::string action) { h.actions.push_back(std::move(action)); }
+void Act(Hardware& h, std::string action) KIV_REQUIRES(g_lock) { h.actions.push_back(std::move(action)); }
 
 // The trigger events due before scan `cursor`, taken from the scene (called under the lock).
-std::vector<TriggerEvent> DueEvents(Hardware& h) {
+std::vector<TriggerEvent> DueEvents(Hardware& h) KIV_REQUIRES(g_lock) {
   std::vector<TriggerEvent> due;
   const std::vector<TriggerEvent>& triggers = h.scene->scene.triggers;
   while (h.nextEvent < triggers.size() && triggers[h.nextEvent].atScan <= h.cursor) due.push_back(triggers[h.nextEvent++]);
@@ -152,7 +156,7 @@ void Play(Scene scene) {
   while (fresh->firstEvent < triggers.size() && triggers[fresh->firstEvent].atScan == 0)
     due.push_back(triggers[fresh->firstEvent++]);
   {
-    std::lock_guard guard(h.lock);
+    kiv::MutexLock guard(g_lock);
     fresh->number = ++h.plays;
     // A scene played before this one that no scan took is not played at all.
     h.played = std::move(fresh);
@@ -164,52 +168,52 @@ void Play(Scene scene) {
 
 std::size_t ScansDelivered() {
   Hardware& h = hardware();
-  std::lock_guard guard(h.lock);
+  kiv::MutexLock guard(g_lock);
   TakePlayed(h);
   return h.cursor;
 }
 
 std::thread::id ScanningThread() {
   Hardware& h = hardware();
-  std::lock_guard guard(h.lock);
+  kiv::MutexLock guard(g_lock);
   return h.scanningThread;
 }
 
 std::optional<FirstScan> FirstScanTaken() {
   Hardware& h = hardware();
-  std::lock_guard guard(h.lock);
+  kiv::MutexLock guard(g_lock);
   if (h.firstScanOf == 0 || h.firstScanOf != h.plays) return std::nullopt;
   return FirstScan{h.firstScanAt, h.firstScanCpu};
 }
 
 State Current() {
   Hardware& h = hardware();
-  std::lock_guard guard(h.lock);
+  kiv::MutexLock guard(g_lock);
   return h.state;
 }
 
 std::vector<std::string> Actions() {
   Hardware& h = hardware();
-  std::lock_guard guard(h.lock);
+  kiv::MutexLock guard(g_lock);
   return h.actions;
 }
 
 void ClearActions() {
   Hardware& h = hardware();
-  std::lock_guard guard(h.lock);
+  kiv::MutexLock guard(g_lock);
   h.actions.clear();
 }
 
 void SetInitResult(std::uint32_t result) {
   Hardware& h = hardware();
-  std::lock_guard guard(h.lock);
+  kiv::MutexLock guard(g_lock);
   h.initResult = result;
 }
 
 void Reset() {
   Hardware& h = hardware();
   {
-    std::lock_guard guard(h.lock);
+    kiv::MutexLock guard(g_lock);
     h.played.reset();
     h.scene = std::make_unique<Played>();
     h.cursor = 0;
@@ -223,7 +227,7 @@ void Reset() {
     ++h.generation;
   }
   {
-    std::lock_guard guard(h.logLock);
+    kiv::MutexLock guard(h.logLock);
     h.log = {};
     h.logNext = 0;
   }
@@ -233,6 +237,7 @@ void Reset() {
 }  // namespace kiv::lzrhw
 
 using kiv::lzrhw::Hardware;
+using kiv::lzrhw::g_lock;
 using kiv::lzrhw::hardware;
 
 namespace {
@@ -241,7 +246,7 @@ namespace {
 template <class Change>
 DWORD Set(std::string action, Change change) {
   Hardware& h = hardware();
-  std::lock_guard guard(h.lock);
+  kiv::MutexLock guard(g_lock);
   change(h);
   kiv::lzrhw::Act(h, std::move(action));
   return 0;
@@ -250,7 +255,7 @@ DWORD Set(std::string action, Change change) {
 template <class Read>
 DWORD Get(Read read) {
   Hardware& h = hardware();
-  std::lock_guard guard(h.lock);
+  kiv::MutexLock guard(g_lock);
   read(h);
   return 0;
 }
@@ -261,17 +266,17 @@ extern "C" {
 
 DWORD LSCHwInit() {
   Hardware& h = hardware();
-  std::lock_guard guard(h.lock);
+  kiv::MutexLock guard(g_lock);
   return h.initResult;
 }
 
 
 DWORD LSCHwPowerUp() {
-  return Set("PowerUp", [](Hardware& h) { h.state.poweredUp = true; });
+  return Set("PowerUp", [](Hardware& h) KIV_REQUIRES(g_lock) { h.state.poweredUp = true; });
 }
 
 DWORD LSCHwLaserOn() {
-  return Set("LaserOn", [](Hardware& h) {
+  return Set("LaserOn", [](Hardware& h) KIV_REQUIRES(g_lock) {
     kiv::lzrhw::TakePlayed(h);  // a scene played before counts its period from here
     h.state.beamOn = true;
     h.nextDueMs = kiv::clock::NowMs() + kiv::lzrhw::PeriodOf(h.scene->scene);
@@ -279,15 +284,15 @@ DWORD LSCHwLaserOn() {
 }
 
 DWORD LSCHwLaserOff() {
-  return Set("LaserOff", [](Hardware& h) { h.state.beamOn = false; });
+  return Set("LaserOff", [](Hardware& h) KIV_REQUIRES(g_lock) { h.state.beamOn = false; });
 }
 
 DWORD LSCHwLaserResumeOff() {
-  return Set("ResumeOff", [](Hardware& h) { h.state.suspended = true; });
+  return Set("ResumeOff", [](Hardware& h) KIV_REQUIRES(g_lock) { h.state.suspended = true; });
 }
 
 DWORD LSCHwLaserResumeOn() {
-  return Set("ResumeOn", [](Hardware& h) { h.state.suspended = false; });
+  return Set("ResumeOn", [](Hardware& h) KIV_REQUIRES(g_lock) { h.state.suspended = false; });
 }
 
 DWORD LSCHwGetIntFact(DWORD* factor) {
@@ -295,7 +300,7 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
   std::vector<kiv::lzrhw::TriggerEvent> due;
   DWORD result = 0;
   {
-    std::unique_lock lock(h.lock);
+    kiv::WaitableLock lock(g_lock);
     h.scanningThread = std::this_thread::get_id();
     for (;;) {
       const std::uint64_t generation = h.generation;
@@ -304,7 +309,9 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
       const bool scripted = h.state.beamOn && h.cursor < scene.scans.size();
       const bool paced = !scripted || scene.periodMs != 0;
       if (paced && kiv::clock::NowMs() < h.nextDueMs) {
-        kiv::clock::WaitUntil(lock, h.changed, h.nextDueMs, [&] { return h.generation != generation; });
+        // The wait asks with the lock held, which clang cannot follow into the clock.
+        kiv::clock::WaitUntil(lock.native(), h.changed, h.nextDueMs,
+                              [&]() KIV_NO_THREAD_SAFETY_ANALYSIS { return h.generation != generation; });
         continue;  // the scene may have changed meanwhile: looked at anew
       }
       if (paced) h.nextDueMs = std::max(h.nextDueMs, kiv::clock::NowMs()) + kiv::lzrhw::PeriodOf(scene);
@@ -333,19 +340,19 @@ DWORD LSCHwGetIntFact(DWORD* factor) {
 }
 
 DWORD LSCHwGetPulseCount(DWORD* count) {
-  return Get([&](Hardware& h) {
+  return Get([&](Hardware& h) KIV_REQUIRES(g_lock) {
     if (count != nullptr) *count = static_cast<DWORD>(h.current.widths.size());
   });
 }
 
 DWORD LSCHwGetBarRecInfo(DWORD* word) {
-  return Get([&](Hardware& h) {
+  return Get([&](Hardware& h) KIV_REQUIRES(g_lock) {
     if (word != nullptr) *word = h.current.barRecInfo;
   });
 }
 
 DWORD LSCHwGetBarData(DWORD* widths) {
-  return Get([&](Hardware& h) {
+  return Get([&](Hardware& h) KIV_REQUIRES(g_lock) {
     if (widths == nullptr) return;
     const std::size_t n = std::min(h.current.widths.size(), kiv::lzrhw::kMaxWidths);
     std::copy_n(h.current.widths.begin(), n, widths);
@@ -353,7 +360,7 @@ DWORD LSCHwGetBarData(DWORD* widths) {
 }
 
 DWORD LSCHwGetTimingCount(DWORD* count) {
-  return Get([&](Hardware& h) {
+  return Get([&](Hardware& h) KIV_REQUIRES(g_lock) {
     if (count == nullptr) return;
     const auto& s = h.current;
     *count = s.timingCount != 0 ? s.timingCount : std::accumulate(s.widths.begin(), s.widths.end(), DWORD{0});
@@ -361,56 +368,56 @@ DWORD LSCHwGetTimingCount(DWORD* count) {
 }
 
 DWORD LSCHwSetBlink(DWORD mode) {
-  return Set("SetBlink " + std::to_string(mode), [&](Hardware& h) { h.state.blink = mode; });
+  return Set("SetBlink " + std::to_string(mode), [&](Hardware& h) KIV_REQUIRES(g_lock) { h.state.blink = mode; });
 }
 
 DWORD LSCHwSetSwing(DWORD mode, DWORD onHi, DWORD offHi, DWORD onLo, DWORD offLo) {
   std::string action = "SetSwing";
   for (DWORD v : {mode, onHi, offHi, onLo, offLo}) action += " " + std::to_string(v);
-  return Set(std::move(action), [&](Hardware& h) { h.state.swing = {mode, onHi, offHi, onLo, offLo}; });
+  return Set(std::move(action), [&](Hardware& h) KIV_REQUIRES(g_lock) { h.state.swing = {mode, onHi, offHi, onLo, offLo}; });
 }
 
 DWORD LSCHwGetSwing(DWORD* five) {
-  return Get([&](Hardware& h) {
+  return Get([&](Hardware& h) KIV_REQUIRES(g_lock) {
     if (five != nullptr) std::copy(h.state.swing.begin(), h.state.swing.end(), five);
   });
 }
 
 DWORD LSCHwSetBarRecControl(DWORD on) {
-  return Set("SetBarRecControl " + std::to_string(on), [&](Hardware& h) { h.state.barRecControl = on; });
+  return Set("SetBarRecControl " + std::to_string(on), [&](Hardware& h) KIV_REQUIRES(g_lock) { h.state.barRecControl = on; });
 }
 
 DWORD LSCHwSetGainControl(DWORD gain) {
-  return Set("SetGain " + std::to_string(gain), [&](Hardware& h) { h.state.gain = gain; });
+  return Set("SetGain " + std::to_string(gain), [&](Hardware& h) KIV_REQUIRES(g_lock) { h.state.gain = gain; });
 }
 
 DWORD LSCHwGetGainControlStatus(win::BYTE* status) {
-  return Get([&](Hardware& h) {
+  return Get([&](Hardware& h) KIV_REQUIRES(g_lock) {
     if (status != nullptr) *status = static_cast<win::BYTE>(h.state.gain);
   });
 }
 
 DWORD BMXHwSetFilter(DWORD on) {
-  return Set("SetFilter " + std::to_string(on), [&](Hardware& h) { h.state.filter = on; });
+  return Set("SetFilter " + std::to_string(on), [&](Hardware& h) KIV_REQUIRES(g_lock) { h.state.filter = on; });
 }
 
 DWORD LSCHwSetScanTestMode(DWORD form) {
-  return Set("SetScanTestMode " + std::to_string(form), [&](Hardware& h) { h.state.scanTestMode = form; });
+  return Set("SetScanTestMode " + std::to_string(form), [&](Hardware& h) KIV_REQUIRES(g_lock) { h.state.scanTestMode = form; });
 }
 
 DWORD LSCHwSetMarginCheck(win::BYTE setting) {
-  return Set("SetMarginCheck " + std::to_string(setting), [&](Hardware& h) { h.state.marginCheck = setting; });
+  return Set("SetMarginCheck " + std::to_string(setting), [&](Hardware& h) KIV_REQUIRES(g_lock) { h.state.marginCheck = setting; });
 }
 
 DWORD LSCHwGetMarginCheck(DWORD* flag) {
-  return Get([&](Hardware& h) {
+  return Get([&](Hardware& h) KIV_REQUIRES(g_lock) {
     if (flag != nullptr) *flag = h.state.marginCheck;
   });
 }
 
 DWORD LSCHwWriteLog(DWORD event, DWORD tick, DWORD v1, DWORD v2, DWORD v3, DWORD v4, DWORD v5, DWORD v6) {
   Hardware& h = hardware();
-  std::lock_guard guard(h.logLock);
+  kiv::MutexLock guard(h.logLock);
   h.log[h.logNext] = {event, tick, v1, v2, v3, v4, v5, v6};
   h.logNext = (h.logNext + 1) % kiv::lzrhw::kLogEntries;
   return 0;
@@ -419,7 +426,7 @@ DWORD LSCHwWriteLog(DWORD event, DWORD tick, DWORD v1, DWORD v2, DWORD v3, DWORD
 DWORD LSCHwReadLog(DWORD index, DWORD* eight) {
   if (index >= kiv::lzrhw::kLogEntries || eight == nullptr) return 1;
   Hardware& h = hardware();
-  std::lock_guard guard(h.logLock);
+  kiv::MutexLock guard(h.logLock);
   std::copy(h.log[index].begin(), h.log[index].end(), eight);
   return 0;
 }

@@ -22,7 +22,7 @@
 #include "kivinst/installer_dialog.h"
 #include "kivinst/kivinst_dlg.h"
 #include "platform/controls/progress.h"
-#include "platform/windows/message_trace.h"
+#include "platform/messages/message_trace.h"
 #include "platform/base/handles.h"
 #include "platform/clock/wait.h"
 #include "platform/process/process.h"

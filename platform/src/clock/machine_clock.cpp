@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/base/locking.h"
 #include "platform/machine/machine.h"
 
 namespace kiv::clock::machine_clock {
@@ -37,7 +38,7 @@ class Mapping {
  public:
   std::int64_t* Value(bool create) {
     const kiv::machine::Settings* machine = &kiv::machine::Current();
-    std::lock_guard lock(mutex_);
+    kiv::MutexLock lock(mutex_);
     if (machine != machine_) {
       value_ = nullptr;
       machine_ = machine;
@@ -51,7 +52,7 @@ class Mapping {
   }
 
  private:
-  void Map(bool create) {
+  void Map(bool create) KIV_REQUIRES(mutex_) {
     if (create && kiv::machine::RunDir().empty()) return;
     const int fd = ::open(ClockFile(*machine_).c_str(), (create ? O_RDWR | O_CREAT : O_RDWR) | O_CLOEXEC, 0600);
     if (fd < 0) return;
@@ -63,10 +64,10 @@ class Mapping {
     }
     ::close(fd);
   }
-  std::mutex mutex_;
-  const kiv::machine::Settings* machine_ = nullptr;  // guarded by mutex_
-  std::int64_t* value_ = nullptr;                     // guarded by mutex_; the memory is shared
-  std::int64_t nextLookNs_ = 0;                       // guarded by mutex_
+  kiv::Mutex mutex_;
+  const kiv::machine::Settings* machine_ KIV_GUARDED_BY(mutex_) = nullptr;
+  std::int64_t* value_ KIV_GUARDED_BY(mutex_) = nullptr;  // the memory is shared with the machine
+  std::int64_t nextLookNs_ KIV_GUARDED_BY(mutex_) = 0;
 };
 
 Mapping& TheMapping() {

@@ -56,7 +56,7 @@ int TextHeight(const std::u16string& text, int width) {
   return height;
 }
 
-dialogs::DialogTemplate LayOut(const msgbox::Box& box) {
+dialogs::DialogTemplate LayOut(const kiv::windows::MessageBoxRequest& box) {
   const int width = kScreenWidth - 2 * kMargin;
   const int inner = width - 2 * kMargin;
   const int textHeight = std::min(TextHeight(box.text, inner), kScreenHeight - 4 * kMargin - kLine - kButtonHeight);
@@ -85,7 +85,7 @@ dialogs::DialogTemplate LayOut(const msgbox::Box& box) {
   return t;
 }
 
-bool Answers(const msgbox::Box& box, int id) { return std::find(box.buttons.begin(), box.buttons.end(), id) != box.buttons.end(); }
+bool Answers(const kiv::windows::MessageBoxRequest& box, int id) { return std::find(box.buttons.begin(), box.buttons.end(), id) != box.buttons.end(); }
 
 win::HWND OwnOwner(win::HWND owner) {
   win::DWORD pid = 0;
@@ -94,7 +94,7 @@ win::HWND OwnOwner(win::HWND owner) {
 
 }  // namespace
 
-int ShowMessageBoxWindow(const msgbox::Box& box) {
+int ShowMessageBoxWindow(const kiv::windows::MessageBoxRequest& box) {
   const win::HWND owner = OwnOwner(box.owner);
   auto attach = [&box](win::HWND hwnd) {
     windows::SetProc(hwnd, [&box](win::HWND h, win::UINT m, win::WPARAM wp, win::LPARAM lp) -> win::LRESULT {
@@ -124,6 +124,6 @@ int ShowMessageBoxWindow(const msgbox::Box& box) {
   return Answers(box, win::IDNO) ? win::IDNO : box.defaultButton;
 }
 
-void UseMessageBoxWindows(bool on) { msgbox::SetPresenter(on ? msgbox::Presenter(ShowMessageBoxWindow) : nullptr); }
+void UseMessageBoxWindows(bool on) { kiv::windows::SetMessageBoxPresenter(on ? kiv::windows::MessageBoxPresenter(ShowMessageBoxWindow) : nullptr); }
 
 }  // namespace kiv::controls

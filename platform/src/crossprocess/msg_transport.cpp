@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -20,12 +19,13 @@
 #include "base/unix_socket.h"
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
+#include "platform/base/locking.h"
 #include "platform/base/unique_fd.h"
 #include "platform/machine/machine.h"
-#include "crossprocess/window_registry.h"
+#include "wintable/window_registry.h"
 #include "wintable/window_table.h"
 
-namespace kiv::transport {
+namespace kiv::crossprocess {
 namespace {
 
 using win::DWORD;
@@ -145,28 +145,24 @@ Parse nextFrame(std::vector<std::uint8_t>& in, Frame& out) {
 
 // ---- the receiving side ----
 //
-// A connection is read by whoever gets to it first: the listener thread, or the window thread
-// its last message went to, which polls it while it waits for messages. So a request to an
-// idle window wakes that window's thread straight away, while the listener still serves a
-// connection whose window thread is busy.
+// The listener gives each connection to the window thread its messages go to, which reads it
+// while it waits for messages: so a request to an idle window wakes that window's thread
+// straight away. The listener reads a connection whose window thread is busy, and one that
+// belongs to no thread. Which of the two reads is settled under the thread's queue lock
+// (ThreadQueue::ListenerTakes), so one reads at a time.
 
-class ServerConn : public kiv::msgq::IncomingLink, public std::enable_shared_from_this<ServerConn> {
+class ServerConn : public kiv::messages::IncomingLink, public std::enable_shared_from_this<ServerConn> {
  public:
   explicit ServerConn(UniqueFd fd) : fd_(std::move(fd)) {}
 
   int fd() const override { return fd_.get(); }
   bool closed() const override { return closed_.load(); }
 
-  // Reads and hands on every complete request. One thread reads at a time: a call that finds
-  // another at work only counts itself, and that one reads once more for it, so bytes that came
-  // meanwhile are never left lying.
-  void Serve() override {
-    if (serveCalls_.fetch_add(1) != 0) return;
-    for (;;) {
-      const int seen = serveCalls_.load();
-      if (!closed() && !readAndHandle()) Close();
-      if (serveCalls_.fetch_sub(seen) == seen) return;
-    }
+  // Reads and hands on every complete request; the queue of the window the last one went to.
+  std::shared_ptr<kiv::messages::ThreadQueue> Serve() override {
+    std::shared_ptr<kiv::messages::ThreadQueue> target;
+    if (!closed() && !readAndHandle(target)) Close();
+    return target;
   }
 
   // A peer that does not take its replies loses the connection.
@@ -177,51 +173,32 @@ class ServerConn : public kiv::msgq::IncomingLink, public std::enable_shared_fro
   // False when the peer did not take the frame; the caller closes the connection, never under
   // a queue's lock (closing takes it).
   bool WriteFrame(const std::vector<std::uint8_t>& frame) {
-    std::lock_guard guard(writeLock_);
+    kiv::MutexLock guard(writeLock_);
     return writeAll(fd_.get(), frame);
   }
 
+  // The thread that holds it drops it from its links at its next wait; the listener on the
+  // wake-up the shutdown gives it.
   void Close() {
     if (closed_.exchange(true)) return;
     ::shutdown(fd_.get(), SHUT_RDWR);
-    if (auto q = hint()) q->RemoveLink(this);
-  }
-
-  std::shared_ptr<kiv::msgq::ThreadQueue> hint() {
-    std::lock_guard guard(hintLock_);
-    return hint_.lock();
   }
 
  private:
-  bool readAndHandle();
-  bool handlePost(kiv::bytes::Reader& r);
-  bool handleSend(kiv::bytes::Reader& r);
-
-  // The window thread that gets this connection's messages now polls it too.
-  void HintTo(const std::shared_ptr<kiv::msgq::ThreadQueue>& q) {
-    std::shared_ptr<kiv::msgq::ThreadQueue> previous;
-    {
-      std::lock_guard guard(hintLock_);
-      previous = hint_.lock();
-      if (previous == q) return;
-      hint_ = q;
-    }
-    if (previous) previous->RemoveLink(this);
-    q->AddLink(shared_from_this());
-  }
+  using Target = std::shared_ptr<kiv::messages::ThreadQueue>;
+  bool readAndHandle(Target& target);
+  bool handlePost(kiv::bytes::Reader& r, Target& target);
+  bool handleSend(kiv::bytes::Reader& r, Target& target);
 
   UniqueFd fd_;
-  std::atomic<bool> closed_{false};
-  std::atomic<int> serveCalls_{0};  // Serve() calls not yet answered by a read
-  std::vector<std::uint8_t> in_;    // only the one reading thread touches it
-  std::mutex writeLock_;          // replies come from window threads and the listener
-  std::mutex hintLock_;
-  std::weak_ptr<kiv::msgq::ThreadQueue> hint_;
+  std::atomic<bool> closed_{false};  // set once, by any thread
+  std::vector<std::uint8_t> in_;     // only the one reader touches it
+  kiv::Mutex writeLock_;             // replies come from window threads and the listener
 };
 
 // False when the connection must close (end of stream, or a malformed request, so that its
 // sender fails at once).
-bool ServerConn::readAndHandle() {
+bool ServerConn::readAndHandle(Target& target) {
   bool open = readAvailable(fd_.get(), in_);
   Frame frame;
   for (;;) {
@@ -229,13 +206,13 @@ bool ServerConn::readAndHandle() {
     if (p == Parse::Bad) return false;
     if (p == Parse::NeedMore) break;
     kiv::bytes::Reader r(frame.body.data(), frame.body.size());
-    bool handled = frame.type == kPost ? handlePost(r) : frame.type == kSend && handleSend(r);
+    bool handled = frame.type == kPost ? handlePost(r, target) : frame.type == kSend && handleSend(r, target);
     if (!handled) return false;
   }
   return open;
 }
 
-bool ServerConn::handlePost(kiv::bytes::Reader& r) {
+bool ServerConn::handlePost(kiv::bytes::Reader& r, Target& target) {
   std::uint32_t id = 0;
   Carried m = readCarried(r, &id);
   win::MSG msg{m.hwnd, m.message, m.wParam, m.lParam, win::GetTickCount(), {}};
@@ -247,7 +224,7 @@ bool ServerConn::handlePost(kiv::bytes::Reader& r) {
     auto q = w->queue.lock();
     bool taken = false;
     if (q && q->Post(msg, [&] { taken = WriteFrame(replyFrame(id, 0, 0)); })) {
-      if (taken) HintTo(q);
+      if (taken) target = q;
       return taken;  // a sender that takes no acknowledgement loses the connection
     }
   }
@@ -255,8 +232,8 @@ bool ServerConn::handlePost(kiv::bytes::Reader& r) {
   return true;
 }
 
-bool ServerConn::handleSend(kiv::bytes::Reader& r) {
-  auto sent = std::make_shared<kiv::msgq::SentMessage>();
+bool ServerConn::handleSend(kiv::bytes::Reader& r, Target& target) {
+  auto sent = std::make_shared<kiv::messages::SentMessage>();
   std::uint32_t id = 0;
   Carried m = readCarried(r, &id);
   sent->hwnd = m.hwnd;
@@ -265,7 +242,7 @@ bool ServerConn::handleSend(kiv::bytes::Reader& r) {
   sent->lParam = m.lParam;
   std::uint32_t flags = r.U32();
   if (r.U32() != 0) {
-    kiv::msgq::CopyData data;
+    kiv::messages::CopyData data;
     data.value = r.U32();
     std::uint32_t length = r.U32();
     if (length > kMaxCopyDataBytes || !r.Raw(length, data.bytes)) return false;
@@ -290,16 +267,35 @@ bool ServerConn::handleSend(kiv::bytes::Reader& r) {
   } else if (!q->Send(sent)) {
     sent->complete(0, win::ERROR_INVALID_WINDOW_HANDLE);
   } else {
-    HintTo(q);
+    target = q;
   }
   return true;
 }
 
 // Serves the listening socket until `stop` becomes readable; `ep` watches both already.
+// A connection and the window thread it was given to (none yet, or that thread has ended).
+struct Served {
+  std::shared_ptr<ServerConn> conn;
+  std::weak_ptr<kiv::messages::ThreadQueue> thread;
+};
+
+// The listener's read of a connection: unless the thread it was given to reads it, and then
+// gives it to the thread its last message went to.
+void serve(Served& s) {
+  const std::shared_ptr<kiv::messages::ThreadQueue> holder = s.thread.lock();
+  if (holder && !holder->ListenerTakes(s.conn.get())) return;
+  const std::shared_ptr<kiv::messages::ThreadQueue> target = s.conn->Serve();
+  if (holder) holder->ListenerDone(s.conn.get());
+  if (!target || target == holder || s.conn->closed()) return;
+  if (holder && !holder->RemoveLink(s.conn.get())) return;  // its thread reads it again now
+  target->AddLink(s.conn);
+  s.thread = target;
+}
+
 void listenLoop(UniqueFd listener, UniqueFd stop, UniqueFd ep) {
   const int listenFd = listener.get();
   const int stopFd = stop.get();
-  std::unordered_map<int, std::shared_ptr<ServerConn>> conns;
+  std::unordered_map<int, Served> conns;
   epoll_event events[64];
   for (;;) {
     int n = ::epoll_wait(ep.get(), events, 64, -1);
@@ -321,21 +317,15 @@ void listenLoop(UniqueFd listener, UniqueFd stop, UniqueFd ep) {
           // Edge-triggered: new bytes wake the listener once, whoever reads them.
           cev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
           cev.data.fd = c;
-          if (::epoll_ctl(ep.get(), EPOLL_CTL_ADD, c, &cev) == 0) {
-            conns.emplace(c, conn);
-            conn->Serve();  // bytes may have come before it was watched
-          }
+          if (::epoll_ctl(ep.get(), EPOLL_CTL_ADD, c, &cev) == 0)
+            serve(conns.emplace(c, Served{conn, {}}).first->second);  // bytes may have come before it was watched
         }
         continue;
       }
       auto it = conns.find(fd);
       if (it == conns.end()) continue;
-      auto conn = it->second;
-      // The window thread it serves waits on it: that thread reads it, with no hand-over.
-      auto q = conn->hint();
-      if (!conn->closed() && q && q->LeaveLinkToWaiter()) continue;
-      conn->Serve();
-      if (conn->closed()) {
+      serve(it->second);
+      if (it->second.conn->closed()) {
         ::epoll_ctl(ep.get(), EPOLL_CTL_DEL, fd, nullptr);
         conns.erase(it);  // the descriptor closes when the last pending reply lets go of it
       }
@@ -345,7 +335,7 @@ void listenLoop(UniqueFd listener, UniqueFd stop, UniqueFd ep) {
 
 // ---- the sending side ----
 
-class ClientConn : public kiv::msgq::ReplySource {
+class ClientConn : public kiv::messages::ReplySource {
  public:
   explicit ClientConn(UniqueFd fd) : fd_(std::move(fd)) {}
 
@@ -355,7 +345,7 @@ class ClientConn : public kiv::msgq::ReplySource {
   std::uint32_t NextId() { return nextId_++; }
   // Replies are read only by this connection's thread, so a request written before its reply
   // is awaited cannot be answered unseen.
-  void Await(std::uint32_t id, std::shared_ptr<kiv::msgq::ReplyWait> reply) { pending_[id] = std::move(reply); }
+  void Await(std::uint32_t id, std::shared_ptr<kiv::messages::ReplyWait> reply) { pending_[id] = std::move(reply); }
   void Forget(std::uint32_t id) { pending_.erase(id); }
 
   bool Write(const std::vector<std::uint8_t>& frame) {
@@ -391,8 +381,9 @@ class ClientConn : public kiv::msgq::ReplySource {
     }
   }
 
-  static void complete(kiv::msgq::ReplyWait& reply, win::LRESULT result, DWORD error) {
-    auto& q = kiv::msgq::Current();
+  // On the thread that made the request, whose queue Post or Send made first.
+  static void complete(kiv::messages::ReplyWait& reply, win::LRESULT result, DWORD error) {
+    kiv::messages::ThreadQueue& q = *kiv::messages::CurrentQueueIfAny();
     kiv::MutexLock guard(q.mutex);
     if (reply.abandoned) return;
     reply.done = true;
@@ -411,7 +402,7 @@ class ClientConn : public kiv::msgq::ReplySource {
   UniqueFd fd_;
   std::vector<std::uint8_t> in_;
   std::uint32_t nextId_ = 1;
-  std::unordered_map<std::uint32_t, std::shared_ptr<kiv::msgq::ReplyWait>> pending_;
+  std::unordered_map<std::uint32_t, std::shared_ptr<kiv::messages::ReplyWait>> pending_;
   bool broken_ = false;
 };
 
@@ -420,7 +411,7 @@ UniqueFd connectTo(win::UINT slot) {
   if (!fd) return fd;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  std::string path = kiv::winreg::SocketAddress(slot);
+  std::string path = kiv::wintable::SocketAddress(slot);
   if (path.size() >= sizeof addr.sun_path) return UniqueFd();
   path.copy(addr.sun_path, path.size());
   const auto guardUntil = std::chrono::steady_clock::now() + kIoGuard;
@@ -464,9 +455,9 @@ std::shared_ptr<ClientConn> connectionFor(win::UINT slot, bool fresh) {
 // another in the same slot).
 std::shared_ptr<ClientConn> request(std::uint32_t type, const Carried& m,
                                     const std::function<void(kiv::bytes::Writer&)>& more,
-                                    const std::shared_ptr<kiv::msgq::ReplyWait>& reply, std::uint32_t* id) {
+                                    const std::shared_ptr<kiv::messages::ReplyWait>& reply, std::uint32_t* id) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    auto conn = connectionFor(kiv::winreg::SlotOf(m.hwnd), attempt > 0);
+    auto conn = connectionFor(kiv::wintable::SlotOf(m.hwnd), attempt > 0);
     if (!conn) return nullptr;
     *id = conn->NextId();
     std::vector<std::uint8_t> body;
@@ -490,15 +481,18 @@ std::shared_ptr<ClientConn> request(std::uint32_t type, const Carried& m,
 }  // namespace
 
 bool StartListener(int listenFd) {
-  static std::mutex lock;
-  static int stopCurrent = -1;  // kept for the life of the process, as the listener is
-  std::lock_guard guard(lock);
+  struct Current {
+    kiv::Mutex lock;
+    int stop KIV_GUARDED_BY(lock) = -1;  // what ends the running listener; kept for the life of the process, as it is
+  };
+  static Current* current = new Current;
+  kiv::MutexLock guard(current->lock);
   UniqueFd listener(listenFd);
-  if (stopCurrent >= 0) {
+  if (current->stop >= 0) {
     const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(stopCurrent, &one, sizeof one);
-    ::close(stopCurrent);
-    stopCurrent = -1;
+    [[maybe_unused]] ssize_t n = ::write(current->stop, &one, sizeof one);
+    ::close(current->stop);
+    current->stop = -1;
   }
   // Every descriptor the listener needs is made here, before it runs: a thread that starts late
   // may find the process out of descriptors, and a listener that cannot watch is never reached.
@@ -514,12 +508,18 @@ bool StartListener(int listenFd) {
   UniqueFd stopCopy(::fcntl(stop.get(), F_DUPFD_CLOEXEC, 0));
   if (!stopCopy) return false;
   std::thread(listenLoop, std::move(listener), std::move(stop), std::move(ep)).detach();
-  stopCurrent = stopCopy.release();
+  current->stop = stopCopy.release();
   return true;
 }
 
+// The window table starts the listener when this process claims its slot.
+[[maybe_unused]] const bool g_listenerInstalled = (kiv::wintable::SetListenerStart(&StartListener), true);
+
 DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-  auto reply = std::make_shared<kiv::msgq::ReplyWait>();
+  // The acknowledgement is awaited under the sender's queue lock, as a send's reply.
+  kiv::messages::ThreadQueue* own = kiv::messages::CurrentQueue();
+  if (own == nullptr) return win::GetLastError();
+  auto reply = std::make_shared<kiv::messages::ReplyWait>();
   std::uint32_t id = 0;
   auto conn = request(kPost, {hwnd, message, wParam, lParam}, {}, reply, &id);
   if (!conn) return win::ERROR_INVALID_WINDOW_HANDLE;
@@ -527,7 +527,7 @@ DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lP
   const auto guardUntil = std::chrono::steady_clock::now() + kPostAckGuard;
   for (;;) {
     {
-      kiv::MutexLock guard(kiv::msgq::Current().mutex);
+      kiv::MutexLock guard(own->mutex);
       if (reply->done) break;
     }
     int left = hostMsLeft(guardUntil);
@@ -543,9 +543,11 @@ DWORD Post(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lP
 }
 
 SendOutcome Send(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
-                 const kiv::msgq::CopyData* copyData, win::UINT flags, std::uint64_t deadline) {
+                 const kiv::messages::CopyData* copyData, win::UINT flags, std::uint64_t deadline) {
   if (copyData && copyData->bytes.size() > kMaxCopyDataBytes) return {false, 0, win::ERROR_INVALID_PARAMETER};
-  auto reply = std::make_shared<kiv::msgq::ReplyWait>();
+  kiv::messages::ThreadQueue* own = kiv::messages::CurrentQueue();
+  if (own == nullptr) return {false, 0, win::GetLastError()};
+  auto reply = std::make_shared<kiv::messages::ReplyWait>();
   std::uint32_t id = 0;
   auto conn = request(
       kSend, {hwnd, message, wParam, lParam},
@@ -560,11 +562,11 @@ SendOutcome Send(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPA
       },
       reply, &id);
   if (!conn) return {false, 0, win::ERROR_INVALID_WINDOW_HANDLE};
-  bool answered = kiv::msgq::Current().WaitForReply(*reply, deadline, flags, conn.get());
+  bool answered = own->WaitForReply(*reply, deadline, flags, conn.get());
   conn->Forget(id);
   if (!answered) return {false, 0, win::ERROR_TIMEOUT};
   if (reply->error) return {false, 0, reply->error};
   return {true, reply->result, 0};
 }
 
-}  // namespace kiv::transport
+}  // namespace kiv::crossprocess

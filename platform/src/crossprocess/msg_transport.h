@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "platform/base/types.h"
-#include "queue/thread_queue.h"
+#include "messages/thread_queue.h"
 
-namespace kiv::transport {
+namespace kiv::crossprocess {
 
 // Takes the listening socket and serves it on a thread of its own until the process ends or
 // the next StartListener, which ends the previous listener (its machine was left). False, with
@@ -28,9 +28,9 @@ struct SendOutcome {
   win::DWORD error = 0;
 };
 SendOutcome Send(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
-                 const kiv::msgq::CopyData* copyData, win::UINT flags, std::uint64_t deadline);
+                 const kiv::messages::CopyData* copyData, win::UINT flags, std::uint64_t deadline);
 
 // The largest WM_COPYDATA payload that crosses processes.
 inline constexpr std::uint32_t kMaxCopyDataBytes = 1024 * 1024;
 
-}  // namespace kiv::transport
+}  // namespace kiv::crossprocess

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "machine/machine_internal.h"
+#include "platform/base/locking.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/text/text.h"
 
@@ -133,11 +134,12 @@ fs::path DefaultRoot() {
 }
 
 struct State {
-  std::mutex mutex;
-  // Set under the mutex; read without it (settings are never freed).
+  kiv::Mutex mutex;
+  // Set under the mutex, together with `all`; read without it, as every path function asks for
+  // it (settings are never freed).
   std::atomic<Settings*> current{nullptr};
   // Replaced settings stay alive: callers may still hold references from Current().
-  std::vector<std::unique_ptr<Settings>> all;
+  std::vector<std::unique_ptr<Settings>> all KIV_GUARDED_BY(mutex);
 };
 
 State& state() {
@@ -150,7 +152,7 @@ State& state() {
 const Settings& Current() {
   State& s = state();
   if (const Settings* current = s.current.load(std::memory_order_acquire)) return *current;
-  std::lock_guard lock(s.mutex);
+  kiv::MutexLock lock(s.mutex);
   if (s.current.load(std::memory_order_relaxed) == nullptr) {
     s.all.push_back(Load(DefaultRoot()));
     const char* device = std::getenv(kDeviceRootVariable);
@@ -168,7 +170,7 @@ const Settings& Current() {
 void Use(const std::filesystem::path& root) {
   {
     State& s = state();
-    std::lock_guard lock(s.mutex);
+    kiv::MutexLock lock(s.mutex);
     s.all.push_back(Load(root));
     s.current.store(s.all.back().get(), std::memory_order_release);
   }

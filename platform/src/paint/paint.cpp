@@ -19,7 +19,7 @@
 #include "platform/windows/windows.h"
 #include "platform/machine/machine.h"
 #include "platform/drawing/bmp.h"
-#include "crossprocess/window_registry.h"
+#include "wintable/window_registry.h"
 
 namespace kiv::paint {
 namespace {
@@ -216,7 +216,7 @@ std::optional<bmp::Image> ForeignPicture(win::HWND hwnd) {
   const std::filesystem::path file = PrintFile(asker, request);
   if (file.empty()) return std::nullopt;
   win::DWORD done = 0;
-  const bool answered = win::SendMessageTimeout(hwnd, windows::kPrintFromAnotherProcess, asker, request, win::SMTO_ABORTIFHUNG,
+  const bool answered = win::SendMessageTimeout(hwnd, messages::kPrintFromAnotherProcess, asker, request, win::SMTO_ABORTIFHUNG,
                                                 windows::kShowFromAnotherProcessTimeoutMs, &done) != 0;
   std::ifstream in(file, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -274,7 +274,7 @@ std::optional<bmp::Image> PrintWindow(win::HWND hwnd) {
 }
 
 void PaintMachineScreen(Canvas& canvas, const win::RECT& area) {
-  const std::vector<winreg::TopLevel> all = winreg::AllTopLevel();
+  const std::vector<wintable::TopLevel> all = wintable::AllTopLevel();
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
     if ((it->style & win::WS_VISIBLE) == 0 && !OwnWindow(it->hwnd)) continue;
     win::RECT r;

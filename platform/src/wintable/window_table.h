@@ -11,15 +11,14 @@
 #include "platform/base/lasterror.h"
 #include "platform/base/locking.h"
 #include "platform/base/types.h"
-#include "platform/windows/window_proc.h"
+#include "platform/wintable/window_proc.h"
 
-namespace kiv::msgq {
+namespace kiv::messages {
 class ThreadQueue;
 }
 
 namespace kiv::wintable {
 
-using WindowProc = kiv::windows::WindowProc;
 
 // The table's lock.
 extern kiv::Mutex g_lock;
@@ -33,7 +32,7 @@ struct Window {
   win::DWORD tid = 0;
   win::HWND parent = 0;  // child windows (WS_CHILD) only
   win::HWND owner = 0;   // top-level windows created with a parent
-  std::weak_ptr<kiv::msgq::ThreadQueue> queue;
+  std::weak_ptr<kiv::messages::ThreadQueue> queue;
   std::u16string className;
   // Under the table's lock:
   win::DWORD style KIV_GUARDED_BY(g_lock) = 0;

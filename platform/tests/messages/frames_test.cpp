@@ -7,7 +7,7 @@
 #include "msg_test_support.h"
 #include "platform/base/lasterror.h"
 #include "platform/drawing/canvas.h"
-#include "platform/windows/input_idle.h"
+#include "platform/messages/input_idle.h"
 #include "platform/paint/paint.h"
 
 namespace {

@@ -252,8 +252,8 @@ TEST_F(Geometry, HotKeysBelongToOneClaimant) {
   EXPECT_TRUE(RegisterHotKey(b, 1, MOD_SHIFT, 0x70));  // other modifiers: another key
   EXPECT_TRUE(RegisterHotKey(a, 1, 0, 0x71));          // same id again replaces the first claim
 
-  EXPECT_FALSE(kiv::hotkeys::Find(0, 0x70).has_value());
-  auto claim = kiv::hotkeys::Find(MOD_KEYUP, 0x71);
+  EXPECT_FALSE(kiv::windows::FindHotKey(0, 0x70).has_value());
+  auto claim = kiv::windows::FindHotKey(MOD_KEYUP, 0x71);
   ASSERT_TRUE(claim.has_value());
   EXPECT_EQ(claim->hwnd, a);
 

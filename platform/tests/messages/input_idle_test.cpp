@@ -1,4 +1,4 @@
-#include "platform/windows/input_idle.h"
+#include "platform/messages/input_idle.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,14 @@ class InputIdle : public kivtest::MachineTest {};
 
 TEST_F(InputIdle, ParentSeesTheChildsFirstIdleOrItsEnd) {
   Child late({"idle-after", "300"});
-  EXPECT_EQ(kiv::inputidle::WaitForInputIdle(late.pid(), 20), WAIT_TIMEOUT);
-  EXPECT_EQ(kiv::inputidle::WaitForInputIdle(late.pid(), 10000), WAIT_OBJECT_0);
-  EXPECT_EQ(kiv::inputidle::WaitForInputIdle(late.pid(), 0), WAIT_OBJECT_0) << "idle once is idle";
+  EXPECT_EQ(kiv::messages::WaitForInputIdle(late.pid(), 20), WAIT_TIMEOUT);
+  EXPECT_EQ(kiv::messages::WaitForInputIdle(late.pid(), 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(kiv::messages::WaitForInputIdle(late.pid(), 0), WAIT_OBJECT_0) << "idle once is idle";
   PostMessage(FindWindow(u"KivIdle", nullptr), WM_CLOSE, 0, 0);
   EXPECT_EQ(late.Wait(), 0);
 
   Child never({"exit"});
-  EXPECT_EQ(kiv::inputidle::WaitForInputIdle(never.pid(), 10000), WAIT_FAILED) << "ended without a message loop";
+  EXPECT_EQ(kiv::messages::WaitForInputIdle(never.pid(), 10000), WAIT_FAILED) << "ended without a message loop";
   EXPECT_EQ(never.Wait(), 0);
 }
 

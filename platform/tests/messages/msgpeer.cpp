@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include "platform/named/events.h"
@@ -242,6 +243,28 @@ int twoThreads() {
   return runLoop();
 }
 
+// counter: window "Counter", which takes posts of WM_USER + 10 numbered from 0 and is busy for a
+// moment after every eighth (so the listener reads the connection meanwhile, and the window's
+// thread again while it waits); a send of WM_USER + 11 answers how many came in their order, or
+// -1 once one came out of it. Ends on WM_CLOSE.
+int counter() {
+  kiv::windows::WindowOptions options;
+  options.title = u"Counter";
+  options.proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    static LRESULT inOrder = 0;
+    if (m == WM_USER + 10) {
+      inOrder = inOrder >= 0 && w == static_cast<WPARAM>(inOrder) ? inOrder + 1 : -1;
+      if (w % 8 == 7) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return 0;
+    }
+    if (m == WM_USER + 11) return inOrder;
+    if (m == WM_CLOSE) PostQuitMessage(0);
+    return DefWindowProc(h, m, w, l);
+  };
+  if (!kiv::windows::Create(options)) return 2;
+  return runLoop();
+}
+
 int run(int argc, char** argv) {
   if (argc < 2) return 100;
   std::string role = argv[1];
@@ -253,6 +276,7 @@ int run(int argc, char** argv) {
   if (role == "mapping" && argc == 3) return bumpMapping(argv[2]);
   if (role == "idle-after" && argc == 3) return idleAfter(argv[2]);
   if (role == "two-threads") return twoThreads();
+  if (role == "counter") return counter();
   if (role == "framed" && argc == 4) return framed(argv[2], argv[3]);
   if (role == "device-path" && argc == 3) return devicePath(argv[2]);
   if (role == "exit") return 0;

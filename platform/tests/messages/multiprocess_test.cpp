@@ -4,7 +4,7 @@
 #include "msg_test_support.h"
 #include "platform/named/events.h"
 #include "platform/base/handles.h"
-#include "platform/windows/input_idle.h"
+#include "platform/messages/input_idle.h"
 #include "platform/base/lasterror.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/registered_messages.h"
@@ -55,7 +55,7 @@ TEST_F(MultiProcess, SingleInstanceIsFoundAskedToldAndClosedWithItsCode) {
   EXPECT_EQ(FindWindow(nullptr, u"Kiv Peer"), 0u);
 
   Child third({"single", "Kiv Peer"});
-  ASSERT_EQ(kiv::inputidle::WaitForInputIdle(third.pid(), 10000), WAIT_OBJECT_0)
+  ASSERT_EQ(kiv::messages::WaitForInputIdle(third.pid(), 10000), WAIT_OBJECT_0)
       << "the mutex went with the first instance";
   PostMessage(FindWindow(nullptr, u"Kiv Peer"), WM_CLOSE, 0, 0);
   EXPECT_EQ(third.Wait(), 0);
@@ -77,13 +77,13 @@ TEST_F(MultiProcess, ShowWindowShowsAndHidesAnotherProgramsWindow) {
 
 TEST_F(MultiProcess, ProgramThatTookTheSlotOfAnEndedOneIsAnsweredAtOnce) {
   Child before({"single", "Before"});
-  ASSERT_EQ(kiv::inputidle::WaitForInputIdle(before.pid(), 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(kiv::messages::WaitForInputIdle(before.pid(), 10000), WAIT_OBJECT_0);
   HWND first = FindWindow(nullptr, u"Before");
   ASSERT_TRUE(PostMessage(first, WM_CLOSE, 0, 0));  // leaves this thread a connection to its slot
   ASSERT_EQ(before.Wait(), 0);
 
   Child after({"single", "After"});
-  ASSERT_EQ(kiv::inputidle::WaitForInputIdle(after.pid(), 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(kiv::messages::WaitForInputIdle(after.pid(), 10000), WAIT_OBJECT_0);
   HWND second = FindWindow(nullptr, u"After");
   ASSERT_EQ(second >> 20, first >> 20) << "the freed slot (a handle's top bits) is taken again";
   EXPECT_EQ(SendMessage(second, RegisterWindowMessage(u"KIV_TEST_QUERY"), 4, 0), 47)
@@ -105,7 +105,7 @@ TEST_F(MultiProcess, TwoProgramsSendingToEachOtherAtOnceDoNotDeadlock) {
 
 TEST_F(MultiProcess, WindowOfKilledProgramIsNeverFound) {
   Child victim({"single", "Doomed"});
-  ASSERT_EQ(kiv::inputidle::WaitForInputIdle(victim.pid(), 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(kiv::messages::WaitForInputIdle(victim.pid(), 10000), WAIT_OBJECT_0);
   HWND hwnd = FindWindow(nullptr, u"Doomed");
   ASSERT_NE(hwnd, 0u);
   victim.Kill9();
@@ -120,7 +120,7 @@ TEST_F(MultiProcess, WindowOfKilledProgramIsNeverFound) {
   EXPECT_EQ(victim.Wait(), 1) << "the code of a killed process";
 
   Child successor({"single", "Doomed"});
-  ASSERT_EQ(kiv::inputidle::WaitForInputIdle(successor.pid(), 10000), WAIT_OBJECT_0)
+  ASSERT_EQ(kiv::messages::WaitForInputIdle(successor.pid(), 10000), WAIT_OBJECT_0)
       << "the killed program's mutex did not outlive it";
   HWND again = FindWindow(nullptr, u"Doomed");
   EXPECT_NE(again, 0u);
@@ -140,9 +140,29 @@ TEST_F(MultiProcess, BusyWindowThreadDoesNotHoldUpItsNeighbours) {
   EXPECT_EQ(answer, 7u);
 }
 
+// The connection's messages are read now by the window's thread (while it waits), now by the
+// listener (while the thread is busy): none is lost, doubled or taken out of its order, also
+// with sends on the same connection between them (which the thread handles before its posts).
+TEST_F(MultiProcess, PostsReadNowByTheWindowThreadNowByTheListenerKeepTheirOrder) {
+  Child peer({"counter"});
+  ASSERT_TRUE(kivtest::WaitFor([] { return FindWindow(nullptr, u"Counter") != 0; }));
+  const HWND target = FindWindow(nullptr, u"Counter");
+  const auto inOrder = [target] { return SendMessage(target, WM_USER + 11, 0, 0); };
+  constexpr WPARAM kPosts = 600;
+  for (WPARAM i = 0; i < kPosts; ++i) {
+    ASSERT_TRUE(PostMessage(target, WM_USER + 10, i, 0)) << i;
+    if (i % 100 == 99) {
+      EXPECT_GE(inOrder(), 0) << "out of order by post " << i;
+    }
+  }
+  EXPECT_TRUE(kivtest::WaitFor([&] { return inOrder() == static_cast<LRESULT>(kPosts); })) << inOrder();
+  PostMessage(target, WM_CLOSE, 0, 0);
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
 TEST_F(MultiProcess, OnlyIntegerMessagesAndCopyDataCrossProcesses) {
   Child peer({"single", "Strict"});
-  ASSERT_EQ(kiv::inputidle::WaitForInputIdle(peer.pid(), 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(kiv::messages::WaitForInputIdle(peer.pid(), 10000), WAIT_OBJECT_0);
   HWND hwnd = FindWindow(nullptr, u"Strict");
   char16_t buffer[32] = u"";
   kiv::messages::PointerParam target(buffer);
@@ -160,7 +180,7 @@ TEST_F(MultiProcess, OnlyIntegerMessagesAndCopyDataCrossProcesses) {
 
 TEST_F(MultiProcess, BroadcastReachesTopLevelWindowsOfEveryProgram) {
   Child a({"single", "Kiv Peer"});
-  ASSERT_EQ(kiv::inputidle::WaitForInputIdle(a.pid(), 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(kiv::messages::WaitForInputIdle(a.pid(), 10000), WAIT_OBJECT_0);
   int closes = 0;
   kiv::windows::WindowOptions own;
   own.title = u"Own";

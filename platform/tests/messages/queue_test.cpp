@@ -1,5 +1,7 @@
 // The message loop of one process: order, filters, quit, timers, sends between threads.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -7,12 +9,13 @@
 #include <latch>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "msg_test_support.h"
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
 #include "platform/windows/keys.h"
-#include "platform/windows/message_trace.h"
+#include "platform/messages/message_trace.h"
 #include "platform/windows/messages.h"
 #include "platform/process/thread.h"
 #include "platform/windows/timers.h"
@@ -346,6 +349,57 @@ TEST_F(Queue, BlockingSendDoesNotHandleSendsMeanwhile) {
   EXPECT_NE(SendMessageTimeout(worker.hwnd(), WM_USER, 0, 0, SMTO_NORMAL, 10000, &result), 0);
   EXPECT_TRUE(handledHere);
   EXPECT_EQ(result, 1u);
+}
+
+// Every descriptor of the process in use while it lives: the soft limit is lowered to a few above
+// what is open, and those few are taken.
+class DescriptorsUsedUp {
+ public:
+  DescriptorsUsedUp() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = 64;
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) taken_.push_back(fd);
+  }
+  ~DescriptorsUsedUp() {
+    for (const int fd : taken_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+  DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+};
+
+// A queue that could not wake its thread would take posts it never hands out (and a WM_QUIT that
+// never ends the wait): while it cannot be made the thread has none, and every call that needs it
+// fails; once descriptors are free again the next call makes it.
+TEST_F(Queue, AThreadWhoseQueueCannotBeMadeTakesNoPostsAndItsCallsFail) {
+  std::thread([] {
+    const DWORD self = GetCurrentThreadId();
+    MSG msg;
+    {
+      DescriptorsUsedUp none;
+      EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+      EXPECT_EQ(GetLastError(), ERROR_TOO_MANY_OPEN_FILES);
+      EXPECT_FALSE(PostThreadMessage(self, WM_USER, 1, 0)) << "no queue, so no post";
+      EXPECT_EQ(GetMessage(&msg, 0, 0, 0), -1);
+      EXPECT_EQ(SetTimer(0, 0, 10, nullptr), 0u);
+      kiv::windows::WindowOptions options;
+      options.className = u"KivTest";
+      EXPECT_EQ(kiv::windows::Create(options), 0u);
+      EXPECT_EQ(GetLastError(), ERROR_TOO_MANY_OPEN_FILES);
+    }
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) << "made now, and empty";
+    ASSERT_TRUE(PostThreadMessage(self, WM_USER, 2, 0));
+    PostQuitMessage(0);
+    ASSERT_EQ(GetMessage(&msg, 0, 0, 0), 1);
+    EXPECT_EQ(msg.wParam, 2u);
+    EXPECT_EQ(GetMessage(&msg, 0, 0, 0), 0);
+  }).join();
 }
 
 TEST_F(Queue, SendToWindowOfEndedThreadFails) {

@@ -7,7 +7,7 @@
 #include "output.h"
 #include "platform/clock/systemtime.h"
 #include "platform/codepage/format.h"
-#include "platform/text/locale.h"
+#include "platform/machine/locale.h"
 #include "qdcmn/qdcmn.h"
 
 namespace qdcmn {

@@ -81,7 +81,7 @@ std::optional<std::u16string> FileNameOf(const Request& r) {
 
 void Settings(Code code, Request& r) {
   Driver& d = D();
-  std::lock_guard request(d.requestLock);
+  kiv::MutexLock request(d.requestLock);
   switch (code) {
     case Code::ValidateOptions: {
       if (!r.Fits(lzr::kValidationBlock, 4)) return;
@@ -89,7 +89,7 @@ void Settings(Code code, Request& r) {
       d.refOptions = r.InAs<LzrOptions>(kOptions);
       d.workCustomise = r.InAs<LzrCustomise>(2 * kOptions);
       d.refCustomise = r.InAs<LzrCustomise>(2 * kOptions + kCustomise);
-      r.OutResult(ValidateWorkingPair());
+      r.OutResult(ValidateWorkingPair(d));
       r.PutIn(0, d.workOptions);
       r.PutIn(2 * kOptions, d.workCustomise);
       return;
@@ -101,7 +101,7 @@ void Settings(Code code, Request& r) {
     case Code::LoadSettings: {
       if (!r.Fits(kImage, 4)) return;
       auto image = r.InAs<LzrSettingsImage>(0);
-      r.OutResult(LoadSettings(image));
+      r.OutResult(LoadSettings(d, image));
       r.PutIn(0, image);
       return;
     }
@@ -119,7 +119,7 @@ void Settings(Code code, Request& r) {
         return;
       }
       LzrSettingsImage image{};
-      r.OutResult(LoadSettingsFrom(*name, image));
+      r.OutResult(LoadSettingsFrom(d, *name, image));
       r.PutIn(lzr::kFileNameField, image);
       return;
     }
@@ -141,7 +141,7 @@ void DecodeWidths(Request& r) {
   std::uint16_t length = 0;
   std::int32_t result;
   {
-    std::lock_guard guard(d.settingsLock);
+    kiv::MutexLock guard(d.settingsLock);
     result = Decode_Req(widths.data(), widths.data() + taken, data, &length, d.margins.noiseFilter,
                         d.margins.marginCount, d.margins.filterWidth);
   }
@@ -176,7 +176,7 @@ void Dispatch(std::uint32_t code32, std::uint8_t* in, std::uint32_t inSize, std:
       return;
     case Code::SetOptions: {
       if (!r.Fits(kOptions, 4)) return;
-      std::lock_guard guard(d.settingsLock);
+      kiv::MutexLock guard(d.settingsLock);
       d.options = r.InAs<LzrOptions>(0);
       r.OutResult(lzr::kOk);
       return;
@@ -251,7 +251,7 @@ void Dispatch(std::uint32_t code32, std::uint8_t* in, std::uint32_t inSize, std:
     case Code::SetCustomise: {
       if (!r.Fits(0, 4) || (inSize != 0 && in == nullptr)) return;
       const std::uint32_t n = std::min(inSize, kCustomise);
-      std::lock_guard guard(d.settingsLock);
+      kiv::MutexLock guard(d.settingsLock);
       if (n != 0) std::memcpy(&d.customise, in, n);  // an empty block may come without a buffer
       Decode_SetCustomise(in, n);
       r.OutResult(lzr::kOk);
@@ -259,7 +259,7 @@ void Dispatch(std::uint32_t code32, std::uint8_t* in, std::uint32_t inSize, std:
     }
     case Code::GetCustomise: {
       if (outSize != 0 && out == nullptr) return;
-      std::lock_guard guard(d.settingsLock);
+      kiv::MutexLock guard(d.settingsLock);
       if (outSize != 0) std::memcpy(out, &d.customise, std::min(outSize, kCustomise));
       return;
     }

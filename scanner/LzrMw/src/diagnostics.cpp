@@ -74,7 +74,7 @@ std::int32_t DumpLogs() {
   for (std::uint32_t i = 0; i < kDecoderLogEntries; ++i) {
     std::array<std::uint32_t, 4> entry{};
     {
-      std::lock_guard guard(d.settingsLock);
+      kiv::MutexLock guard(d.settingsLock);
       Decode_GetLogData(i, &entry[0], &entry[1], &entry[2], &entry[3]);
     }
     if (!out.Write(entry.data(), sizeof entry)) return lzr::kFileNotAvailable;
@@ -111,7 +111,7 @@ void ScanTestCapture(std::uint32_t scans, std::uint8_t* out) {
     std::int32_t code = 0;
     std::uint32_t decodeMs = 0;
     if (factor == 1 || factor == 2) {
-      std::lock_guard guard(d.settingsLock);
+      kiv::MutexLock guard(d.settingsLock);
       const std::uint64_t begin = kiv::clock::NowMs();
       const auto request = marginMarks != 0 ? &Decode_ReqHwMgnChk : &Decode_Req;
       code = request(widths.data(), widths.data() + count, data, &length, d.margins.noiseFilter,

@@ -3,8 +3,10 @@
 //
 // Who may touch what: the options record and every call into the decoder (whose state takes no
 // lock, and which reads the options through its kept pointer) are guarded by settingsLock; the
-// ring has its own lock; flags read across threads are atomic; the scanning thread alone owns
-// the scan buffer, the repeat record, the append buffer and its status.
+// settings requests' validation pairs by requestLock; the hand-over of a scan by scanLock; the
+// multi-step table by multiLock; the ring has its own lock. Each field names its lock. Flags
+// that no lock guards, read across threads one at a time, are atomic; the scanning thread alone
+// owns the scan buffer, the repeat record, the append buffer and its status.
 #pragma once
 
 #include <array>
@@ -18,10 +20,11 @@
 #include "lzrreading/read_ring.h"
 #include "lzrreading/settings_file.h"
 #include "lzrreading/trigger_keys.h"
+#include "platform/base/locking.h"
 #include "platform/base/types.h"
 #include "platform/devices/device.h"
-#include "scanner/lzr_driver.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_driver.h"
+#include "lzr/lzr_options.h"
 
 namespace kiv::lzrmw {
 
@@ -74,16 +77,18 @@ static_assert(sizeof(PluginCodeOption) == 32);
 
 struct Driver {
   // Settings.
-  std::mutex settingsLock;
-  LzrOptions options;
-  LzrCustomise customise;
-  std::array<PluginCodeOption, lzr::kPluginCodes> pluginCodes{};
-  lzr::PluginReturns pluginReturns{};
+  kiv::Mutex settingsLock;
+  LzrOptions options KIV_GUARDED_BY(settingsLock);
+  LzrCustomise customise KIV_GUARDED_BY(settingsLock);
+  std::array<PluginCodeOption, lzr::kPluginCodes> pluginCodes KIV_GUARDED_BY(settingsLock){};
+  lzr::PluginReturns pluginReturns KIV_GUARDED_BY(settingsLock){};
 
   // Settings requests (codes 51 to 64) and start-up: the validation pairs.
-  std::mutex requestLock;
-  LzrOptions workOptions, refOptions;
-  LzrCustomise workCustomise, refCustomise;
+  kiv::Mutex requestLock;
+  LzrOptions workOptions KIV_GUARDED_BY(requestLock);
+  LzrOptions refOptions KIV_GUARDED_BY(requestLock);
+  LzrCustomise workCustomise KIV_GUARDED_BY(requestLock);
+  LzrCustomise refCustomise KIV_GUARDED_BY(requestLock);
 
   // Registry values, read once at start-up.
   std::array<std::uint32_t, kLimitCount> limits{};
@@ -116,15 +121,16 @@ struct Driver {
   // stop or a close that follows at once finds the scan it has to end; the idle event (manual
   // reset) is set exactly while no scan is requested or running, so every stopper waiting on it
   // wakes when the beam is off. Held for the hand-over only, never across a scan.
-  std::mutex scanLock;
-  bool scanRequested = false;  // scanLock: started, not yet taken by the scanning thread
-  bool scanRunning = false;    // scanLock: the scanning thread is in a scan, the beam may be on
+  kiv::Mutex scanLock;
+  bool scanRequested KIV_GUARDED_BY(scanLock) = false;  // started, not yet taken by the scanning thread
+  bool scanRunning KIV_GUARDED_BY(scanLock) = false;    // the scanning thread is in a scan, the beam may be on
+  // Cleared by a start or at a scan's end; the scanning thread looks at it between steps.
+  bool stopRequest KIV_GUARDED_BY(scanLock) = false;
+  bool exitRequest KIV_GUARDED_BY(scanLock) = false;  // the driver goes: the scanning thread ends
 
   // Scan state.
   std::atomic<std::uint32_t> active{0};
   std::atomic<std::uint32_t> programScan{0};
-  std::atomic<std::uint32_t> stopRequest{0};  // set under scanLock; cleared by a start or at a scan's end
-  std::atomic<std::uint32_t> exitRequest{0};  // set under scanLock
   std::atomic<std::uint32_t> blinkOnRead{0};
   std::atomic<std::uint32_t> timeLimitMs{0};
   std::atomic<std::uint32_t> resume{0};
@@ -142,8 +148,8 @@ struct Driver {
   std::uint32_t blinkCount = 0;
   std::uint32_t noReadCount = 0;
 
-  std::mutex multiLock;  // a session's open empties the table beside the scanning thread
-  MultiReadTable multi;
+  kiv::Mutex multiLock;  // a session's open empties the table beside the scanning thread
+  MultiReadTable multi KIV_GUARDED_BY(multiLock);
 
   // On lines of its own: the caller that takes records does not take the scanning thread's
   // lines with them.

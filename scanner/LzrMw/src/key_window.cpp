@@ -1,5 +1,6 @@
 // The key-window thread: a hidden window of class "LaserScanner" that the session's trigger keys
 // are registered on, and that starts and stops scans on their presses.
+#include "lzrreading/key_window.h"
 #include "parts.h"
 #include "platform/clock/wait.h"
 #include "platform/named/events.h"
@@ -51,30 +52,11 @@ bool HotKeyEdge(std::uint32_t id, std::uint32_t lParam) {
 void KeyThreadMain(std::promise<bool>* windowMade) {
   // The terminal's driver waits here until the shell is up; on the host it always is.
   Driver& d = D();
-  win::WNDCLASS wc;
-  wc.lpfnWndProc = &KeyWindowProc;
-  wc.hInstance = d.instance;
-  wc.lpszClassName = kClassName;
-  const bool registered = win::RegisterClass(&wc) != 0;
-  const win::HWND hwnd =
-      registered ? win::CreateWindow(kClassName, u"LZR_KeyThread", 0, 0, 0, 0, 0, 0, 0, d.instance, nullptr) : 0;
-  d.keyWindow = hwnd;
-  d.keyThreadId = win::GetCurrentThreadId();
-  windowMade->set_value(hwnd != 0);
-  if (hwnd == 0) {
-    if (registered) win::UnregisterClass(kClassName, d.instance);
-    return;
-  }
-  win::MSG msg;
-  while (win::GetMessage(&msg, 0, 0, 0) > 0) {
-    win::TranslateMessage(&msg);
-    win::DispatchMessage(&msg);
-  }
-  // The driver goes: its trigger keys are free for whoever loads it next.
-  for (const TriggerKey& row : kTriggerKeyTable) win::UnregisterHotKey(hwnd, row.id);
-  d.keyWindow = 0;
-  if (win::IsWindow(hwnd)) win::DestroyWindow(hwnd);
-  win::UnregisterClass(kClassName, d.instance);
+  lzr::RunKeyWindow({kClassName, &KeyWindowProc, d.instance, &d.keyWindow, &d.keyThreadId,
+                     [](win::HWND hwnd) {
+                       for (const TriggerKey& row : kTriggerKeyTable) win::UnregisterHotKey(hwnd, row.id);
+                     }},
+                    windowMade);
 }
 
 }  // namespace kiv::lzrmw

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "scanner/lzr_driver.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_driver.h"
+#include "lzr/lzr_options.h"
 
 namespace kiv::lzrmw {
 

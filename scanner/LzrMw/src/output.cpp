@@ -53,7 +53,7 @@ void AimAtSymbol(Driver& d) {
   const std::uint32_t* start = nullptr;
   const std::uint32_t* end = nullptr;
   {
-    std::lock_guard guard(d.settingsLock);
+    kiv::MutexLock guard(d.settingsLock);
     Decode_GetAddress(&start, &end);
   }
   const std::uint32_t a = SumBefore(d.scan, start);
@@ -88,7 +88,7 @@ void GoodReadFeedback(Driver& d, bool laserOff) {
 }
 
 bool SetComplete(Driver& d) {
-  std::lock_guard guard(d.multiLock);
+  kiv::MutexLock guard(d.multiLock);
   return d.scanOptions.multiStep == 1 && d.multi.count > d.scanOptions.readCnt;
 }
 
@@ -129,8 +129,13 @@ bool OutputRead(std::uint8_t* data, std::uint16_t length, std::int32_t code, boo
   }
   if (formatted == lzr::Formatted::Output) {
     const keyboard::Layout layout = lzr::LayoutOf(d.japanese);
+    lzr::PluginReturns pluginReturns;
+    {
+      kiv::MutexLock guard(d.settingsLock);
+      pluginReturns = d.pluginReturns;
+    }
     switch (o.outBuff) {
-      case 0: d.ring.Store(text.data.data(), text.length, lzr::CodeValue(code, d.pluginReturns)); break;
+      case 0: d.ring.Store(text.data.data(), text.length, lzr::CodeValue(code, pluginReturns)); break;
       case 2: lzr::PostKeyOutput(d.keyMessageWindow, text.data.data(), text.length); break;
       case 3: lzr::ClipboardOutput(d.keyWindow, text.data.data(), text.length, o.endCode, layout); break;
       case 4: lzr::KeyEventOutput(text.data.data(), text.length, layout); break;

@@ -30,7 +30,7 @@ void TriggerPress(std::uint8_t mode);
 bool TakeScan();
 // The scanning thread is idle again (the beam is off): stoppers waiting for it go on.
 void ScanEnded();
-void ApplySettingsToDecoder();  // under settingsLock
+void ApplySettingsToDecoder(Driver& d) KIV_REQUIRES(d.settingsLock);
 
 // scan_thread.cpp
 void ScanThreadMain();
@@ -60,12 +60,14 @@ void ScanTestCapture(std::uint32_t scans, std::uint8_t* out);
 std::uint32_t CaptureRecordLimit(std::uint32_t form);
 
 // settings.cpp
-std::int32_t LoadSettings(lzr::LzrSettingsImage& image);
+std::int32_t LoadSettings(Driver& d, lzr::LzrSettingsImage& image) KIV_REQUIRES(d.requestLock);
 std::int32_t SaveSettings(const lzr::LzrSettingsImage& image);
 std::int32_t SaveSettingsAs(std::u16string_view name, const lzr::LzrSettingsImage& image);
-std::int32_t LoadSettingsFrom(std::u16string_view name, lzr::LzrSettingsImage& image);
-std::int32_t LoadDecoderSettings();
-std::int32_t ValidateWorkingPair();  // ValidateOptions in mode 2 on the driver's validation pairs
+std::int32_t LoadSettingsFrom(Driver& d, std::u16string_view name, lzr::LzrSettingsImage& image)
+    KIV_REQUIRES(d.requestLock);
+std::int32_t LoadDecoderSettings(Driver& d) KIV_REQUIRES(d.settingsLock);
+// ValidateOptions in mode 2 on the driver's validation pairs.
+std::int32_t ValidateWorkingPair(Driver& d) KIV_REQUIRES(d.requestLock);
 
 // control_codes.cpp
 void Dispatch(std::uint32_t code, std::uint8_t* in, std::uint32_t inSize, std::uint8_t* out, std::uint32_t outSize);

@@ -29,6 +29,16 @@ struct Read {
 
 bool IsProgramScan(const Driver& d) { return d.programScan != 0; }
 
+// What a stopper, or the driver's end, asked of the scan under way: looked at between its steps.
+bool StopRequested(Driver& d) KIV_EXCLUDES(d.scanLock) {
+  kiv::MutexLock guard(d.scanLock);
+  return d.stopRequest;
+}
+bool ExitRequested(Driver& d) KIV_EXCLUDES(d.scanLock) {
+  kiv::MutexLock guard(d.scanLock);
+  return d.exitRequest;
+}
+
 bool SameRead(const std::uint8_t* a, std::uint16_t aLength, std::int32_t aCode, const std::uint8_t* b,
               std::uint16_t bLength, std::int32_t bCode) {
   return aCode == bCode && aLength == bLength && std::memcmp(a, b, aLength) == 0;
@@ -60,7 +70,7 @@ void Keep(MultiReadTable& t, std::uint32_t slot, const Read& r) {
 
 bool MultiStepCheck(Driver& d, const Read& r) {
   const LzrOptions& o = d.scanOptions;
-  std::lock_guard guard(d.multiLock);
+  kiv::MutexLock guard(d.multiLock);
   MultiReadTable& t = d.multi;
   if (o.multiStep == 0) {
     if (o.readMode == 4) return true;
@@ -128,13 +138,13 @@ bool ScanOnce(Driver& d, Read& r) {
   s.count = std::min(s.count, kMaxWidths);
   LSCHwGetBarRecInfo(&s.barRecognition);
   LSCHwGetBarData(s.widths.data());
-  if (d.stopRequest != 0) {
+  if (StopRequested(d)) {
     Log(30, 2);
     return false;
   }
   // A change by control code 4 counts from this scan on.
   {
-    std::lock_guard guard(d.settingsLock);
+    kiv::MutexLock guard(d.settingsLock);
     d.scanOptions = d.options;
   }
   const bool triggerMode = d.scanOptions.readMode == 1 && !IsProgramScan(d);
@@ -144,13 +154,13 @@ bool ScanOnce(Driver& d, Read& r) {
   }
   r.code = 0;
   if (s.factor == 1 || s.factor == 2) {
-    std::lock_guard guard(d.settingsLock);
+    kiv::MutexLock guard(d.settingsLock);
     Decode_SetBarInfo(s.barRecognition);
     r.code = Decode_Req(s.widths.data(), s.widths.data() + s.count, r.data, &r.length, d.margins.noiseFilter,
                         d.margins.marginCount, d.margins.filterWidth);
   }
   if (IsProgramScan(d) && d.blinkOnRead != 0) BlinkOnRead(d, r.code);
-  if (d.stopRequest != 0) return false;
+  if (StopRequested(d)) return false;
   if (IsProgramScan(d)) return true;
   return !(triggerMode && !TriggerHeld(d.scanOptions));
 }
@@ -193,8 +203,8 @@ bool WaitForNextPress(Driver& d) {
   d.active = 0;
   const std::uint32_t steps = CurrentOptions().scanTime * 10;
   for (std::uint32_t i = 0; i < steps; ++i) {
-    if (win::WaitForSingleObject(d.startEvent, kWaitStepMs) == win::WAIT_OBJECT_0) return d.exitRequest == 0;
-    if (d.sessionFlag == 0 || d.exitRequest != 0 || d.stopRequest != 0) return false;
+    if (win::WaitForSingleObject(d.startEvent, kWaitStepMs) == win::WAIT_OBJECT_0) return !ExitRequested(d);
+    if (d.sessionFlag == 0 || ExitRequested(d) || StopRequested(d)) return false;
   }
   return false;
 }
@@ -204,11 +214,11 @@ void RunScan(Driver& d) {
   d.margins.noiseFilter = 0;
   BMXHwSetFilter(0);
   {
-    std::lock_guard guard(d.settingsLock);
+    kiv::MutexLock guard(d.settingsLock);
     d.scanOptions = d.options;
   }
   if (d.scanOptions.multiStep == 0) {
-    std::lock_guard guard(d.multiLock);
+    kiv::MutexLock guard(d.multiLock);
     d.multi.count = 0;
   }
   LSCHwLaserOn();
@@ -259,7 +269,7 @@ void RunScan(Driver& d) {
   d.margins.noiseFilter = 0;
   BMXHwSetFilter(0);
   {
-    std::lock_guard guard(d.settingsLock);
+    kiv::MutexLock guard(d.settingsLock);
     Decode_ClearBuff();
   }
   if (d.status != 0) NotifyReadStatus(d.status);
@@ -294,10 +304,10 @@ void ScanThreadMain() {
   for (;;) {
     d.status = 0;
     ScanEnded();
-    if (d.exitRequest != 0) return;
+    if (ExitRequested(d)) return;
     win::WaitForSingleObject(d.startEvent, win::INFINITE);
     Log(13);
-    if (d.exitRequest != 0) return;
+    if (ExitRequested(d)) return;
     if (TakeScan()) RunScan(d);
   }
 }

@@ -18,13 +18,12 @@ void UnregisterTriggerKeys(Driver& d) {
   for (const TriggerKey& row : kTriggerKeyTable) win::UnregisterHotKey(d.keyWindow, row.id);
 }
 
-// Under scanLock.
-bool ScanBusy(const Driver& d) { return d.scanRequested || d.scanRunning; }
+bool ScanBusy(const Driver& d) KIV_REQUIRES(d.scanLock) { return d.scanRequested || d.scanRunning; }
 
-// Marks a scan started and wakes the scanning thread; under scanLock. A stop request left from
-// the last scan belongs to that scan.
-bool RequestScanLocked(Driver& d) {
-  d.stopRequest = 0;
+// Marks a scan started and wakes the scanning thread. A stop request left from the last scan
+// belongs to that scan.
+bool RequestScanLocked(Driver& d) KIV_REQUIRES(d.scanLock) {
+  d.stopRequest = false;
   d.scanRequested = true;
   win::ResetEvent(d.idleEvent);
   if (win::SetEvent(d.startEvent)) return true;
@@ -35,8 +34,7 @@ bool RequestScanLocked(Driver& d) {
 
 }  // namespace
 
-void ApplySettingsToDecoder() {
-  Driver& d = D();
+void ApplySettingsToDecoder(Driver& d) {
   Decode_SetOption(&d.options);
   Decode_SetCustomise(&d.customise, sizeof d.customise);
   // The plug-in decoder keeps the address, as the decoder keeps that of the options.
@@ -67,12 +65,12 @@ std::int32_t OpenSession(win::HWND keyMessageWindow) {
   d.sessionFlag = 1;
   LzrOptions options;
   {
-    std::lock_guard guard(d.settingsLock);
-    ApplySettingsToDecoder();
+    kiv::MutexLock guard(d.settingsLock);
+    ApplySettingsToDecoder(d);
     options = d.options;
   }
   {
-    std::lock_guard guard(d.multiLock);
+    kiv::MutexLock guard(d.multiLock);
     d.multi.count = 0;
   }
   d.ring.Clear();
@@ -103,7 +101,7 @@ std::int32_t StartProgramScan(std::uint32_t seconds, std::uint32_t blink) {
   std::int32_t result = lzr::kOk;
   std::uint32_t reason = 0;
   {
-    std::lock_guard guard(d.scanLock);
+    kiv::MutexLock guard(d.scanLock);
     if (d.sessionFlag == 0) {
       result = lzr::kNoSession;
       reason = 1;
@@ -133,7 +131,7 @@ std::int32_t StartProgramScan(std::uint32_t seconds, std::uint32_t blink) {
 void TriggerPress(std::uint8_t mode) {
   Driver& d = D();
   {
-    std::lock_guard guard(d.scanLock);
+    kiv::MutexLock guard(d.scanLock);
     if (!ScanBusy(d)) {
       if (mode != 2 && mode <= 5) RequestScanLocked(d);
       return;
@@ -149,11 +147,11 @@ void TriggerPress(std::uint8_t mode) {
 
 bool TakeScan() {
   Driver& d = D();
-  std::lock_guard guard(d.scanLock);
+  kiv::MutexLock guard(d.scanLock);
   // A start event without a start: a press meant for a mode-4 cycle that has ended meanwhile.
-  if (d.exitRequest != 0 || !d.scanRequested) return false;
+  if (d.exitRequest || !d.scanRequested) return false;
   d.scanRequested = false;
-  if (d.stopRequest != 0) {
+  if (d.stopRequest) {
     d.programScan = 0;
     d.blinkOnRead = 0;
     return false;
@@ -165,11 +163,11 @@ bool TakeScan() {
 
 void ScanEnded() {
   Driver& d = D();
-  std::lock_guard guard(d.scanLock);
+  kiv::MutexLock guard(d.scanLock);
   d.active = 0;
   d.scanRunning = false;
   if (d.scanRequested) return;
-  d.stopRequest = 0;
+  d.stopRequest = false;
   win::SetEvent(d.idleEvent);
 }
 
@@ -180,9 +178,9 @@ std::int32_t StopScan() {
   Log(37);
   bool busy = false;
   {
-    std::lock_guard guard(d.scanLock);
+    kiv::MutexLock guard(d.scanLock);
     busy = ScanBusy(d);
-    if (busy) d.stopRequest = 1;
+    if (busy) d.stopRequest = true;
   }
   if (busy) win::WaitForSingleObject(d.idleEvent, kStopWaitMs);
   Log(38);

@@ -28,13 +28,13 @@ std::u16string PathOrDefault(std::u16string_view name) {
 // The values read over the working copies, checked against the reference; the result into the
 // image.
 void ValidateInto(Driver& d, const lzr::IniValues& values, const LzrSettingsImage& base, const LzrSettingsImage& ref,
-                  LzrSettingsImage& image) {
+                  LzrSettingsImage& image) KIV_REQUIRES(d.requestLock) {
   d.workOptions = base.options;
   d.workCustomise = base.customise;
   lzr::ApplyValues(values, d.workOptions, d.workCustomise);
   d.refOptions = ref.options;
   d.refCustomise = ref.customise;
-  ValidateWorkingPair();
+  ValidateWorkingPair(d);
   image.options = d.workOptions;
   image.customise = d.workCustomise;
 }
@@ -46,14 +46,12 @@ std::int32_t Write(std::u16string_view path, const LzrSettingsImage& image) {
 
 }  // namespace
 
-std::int32_t ValidateWorkingPair() {
-  Driver& d = D();
+std::int32_t ValidateWorkingPair(Driver& d) {
   ValidationLimits limits{d.limits, d.cmpChkFlag};
   return ValidateOptions(d.workOptions, d.workCustomise, d.refOptions, d.refCustomise, limits);
 }
 
-std::int32_t LoadSettings(LzrSettingsImage& image) {
-  Driver& d = D();
+std::int32_t LoadSettings(Driver& d, LzrSettingsImage& image) {
   lzr::IniValues values = lzr::ValuesOf(image.options, image.customise);
   if (const auto path = SettingsFilePath(lzr::kSettingsFileName)) {
     lzr::CreateFoldersOf(*path);
@@ -79,8 +77,7 @@ std::int32_t SaveSettingsAs(std::u16string_view name, const LzrSettingsImage& im
   return Write(path, image);
 }
 
-std::int32_t LoadSettingsFrom(std::u16string_view name, LzrSettingsImage& image) {
-  Driver& d = D();
+std::int32_t LoadSettingsFrom(Driver& d, std::u16string_view name, LzrSettingsImage& image) {
   const LzrSettingsImage defaults = DefaultImage();
   if (name.empty()) {
     image = defaults;
@@ -99,8 +96,7 @@ std::int32_t LoadSettingsFrom(std::u16string_view name, LzrSettingsImage& image)
   return lzr::kOk;
 }
 
-std::int32_t LoadDecoderSettings() {
-  Driver& d = D();
+std::int32_t LoadDecoderSettings(Driver& d) {
   std::array<std::uint32_t, lzr::kPluginValueCount> values{};
   for (std::size_t n = 0; n < lzr::kPluginCodes; ++n) std::memcpy(&values[7 * n], &d.pluginCodes[n], 28);
   std::int32_t result = lzr::kOk;

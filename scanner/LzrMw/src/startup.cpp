@@ -120,7 +120,7 @@ void Log(std::uint32_t event, std::uint32_t v1, std::uint32_t v2, std::uint32_t 
 
 LzrOptions CurrentOptions() {
   Driver& d = D();
-  std::lock_guard guard(d.settingsLock);
+  kiv::MutexLock guard(d.settingsLock);
   return d.options;
 }
 
@@ -158,21 +158,21 @@ bool Start(win::HINSTANCE instance) {
   d.lastStatus = 0;
   lzr::LzrSettingsImage image = DefaultImage();
   {
-    std::lock_guard request(d.requestLock);
-    LoadSettings(image);
+    kiv::MutexLock request(d.requestLock);
+    LoadSettings(d, image);
   }
   {
     // The decoder gets the settings now as well, not only when a session opens: code 29
     // decodes widths without a session.
-    std::lock_guard guard(d.settingsLock);
+    kiv::MutexLock guard(d.settingsLock);
     d.options = image.options;
     d.customise = image.customise;
-    ApplySettingsToDecoder();
+    ApplySettingsToDecoder(d);
   }
   PublishDefaults(d);
-  LoadDecoderSettings();
   {
-    std::lock_guard guard(d.settingsLock);
+    kiv::MutexLock guard(d.settingsLock);
+    LoadDecoderSettings(d);
     Decode_LoadDecoder();
   }
   Log(2, 0, 1);
@@ -186,9 +186,9 @@ bool Start(win::HINSTANCE instance) {
 void Stop() {
   Driver& d = D();
   {
-    std::lock_guard guard(d.scanLock);
-    d.exitRequest = 1;
-    d.stopRequest = 1;
+    kiv::MutexLock guard(d.scanLock);
+    d.exitRequest = true;
+    d.stopRequest = true;
   }
   win::SetEvent(d.startEvent);
   if (d.scanThread.joinable()) d.scanThread.join();

@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "option_tables.h"
-#include "scanner/lzr_driver.h"
+#include "lzr/lzr_driver.h"
 
 namespace kiv::lzrmw {
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_options.h"
 
 namespace kiv::lzrmw {
 

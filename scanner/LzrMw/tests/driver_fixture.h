@@ -11,8 +11,8 @@
 #include "platform/base/handles.h"
 #include "platform/devices/device.h"
 #include "platform/devices/device_manager.h"
-#include "scanner/lzr_driver.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_driver.h"
+#include "lzr/lzr_options.h"
 
 namespace kiv::lzr::testing {
 

@@ -9,7 +9,7 @@
 #include "library.h"
 #include "lzrreadlib/lzrreadlib.h"
 #include "platform/process/module.h"
-#include "scanner/lzr_driver.h"
+#include "lzr/lzr_driver.h"
 
 namespace kiv::lzrreadlib {
 

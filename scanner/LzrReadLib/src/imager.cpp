@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "lzrreading/key_output.h"
+#include "lzrreading/key_window.h"
 #include "lzrreading/read_format.h"
 #include "lzrreading/read_ring.h"
 #include "lzrreading/settings_file.h"
@@ -15,6 +16,7 @@
 #include "lzrreading/trigger_keys.h"
 #include "pictor.h"
 #include "platform/base/handles.h"
+#include "platform/base/locking.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/wait.h"
 #include "platform/codepage/codepage.h"
@@ -25,7 +27,7 @@
 #include "platform/windows/keyboard.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "scanner/lzr_driver.h"
+#include "lzr/lzr_driver.h"
 #include "termsys/termsys.h"
 
 namespace kiv::lzrreadlib::imager {
@@ -50,16 +52,19 @@ constexpr std::array<IdRow, 14> kImagerIds{{{'9', 1}, {'d', 2}, {'c', 3}, {'D', 
                                             {'e', 11}, {'i', 12}, {'j', 13}, {'g', 14}, {'f', 16}, {'y', 17}, {'I', 13}}};
 
 struct State {
-  std::mutex lock;  // the options record
-  LzrOptions options;
+  kiv::Mutex lock;
+  LzrOptions options KIV_GUARDED_BY(lock);
   lzr::ReadRing ring;
   lzr::ReadRing multiList;  // the codes of the current multi-step set, never drained
   lzr::AppendBuffer append;
-  std::atomic<bool> open{false}, hotKeysActive{false}, closing{false}, loadPending{false};
-  // A decode cycle begins only while open and not closing, checked under cycleLock with the
-  // count of cycles running, so a close right after a start finds the cycle it has to end.
-  std::mutex cycleLock;
-  int cycles = 0;  // cycleLock
+  std::atomic<bool> hotKeysActive{false}, loadPending{false};
+  // The session's state and the decode cycles: a cycle begins only while the session is open
+  // and not closing, counted under this lock, so a close right after a start finds the cycle it
+  // has to end.
+  kiv::Mutex cycleLock;
+  bool open KIV_GUARDED_BY(cycleLock) = false;
+  bool closing KIV_GUARDED_BY(cycleLock) = false;
+  int cycles KIV_GUARDED_BY(cycleLock) = 0;
   std::atomic<bool> japanese{false}, mobileKeys{false};
   std::atomic<std::uint32_t> status{0};
   std::atomic<HWND> window{0};
@@ -81,9 +86,15 @@ State& S() {
 // first (statics go in the reverse order of their making).
 [[maybe_unused]] const State& kStateAtLoad = S();
 
+bool SessionOpen() {
+  State& s = S();
+  kiv::MutexLock guard(s.cycleLock);
+  return s.open;
+}
+
 LzrOptions Options() {
   State& s = S();
-  std::lock_guard guard(s.lock);
+  kiv::MutexLock guard(s.lock);
   return s.options;
 }
 
@@ -168,7 +179,7 @@ bool InMultiList(const std::string& item) {
 
 bool BeginCycle() {
   State& s = S();
-  std::lock_guard guard(s.cycleLock);
+  kiv::MutexLock guard(s.cycleLock);
   if (!s.open || s.closing) return false;
   ++s.cycles;
   return true;
@@ -176,13 +187,13 @@ bool BeginCycle() {
 
 void EndCycle() {
   State& s = S();
-  std::lock_guard guard(s.cycleLock);
+  kiv::MutexLock guard(s.cycleLock);
   --s.cycles;
 }
 
 bool CyclesRunning() {
   State& s = S();
-  std::lock_guard guard(s.cycleLock);
+  kiv::MutexLock guard(s.cycleLock);
   return s.cycles > 0;
 }
 
@@ -283,29 +294,8 @@ win::LRESULT KeyWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam
 
 void KeyThreadMain(std::promise<bool>* made) {
   State& s = S();
-  win::WNDCLASS wc;
-  wc.lpfnWndProc = &KeyWindowProc;
-  wc.hInstance = s.instance;
-  wc.lpszClassName = kClassName;
-  const bool registered = win::RegisterClass(&wc) != 0;
-  const win::HWND hwnd =
-      registered ? win::CreateWindow(kClassName, u"LZR_KeyThread", 0, 0, 0, 0, 0, 0, 0, s.instance, nullptr) : 0;
-  s.keyWindow = hwnd;
-  s.keyThreadId = win::GetCurrentThreadId();
-  made->set_value(hwnd != 0);
-  if (hwnd == 0) {
-    if (registered) win::UnregisterClass(kClassName, s.instance);
-    return;
-  }
-  win::MSG msg;
-  while (win::GetMessage(&msg, 0, 0, 0) > 0) {
-    win::TranslateMessage(&msg);
-    win::DispatchMessage(&msg);
-  }
-  UnregisterKeys();
-  s.keyWindow = 0;
-  if (win::IsWindow(hwnd)) win::DestroyWindow(hwnd);
-  win::UnregisterClass(kClassName, s.instance);
+  lzr::RunKeyWindow({kClassName, &KeyWindowProc, s.instance, &s.keyWindow, &s.keyThreadId, [](HWND) { UnregisterKeys(); }},
+                    made);
 }
 
 void SymbologySetup(DWORD mask) {
@@ -349,9 +339,9 @@ std::u16string EngineSettingsPath() {
 template <class T>
 std::int32_t Set(T LzrOptions::*field, DWORD value, SetRule rule) {
   State& s = S();
-  if (rule != SetRule::WhileOpen && s.open) return lzr::kBusy;
+  if (rule != SetRule::WhileOpen && SessionOpen()) return lzr::kBusy;
   if (rule == SetRule::BusyZeroOrOne && value > 1) return lzr::kOutOfRange;
-  std::lock_guard guard(s.lock);
+  kiv::MutexLock guard(s.lock);
   s.options.*field = static_cast<T>(value);
   return lzr::kOk;
 }
@@ -371,7 +361,10 @@ LzrOptions DefaultOptions() {
 
 void Start(std::size_t platform, const std::u16string& platformName) {
   State& s = S();
-  s.options = DefaultOptions();
+  {
+    kiv::MutexLock guard(s.lock);
+    s.options = DefaultOptions();
+  }
   s.ring.Clear();
   s.multiList.Clear();
   s.platform = platform;
@@ -405,9 +398,12 @@ void Stop() {
 
 std::int32_t Open(HWND window, DWORD codes) {
   State& s = S();
-  if (s.open) return lzr::kBusy;
-  if (s.keyWindow == 0 || s.event == 0) return lzr::kEventFailed;
-  s.open = true;
+  {
+    kiv::MutexLock guard(s.cycleLock);
+    if (s.open) return lzr::kBusy;
+    if (s.keyWindow == 0 || s.event == 0) return lzr::kEventFailed;
+    s.open = true;
+  }
   if (window != 0) s.window = window;
   pictor::Init();
   pictor::Connect();
@@ -432,7 +428,7 @@ std::int32_t Close() {
   State& s = S();
   bool running = false;
   {
-    std::lock_guard guard(s.cycleLock);
+    kiv::MutexLock guard(s.cycleLock);
     s.closing = true;
     s.open = false;
     running = s.cycles > 0;
@@ -443,7 +439,10 @@ std::int32_t Close() {
   UnregisterKeys();
   pictor::Disconnect();
   pictor::Deinit();
-  s.closing = false;
+  {
+    kiv::MutexLock guard(s.cycleLock);
+    s.closing = false;
+  }
   s.hotKeysActive = false;
   return lzr::kOk;
 }
@@ -462,7 +461,7 @@ std::int32_t GetWord(std::uint32_t LzrOptions::*field, DWORD* value) {
 
 std::int32_t SetWord(std::uint32_t LzrOptions::*field, DWORD value, SetRule rule) { return Set(field, value, rule); }
 
-std::int32_t SetNothing() { return S().open ? lzr::kBusy : lzr::kOk; }
+std::int32_t SetNothing() { return SessionOpen() ? lzr::kBusy : lzr::kOk; }
 
 std::int32_t GetNotification(DWORD* flags, HWND* window) {
   *flags = Options().notification;
@@ -472,9 +471,9 @@ std::int32_t GetNotification(DWORD* flags, HWND* window) {
 
 std::int32_t SetNotification(DWORD flags, HWND window) {
   State& s = S();
-  if (s.open) return lzr::kBusy;
+  if (SessionOpen()) return lzr::kBusy;
   {
-    std::lock_guard guard(s.lock);
+    kiv::MutexLock guard(s.lock);
     s.options.notification = flags;
   }
   if (window != 0) s.window = window;
@@ -500,8 +499,8 @@ std::int32_t GetCode(Symbology sym, DWORD* enabled, BYTE* min, BYTE* max, BYTE* 
 
 std::int32_t SetCode(Symbology sym, DWORD enable, const CodeFields& f) {
   State& s = S();
-  if (s.open) return lzr::kBusy;
-  std::lock_guard guard(s.lock);
+  if (SessionOpen()) return lzr::kBusy;
+  kiv::MutexLock guard(s.lock);
   if (enable == 1) s.options.readCode |= lzr::MaskOf(sym);
   if (enable == 0) s.options.readCode &= ~lzr::MaskOf(sym);
   lzr::LzrCodeOption& c = s.options.Code(sym);
@@ -523,7 +522,7 @@ std::int32_t GetAll(LzrOptions* options) {
 
 std::int32_t SetAll(const LzrOptions* in) {
   State& s = S();
-  if (s.open) return lzr::kBusy;
+  if (SessionOpen()) return lzr::kBusy;
   LzrOptions o;
   std::memset(&o, 0, sizeof o);
   o.readCode = in->readCode;
@@ -532,21 +531,21 @@ std::int32_t SetAll(const LzrOptions* in) {
   auto* to = reinterpret_cast<std::uint8_t*>(&o);
   std::memcpy(to + 190, from + 190, 204 - 190);  // bytes 190 to 203
   std::memcpy(to + 204, from + 204, 252 - 204);  // the u32 options
-  std::lock_guard guard(s.lock);
+  kiv::MutexLock guard(s.lock);
   s.options = o;
   return lzr::kOk;
 }
 
 std::int32_t ResetDefaults() {
   State& s = S();
-  std::lock_guard guard(s.lock);
+  kiv::MutexLock guard(s.lock);
   s.options = DefaultOptions();
   return lzr::kOk;
 }
 
 std::int32_t LoadConfigFile() {
   State& s = S();
-  if (s.open) return lzr::kBusy;
+  if (SessionOpen()) return lzr::kBusy;
   s.loadPending = true;
   return lzr::kOk;
 }
@@ -567,7 +566,7 @@ std::int32_t SetDefaultSymbology() {
   const std::uint32_t learning = o.learning;  // not a setting of this mode
   lzr::ApplyValues(values, o, unused);
   o.learning = learning;
-  std::lock_guard guard(s.lock);
+  kiv::MutexLock guard(s.lock);
   s.options = o;
   return lzr::kOk;
 }
@@ -601,7 +600,7 @@ std::int32_t StartScanning() {
 }
 
 std::int32_t StopScanning() {
-  if (!S().open) return lzr::kNoSession;
+  if (!SessionOpen()) return lzr::kNoSession;
   pictor::StopDecode();
   return lzr::kOk;
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/base/types.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_options.h"
 
 namespace kiv::lzrreadlib::imager {
 

@@ -18,7 +18,7 @@
 #include "pictures.h"
 #include "platform/devices/device_manager.h"
 #include "platform/registry/registry.h"
-#include "scanner/lzr_driver.h"
+#include "lzr/lzr_driver.h"
 #include "scancore/imager.h"
 
 namespace kiv::lzr::testing {

@@ -17,7 +17,7 @@
 #include "platform/windows/keyboard.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "scanner/lzr_driver.h"
+#include "lzr/lzr_driver.h"
 #include "termsys/device.h"
 
 namespace kiv::lzr::testing {

@@ -10,7 +10,7 @@
 #include "platform/windows/hotkeys.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/modal.h"
-#include "platform/windows/input_idle.h"
+#include "platform/messages/input_idle.h"
 #include "platform/process/thread.h"
 #include "platform/windows/timers.h"
 #include "platform/process/module.h"

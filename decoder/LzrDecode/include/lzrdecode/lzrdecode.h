@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_options.h"
 
 extern "C" {
 

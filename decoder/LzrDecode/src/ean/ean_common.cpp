@@ -1,6 +1,6 @@
 #include "ean_common.h"
 
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_options.h"
 
 namespace kiv::lzr::ean {
 

@@ -80,4 +80,20 @@ class KIV_SCOPED_CAPABILITY UniqueLock {
   bool held_ = true;
 };
 
+// A lock held from construction to the end of its scope that a std::condition_variable (or
+// kiv::clock::WaitUntil) waits on: the wait lets it go and takes it again before it returns, so
+// to clang's analysis it is held throughout, as the code around the wait may assume.
+class KIV_SCOPED_CAPABILITY WaitableLock {
+ public:
+  explicit WaitableLock(Mutex& m) KIV_ACQUIRE(m) : lock_(m.native()) {}
+  ~WaitableLock() KIV_RELEASE() {}
+  WaitableLock(const WaitableLock&) = delete;
+  WaitableLock& operator=(const WaitableLock&) = delete;
+
+  std::unique_lock<std::mutex>& native() { return lock_; }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
+
 }  // namespace kiv

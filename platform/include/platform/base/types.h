@@ -31,6 +31,7 @@ using HMODULE = std::uint32_t;
 using HINSTANCE = std::uint32_t;
 using HKEY = std::uint32_t;
 using HWND = std::uint32_t;
+using COLORREF = DWORD;  // 0x00BBGGRR
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;

@@ -10,7 +10,7 @@ namespace kiv::controls {
 
 inline constexpr win::UINT kMessageBoxTextId = 0xFFFF;
 
-int ShowMessageBoxWindow(const msgbox::Box& box);
+int ShowMessageBoxWindow(const kiv::windows::MessageBoxRequest& box);
 
 // From now on every message box of the process is such a window, which waits for its answer
 // (true), or is answered at once again (false).

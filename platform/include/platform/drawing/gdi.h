@@ -11,7 +11,6 @@
 
 namespace win {
 
-using COLORREF = DWORD;  // 0x00BBGGRR
 using HGDIOBJ = std::uint32_t;
 using HFONT = HGDIOBJ;
 using HBITMAP = HGDIOBJ;

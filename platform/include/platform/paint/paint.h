@@ -54,7 +54,7 @@ void PaintScreen(kiv::canvas::Canvas& canvas);
 // The window's picture at its own size: it paints itself (frame, background, client area,
 // children), and the pixels outside its shape have alpha 0, the others 0xFF. Another process's
 // top-level window paints in its own process, on its own thread (a print request,
-// kiv::windows::kPrintFromAnotherProcess), which hands the picture over as a bitmap file of the
+// kiv::messages::kPrintFromAnotherProcess), which hands the picture over as a bitmap file of the
 // machine's run directory. Nothing for a window that is gone or does not answer.
 std::optional<kiv::bmp::Image> PrintWindow(win::HWND hwnd);
 // The machine's screen inside the area: every visible top-level window of every process of the

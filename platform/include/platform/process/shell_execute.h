@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "platform/base/types.h"
-#include "platform/windows/windows.h"  // SW_SHOWNORMAL
 
 namespace win {
 

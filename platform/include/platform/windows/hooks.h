@@ -23,9 +23,9 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 
 }  // namespace win
 
-namespace kiv::hooks {
+namespace kiv::windows {
 
 // Calls the calling thread's CBT hooks; 0 when it has none.
 win::LRESULT CallCbtHooks(int code, win::WPARAM wParam, win::LPARAM lParam);
 
-}  // namespace kiv::hooks
+}  // namespace kiv::windows

@@ -23,15 +23,15 @@ BOOL UnregisterHotKey(HWND hwnd, int id);
 
 }  // namespace win
 
-namespace kiv::hotkeys {
+namespace kiv::windows {
 
-struct Claim {
+struct HotKeyClaim {
   win::HWND hwnd;
   int id;
   bool onRelease = false;  // claimed with MOD_KEYUP: the release is reported too
 };
 
 // The window and id that claimed the key, if any (MOD_KEYUP is not part of the match).
-std::optional<Claim> Find(win::UINT modifiers, win::UINT virtualKey);
+std::optional<HotKeyClaim> FindHotKey(win::UINT modifiers, win::UINT virtualKey);
 
-}  // namespace kiv::hotkeys
+}  // namespace kiv::windows

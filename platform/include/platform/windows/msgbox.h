@@ -54,9 +54,9 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 }  // namespace win
 
-namespace kiv::msgbox {
+namespace kiv::windows {
 
-struct Box {
+struct MessageBoxRequest {
   win::HWND owner = 0;
   std::u16string text;
   std::u16string caption;
@@ -66,7 +66,7 @@ struct Box {
 };
 
 // Shows a box and returns the button that answered it. Empty: boxes answer at once.
-using Presenter = std::function<int(const Box& box)>;
-void SetPresenter(Presenter presenter);
+using MessageBoxPresenter = std::function<int(const MessageBoxRequest& box)>;
+void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
-}  // namespace kiv::msgbox
+}  // namespace kiv::windows

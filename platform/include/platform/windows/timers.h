@@ -3,10 +3,9 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/messages/message_queue.h"  // TIMERPROC
 
 namespace win {
-
-using TIMERPROC = void (*)(HWND hwnd, UINT message, UINT timerId, DWORD timeMs);
 
 // With a window: the timer of that window and id (replaced if it exists), returns id. Without:
 // a thread timer with a new id, returned. Elapse below 10 ms counts as 10 ms. 0 on failure.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
-#include "platform/windows/window_proc.h"
+#include "platform/wintable/window_proc.h"
 
 namespace win {
 
@@ -195,6 +195,9 @@ BOOL SetForegroundWindow(HWND hwnd);
 
 namespace kiv::windows {
 
+// The window procedure as the window table keeps it.
+using WindowProc = kiv::wintable::WindowProc;
+
 struct WindowOptions {
   std::u16string className;  // a label only: no registered class needed
   std::u16string title;
@@ -238,17 +241,10 @@ bool SetWindowPositions(std::span<const WindowPos> batch);
 // The window's whole text, as GetWindowText reads it.
 std::u16string WindowText(win::HWND hwnd);
 
-// The message another process sends a top-level window of ours to show or hide it (wParam the
-// ShowWindow command); its thread answers it itself, as ShowWindow would.
-inline constexpr win::UINT kShowFromAnotherProcess = 0x03F5;
+// How long ShowWindow and SetWindowPos wait for a window of another process to answer their
+// request (kiv::messages::kShowFromAnotherProcess, kMoveFromAnotherProcess).
 inline constexpr win::UINT kShowFromAnotherProcessTimeoutMs = 5000;
-// Likewise for SetWindowPos: wParam the SWP_ flags (low word) and the insert-after code (high
-// word: 0 HWND_TOP, 1 HWND_BOTTOM, 2 HWND_TOPMOST, 3 HWND_NOTOPMOST), lParam MAKELONG(x, y).
-inline constexpr win::UINT kMoveFromAnotherProcess = 0x03F6;
-// A request that the window paint itself into a picture file of the machine's run directory
-// (paint.h, PrintWindow): wParam the asker's process id, lParam its request number.
-inline constexpr win::UINT kPrintFromAnotherProcess = 0x03F7;
-// Sets what answers kPrintFromAnotherProcess on the window's thread (the painting layer).
+// Sets what answers kiv::messages::kPrintFromAnotherProcess on the window's thread (the painting layer).
 void SetPrintRequestHandler(std::function<win::LRESULT(win::HWND, win::WPARAM, win::LPARAM)> handler);
 
 // The frame of a window: how far its client area lies inside its window rectangle. Only a

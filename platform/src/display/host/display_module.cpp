@@ -29,9 +29,9 @@ namespace {
 using ReadEntry = bool (*)(const char* kind, const char* symbology, const char* text, char* error, std::size_t errorSize);
 
 struct Display {
-  std::mutex choosing;  // which thread shows is settled once, by the first to show a window
+  kiv::Mutex choosing;  // which thread shows is settled once, by the first to show a window
   std::atomic<win::DWORD> thread{0};
-  bool disabled = false;  // guarded by choosing
+  bool disabled KIV_GUARDED_BY(choosing) = false;
   Settings settings;
   bool wholeScreen = false;  // a terminal: the machine's screen in one window
   std::atomic<win::HWND> wakeWindow{0};
@@ -169,7 +169,7 @@ bool ShowsTerminalScreen(win::DWORD self) {
 // Settles on the first call from a thread that shows a window whether it is the display's.
 bool IsDisplayThread(Display& d, win::DWORD self) {
   if (const win::DWORD owner = d.thread.load(std::memory_order_acquire); owner != 0) return owner == self;
-  std::lock_guard guard(d.choosing);
+  kiv::MutexLock guard(d.choosing);
   if (d.disabled) return false;
   if (d.thread.load() != 0) return d.thread.load() == self;
   if (FirstShownWindow(self) == 0) return false;

@@ -113,7 +113,7 @@ HostWindows::HostWindows(std::function<void()> wake, bool askForCodes, int wakeE
 
 HostWindows::~HostWindows() {
   {
-    std::lock_guard guard(lock_);
+    kiv::MutexLock guard(lock_);
     stopping_ = true;
   }
   if (thread_.joinable()) thread_.join();
@@ -122,7 +122,7 @@ HostWindows::~HostWindows() {
 void HostWindows::Show(std::vector<Frame> frames) {
   std::uint32_t event = 0;
   {
-    std::lock_guard guard(lock_);
+    kiv::MutexLock guard(lock_);
     frames_ = std::move(frames);
     framesChanged_ = true;
     event = wakeEvent_;
@@ -135,17 +135,17 @@ void HostWindows::Show(std::vector<Frame> frames) {
 }
 
 std::vector<Input> HostWindows::TakeInput() {
-  std::lock_guard guard(lock_);
+  kiv::MutexLock guard(lock_);
   return std::exchange(input_, {});
 }
 
 std::uint64_t HostWindows::Presented() {
-  std::lock_guard guard(lock_);
+  kiv::MutexLock guard(lock_);
   return presented_;
 }
 
 std::string HostWindows::Failure() {
-  std::lock_guard guard(lock_);
+  kiv::MutexLock guard(lock_);
   return failure_;
 }
 
@@ -159,7 +159,7 @@ void HostWindows::Run() {
   const bool nowhere = started && std::getenv("SDL_VIDEODRIVER") == nullptr && (driver == "offscreen" || driver == "dummy");
   if (!started || nowhere) {
     {
-      std::lock_guard guard(lock_);
+      kiv::MutexLock guard(lock_);
       failure_ = started ? "no desktop to show on (DISPLAY names no X display)" : SDL_GetError();
     }
     if (started) SDL_Quit();
@@ -167,7 +167,7 @@ void HostWindows::Run() {
     return;
   }
   {
-    std::lock_guard guard(lock_);
+    kiv::MutexLock guard(lock_);
     wakeEvent_ = SDL_RegisterEvents(1);
   }
   // Typed text matters only while a code is entered for the trigger.
@@ -175,7 +175,7 @@ void HostWindows::Run() {
   Host host;
   auto queue = [&](Input input) {
     {
-      std::lock_guard guard(lock_);
+      kiv::MutexLock guard(lock_);
       input_.push_back(std::move(input));
     }
     wake_();
@@ -191,7 +191,7 @@ void HostWindows::Run() {
     std::vector<Frame> frames;
     bool changed = false;
     {
-      std::lock_guard guard(lock_);
+      kiv::MutexLock guard(lock_);
       if (stopping_) break;
       if (framesChanged_) {
         frames = frames_;
@@ -203,13 +203,13 @@ void HostWindows::Run() {
       host.Sync(frames);
       if (!host.failure.empty()) {
         {
-          std::lock_guard guard(lock_);
+          kiv::MutexLock guard(lock_);
           failure_ = host.failure;
         }
         wake_();
         return;
       }
-      std::lock_guard guard(lock_);
+      kiv::MutexLock guard(lock_);
       ++presented_;
     }
     if (!got) continue;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frames.h"
+#include "platform/base/locking.h"
 
 namespace kiv::display {
 
@@ -52,13 +53,13 @@ class HostWindows {
   std::function<void()> wake_;
   const bool askForCodes_;
   const int wakeEveryMs_;
-  std::mutex lock_;
-  std::vector<Frame> frames_;  // guarded by lock_
-  bool framesChanged_ = false;  // guarded by lock_
-  std::vector<Input> input_;   // guarded by lock_
-  std::string failure_;        // guarded by lock_
-  bool stopping_ = false;      // guarded by lock_
-  std::uint64_t presented_ = 0;  // guarded by lock_
+  kiv::Mutex lock_;
+  std::vector<Frame> frames_ KIV_GUARDED_BY(lock_);
+  bool framesChanged_ KIV_GUARDED_BY(lock_) = false;
+  std::vector<Input> input_ KIV_GUARDED_BY(lock_);
+  std::string failure_ KIV_GUARDED_BY(lock_);
+  bool stopping_ KIV_GUARDED_BY(lock_) = false;
+  std::uint64_t presented_ KIV_GUARDED_BY(lock_) = 0;
   std::uint32_t wakeEvent_ = 0;
   std::thread thread_;
 };

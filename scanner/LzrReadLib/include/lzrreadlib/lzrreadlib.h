@@ -5,13 +5,13 @@
 // Results: 0 success; -2 a value out of range; -3 an argument the platform refuses; -6 the
 // operation is not available here; -63741 the imager could not start; -63743 not open;
 // -63744 busy (open); anything else as the platform's library answers. Reads come back as the
-// laser driver's records (scanner/lzr_driver.h); the read notification is message 0x930.
+// laser driver's records (lzr/lzr_driver.h); the read notification is message 0x930.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/base/types.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_options.h"
 
 extern "C" {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include "platform/base/locking.h"
-#include "scanner/lzr_driver.h"
+#include "lzr/lzr_driver.h"
 
 namespace kiv::lzr {
 

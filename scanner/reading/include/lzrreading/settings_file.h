@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "scanner/lzr_driver.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_driver.h"
+#include "lzr/lzr_options.h"
 
 namespace kiv::lzr {
 

@@ -8,7 +8,7 @@
 #include "platform/windows/hotkeys.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "crossprocess/window_registry.h"
+#include "wintable/window_registry.h"
 
 namespace kiv::keyboard {
 namespace {
@@ -85,14 +85,14 @@ char16_t CharacterOf(win::BYTE key) {
 
 win::HWND KeyTarget() {
   if (const win::HWND foreground = win::GetForegroundWindow()) return foreground;
-  for (const winreg::TopLevel& window : winreg::AllTopLevel())
-    if (winreg::IsOwn(window.hwnd) && win::IsWindowVisible(window.hwnd)) return window.hwnd;
+  for (const wintable::TopLevel& window : wintable::AllTopLevel())
+    if (wintable::IsOwn(window.hwnd) && win::IsWindowVisible(window.hwnd)) return window.hwnd;
   return 0;
 }
 
 void Deliver(win::BYTE key, bool up) {
   const win::UINT mods = HeldModifiers();
-  if (const auto claim = hotkeys::Find(mods, key)) {
+  if (const auto claim = kiv::windows::FindHotKey(mods, key)) {
     if (!up || claim->onRelease) {
       const win::UINT low = up ? (mods | win::MOD_KEYUP) : mods;
       win::PostMessage(claim->hwnd, win::WM_HOTKEY, static_cast<win::WPARAM>(claim->id),

@@ -74,15 +74,15 @@ BOOL UnregisterHotKey(HWND hwnd, int id) {
 
 }  // namespace win
 
-namespace kiv::hotkeys {
+namespace kiv::windows {
 
-std::optional<Claim> Find(win::UINT modifiers, win::UINT virtualKey) {
+std::optional<HotKeyClaim> FindHotKey(win::UINT modifiers, win::UINT virtualKey) {
   Table& t = table();
   kiv::MutexLock guard(t.lock);
   win::UINT mods = modifiers & ~win::MOD_KEYUP;
   for (const HotKey& k : t.keys)
-    if (k.modifiers == mods && k.key == virtualKey) return Claim{k.hwnd, k.id, k.keyUp != 0};
+    if (k.modifiers == mods && k.key == virtualKey) return HotKeyClaim{k.hwnd, k.id, k.keyUp != 0};
   return std::nullopt;
 }
 
-}  // namespace kiv::hotkeys
+}  // namespace kiv::windows

@@ -2,7 +2,7 @@
 // systems from 6.2 on draw a thin visible border inside a wide invisible one.
 #include "platform/machine/system_info.h"
 #include "platform/windows/windows.h"
-#include "crossprocess/window_registry.h"
+#include "wintable/window_registry.h"
 #include "wintable/window_table.h"
 
 namespace kiv::windows {
@@ -30,8 +30,8 @@ FrameInsets FrameOf(win::HWND hwnd) {
     kiv::MutexLock guard(kiv::wintable::g_lock);
     return FrameFor(w->style, w->parent == 0);
   }
-  if (hwnd == 0 || kiv::winreg::IsOwn(hwnd)) return {};
-  if (auto t = kiv::winreg::FindTopLevel(hwnd)) return FrameFor(t->style, true);
+  if (hwnd == 0 || kiv::wintable::IsOwn(hwnd)) return {};
+  if (auto t = kiv::wintable::FindTopLevel(hwnd)) return FrameFor(t->style, true);
   return {};
 }
 

@@ -1,4 +1,4 @@
-#include "platform/windows/input_idle.h"
+#include "platform/messages/input_idle.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include "process/process_identity.h"
 #include "machine/run_paths.h"
 
-namespace kiv::inputidle {
+namespace kiv::messages {
 namespace {
 
 // How often (clock ms) a waiting parent looks for the child's mark.
@@ -32,7 +32,7 @@ bool hasMark(const kiv::procid::Identity& who) {
 
 }  // namespace
 
-void MarkIdle() {
+void MarkInputIdle() {
   static std::atomic<bool> marked{false};
   if (marked.exchange(true)) return;
   const auto& self = kiv::procid::Self();
@@ -56,13 +56,13 @@ win::DWORD WaitForInputIdle(pid_t pid, win::DWORD timeoutMs) {
   }
 }
 
-}  // namespace kiv::inputidle
+}  // namespace kiv::messages
 
 namespace win {
 
 DWORD WaitForInputIdle(HANDLE process, DWORD timeoutMs) {
   DWORD pid = GetProcessId(process);
-  return pid ? kiv::inputidle::WaitForInputIdle(static_cast<pid_t>(pid), timeoutMs) : WAIT_FAILED;
+  return pid ? kiv::messages::WaitForInputIdle(static_cast<pid_t>(pid), timeoutMs) : WAIT_FAILED;
 }
 
 }  // namespace win

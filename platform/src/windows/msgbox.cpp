@@ -128,14 +128,14 @@ void record(const std::string& line) {
 
 struct PresenterSlot {
   std::mutex lock;
-  kiv::msgbox::Presenter presenter;
+  kiv::windows::MessageBoxPresenter presenter;
 };
 PresenterSlot& presenterSlot() {
   static PresenterSlot* p = new PresenterSlot;
   return *p;
 }
 
-kiv::msgbox::Presenter currentPresenter() {
+kiv::windows::MessageBoxPresenter currentPresenter() {
   PresenterSlot& p = presenterSlot();
   std::lock_guard guard(p.lock);
   return p.presenter;
@@ -143,15 +143,15 @@ kiv::msgbox::Presenter currentPresenter() {
 
 }  // namespace
 
-namespace kiv::msgbox {
+namespace kiv::windows {
 
-void SetPresenter(Presenter presenter) {
+void SetMessageBoxPresenter(MessageBoxPresenter presenter) {
   PresenterSlot& p = presenterSlot();
   std::lock_guard guard(p.lock);
   p.presenter = std::move(presenter);
 }
 
-}  // namespace kiv::msgbox
+}  // namespace kiv::windows
 
 namespace win {
 
@@ -170,9 +170,9 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 
   int answer = 0;
   bool scripted = false;
-  const kiv::msgbox::Presenter presenter = currentPresenter();
+  const kiv::windows::MessageBoxPresenter presenter = currentPresenter();
   if (presenter) {
-    kiv::msgbox::Box box{owner, text ? text : u"", caption ? caption : u"Error", type,
+    kiv::windows::MessageBoxRequest box{owner, text ? text : u"", caption ? caption : u"Error", type,
                          std::vector<int>(buttons.begin(), buttons.begin() + static_cast<std::ptrdiff_t>(count)),
                          defaultButton};
     answer = presenter(box);

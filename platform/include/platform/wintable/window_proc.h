@@ -16,7 +16,7 @@ namespace win {
 using WNDPROC = LRESULT (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 }  // namespace win
 
-namespace kiv::windows {
+namespace kiv::wintable {
 
 class WindowProc {
  public:
@@ -69,4 +69,4 @@ inline win::LRESULT WindowProc::CallPlain(void* context, win::HWND hwnd, win::UI
   return reinterpret_cast<win::WNDPROC>(context)(hwnd, message, wParam, lParam);
 }
 
-}  // namespace kiv::windows
+}  // namespace kiv::wintable

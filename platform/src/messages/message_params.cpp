@@ -6,9 +6,8 @@
 
 #include "platform/base/handles.h"
 #include "platform/base/locking.h"
-#include "platform/windows/messages.h"
-#include "platform/windows/windows.h"
-#include "queue/thread_queue.h"
+#include "platform/messages/message_queue.h"
+#include "messages/thread_queue.h"
 
 namespace kiv::messages {
 namespace {
@@ -24,8 +23,8 @@ constexpr std::array<win::UINT, 21> kIntegerSystemMessages{
     win::WM_NULL,      win::WM_SIZE,       win::WM_ACTIVATE,      win::WM_ENABLE,        win::WM_CLOSE,
     win::WM_QUIT,      win::WM_SHOWWINDOW, win::WM_WININICHANGE,  win::WM_KEYDOWN,       win::WM_KEYUP,
     win::WM_CHAR,      win::WM_SYSKEYDOWN, win::WM_SYSKEYUP,      win::WM_COMMAND,       win::WM_SYSCOMMAND,
-    win::WM_TIMER,     win::WM_POWERBROADCAST, win::WM_HOTKEY,    kiv::windows::kShowFromAnotherProcess,
-    kiv::windows::kMoveFromAnotherProcess, kiv::windows::kPrintFromAnotherProcess,
+    win::WM_TIMER,     win::WM_POWERBROADCAST, win::WM_HOTKEY,    kiv::messages::kShowFromAnotherProcess,
+    kiv::messages::kMoveFromAnotherProcess, kiv::messages::kPrintFromAnotherProcess,
 };
 
 constexpr bool sorted() {
@@ -128,7 +127,7 @@ PointerParam::~PointerParam() {
 
 const void* PointerFromParam(win::LPARAM token) {
   auto h = static_cast<win::HANDLE>(token);
-  if (!kiv::msgq::ForeignScope::Allows(h)) return nullptr;
+  if (!kiv::messages::ForeignScope::Allows(h)) return nullptr;
   if ((h & 1u) != 0) return slotTable().Read(h);
   return HandlePointer(h);
 }

@@ -10,7 +10,7 @@
 #include "platform/windows/hotkeys.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "queue/thread_queue.h"
+#include "windows/window_messages.h"
 
 namespace kiv::keys {
 namespace {
@@ -72,7 +72,7 @@ class KeyMessages {
   win::MSG* At(std::size_t index) { return reinterpret_cast<win::MSG*>(storage_) + index; }
 
   void Flush() {
-    if (count_ != 0) msgq::PostToWindow(target_, std::span(At(0), count_));
+    if (count_ != 0) windows::PostToWindow(target_, std::span(At(0), count_));
     count_ = 0;
   }
 
@@ -82,7 +82,7 @@ class KeyMessages {
 };
 
 bool ForHotKey(win::UINT key) {
-  const auto claim = hotkeys::Find(0, key);
+  const auto claim = kiv::windows::FindHotKey(0, key);
   if (!claim) return false;
   win::PostMessage(claim->hwnd, win::WM_HOTKEY, static_cast<win::WPARAM>(claim->id), static_cast<win::LPARAM>(key << 16));
   return true;

@@ -1,4 +1,4 @@
-#include "crossprocess/window_registry.h"
+#include "wintable/window_registry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,14 +18,14 @@
 #include <thread>
 
 #include "base/byte_codec.h"
-#include "crossprocess/msg_transport.h"
+#include "platform/base/locking.h"
 #include "platform/base/unique_fd.h"
 #include "process/process_identity.h"
 #include "machine/run_paths.h"
 #include "platform/machine/machine.h"
 #include "wintable/window_table.h"
 
-namespace kiv::winreg {
+namespace kiv::wintable {
 namespace {
 
 constexpr std::uint32_t kListMagic = 0x4E49574B;  // "KWIN"
@@ -45,34 +45,44 @@ struct ProcessList {
   std::vector<TopLevel> windows;
 };
 
+// Three locks, each for its own work, so that no reader of the machine's lists (file reads that
+// may wait for a stopped writer) holds up the making of a window. Taken in this order only:
+// publishLock, lock, cacheLock, bumpLock; the window table's lock under publishLock alone.
 struct State {
-  std::mutex lock;
-  const kiv::machine::Settings* machine = nullptr;  // the machine the members below belong to
-  UniqueFd dir;  // <run>/msg, for *at() calls and short socket addresses
-  std::string dirPath;
-  win::UINT slot = 0;
-  bool claimFailed = false;
-  UniqueFd slotLock;  // exclusive flock for the life of the process
-  UniqueFd list;      // <slot>.windows, rewritten in place on every change
+  // The machine's run folder, this process's slot and its handle counter.
+  kiv::Mutex lock;
+  const kiv::machine::Settings* machine KIV_GUARDED_BY(lock) = nullptr;  // the machine the members below belong to
+  UniqueFd dir KIV_GUARDED_BY(lock);  // <run>/msg, for *at() calls and short socket addresses
+  std::string dirPath KIV_GUARDED_BY(lock);
+  win::UINT slot KIV_GUARDED_BY(lock) = 0;
+  bool claimFailed KIV_GUARDED_BY(lock) = false;
+  UniqueFd slotLock KIV_GUARDED_BY(lock);  // exclusive flock for the life of the process
+  UniqueFd list KIV_GUARDED_BY(lock);      // <slot>.windows, rewritten in place on every change
   // <run>/msg/generation, mapped: moves on every list written on the machine, so a reader
-  // knows when the lists it read last are still the lists.
-  std::atomic<std::uint64_t>* generation = nullptr;
-  bool generationFailed = false;
-  win::UINT counter = 0;
-  win::UINT reservedFrom = 0;  // the counters stored as used: reservedFrom .. reservedTo
-  win::UINT reservedTo = 0;
-  std::mutex publishLock;  // keeps the list file's writes in the order of the changes
+  // knows when the lists it read last are still the lists. The counter itself is shared with
+  // the other processes of the machine (an atomic in the mapping); the pointer is ours.
+  std::atomic<std::uint64_t>* generation KIV_GUARDED_BY(lock) = nullptr;
+  bool generationFailed KIV_GUARDED_BY(lock) = false;
+  win::UINT counter KIV_GUARDED_BY(lock) = 0;
+  win::UINT reservedFrom KIV_GUARDED_BY(lock) = 0;  // the counters stored as used: reservedFrom .. reservedTo
+  win::UINT reservedTo KIV_GUARDED_BY(lock) = 0;
+  // Held for a whole publication (the table read, the list file written), so the list file's
+  // writes come in the order of the changes.
+  kiv::Mutex publishLock;
+  // Other processes' lists as last read, and the generation and own count they were read at.
+  kiv::Mutex cacheLock;
+  bool cacheValid KIV_GUARDED_BY(cacheLock) = false;
+  std::uint64_t cacheGeneration KIV_GUARDED_BY(cacheLock) = 0;
+  std::uint64_t cacheOwnBumps KIV_GUARDED_BY(cacheLock) = 0;
+  std::vector<ProcessList> cache KIV_GUARDED_BY(cacheLock);
   // The generation moves by this process's own writes too; counted under bumpLock together
   // with the move, so a reader can tell whether anyone else wrote.
-  std::mutex bumpLock;
-  std::uint64_t ownBumps = 0;
-  // Other processes' lists as last read, and the generation and own count they were read at.
-  std::mutex cacheLock;
-  bool cacheValid = false;
-  std::uint64_t cacheGeneration = 0;
-  std::uint64_t cacheOwnBumps = 0;
-  std::vector<ProcessList> cache;
+  kiv::Mutex bumpLock;
+  std::uint64_t ownBumps KIV_GUARDED_BY(bumpLock) = 0;
 };
+// Set once while the library loads (the cross-process transport installs it).
+std::atomic<ListenerStart> g_listenerStart{nullptr};
+
 State& state() {
   static State* s = new State;
   return *s;
@@ -80,8 +90,8 @@ State& state() {
 
 // A process keeps its machine for life, but tests and tools may change it (kiv::machine::Use):
 // then the run folder, the slot and the listener of the old machine are let go, and the next
-// window claims a slot of the new one. Lock held.
-void followMachineLocked(State& s) {
+// window claims a slot of the new one.
+void followMachineLocked(State& s) KIV_REQUIRES(s.lock) {
   const kiv::machine::Settings* now = &kiv::machine::Current();
   if (s.machine == now) return;
   if (s.machine != nullptr) {
@@ -94,15 +104,15 @@ void followMachineLocked(State& s) {
     if (s.generation != nullptr) ::munmap(s.generation, sizeof(std::uint64_t));
     s.generation = nullptr;
     s.generationFailed = false;
-    std::lock_guard cacheGuard(s.cacheLock);
+    kiv::MutexLock cacheGuard(s.cacheLock);
     s.cacheValid = false;
     s.cache.clear();
   }
   s.machine = now;
 }
 
-// Opens <run>/msg once per machine; lock held.
-int dirFdLocked(State& s) {
+// Opens <run>/msg once per machine.
+int dirFdLocked(State& s) KIV_REQUIRES(s.lock) {
   followMachineLocked(s);
   if (!s.dir) {
     auto dir = kiv::runpaths::Subdir("msg");
@@ -115,8 +125,8 @@ int dirFdLocked(State& s) {
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the generation is shared between processes");
 
 // The machine's list generation, mapped on first use; null when it cannot be (every read then
-// reads the lists). Lock held.
-std::atomic<std::uint64_t>* generationLocked(State& s) {
+// reads the lists).
+std::atomic<std::uint64_t>* generationLocked(State& s) KIV_REQUIRES(s.lock) {
   if (s.generation != nullptr || s.generationFailed) return s.generation;
   s.generationFailed = true;
   const int dirFd = dirFdLocked(s);
@@ -135,9 +145,9 @@ std::atomic<std::uint64_t>* generationLocked(State& s) {
 }
 
 // After this process wrote its list: readers elsewhere read the lists again.
-void bumpGeneration(State& s, std::atomic<std::uint64_t>* generation) {
+void bumpGeneration(State& s, std::atomic<std::uint64_t>* generation) KIV_EXCLUDES(s.bumpLock) {
   if (generation == nullptr) return;
-  std::lock_guard guard(s.bumpLock);
+  kiv::MutexLock guard(s.bumpLock);
   generation->fetch_add(1, std::memory_order_acq_rel);
   ++s.ownBumps;
 }
@@ -145,7 +155,7 @@ void bumpGeneration(State& s, std::atomic<std::uint64_t>* generation) {
 void bumpGeneration(State& s) {
   std::atomic<std::uint64_t>* generation;
   {
-    std::lock_guard guard(s.lock);
+    kiv::MutexLock guard(s.lock);
     generation = generationLocked(s);
   }
   bumpGeneration(s, generation);
@@ -205,7 +215,7 @@ bool rewriteInPlace(int fd, const std::vector<std::uint8_t>& data) {
   return ok;
 }
 
-std::string socketAddressLocked(State& s, win::UINT slot) {
+std::string socketAddressLocked(State& s, win::UINT slot) KIV_REQUIRES(s.lock) {
   int dirFd = dirFdLocked(s);
   std::string name = slotFile(slot, ".sock");
   std::string full = s.dirPath + "/" + name;
@@ -214,7 +224,7 @@ std::string socketAddressLocked(State& s, win::UINT slot) {
   return "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
 }
 
-bool listen(State& s, int dirFd) {
+bool listen(State& s, int dirFd) KIV_REQUIRES(s.lock) {
   std::string name = slotFile(s.slot, ".sock");
   ::unlinkat(dirFd, name.c_str(), 0);  // left by the slot's previous process
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -226,12 +236,14 @@ bool listen(State& s, int dirFd) {
   path.copy(addr.sun_path, path.size());
   if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
   if (::listen(fd.get(), kListenBacklog) != 0) return false;
-  return kiv::transport::StartListener(fd.release());
+  const ListenerStart start = g_listenerStart.load();
+  if (start == nullptr) return false;
+  return start(fd.release());
 }
 
 void publishEmpty(int listFd);
 
-bool claimLocked(State& s) {
+bool claimLocked(State& s) KIV_REQUIRES(s.lock) {
   int dirFd = dirFdLocked(s);
   if (dirFd < 0) return false;
   for (win::UINT slot = 1; slot <= kMaxSlot; ++slot) {
@@ -327,7 +339,7 @@ win::UINT OwnSlot() {
   std::atomic<std::uint64_t>* claimed = nullptr;
   win::UINT slot;
   {
-    std::lock_guard guard(s.lock);
+    kiv::MutexLock guard(s.lock);
     followMachineLocked(s);
     if (s.slot == 0 && !s.claimFailed) {
       if (claimLocked(s)) {
@@ -346,7 +358,7 @@ win::UINT OwnSlot() {
 
 win::UINT ClaimedSlot() {
   State& s = state();
-  std::lock_guard guard(s.lock);
+  kiv::MutexLock guard(s.lock);
   followMachineLocked(s);
   return s.slot;
 }
@@ -354,7 +366,7 @@ win::UINT ClaimedSlot() {
 win::HWND AllocateHwnd() {
   if (OwnSlot() == 0) return 0;
   State& s = state();
-  std::lock_guard guard(s.lock);
+  kiv::MutexLock guard(s.lock);
   s.counter = (s.counter % kCounterMask) + 1;  // 1 .. kCounterMask, then round again
   // The slot's next process starts behind the stored counter. It is stored a block ahead, so
   // that most handles cost no write; the next process skips what this one did not use.
@@ -369,7 +381,7 @@ win::HWND AllocateHwnd() {
 
 std::string SocketAddress(win::UINT slot) {
   State& s = state();
-  std::lock_guard guard(s.lock);
+  kiv::MutexLock guard(s.lock);
   return socketAddressLocked(s, slot);
 }
 
@@ -393,11 +405,11 @@ void PublishOwn() {
   State& s = state();
   win::UINT slot = ClaimedSlot();
   if (slot == 0) return;
-  std::lock_guard publishing(s.publishLock);
+  kiv::MutexLock publishing(s.publishLock);
   const std::vector<TopLevel> own = ownTopLevel();
   int listFd;
   {
-    std::lock_guard guard(s.lock);
+    kiv::MutexLock guard(s.lock);
     followMachineLocked(s);
     listFd = s.list ? s.list.get() : -1;
   }
@@ -409,19 +421,19 @@ std::vector<TopLevel> AllTopLevel() {
   int dirFd;
   std::atomic<std::uint64_t>* generation;
   {
-    std::lock_guard guard(s.lock);
+    kiv::MutexLock guard(s.lock);
     dirFd = dirFdLocked(s);
     generation = generationLocked(s);
   }
   const auto& self = kiv::procid::Self();
   std::vector<ProcessList> lists;
   {
-    std::lock_guard cacheGuard(s.cacheLock);
+    kiv::MutexLock cacheGuard(s.cacheLock);
     // Taken before the reading: a list written meanwhile makes the next call read again.
     std::uint64_t now = 0;
     std::uint64_t ownBumps = 0;
     if (generation != nullptr) {
-      std::lock_guard bumping(s.bumpLock);
+      kiv::MutexLock bumping(s.bumpLock);
       now = generation->load(std::memory_order_acquire);
       ownBumps = s.ownBumps;
     }
@@ -458,7 +470,7 @@ win::HWND ReadForeground() {
   State& s = state();
   int dirFd;
   {
-    std::lock_guard guard(s.lock);
+    kiv::MutexLock guard(s.lock);
     dirFd = dirFdLocked(s);
   }
   std::vector<std::uint8_t> data;
@@ -472,7 +484,7 @@ void WriteForeground(win::HWND hwnd) {
   State& s = state();
   int dirFd;
   {
-    std::lock_guard guard(s.lock);
+    kiv::MutexLock guard(s.lock);
     dirFd = dirFdLocked(s);
   }
   std::vector<std::uint8_t> data;
@@ -481,10 +493,35 @@ void WriteForeground(win::HWND hwnd) {
   if (fd) rewriteInPlace(fd.get(), data);
 }
 
+void ForgetThreadWindows(win::DWORD tid) {
+  bool anyTopLevel = false;
+  {
+    kiv::MutexLock guard(g_lock);
+    auto& t = Get();
+    for (auto it = t.windows.begin(); it != t.windows.end();) {
+      if (it->second->tid == tid) {
+        anyTopLevel |= it->second->parent == 0;
+        it->second->removed = true;
+        it = t.windows.erase(it);
+      } else {
+        // The thread's windows met earlier in this walk have left the table already.
+        std::erase_if(it->second->children, [&](win::HWND c) KIV_TABLE_LOCKED {
+          Window* child = Lookup(t, c);
+          return !child || child->tid == tid;
+        });
+        ++it;
+      }
+    }
+  }
+  if (anyTopLevel) PublishOwn();
+}
+
+void SetListenerStart(ListenerStart start) { g_listenerStart.store(start); }
+
 std::int64_t NextZOrder() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-}  // namespace kiv::winreg
+}  // namespace kiv::wintable

@@ -1,22 +1,23 @@
-#include "queue/thread_queue.h"
+#include "messages/thread_queue.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
+#include <cerrno>
 #include <unordered_map>
 #include <utility>
 
-#include "platform/clock/clock.h"
-#include "platform/windows/message_trace.h"
 #include "platform/base/lasterror.h"
-#include "platform/windows/windows.h"
-#include "crossprocess/foreign_requests.h"
+#include "platform/clock/clock.h"
+#include "platform/messages/message_trace.h"
+#include "wintable/window_registry.h"
 #include "wintable/window_table.h"
 
-namespace kiv::msgq {
+namespace kiv::messages {
 namespace {
 
 constexpr std::uint64_t kHungAfterMs = 5000;
@@ -44,6 +45,9 @@ struct Holder {
 thread_local Holder t_holder;
 thread_local kiv::messages::MessageTrace t_trace;
 
+// Set once while the library loads (the window layer installs it), read by window threads after.
+std::atomic<ForeignRequestAnswer> g_foreignAnswer{nullptr};
+
 void deliver(ThreadQueue& q, SentMessage& s) {
   const std::shared_ptr<kiv::wintable::Window> w = kiv::wintable::Find(s.hwnd);
   if (!w || w->tid != q.tid()) {
@@ -62,7 +66,9 @@ void deliver(ThreadQueue& q, SentMessage& s) {
   }
   win::LRESULT result;
   std::optional<win::LRESULT> request;
-  if (s.foreign) request = kiv::windows::AnswerForeignRequest(s.hwnd, s.message, s.wParam, s.lParam);
+  if (s.foreign) {
+    if (const ForeignRequestAnswer answer = g_foreignAnswer.load()) request = answer(s.hwnd, s.message, s.wParam, s.lParam);
+  }
   if (request) {
     result = *request;
   } else {
@@ -74,7 +80,7 @@ void deliver(ThreadQueue& q, SentMessage& s) {
 
 }  // namespace
 
-ThreadQueue::ThreadQueue(win::DWORD tid) : tid_(tid), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+ThreadQueue::ThreadQueue(win::DWORD tid, UniqueFd wake) : tid_(tid), wake_(std::move(wake)) {
   kiv::MutexLock guard(mutex);
   lastLookMs_ = kiv::clock::NowMs();
 }
@@ -117,17 +123,21 @@ void ThreadQueue::MarkLookLocked() { lastLookMs_ = kiv::clock::NowMs(); }
 
 bool ThreadQueue::Wait(std::uint64_t deadline, int fd) {
   assert(Owned());
-  std::erase_if(links_, [](const auto& link) { return link->closed(); });
-  std::vector<std::shared_ptr<IncomingLink>> links = links_;
+  std::erase_if(links_, [](const Link& l) { return !l.reading && l.link->closed(); });
+  // A link the listener reads now is left out: its bytes are the listener's (it wakes this
+  // thread when it is done, so that the next wait polls the link again).
+  std::vector<std::shared_ptr<IncomingLink>> polled;
+  for (const Link& l : links_)
+    if (!l.reading) polled.push_back(l.link);
   waiting_ = true;
   lastLookMs_ = kiv::clock::NowMs();
   mutex.unlock();
   std::vector<pollfd> fds;
-  fds.reserve(2 + links.size());
+  fds.reserve(2 + polled.size());
   fds.push_back({wake_.get(), POLLIN, 0});
   if (fd >= 0) fds.push_back({fd, POLLIN, 0});
   const std::size_t firstLink = fds.size();
-  for (const auto& link : links) fds.push_back({link->fd(), POLLIN, 0});
+  for (const auto& link : polled) fds.push_back({link->fd(), POLLIN, 0});
   int n = kiv::clock::Poll(fds.data(), fds.size(), deadline);
   if (n > 0 && (fds[0].revents & POLLIN)) {
     std::uint64_t drained;
@@ -137,40 +147,73 @@ bool ThreadQueue::Wait(std::uint64_t deadline, int fd) {
   waiting_ = false;
   lastLookMs_ = kiv::clock::NowMs();
   const bool fdReady = n > 0 && fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-  // Links with bytes, or all of them when the listener left one to us meanwhile.
-  if (std::exchange(linkLeftToUs_, false)) {
-    links = links_;
-  } else {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < links.size(); ++i)
-      if (n > 0 && fds[firstLink + i].revents != 0) links[kept++] = links[i];
-    links.resize(kept);
+  // This thread reads the links with bytes, and those the listener left to it meanwhile.
+  std::vector<std::shared_ptr<IncomingLink>> toRead;
+  for (std::size_t i = 0; i < polled.size(); ++i) {
+    Link* l = FindLinkLocked(polled[i].get());
+    if (l == nullptr || l->reading || !(l->unread || (n > 0 && fds[firstLink + i].revents != 0))) continue;
+    l->reading = true;
+    l->unread = false;
+    toRead.push_back(polled[i]);
   }
-  if (!links.empty()) {
-    mutex.unlock();
-    for (const auto& link : links) link->Serve();
-    mutex.lock();
-  }
+  ReadLinksLocked(toRead);
   return fdReady;
+}
+
+void ThreadQueue::ReadLinksLocked(const std::vector<std::shared_ptr<IncomingLink>>& links) {
+  for (const auto& link : links) {
+    for (;;) {
+      mutex.unlock();
+      link->Serve();
+      mutex.lock();
+      Link* l = FindLinkLocked(link.get());
+      if (l == nullptr) break;
+      if (!std::exchange(l->unread, false)) {
+        l->reading = false;
+        break;
+      }
+    }
+  }
+}
+
+ThreadQueue::Link* ThreadQueue::FindLinkLocked(const IncomingLink* link) {
+  for (Link& l : links_)
+    if (l.link.get() == link) return &l;
+  return nullptr;
 }
 
 void ThreadQueue::AddLink(std::shared_ptr<IncomingLink> link) {
   kiv::MutexLock guard(mutex);
-  if (!alive_) return;
-  links_.push_back(std::move(link));
+  if (!alive_ || FindLinkLocked(link.get()) != nullptr) return;
+  links_.push_back(Link{std::move(link)});
   WakeLocked();  // a waiting thread polls the new link from its next wait on
 }
 
-void ThreadQueue::RemoveLink(const IncomingLink* link) {
+bool ThreadQueue::RemoveLink(const IncomingLink* link) {
   kiv::MutexLock guard(mutex);
-  std::erase_if(links_, [link](const auto& l) { return l.get() == link; });
+  const Link* l = FindLinkLocked(link);
+  if (l != nullptr && l->reading) return false;
+  std::erase_if(links_, [link](const Link& each) { return each.link.get() == link; });
+  return true;
 }
 
-bool ThreadQueue::LeaveLinkToWaiter() {
+bool ThreadQueue::ListenerTakes(const IncomingLink* link) {
   kiv::MutexLock guard(mutex);
-  if (!waiting_) return false;
-  linkLeftToUs_ = true;
+  Link* l = FindLinkLocked(link);
+  if (l == nullptr) return true;  // not this thread's (any more): the listener's alone
+  // The thread polls the link while it waits, and reads it once more after a read under way.
+  if (l->reading || waiting_) {
+    l->unread = true;
+    return false;
+  }
+  l->reading = true;
   return true;
+}
+
+void ThreadQueue::ListenerDone(const IncomingLink* link) {
+  kiv::MutexLock guard(mutex);
+  if (Link* l = FindLinkLocked(link)) l->reading = false;
+  WakeLocked();  // a thread that began to wait meanwhile left the link out of its poll
 }
 
 bool ThreadQueue::DeliverSentLocked() {
@@ -226,12 +269,19 @@ void ThreadQueue::Shutdown() {
     std::lock_guard guard(r.lock);
     r.queues.erase(tid_);
   }
-  ForgetThreadWindows(tid_);
+  kiv::wintable::ForgetThreadWindows(tid_);
 }
 
-std::shared_ptr<ThreadQueue> CurrentShared() {
+void SetForeignRequestAnswer(ForeignRequestAnswer answer) { g_foreignAnswer.store(answer); }
+
+std::shared_ptr<ThreadQueue> CurrentQueueShared() {
   if (!t_holder.queue) {
-    auto q = std::make_shared<ThreadQueue>(static_cast<win::DWORD>(::syscall(SYS_gettid)));
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake) {
+      win::SetLastError(win::ErrorFromErrno(errno));
+      return nullptr;
+    }
+    auto q = std::make_shared<ThreadQueue>(static_cast<win::DWORD>(::syscall(SYS_gettid)), std::move(wake));
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     r.queues[q->tid()] = q;
@@ -241,14 +291,14 @@ std::shared_ptr<ThreadQueue> CurrentShared() {
   return t_holder.queue;
 }
 
-ThreadQueue& Current() {
-  if (ThreadQueue* q = t_current) return *q;
-  return *CurrentShared();
+ThreadQueue* CurrentQueue() {
+  if (ThreadQueue* q = t_current) return q;
+  return CurrentQueueShared().get();
 }
 
-ThreadQueue* CurrentIfAny() { return t_current; }
+ThreadQueue* CurrentQueueIfAny() { return t_current; }
 
-std::shared_ptr<ThreadQueue> Find(win::DWORD tid) {
+std::shared_ptr<ThreadQueue> FindQueue(win::DWORD tid) {
   Registry& r = registry();
   std::lock_guard guard(r.lock);
   auto it = r.queues.find(tid);
@@ -277,12 +327,8 @@ void TraceTaken(const win::MSG& msg) {
 thread_local bool t_foreign = false;
 thread_local win::HANDLE t_ownToken = 0;
 
-}  // namespace kiv::msgq
-
-namespace kiv::messages {
-
 void SetMessageTrace(MessageTrace trace) {
-  kiv::msgq::t_trace = std::move(trace);
+  kiv::messages::t_trace = std::move(trace);
 }
 
 }  // namespace kiv::messages

@@ -5,7 +5,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/base/lasterror.h"
-#include "queue/thread_queue.h"
+#include "messages/thread_queue.h"
 #include "wintable/window_table.h"
 
 namespace {
@@ -14,8 +14,8 @@ constexpr win::UINT kMinimumElapseMs = 10;  // USER_TIMER_MINIMUM
 constexpr win::UINT kMaximumElapseMs = 0x7FFFFFFF;
 
 // The queue of the thread the timer belongs to: the window's, or the caller's.
-std::shared_ptr<kiv::msgq::ThreadQueue> queueFor(win::HWND hwnd) {
-  if (hwnd == 0) return kiv::msgq::CurrentShared();
+std::shared_ptr<kiv::messages::ThreadQueue> queueFor(win::HWND hwnd) {
+  if (hwnd == 0) return kiv::messages::CurrentQueueShared();
   auto w = kiv::wintable::Find(hwnd);
   auto q = w ? w->queue.lock() : nullptr;
   if (!q) win::SetLastError(win::ERROR_INVALID_WINDOW_HANDLE);
@@ -35,16 +35,16 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapseMs, TIMERPROC proc) {
     // A new id that no thread timer of this thread has.
     auto taken = [&](UINT candidate) KIV_REQUIRES(q->mutex) {
       return std::any_of(q->timers.begin(), q->timers.end(),
-                         [&](const kiv::msgq::Timer& t) { return t.hwnd == 0 && t.id == candidate; });
+                         [&](const kiv::messages::Timer& t) { return t.hwnd == 0 && t.id == candidate; });
     };
     assert(q->Owned());
     do {
       id = q->nextTimerId++;
     } while (id == 0 || taken(id));
   }
-  kiv::msgq::Timer timer{hwnd, id, elapseMs, kiv::clock::DeadlineAfter(elapseMs), proc};
+  kiv::messages::Timer timer{hwnd, id, elapseMs, kiv::clock::DeadlineAfter(elapseMs), proc};
   auto it = std::find_if(q->timers.begin(), q->timers.end(),
-                         [&](const kiv::msgq::Timer& t) { return t.hwnd == hwnd && t.id == id; });
+                         [&](const kiv::messages::Timer& t) { return t.hwnd == hwnd && t.id == id; });
   if (it != q->timers.end())
     *it = timer;
   else
@@ -57,7 +57,7 @@ BOOL KillTimer(HWND hwnd, UINT id) {
   auto q = queueFor(hwnd);
   if (!q) return FALSE;
   kiv::MutexLock guard(q->mutex);
-  auto removed = std::erase_if(q->timers, [&](const kiv::msgq::Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  auto removed = std::erase_if(q->timers, [&](const kiv::messages::Timer& t) { return t.hwnd == hwnd && t.id == id; });
   return removed ? TRUE : FALSE;
 }
 

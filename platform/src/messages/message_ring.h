@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/windows/messages.h"
+#include "platform/messages/message_queue.h"
 
-namespace kiv::msgq {
+namespace kiv::messages {
 
 class MessageRing {
  public:
@@ -106,4 +106,4 @@ class MessageRing {
   std::size_t count_ = 0;
 };
 
-}  // namespace kiv::msgq
+}  // namespace kiv::messages

@@ -1,9 +1,10 @@
-#include "crossprocess/foreign_requests.h"
-
+// What another process asks of a window through its thread: to be shown or hidden, moved, or
+// painted into a picture. These run on the window's own thread, as the window's own calls would.
 #include <cstdint>
 #include <iterator>
 #include <mutex>
 
+#include "messages/thread_queue.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
 
@@ -37,12 +38,15 @@ void SetPrintRequestHandler(PrintHandler handler) {
   handlers().print = std::move(handler);
 }
 
+namespace {
+
+// The answer to such a request; nothing for any other message.
 std::optional<win::LRESULT> AnswerForeignRequest(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
                                                  win::LPARAM lParam) {
   switch (message) {
-    case kShowFromAnotherProcess: return win::ShowWindow(hwnd, static_cast<int>(wParam));
-    case kMoveFromAnotherProcess: return Move(hwnd, wParam, lParam);
-    case kPrintFromAnotherProcess: {
+    case kiv::messages::kShowFromAnotherProcess: return win::ShowWindow(hwnd, static_cast<int>(wParam));
+    case kiv::messages::kMoveFromAnotherProcess: return Move(hwnd, wParam, lParam);
+    case kiv::messages::kPrintFromAnotherProcess: {
       PrintHandler print;
       {
         std::lock_guard guard(handlers().lock);
@@ -53,5 +57,10 @@ std::optional<win::LRESULT> AnswerForeignRequest(win::HWND hwnd, win::UINT messa
     default: return std::nullopt;
   }
 }
+
+// The thread queues hand requests from other processes here first.
+[[maybe_unused]] const bool g_answerInstalled = (kiv::messages::SetForeignRequestAnswer(&AnswerForeignRequest), true);
+
+}  // namespace
 
 }  // namespace kiv::windows

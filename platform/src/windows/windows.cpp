@@ -13,8 +13,8 @@
 #include "platform/windows/messages.h"
 #include "platform/text/text.h"
 #include "platform/process/thread.h"
-#include "queue/thread_queue.h"
-#include "crossprocess/window_registry.h"
+#include "messages/thread_queue.h"
+#include "wintable/window_registry.h"
 #include "wintable/window_table.h"
 
 namespace {
@@ -73,6 +73,12 @@ HWND findDlgItem(HWND dialog, int id) {
 
 bool onCallingThread(const Window& w) { return w.tid == GetCurrentThreadId(); }
 
+// The focus of the calling thread (none for a thread without a queue).
+HWND focusOfThisThread() {
+  const kiv::messages::ThreadQueue* q = kiv::messages::CurrentQueueIfAny();
+  return q != nullptr ? q->focus : 0;
+}
+
 // Whether the window is one of this process's.
 bool isOwnProcessWindow(HWND hwnd) { return kiv::wintable::Find(hwnd) != nullptr; }
 
@@ -82,12 +88,12 @@ bool isTopLevel(HWND hwnd) {
 }
 
 void publishIfTopLevel(HWND hwnd) {
-  if (isTopLevel(hwnd)) kiv::winreg::PublishOwn();
+  if (isTopLevel(hwnd)) kiv::wintable::PublishOwn();
 }
 
 LRESULT callDirect(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  kiv::msgq::ForeignScope scope(false, 0);
-  return kiv::msgq::CallWindow(hwnd, message, wParam, lParam);
+  kiv::messages::ForeignScope scope(false, 0);
+  return kiv::messages::CallWindow(hwnd, message, wParam, lParam);
 }
 
 bool isSelfOrDescendant(HWND candidate, HWND ancestor) {
@@ -134,21 +140,23 @@ HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  HWND hwnd = kiv::winreg::AllocateHwnd();
+  // The window's messages go through its thread's queue: without one there is no window.
+  auto queue = kiv::messages::CurrentQueueShared();
+  if (!queue) return 0;
+  HWND hwnd = kiv::wintable::AllocateHwnd();
   if (!hwnd) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
   auto w = std::make_shared<Window>();
   w->hwnd = hwnd;
-  auto queue = kiv::msgq::CurrentShared();
   w->tid = queue->tid();
   w->queue = queue;
   w->className = options.className;
   (child ? w->parent : w->owner) = options.parent;
   auto proc = std::make_shared<const kiv::windows::WindowProc>(options.proc ? options.proc
                                                                             : kiv::windows::WindowProc(DefWindowProc));
-  const std::int64_t zOrder = kiv::winreg::NextZOrder();
+  const std::int64_t zOrder = kiv::wintable::NextZOrder();
   std::u16string title;
   {
     kiv::MutexLock guard(kiv::wintable::g_lock);
@@ -179,13 +187,13 @@ HWND createWindow(const kiv::windows::WindowOptions& options, void* param) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  if (!child) kiv::winreg::PublishOwn();
+  if (!child) kiv::wintable::PublishOwn();
   if (!child && (options.style & WS_VISIBLE) != 0 && (options.exStyle & WS_EX_NOACTIVATE) == 0)
-    kiv::hooks::CallCbtHooks(HCBT_ACTIVATE, static_cast<WPARAM>(hwnd), 0);
+    kiv::windows::CallCbtHooks(HCBT_ACTIVATE, static_cast<WPARAM>(hwnd), 0);
   return hwnd;
 }
 
-void destroyTree(HWND hwnd, kiv::msgq::ThreadQueue& q) {
+void destroyTree(HWND hwnd, kiv::messages::ThreadQueue& q) {
   std::vector<HWND> children;
   if (!kiv::wintable::WithWindow(hwnd, false, [&](Window& w) KIV_TABLE_LOCKED {
         w.destroying = true;
@@ -198,7 +206,7 @@ void destroyTree(HWND hwnd, kiv::msgq::ThreadQueue& q) {
   callDirect(hwnd, WM_NCDESTROY, 0, 0);
   {
     kiv::MutexLock guard(q.mutex);
-    std::erase_if(q.timers, [hwnd](const kiv::msgq::Timer& timer) { return timer.hwnd == hwnd; });
+    std::erase_if(q.timers, [hwnd](const kiv::messages::Timer& timer) { return timer.hwnd == hwnd; });
   }
   if (q.focus == hwnd) q.focus = 0;
   kiv::MutexLock guard(kiv::wintable::g_lock);
@@ -226,9 +234,9 @@ std::optional<StyleChange> setStyleBit(HWND hwnd, DWORD bit, bool on) {
   });
 }
 
-std::optional<kiv::winreg::TopLevel> foreignTopLevel(HWND hwnd) {
-  if (hwnd == 0 || kiv::winreg::IsOwn(hwnd)) return std::nullopt;
-  return kiv::winreg::FindTopLevel(hwnd);
+std::optional<kiv::wintable::TopLevel> foreignTopLevel(HWND hwnd) {
+  if (hwnd == 0 || kiv::wintable::IsOwn(hwnd)) return std::nullopt;
+  return kiv::wintable::FindTopLevel(hwnd);
 }
 
 bool nameMatches(LPCWSTR wanted, const std::u16string& actual) {
@@ -236,33 +244,6 @@ bool nameMatches(LPCWSTR wanted, const std::u16string& actual) {
 }
 
 }  // namespace
-
-namespace kiv::msgq {
-
-void ForgetThreadWindows(win::DWORD tid) {
-  bool anyTopLevel = false;
-  {
-    kiv::MutexLock guard(kiv::wintable::g_lock);
-    auto& t = kiv::wintable::Get();
-    for (auto it = t.windows.begin(); it != t.windows.end();) {
-      if (it->second->tid == tid) {
-        anyTopLevel |= it->second->parent == 0;
-        it->second->removed = true;
-        it = t.windows.erase(it);
-      } else {
-        // The thread's windows met earlier in this walk have left the table already.
-        std::erase_if(it->second->children, [&](HWND c) KIV_TABLE_LOCKED {
-          Window* child = kiv::wintable::Lookup(t, c);
-          return !child || child->tid == tid;
-        });
-        ++it;
-      }
-    }
-  }
-  if (anyTopLevel) kiv::winreg::PublishOwn();
-}
-
-}  // namespace kiv::msgq
 
 namespace kiv::windows {
 
@@ -401,12 +382,13 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   for (HWND h : owned) DestroyWindow(h);
   const bool topLevel = w->parent == 0;
-  auto& q = kiv::msgq::Current();
+  // The window's own thread, so its queue.
+  kiv::messages::ThreadQueue& q = *kiv::messages::CurrentQueue();
   if (q.focus != 0 && isSelfOrDescendant(q.focus, hwnd)) q.focus = 0;
   destroyTree(hwnd, q);
   if (topLevel) {
-    if (kiv::winreg::ReadForeground() == hwnd) kiv::winreg::WriteForeground(0);
-    kiv::winreg::PublishOwn();
+    if (kiv::wintable::ReadForeground() == hwnd) kiv::wintable::WriteForeground(0);
+    kiv::wintable::PublishOwn();
   }
   return TRUE;
 }
@@ -536,7 +518,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   if (!c) return FALSE;
   if (!c->changed) return c->was ? TRUE : FALSE;
   if (!enable && c->tid == GetCurrentThreadId()) {
-    HWND focus = kiv::msgq::Current().focus;
+    HWND focus = focusOfThisThread();
     if (focus != 0 && isSelfOrDescendant(focus, hwnd)) SetFocus(0);
   }
   SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
@@ -551,7 +533,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
   if (foreignTopLevel(hwnd)) {
     // Its own thread shows or hides it; a thread that does not answer in time changes nothing.
     DWORD wasVisible = 0;
-    if (!SendMessageTimeout(hwnd, kiv::windows::kShowFromAnotherProcess, static_cast<WPARAM>(command), 0,
+    if (!SendMessageTimeout(hwnd, kiv::messages::kShowFromAnotherProcess, static_cast<WPARAM>(command), 0,
                             SMTO_ABORTIFHUNG, kiv::windows::kShowFromAnotherProcessTimeoutMs, &wasVisible))
       return FALSE;
     return wasVisible != 0 ? TRUE : FALSE;
@@ -565,7 +547,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
   const bool activates = show && kiv::wintable::WithWindow(hwnd, false, [](Window& w) KIV_TABLE_LOCKED {
     return w.parent == 0 && (w.exStyle & WS_EX_NOACTIVATE) == 0 && onCallingThread(w);
   });
-  if (activates) kiv::hooks::CallCbtHooks(HCBT_ACTIVATE, static_cast<WPARAM>(hwnd), 0);
+  if (activates) kiv::windows::CallCbtHooks(HCBT_ACTIVATE, static_cast<WPARAM>(hwnd), 0);
   return c->was ? TRUE : FALSE;
 }
 
@@ -582,7 +564,9 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 HWND SetFocus(HWND hwnd) {
-  auto& q = kiv::msgq::Current();
+  kiv::messages::ThreadQueue* queue = kiv::messages::CurrentQueue();
+  if (queue == nullptr) return 0;
+  kiv::messages::ThreadQueue& q = *queue;
   if (hwnd != 0) {
     auto w = ownWindow(hwnd);
     if (!w) return 0;
@@ -600,12 +584,12 @@ HWND SetFocus(HWND hwnd) {
 }
 
 HWND GetFocus() {
-  HWND focus = kiv::msgq::Current().focus;
+  HWND focus = focusOfThisThread();
   return focus != 0 && isOwnProcessWindow(focus) ? focus : 0;
 }
 
 HWND FindWindow(LPCWSTR className, LPCWSTR windowName) {
-  for (const auto& t : kiv::winreg::AllTopLevel())
+  for (const auto& t : kiv::wintable::AllTopLevel())
     if (nameMatches(className, t.className) && nameMatches(windowName, t.title)) return t.hwnd;
   return 0;
 }
@@ -615,7 +599,7 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  for (const auto& t : kiv::winreg::AllTopLevel())
+  for (const auto& t : kiv::wintable::AllTopLevel())
     if (!proc(t.hwnd, lParam)) break;
   return TRUE;
 }
@@ -634,7 +618,7 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
 }
 
 HWND GetForegroundWindow() {
-  HWND hwnd = kiv::winreg::ReadForeground();
+  HWND hwnd = kiv::wintable::ReadForeground();
   return IsWindow(hwnd) ? hwnd : 0;
 }
 
@@ -642,19 +626,19 @@ BOOL SetForegroundWindow(HWND hwnd) {
   if (kiv::wintable::Find(hwnd)) {
     const bool raised = kiv::wintable::WithWindow(hwnd, false, [](Window& w) KIV_TABLE_LOCKED {
       if (w.parent != 0) return false;
-      w.zOrder = kiv::winreg::NextZOrder();
+      w.zOrder = kiv::wintable::NextZOrder();
       return true;
     });
     if (!raised) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    kiv::winreg::PublishOwn();
+    kiv::wintable::PublishOwn();
   } else if (!foreignTopLevel(hwnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  kiv::winreg::WriteForeground(hwnd);
+  kiv::wintable::WriteForeground(hwnd);
   return TRUE;
 }
 

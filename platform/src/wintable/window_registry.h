@@ -17,7 +17,7 @@
 
 #include "platform/base/types.h"
 
-namespace kiv::winreg {
+namespace kiv::wintable {
 
 inline constexpr win::UINT kSlotShift = 20;
 inline constexpr win::UINT kMaxSlot = 4094;  // keeps handles below 0xFFF00000
@@ -63,7 +63,15 @@ std::optional<TopLevel> FindTopLevel(win::HWND hwnd);
 win::HWND ReadForeground();
 void WriteForeground(win::HWND hwnd);
 
+// A thread's end: its windows leave the table without messages, and the machine's list.
+void ForgetThreadWindows(win::DWORD tid);
+
+// Serves the listening socket of this process's slot, on a thread of its own; false, with the
+// socket closed, when it cannot. The cross-process transport installs it.
+using ListenerStart = bool (*)(int listenFd);
+void SetListenerStart(ListenerStart start);
+
 // A z-order value above every earlier one on this host.
 std::int64_t NextZOrder();
 
-}  // namespace kiv::winreg
+}  // namespace kiv::wintable

@@ -57,7 +57,7 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace win
 
-namespace kiv::hooks {
+namespace kiv::windows {
 
 win::LRESULT CallCbtHooks(int code, win::WPARAM wParam, win::LPARAM lParam) {
   if (t_cbtHooks.empty()) return 0;
@@ -65,4 +65,4 @@ win::LRESULT CallCbtHooks(int code, win::WPARAM wParam, win::LPARAM lParam) {
   return newest(code, wParam, lParam);
 }
 
-}  // namespace kiv::hooks
+}  // namespace kiv::windows

@@ -6,18 +6,18 @@
 
 #include "platform/base/types.h"
 
-namespace kiv::inputidle {
+namespace kiv::messages {
 
 // Called by the message loop; only the first call of a process does anything.
-void MarkIdle();
+void MarkInputIdle();
 
 // WAIT_OBJECT_0 (0) once the process has been idle, WAIT_TIMEOUT, or WAIT_FAILED when the
 // process is gone without having become idle.
 win::DWORD WaitForInputIdle(pid_t pid, win::DWORD timeoutMs);
 
-}  // namespace kiv::inputidle
+}  // namespace kiv::messages
 
 namespace win {
-// As kiv::inputidle::WaitForInputIdle for the process of a process handle.
+// As kiv::messages::WaitForInputIdle for the process of a process handle.
 DWORD WaitForInputIdle(HANDLE process, DWORD timeoutMs);
 }  // namespace win

@@ -8,7 +8,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/windows.h"
-#include "crossprocess/window_registry.h"
+#include "wintable/window_registry.h"
 #include "wintable/window_table.h"
 
 namespace {
@@ -83,7 +83,7 @@ LPARAM packed(int low, int high) {
 // with its client area's origin, WM_SIZE with its client area's size; nothing for a rectangle
 // that stayed as it was. A top-level window's new place is published first.
 void tellPlaced(HWND hwnd, const Placement& p) {
-  if (p.topLevel && (p.moved || p.sized)) kiv::winreg::PublishOwn();
+  if (p.topLevel && (p.moved || p.sized)) kiv::wintable::PublishOwn();
   if (p.moved) SendMessage(hwnd, WM_MOVE, 0, packed(p.client.x, p.client.y));
   if (p.sized) SendMessage(hwnd, WM_SIZE, 0, packed(p.clientSize.x, p.clientSize.y));
 }
@@ -93,7 +93,7 @@ void tellPlaced(HWND hwnd, const Placement& p) {
 bool reorderLocked(kiv::wintable::Table& t, Window& w, HWND insertAfter) KIV_TABLE_LOCKED {
   const HWND hwnd = w.hwnd;
   if (w.parent == 0) {
-    if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) w.zOrder = kiv::winreg::NextZOrder();
+    if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) w.zOrder = kiv::wintable::NextZOrder();
     if (insertAfter == HWND_BOTTOM) {
       std::int64_t lowest = w.zOrder;
       for (const auto& [h, other] : t.windows)
@@ -153,7 +153,7 @@ BOOL moveForeign(HWND hwnd, HWND insertAfter, int x, int y, UINT flags) {
   DWORD done = 0;
   const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(flags), order);
   const LPARAM lParam = MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y));
-  if (!SendMessageTimeout(hwnd, kiv::windows::kMoveFromAnotherProcess, wParam, lParam, SMTO_ABORTIFHUNG,
+  if (!SendMessageTimeout(hwnd, kiv::messages::kMoveFromAnotherProcess, wParam, lParam, SMTO_ABORTIFHUNG,
                           kiv::windows::kShowFromAnotherProcessTimeoutMs, &done))
     return FALSE;
   return done != 0 ? TRUE : FALSE;
@@ -203,7 +203,7 @@ bool SetWindowPositions(std::span<const WindowPos> batch) {
 namespace win {
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
-  if (hwnd != 0 && !kiv::winreg::IsOwn(hwnd) && kiv::winreg::FindTopLevel(hwnd))
+  if (hwnd != 0 && !kiv::wintable::IsOwn(hwnd) && kiv::wintable::FindTopLevel(hwnd))
     return moveForeign(hwnd, insertAfter, x, y, flags);
   // The place in the z-order and the rectangle change in one step.
   struct Done {
@@ -217,7 +217,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     return d;
   });
   if (!done.found) return FALSE;
-  if (done.topLevelMoved && !done.placed.moved && !done.placed.sized) kiv::winreg::PublishOwn();  // else tellPlaced does
+  if (done.topLevelMoved && !done.placed.moved && !done.placed.sized) kiv::wintable::PublishOwn();  // else tellPlaced does
   tellPlaced(hwnd, done.placed);
   if ((flags & SWP_SHOWWINDOW) != 0) ShowWindow(hwnd, SW_SHOW);
   if ((flags & SWP_HIDEWINDOW) != 0) ShowWindow(hwnd, SW_HIDE);
@@ -234,8 +234,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-  if (hwnd != 0 && !kiv::winreg::IsOwn(hwnd)) {
-    if (auto top = kiv::winreg::FindTopLevel(hwnd)) {
+  if (hwnd != 0 && !kiv::wintable::IsOwn(hwnd)) {
+    if (auto top = kiv::wintable::FindTopLevel(hwnd)) {
       if (!rect) return FALSE;
       *rect = top->bounds;
       return TRUE;

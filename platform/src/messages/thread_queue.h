@@ -12,13 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/windows/messages.h"
-#include "platform/windows/timers.h"
+#include "platform/messages/message_queue.h"
 #include "platform/base/unique_fd.h"
 #include "platform/base/locking.h"
-#include "queue/message_ring.h"
+#include "messages/message_ring.h"
 
-namespace kiv::msgq {
+namespace kiv::messages {
 
 struct CopyData {
   win::DWORD value = 0;
@@ -64,20 +63,26 @@ class ReplySource {
   virtual void OnReadable() = 0;
 };
 
-// A connection from another process that this thread reads while it waits, when the messages
-// on it go to this thread's windows (see msg_transport.cpp).
+class ThreadQueue;
+
+// A connection from another process whose messages go to windows of one thread. That thread
+// reads it itself while it waits, so a message to an idle window needs no other thread; the
+// listener reads it while the thread is busy, so a busy thread never holds up the posts on it.
+// Who reads is settled under the thread's queue lock (see ListenerTakes): one at a time.
 class IncomingLink {
  public:
   virtual ~IncomingLink() = default;
   virtual int fd() const = 0;
   virtual bool closed() const = 0;
-  // Reads and hands on what the connection holds; any thread, one reader at a time.
-  virtual void Serve() = 0;
+  // Reads and hands on what the connection holds; only its one reader calls it. The queue of
+  // the window its last message went to (null for none).
+  virtual std::shared_ptr<ThreadQueue> Serve() = 0;
 };
 
 class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
  public:
-  explicit ThreadQueue(win::DWORD tid);
+  // `wake` is what a post writes to wake the thread from its wait.
+  ThreadQueue(win::DWORD tid, UniqueFd wake);
 
   win::DWORD tid() const { return tid_; }
   // The calling thread is the queue's own (what only it may touch, it touches without the lock).
@@ -116,12 +121,16 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Thread ends: sends still waiting fail, windows go.
   void Shutdown() KIV_EXCLUDES(mutex);
 
-  // Links this thread polls while it waits (any thread may add or remove).
+  // The links this thread reads while it waits: the listener gives one to the thread its
+  // messages went to, and takes it back to give it to another (false, and it stays, while this
+  // thread reads it).
   void AddLink(std::shared_ptr<IncomingLink> link) KIV_EXCLUDES(mutex);
-  void RemoveLink(const IncomingLink* link) KIV_EXCLUDES(mutex);
-  // The listener's question before it reads a link of this thread: true when this thread
-  // waits (it reads the link itself on waking; it is told to look at all its links).
-  bool LeaveLinkToWaiter() KIV_EXCLUDES(mutex);
+  bool RemoveLink(const IncomingLink* link) KIV_EXCLUDES(mutex);
+  // The listener's turn at a link of this thread that has bytes: true when the listener reads
+  // it now, as its one reader until ListenerDone; false when this thread reads them (it waits
+  // on the link, or reads it already and then reads it once more).
+  bool ListenerTakes(const IncomingLink* link) KIV_EXCLUDES(mutex);
+  void ListenerDone(const IncomingLink* link) KIV_EXCLUDES(mutex);
 
   mutable kiv::Mutex mutex;
   MessageRing posted KIV_GUARDED_BY(mutex);
@@ -133,7 +142,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Owner thread only (checked by Owned in debug builds):
   win::HWND focus = 0;
   win::UINT nextTimerId = 1;
-  // kiv::messages::SetIdleHook's hook; idleHooksSet moves with every SetIdleHook.
+  // SetIdleHook's hook; idleHooksSet moves with every SetIdleHook.
   std::function<bool()> idleHook;
   std::uint64_t idleHooksSet = 0;
   bool inIdleHook = false;
@@ -144,20 +153,25 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   bool alive_ KIV_GUARDED_BY(mutex) = true;
   bool waiting_ KIV_GUARDED_BY(mutex) = false;  // the thread sleeps in Wait: a post writes wake_
   std::uint64_t lastLookMs_ KIV_GUARDED_BY(mutex) = 0;
-  std::vector<std::shared_ptr<IncomingLink>> links_ KIV_GUARDED_BY(mutex);
-  bool linkLeftToUs_ KIV_GUARDED_BY(mutex) = false;
+  struct Link {
+    std::shared_ptr<IncomingLink> link;
+    bool reading = false;  // by this thread or the listener: the other leaves it alone
+    bool unread = false;   // bytes came that the reader has not seen: it reads once more
+  };
+  Link* FindLinkLocked(const IncomingLink* link) KIV_REQUIRES(mutex);
+  // This thread's reading of links it has marked as reading: each until nothing new came.
+  void ReadLinksLocked(const std::vector<std::shared_ptr<IncomingLink>>& links) KIV_REQUIRES(mutex);
+  std::vector<Link> links_ KIV_GUARDED_BY(mutex);
 };
 
-// The calling thread's queue, created at first use.
-std::shared_ptr<ThreadQueue> CurrentShared();
-ThreadQueue& Current();
+// The calling thread's queue, created at first use; null, with the last error set, while it cannot
+// be made (the process is out of descriptors for its wake-up). A thread without a queue takes no
+// posts: a queue that could not wake its thread would accept messages it never delivers.
+std::shared_ptr<ThreadQueue> CurrentQueueShared();
+ThreadQueue* CurrentQueue();
 // The calling thread's queue when it has one.
-ThreadQueue* CurrentIfAny();
-std::shared_ptr<ThreadQueue> Find(win::DWORD tid);
-// Posts messages to one window in their order (keys typed in one go), stamped with one time:
-// under one lock of its queue when it is a window of this process. False when it is no window.
-bool PostToWindow(win::HWND hwnd, std::span<win::MSG> messages);
-
+ThreadQueue* CurrentQueueIfAny();
+std::shared_ptr<ThreadQueue> FindQueue(win::DWORD tid);
 // Calls the window procedure of a window of this thread for a sent message (the thread's message
 // trace sees it first); 0 for an unknown window.
 win::LRESULT CallWindow(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
@@ -194,7 +208,10 @@ class ForeignScope {
   win::HANDLE savedToken_;
 };
 
-// Window-table side of a thread's end: its windows go without messages.
-void ForgetThreadWindows(win::DWORD tid);
+// What the window layer answers for itself when another process asks a window of this thread to
+// be shown, moved or painted; nothing for any other message. The window layer installs it.
+using ForeignRequestAnswer = std::optional<win::LRESULT> (*)(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                                             win::LPARAM lParam);
+void SetForeignRequestAnswer(ForeignRequestAnswer answer);
 
-}  // namespace kiv::msgq
+}  // namespace kiv::messages
