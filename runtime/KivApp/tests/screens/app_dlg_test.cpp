@@ -49,7 +49,8 @@ constexpr char16_t kDefinitions[] =
 
 constexpr char16_t kMessages[] =
     u"[MESSAGE]\r\n11009=No such record\r\n11106=Enter a value\r\n11115=Too small\r\n11116=Too large\r\n"
-    u"11102=Not a number\r\n11079=The program failed\r\n";
+    u"11102=Not a number\r\n11079=The program failed\r\n11002=No header\r\n11072=No such field\r\n"
+    u"11074=Widths unusable\r\n11080=Line too long:\r\n";
 
 constexpr char16_t kBoxLayout[] =
     u"[DIALOG]\r\nRECT=10,80,220,140\r\n[LABEL]\r\n01=1025,10,10,200,80,0,0,0,C,\r\n"
@@ -344,6 +345,83 @@ TEST_F(AppDlg, AFailedOutputKeepsTheEntryAndWritesNothingTwice) {
   EXPECT_EQ(out.values.at(2003), u"5");
   EXPECT_EQ(out.focus, 2001) << "LOOP after a failed output";
   EXPECT_EQ(Orders(), Mark() + Record(u"4711", u"Widget", u"5", u"60")) << "written once";
+}
+
+// Every value of an entry is stored where it belongs, once, or the entry is refused with a box
+// that names why: a data file moved away between two entries, definition lines too long to be
+// read (of an exec definition, a list, a lookup, a check, an output), an upload header that
+// fails three times, a table whose widths do not fit its fields, a field name the table lacks.
+TEST_F(AppDlg, EveryValueIsStoredOnceInItsFileOrTheEntryIsRefused) {
+  const std::u16string blanks(1100, u' ');
+  const auto longer = [&](std::u16string line) {
+    return [line, &blanks](std::u16string& app) { app.replace(app.find(line), line.size(), line + blanks); };
+  };
+  const std::vector<Act> entry{T(u"4711"), K(win::VK_RETURN), K(win::VK_RETURN), T(u"5"), K(win::VK_RETURN)};
+  const std::vector<Act> commitAgain{K(win::VK_F4)};
+  const std::string one = Mark() + Record(u"4711", u"Widget", u"5", u"60");
+  struct Case {
+    const char* name;
+    std::function<void(std::u16string& app)> change;
+    std::vector<Act> acts;
+    std::vector<std::u16string> boxes;
+    std::string orders;             // the data file afterwards
+    std::string elsewhere = "";     // sent.txt afterwards
+    const char16_t* definitions = kDefinitions;
+  };
+  std::vector<Case> cases{
+      {"the data file moved away between two entries", {}, {}, {}, Mark() + Record(u"4712", u"Gadget", u"2", u"24"),
+       one},
+      {"exec set too long", longer(u"set=Total=0"), commitAgain,
+       {u"Line too long:\r\n[2003.exec.enter] set", u"Line too long:\r\n[2003.exec.enter] set"}, ""},
+      {"exec arg too long", longer(u"arg=Qty"), commitAgain,
+       {u"Line too long:\r\n[2003.exec.enter] arg", u"Line too long:\r\n[2003.exec.enter] arg"}, ""},
+      {"exec entry too long", longer(u"01=2003.exec.enter"), {}, {u"Line too long:\r\n[exec] 01"}, ""},
+      {"field name too long", longer(u"04=Total,2004,"), {}, {u"Line too long:\r\n[FIELD] 04"}, ""},
+      // Each Enter in the code stays there; the entry's own check of the empty quantity comes first.
+      {"lookup SET too long", longer(u"SET=2002=1"), commitAgain,
+       {u"Line too long:\r\n[LOOKUP_2001] SET", u"Line too long:\r\n[LOOKUP_2001] SET",
+        u"Line too long:\r\n[LOOKUP_2001] SET", u"Enter a value"},
+       ""},
+      {"check EMPTY too long", longer(u"EMPTY=1"), commitAgain,
+       {u"Line too long:\r\n[CHECK_2003] EMPTY", u"Line too long:\r\n[CHECK_2003] EMPTY"}, ""},
+      {"output DATA too long", longer(u"DATA=$2001,$2002,$2003,$2004"), {}, {u"Line too long:\r\n[OUTPUT_01] DATA"},
+       ""},
+      {"the header fails three times", {}, {}, {u"No header", u"No header", u"No header"}, one},
+      {"fewer widths than fields", {}, {}, {u"Widths unusable"}, "", "",
+       u"[Orders]\r\nFIELD=CODE,NAME,QTY,TOTAL\r\nFIELDLEN=6,10,3\r\n"},
+      {"a field name the table lacks",
+       [](std::u16string& app) { app.replace(app.find(u"SETFIELD=CODE,NAME"), 18, u"SETFIELD=CODE,NAM"); }, {},
+       {u"No such field"}, ""},
+  };
+  // The second entry, after the move; the retries of the failed header, then its folder gone.
+  cases[0].acts = {C([&](win::HWND) {
+                     std::filesystem::rename(HostPath("HTOUT/Orders.txt"), HostPath("HTOUT/sent.txt"));
+                   }),
+                   T(u"4712"), K(win::VK_RETURN), K(win::VK_RETURN), T(u"2"), K(win::VK_RETURN)};
+  cases[8].acts = {K(win::VK_F4), K(win::VK_F4),
+                   C([&](win::HWND) { std::filesystem::remove(HostPath("HTOUT/Orders.hdr")); }), K(win::VK_F4)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(HostPath("HTOUT"));
+    MakeDir("device/KIV/HTOUT");
+    if (c.acts.size() == 4) MakeDir("device/KIV/HTOUT/Orders.hdr");  // where the header goes: a folder
+    std::u16string app(kApp);
+    if (c.change) c.change(app);
+    WriteIni("App.ini", app);
+    WriteIni("_DBDef.ini", c.definitions);
+    std::vector<Act> acts = entry;
+    acts.insert(acts.end(), c.acts.begin(), c.acts.end());
+    ::testing::internal::CaptureStderr();
+    const Outcome out = Run(acts);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(out.open);
+    EXPECT_EQ(out.boxes, c.boxes);
+    if (!c.boxes.empty()) {
+      EXPECT_FALSE(log.empty()) << "refused without a log line";
+    }
+    EXPECT_EQ(Orders(), c.orders);
+    EXPECT_EQ(Content("device/KIV/HTOUT/sent.txt"), c.elsewhere);
+  }
 }
 
 TEST_F(AppDlg, TheRecordBrowsersEndCountsTheRecordsAgain) {
