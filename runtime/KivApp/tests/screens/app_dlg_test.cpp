@@ -13,6 +13,7 @@
 #include "platform/clock/clock.h"
 #include "platform/controls/message_box.h"
 #include "platform/sound/sound.h"
+#include "platform/ui/cursor.h"
 #include "platform/windows/windows.h"
 #include "golden_tree.h"
 #include "screen_test_support.h"
@@ -82,6 +83,7 @@ struct Outcome {
   std::map<win::UINT, std::u16string> values;
   std::map<win::UINT, std::u16string> texts;
   std::vector<std::u16string> boxes;
+  std::vector<win::HCURSOR> cursors;  // the machine's cursor while each box was open
   bool open = false;
 };
 
@@ -124,6 +126,7 @@ class AppDlg : public ScreenTest {
       if (active != 0 && active != screen.m_hWnd) {
         const win::HWND label = win::GetDlgItem(active, static_cast<int>(kMsgBoxTextId));
         out.boxes.push_back(label != 0 ? kiv::ui::CWnd::FromHandle(label)->GetWindowText() : u"?");
+        out.cursors.push_back(win::GetCursor());
         kiv::keys::PressKey(answered < answers.size() ? answers[answered++] : win::VK_F1);
         return true;
       }
@@ -473,6 +476,18 @@ TEST_F(AppDlg, WhileTheRecordBrowserRunsTheScreenTakesNoEntry) {
 TEST_F(AppDlg, F1PostsExitAndTheScreenCloses) {
   const Outcome out = Run({K(win::VK_F1), T(u"4711")});
   EXPECT_FALSE(out.open) << "the screen ended before the rest of the acts";
+}
+
+// Closing copies the data files to the flash backup under the wait cursor, which stays while a
+// failed copy is reported and goes when the screen ends.
+TEST_F(AppDlg, TheFlashCopyRunsUnderTheWaitCursor) {
+  const Outcome out = Run({T(u"4711"), K(win::VK_RETURN), K(win::VK_RETURN), T(u"5"), K(win::VK_RETURN),
+                           // The backup's copy cannot be written: a folder stands in its place.
+                           C([&](win::HWND) { MakeDir("device/FlashDisk/KIVML/HTOUT/Orders.txt"); }), K(win::VK_F1)});
+  EXPECT_FALSE(out.open);
+  EXPECT_EQ(out.boxes, std::vector<std::u16string>{u"Message Not Found[11073]"});
+  EXPECT_EQ(out.cursors, std::vector<win::HCURSOR>{win::IDC_WAIT});
+  EXPECT_EQ(win::GetCursor(), win::IDC_ARROW);
 }
 
 }  // namespace
