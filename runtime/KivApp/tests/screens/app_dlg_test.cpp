@@ -360,60 +360,59 @@ TEST_F(AppDlg, EveryValueIsStoredOnceInItsFileOrTheEntryIsRefused) {
     return [line, &blanks](std::u16string& app) { app.replace(app.find(line), line.size(), line + blanks); };
   };
   const std::vector<Act> entry{T(u"4711"), K(win::VK_RETURN), K(win::VK_RETURN), T(u"5"), K(win::VK_RETURN)};
-  const std::vector<Act> commitAgain{K(win::VK_F4)};
   const std::string one = Mark() + Record(u"4711", u"Widget", u"5", u"60");
+  const std::u16string tooLong = u"Line too long:\r\n";
   struct Case {
     const char* name;
     std::function<void(std::u16string& app)> change;
-    std::vector<Act> acts;
+    std::vector<Act> then;          // after the entry
     std::vector<std::u16string> boxes;
     std::string orders;             // the data file afterwards
     std::string elsewhere = "";     // sent.txt afterwards
     const char16_t* definitions = kDefinitions;
+    bool headerBlocked = false;     // a folder where the upload header goes
   };
-  std::vector<Case> cases{
-      {"the data file moved away between two entries", {}, {}, {}, Mark() + Record(u"4712", u"Gadget", u"2", u"24"),
-       one},
-      {"exec set too long", longer(u"set=Total=0"), commitAgain,
-       {u"Line too long:\r\n[2003.exec.enter] set", u"Line too long:\r\n[2003.exec.enter] set"}, ""},
-      {"exec arg too long", longer(u"arg=Qty"), commitAgain,
-       {u"Line too long:\r\n[2003.exec.enter] arg", u"Line too long:\r\n[2003.exec.enter] arg"}, ""},
-      {"exec entry too long", longer(u"01=2003.exec.enter"), {}, {u"Line too long:\r\n[exec] 01"}, ""},
-      {"field name too long", longer(u"04=Total,2004,"), {}, {u"Line too long:\r\n[FIELD] 04"}, ""},
+  const std::vector<Case> cases{
+      {"the data file moved away between two entries", {},
+       {C([&](win::HWND) { std::filesystem::rename(HostPath("HTOUT/Orders.txt"), HostPath("HTOUT/sent.txt")); }),
+        T(u"4712"), K(win::VK_RETURN), K(win::VK_RETURN), T(u"2"), K(win::VK_RETURN)},
+       {}, Mark() + Record(u"4712", u"Gadget", u"2", u"24"), one},
+      {"exec set too long", longer(u"set=Total=0"), {K(win::VK_F4)},
+       {tooLong + u"[2003.exec.enter] set", tooLong + u"[2003.exec.enter] set"}, ""},
+      {"exec arg too long", longer(u"arg=Qty"), {K(win::VK_F4)},
+       {tooLong + u"[2003.exec.enter] arg", tooLong + u"[2003.exec.enter] arg"}, ""},
+      {"exec entry too long", longer(u"01=2003.exec.enter"), {}, {tooLong + u"[exec] 01"}, ""},
+      {"field name too long", longer(u"04=Total,2004,"), {}, {tooLong + u"[FIELD] 04"}, ""},
       // Each Enter in the code stays there; the entry's own check of the empty quantity comes first.
-      {"lookup SET too long", longer(u"SET=2002=1"), commitAgain,
-       {u"Line too long:\r\n[LOOKUP_2001] SET", u"Line too long:\r\n[LOOKUP_2001] SET",
-        u"Line too long:\r\n[LOOKUP_2001] SET", u"Enter a value"},
+      {"lookup SET too long", longer(u"SET=2002=1"), {K(win::VK_F4)},
+       {tooLong + u"[LOOKUP_2001] SET", tooLong + u"[LOOKUP_2001] SET", tooLong + u"[LOOKUP_2001] SET",
+        u"Enter a value"},
        ""},
-      {"check EMPTY too long", longer(u"EMPTY=1"), commitAgain,
-       {u"Line too long:\r\n[CHECK_2003] EMPTY", u"Line too long:\r\n[CHECK_2003] EMPTY"}, ""},
-      {"output DATA too long", longer(u"DATA=$2001,$2002,$2003,$2004"), {}, {u"Line too long:\r\n[OUTPUT_01] DATA"},
-       ""},
-      {"the header fails three times", {}, {}, {u"No header", u"No header", u"No header"}, one},
+      {"check EMPTY too long", longer(u"EMPTY=1"), {K(win::VK_F4)},
+       {tooLong + u"[CHECK_2003] EMPTY", tooLong + u"[CHECK_2003] EMPTY"}, ""},
+      {"output DATA too long", longer(u"DATA=$2001,$2002,$2003,$2004"), {}, {tooLong + u"[OUTPUT_01] DATA"}, ""},
+      {"output entry too long", longer(u"01=OUTPUT_01"), {}, {tooLong + u"[OUTPUT] 01"}, ""},
+      {"the header fails three times, then goes", {},
+       {K(win::VK_F4), K(win::VK_F4), C([&](win::HWND) { std::filesystem::remove(HostPath("HTOUT/Orders.hdr")); }),
+        K(win::VK_F4)},
+       {u"No header", u"No header", u"No header"}, one, "", kDefinitions, true},
       {"fewer widths than fields", {}, {}, {u"Widths unusable"}, "", "",
        u"[Orders]\r\nFIELD=CODE,NAME,QTY,TOTAL\r\nFIELDLEN=6,10,3\r\n"},
       {"a field name the table lacks",
        [](std::u16string& app) { app.replace(app.find(u"SETFIELD=CODE,NAME"), 18, u"SETFIELD=CODE,NAM"); }, {},
        {u"No such field"}, ""},
   };
-  // The second entry, after the move; the retries of the failed header, then its folder gone.
-  cases[0].acts = {C([&](win::HWND) {
-                     std::filesystem::rename(HostPath("HTOUT/Orders.txt"), HostPath("HTOUT/sent.txt"));
-                   }),
-                   T(u"4712"), K(win::VK_RETURN), K(win::VK_RETURN), T(u"2"), K(win::VK_RETURN)};
-  cases[8].acts = {K(win::VK_F4), K(win::VK_F4),
-                   C([&](win::HWND) { std::filesystem::remove(HostPath("HTOUT/Orders.hdr")); }), K(win::VK_F4)};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(HostPath("HTOUT"));
     MakeDir("device/KIV/HTOUT");
-    if (c.acts.size() == 4) MakeDir("device/KIV/HTOUT/Orders.hdr");  // where the header goes: a folder
+    if (c.headerBlocked) MakeDir("device/KIV/HTOUT/Orders.hdr");
     std::u16string app(kApp);
     if (c.change) c.change(app);
     WriteIni("App.ini", app);
     WriteIni("_DBDef.ini", c.definitions);
     std::vector<Act> acts = entry;
-    acts.insert(acts.end(), c.acts.begin(), c.acts.end());
+    acts.insert(acts.end(), c.then.begin(), c.then.end());
     ::testing::internal::CaptureStderr();
     const Outcome out = Run(acts);
     const std::string log = ::testing::internal::GetCapturedStderr();
