@@ -484,22 +484,21 @@ std::int32_t CKivHTSQL::GetFieldCount(const char16_t* table, std::int32_t& count
 
 std::optional<std::u16string> CKivHTSQL::Compose(const char16_t* table, std::u16string record, const char16_t* names,
                                                  const char16_t* values) {
+  const Layout& layout = LayoutOf(table);
+  if (layout.length < 1) return std::nullopt;
   const std::vector<std::u16string> nameItems = SplitItems(names != nullptr ? names : u"");
   const std::vector<std::u16string> valueItems = SplitItems(values != nullptr ? values : u"", u'\t');
-  // Every value must have its field before anything is put in (FieldOf reads the definition
-  // again for a name it does not know: the file may have changed).
+  // Every value must have its field before anything is put in. (The layout is the one the
+  // caller sized the record by: it is not read again here.)
   for (std::size_t i = 0; i < valueItems.size(); ++i) {
-    const std::u16string_view name = ItemOf(nameItems, i);
-    if (name.empty() && valueItems[i].empty()) continue;  // nothing, and nowhere to put it
-    if (FieldOf(table, name) != nullptr) continue;
-    const std::u16string named(name);
+    const std::u16string named(ItemOf(nameItems, i));
+    if (named.empty() && valueItems[i].empty()) continue;  // nothing, and nowhere to put it
+    if (layout.byName.contains(named)) continue;
     KivLog(kiv::text::Format(u"%s: [%s] has no field %s%s for value %d; the record is refused", definitionFile_.c_str(),
                              table != nullptr ? table : u"", named.empty() ? u"name" : u"", named.c_str(),
                              static_cast<int>(i + 1)));
     return std::nullopt;
   }
-  const Layout& layout = LayoutOf(table);
-  if (layout.length < 1) return std::nullopt;
   if (record.empty()) record = layout.blank;
   for (std::size_t i = 0; i < valueItems.size(); ++i) {
     const auto it = layout.byName.find(std::u16string(ItemOf(nameItems, i)));

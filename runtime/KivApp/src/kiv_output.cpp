@@ -28,6 +28,8 @@ namespace {
 constexpr std::size_t kRequestCharacters = 4096;
 // The data server's reply is read with room for this many bytes.
 constexpr std::size_t kReplyBytes = 8192;
+// The store's code for a file it cannot open, for an output without a file to give it.
+constexpr std::int32_t kCannotOpen = 11010;
 
 // The data-server commands and how many of ARG1 to ARG4 each sends before the values.
 struct CommandArguments {
@@ -294,8 +296,6 @@ std::int32_t CKivOutput::OutputHeader(const char16_t* headerPath) {
 }
 
 std::int32_t CKivOutput::OutputFile(KivScreen* window) {
-  // Codes of the store for a file it cannot open.
-  constexpr std::int32_t kCannotOpen = 11010;
   if (store_ == nullptr) return kCannotOpen;
   std::optional<std::u16string> made;
   const std::u16string* path = FileName(window, made);
@@ -318,7 +318,6 @@ std::int32_t CKivOutput::OutputFile(KivScreen* window) {
 
 std::int32_t CKivOutput::ChangeFile(KivScreen* window, const std::u16string& path, const std::u16string& values,
                                     bool& header, bool& removed) {
-  constexpr std::int32_t kCannotOpen = 11010;
   const Where where = MakeWhere(window);
   const char16_t* table = table_.c_str();
   const char16_t* file = path.c_str();
