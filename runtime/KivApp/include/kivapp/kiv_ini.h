@@ -43,7 +43,7 @@ class CKivIni {
   int NextKey(std::u16string& key, std::u16string& value);
   bool ValueTooLong() const { return valueTooLong_; }
   // The log line for a key whose line was too long to be read whole, and the note of it that
-  // DroppedSince gives: the key of section (the current one when none is named).
+  // FirstDropped and TakeDropped give: the key of section (the current one when none is named).
   void LogValueTooLong(std::u16string_view key, std::u16string_view section = {});
   const char16_t* GetCurrentSection() const { return currentName_.c_str(); }
 
