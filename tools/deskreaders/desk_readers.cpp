@@ -16,12 +16,15 @@
 #include <thread>
 #include <unistd.h>
 
+#include "eeprom/eeprom.h"
 #include "encoders.h"
 #include "lzrhw/scene.h"
 #include "nfc/cards.h"
+#include "platform/base/lasterror.h"
 #include "platform/codepage/codepage.h"
 #include "platform/text/text.h"
 #include "platform/machine/machine.h"
+#include "platform/registry/registry.h"
 #include "platform/windows/keyboard.h"
 #include "scancore/imager.h"
 #include "termsys/termsys.h"
@@ -33,6 +36,10 @@ using kiv::lzr::corpus::Zint;
 
 constexpr win::DWORD kLaserModel = 7;
 constexpr std::uint8_t kLaserTrigger = 0x87;  // the laser's centre trigger, accepted everywhere
+// The EEPROM's scanner word and the value that says a laser is fitted; the laser driver's key.
+constexpr win::DWORD kScannerWordAddress = 106;
+constexpr std::uint32_t kLaserWord = 1;
+constexpr char16_t kLaserDriverKey[] = u"Drivers\\BuiltIn\\Laser";
 constexpr std::size_t kSweeps = 6;
 // A clean print: wide quiet zones and a steady module of 20 timer counts.
 constexpr std::uint32_t kQuietModules = 12;
@@ -67,7 +74,25 @@ bool IsLaserTerminal() {
   return SysGetModelName(&model, &second, &third, 0) != 0 && model == kLaserModel;
 }
 
+// Whether the terminal has a laser to read with, as its set-up leaves it (kivlaser): the EEPROM
+// says one is fitted, as the laser driver reads it, and the driver is registered. Without it a
+// trigger reads nothing, and the person waits for a read that cannot come.
+bool LaserFitted() {
+  std::uint32_t word = 0;
+  if (!E2pRead(kScannerWordAddress, reinterpret_cast<win::BYTE*>(&word), sizeof word) || (word & 0xFF) != kLaserWord)
+    return false;
+  win::HKEY key = 0;
+  if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, kLaserDriverKey, 0, win::KEY_READ, &key) != win::ERROR_SUCCESS)
+    return false;
+  win::RegCloseKey(key);
+  return true;
+}
+
 bool Laser(const Symbology& symbology, const std::string& text, std::string& error) {
+  if (!LaserFitted()) {
+    error = "the terminal has no laser fitted (kivlaser --root <machine folder> fits one)";
+    return false;
+  }
   if (symbology.twoDimensional) {
     error = "a laser reads no " + std::string(symbology.name);
     return false;

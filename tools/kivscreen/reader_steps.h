@@ -5,6 +5,9 @@
 //                                   (the journal notes "LzrHw: Play <sweeps> sweeps trigger <key>")
 //   imager "<png>"                  the imager sees the picture and the first trigger key goes down
 //   release                         every trigger key goes up
+//   trigger "<code>" [<symbology>]  the code, printed clean, before the terminal's reader (the
+//                                   laser on a laser terminal, else the imager); fails on a
+//                                   laser terminal without its laser fitted
 //   card mifare <uid hex> [<block>=<text>]... [key<trailer>=<12 hex digits>]...
 //                                   a MIFARE card enters the field (a block holds the text, without blanks, zero-padded)
 //   card away                       the card leaves the field

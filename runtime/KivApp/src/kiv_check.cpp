@@ -64,6 +64,7 @@ CKivCheck::~CKivCheck() = default;
 
 int CKivCheck::ReadSpec(CKivIni& ini, const char16_t* section) {
   if (ini.MoveSection(section) < 0) return 1;
+  const std::size_t dropped = ini.DroppedKeyCount();
   ruleFlags_ = 0;
   std::u16string text;
   // Keys are read in the order the generator writes them, so each is found on the first pass.
@@ -96,14 +97,10 @@ int CKivCheck::ReadSpec(CKivIni& ini, const char16_t* section) {
   readLength(u"DLEN_FROM", check_rule::kDLenFrom, decimalLengthFrom_);
   readLength(u"DLEN_TO", check_rule::kDLenTo, decimalLengthTo_);
 
-  // A list too long to be read whole stays a rule that no value passes: leaving it out would
-  // let every value through.
-  if (ini.GetValue(u"DATA", u"", allowedValues_) == CKivIni::kValueTooLong || !allowedValues_.empty()) {
-    ruleFlags_ |= check_rule::kData;
-  }
-  if (ini.GetValue(u"LEFT", u"", allowedPrefixes_) == CKivIni::kValueTooLong || !allowedPrefixes_.empty()) {
-    ruleFlags_ |= check_rule::kLeft;
-  }
+  ini.GetValue(u"DATA", u"", allowedValues_);
+  if (!allowedValues_.empty()) ruleFlags_ |= check_rule::kData;
+  ini.GetValue(u"LEFT", u"", allowedPrefixes_);
+  if (!allowedPrefixes_.empty()) ruleFlags_ |= check_rule::kLeft;
   ini.GetValue(u"FROM", u"", valueFrom_);
   if (!valueFrom_.empty()) ruleFlags_ |= check_rule::kFrom;
   ini.GetValue(u"TO", u"", valueTo_);
@@ -129,6 +126,9 @@ int CKivCheck::ReadSpec(CKivIni& ini, const char16_t* section) {
     }
   }
   ini.GetValue(u"LOOP_STATUS", std::uint8_t{0}, keepPassed_);
+  // A key too long to be read would leave its rule out (an EMPTY rule, a list) and let values
+  // through that the rule refuses: the rule refuses every value instead.
+  unreadableKey_ = ini.TakeDropped(dropped, section);
   return 1;
 }
 
@@ -167,6 +167,7 @@ std::uint32_t CKivCheck::CheckTypeStep(const std::u16string& text) const {
 
 std::uint32_t CKivCheck::CheckValidate(const std::u16string& text,
                                        const kiv::cmn::CMapLongToString& fieldValues) const {
+  if (!unreadableKey_.empty()) return check_error::kUnreadable;
   if (const std::uint32_t typeErrors = CheckTypeStep(text)) return typeErrors;
   const bool integerDigits = CountsIntegerDigits();
   std::uint32_t errors = 0;

@@ -59,6 +59,10 @@ static constexpr std::array<FailureMessage, 24> kFailures{{
 constexpr std::int32_t kDateRangeLead = 11117;
 constexpr std::int32_t kDateRangeTail = 11118;
 constexpr std::int32_t kPassedResult = 11140;
+// The short result of a rule not read whole (its message is the definition's refusal, the same
+// on every control).
+constexpr std::int32_t kUnreadableResult = 11168;
+static_assert(message_numbers::Shown(kUnreadableResult));
 constexpr std::int32_t kNonEditOffset = message_numbers::kNonEditOffset;
 
 // Every part of a rule message is shown on edit controls and on the others, each result alone.
@@ -136,11 +140,15 @@ void CKivCheckMan::ClearStatus() {
 std::uint32_t CKivCheckMan::GetErrMsg(std::uint32_t controlId, std::uint32_t errors, std::u16string& text,
                                       int isEdit) const {
   text.clear();
+  const CKivCheck* rule = GetAt(controlId);
+  if ((errors & check_error::kUnreadable) != 0) {
+    text = KivMsg_Unreadable(rule != nullptr ? std::u16string_view(rule->UnreadableKey()) : std::u16string_view());
+    return check_error::kUnreadable;
+  }
   const FailureMessage* failure = MostImportant(errors);
   if (failure == nullptr) return errors;
   const std::int32_t offset = isEdit != 1 ? kNonEditOffset : 0;
   const auto message = [offset](std::int32_t number) { return KivMsg_GetMsg(number + offset); };
-  const CKivCheck* rule = GetAt(controlId);
   const bool dateRange = rule != nullptr && rule->Type() == CheckType::Date &&
                          (failure->quoted == Quoted::ValueFrom || failure->quoted == Quoted::ValueTo);
   if (dateRange) text += message(kDateRangeLead);
@@ -155,6 +163,10 @@ std::uint32_t CKivCheckMan::GetResultErrMsg(std::uint32_t errors, std::u16string
   if (errors == 0) {
     text = KivMsg_GetMsg(kPassedResult);
     return 0;
+  }
+  if ((errors & check_error::kUnreadable) != 0) {
+    text = KivMsg_GetMsg(kUnreadableResult);
+    return check_error::kUnreadable;
   }
   const FailureMessage* failure = MostImportant(errors);
   if (failure == nullptr) return errors;

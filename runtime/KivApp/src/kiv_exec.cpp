@@ -83,12 +83,17 @@ CKivExec::~CKivExec() = default;
 
 int CKivExec::ReadSpec(CKivIni& ini, const char16_t* section) {
   if (ini.MoveSection(section) < 0) return 1;
+  const std::size_t dropped = ini.DroppedKeyCount();
   ini.GetValue(u"app", u"", program_);
   ini.GetValue(u"arg", u"", argument_);
   ini.GetValue(u"bezel", std::uint8_t{1}, keepStatusBar_);
   ini.GetValue(u"disp", std::uint8_t{1}, releaseKeys_);
   std::u16string set;
   ini.GetValue(u"set", u"", set);
+  // A key too long to be read would run the program without its arguments, or drop the values
+  // it hands back. The screen's entries are refused for it too: an entry committed without the
+  // program would miss what it hands back.
+  unreadableKey_ = ini.FirstDropped(dropped, section);
   setPairs_.clear();
   if (set.empty()) return 1;
   for (const std::u16string& item : SplitItems(set)) {

@@ -39,11 +39,13 @@ constexpr std::int32_t kDeleteOpen = 11040, kDeleteRead = 11041, kDeleteWrite = 
 constexpr std::int32_t kSelectOpen = 11050, kSelectRead = 11051, kSelectClose = 11052, kSelectMissing = 11053;
 constexpr std::int32_t kCopyOpen = 11060, kCopyWrite = 11061;
 constexpr std::int32_t kNoLayout = 11070, kUnknownKeyField = 11071, kReadOpen = 11076, kNoLayoutByIndex = 11077;
+// A value for a field the table does not have; a table whose widths do not fit its fields.
+constexpr std::int32_t kUnknownField = 11072, kUnusableWidths = 11074;
 // Every code reaches the user as the text of its number.
 static_assert(message_numbers::AllShown(kInsertOpen, kInsertWrite, kAddOpen, kAddWrite, kAddExists, kUpdateOpen, kUpdateRead, kUpdateWrite,
                                          kUpdateClose, kUpdateMissing, kDeleteOpen, kDeleteRead, kDeleteWrite, kSelectOpen, kSelectRead,
                                          kSelectClose, kSelectMissing, kCopyOpen, kCopyWrite, kNoLayout, kUnknownKeyField, kReadOpen,
-                                         kNoLayoutByIndex));
+                                         kNoLayoutByIndex, kUnknownField, kUnusableWidths));
 }  // namespace code
 
 // The lengths the definition keys are read with, and the store's buffers (terminators included).
@@ -211,9 +213,10 @@ Where ParseWhere(std::u16string_view text) {
   return where;
 }
 
-// A file kept open for appending between entries. One fstat per append tells whether the file
-// still has its name and is as this store left it; otherwise it is opened anew, or its tail is
-// checked again before anything is added.
+// A file kept open for appending between entries. Before each append the path is looked up
+// again and must still name the open file (its device and inode), and the file must be as this
+// store left it; otherwise it is opened anew, or its tail is checked again before anything is
+// added.
 class CKivHTSQL::AppendTarget {
  public:
   // blank: the layout's blank record, whose shape every record of the file has.
@@ -252,15 +255,22 @@ class CKivHTSQL::AppendTarget {
   // The size of the file kept open, while it is still the file its path names; -1 otherwise.
   std::int64_t KeptSize() const {
     struct stat status {};
-    if (!fd_ || ::fstat(fd_.get(), &status) != 0 || status.st_nlink == 0) return -1;
+    if (!fd_ || ::fstat(fd_.get(), &status) != 0 || !StillNamed(status)) return -1;
     return status.st_size;
   }
 
  private:
+  // Whether the path still names the open file. A file deleted (sent), moved away (the link's
+  // terminal-side move to another name) or replaced through a rename (a record deleted) is no
+  // longer the one the path names: an entry written into it would be lost or go astray.
+  bool StillNamed(const struct stat& open) const {
+    struct stat named {};
+    return open.st_nlink > 0 && ::stat(host_.c_str(), &named) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+  }
+
   bool Open(const char16_t* file, struct stat& status) {
-    // The file kept open is still the one the path names while it has a name: a file deleted
-    // (sent) or replaced through a rename (a record deleted) has none left.
-    if (fd_ && ::fstat(fd_.get(), &status) == 0 && status.st_nlink > 0) return Writable(status);
+    if (fd_ && ::fstat(fd_.get(), &status) == 0 && StillNamed(status)) return Writable(status);
     Close();
     if (host_.empty()) {
       const auto host = HostPathOf(file);
@@ -377,6 +387,10 @@ std::int32_t CKivHTSQL::SetRecordSize(const char16_t* table) {
   // handled in, would make records of another layout than the PC side expects.
   bool fits = layout.fieldList.size() < kFieldListCharacters && widthText.size() < kWidthListCharacters &&
               displayText.size() < kWidthListCharacters;
+  // A field without a width of its own would take none of its value: the records would read as
+  // stored while the value is gone.
+  std::u16string unwidened;
+  const std::size_t widthCount = widthText.empty() ? 0 : widthItems.size();
   std::int32_t offset = 0;
   if (!layout.fieldList.empty()) {
     for (const std::u16string& fieldName : SplitItems(layout.fieldList)) {
@@ -385,6 +399,10 @@ std::int32_t CKivHTSQL::SetRecordSize(const char16_t* table) {
       field.offset = offset;
       field.width = kiv::text::ParseLong(ItemOf(widthItems, layout.fields.size()));
       field.displayWidth = kiv::text::ParseLong(ItemOf(displayItems, layout.fields.size()));
+      if (field.width < 1 && unwidened.empty()) {
+        unwidened = layout.fields.size() < widthCount ? kiv::text::Format(u"%s has the width %d", fieldName.c_str(), field.width)
+                                                       : fieldName + u" has none";
+      }
       if (field.width < 0 || field.width >= kFieldBufferCharacters) fits = false;
       field.width = std::clamp(field.width, 0, kFieldBufferCharacters - 1);
       if (!layout.fields.empty()) layout.blank += u'\t';
@@ -401,9 +419,16 @@ std::int32_t CKivHTSQL::SetRecordSize(const char16_t* table) {
     // A missing definition file or a table it does not have: a record would be a bare line end.
     KivLog(kiv::text::Format(u"%s: [%s] defines no fields; its records are refused", file, name.c_str()));
     layout.length = 0;
+  } else if (!unwidened.empty()) {
+    KivLog(kiv::text::Format(u"%s: [%s] FIELDLEN gives %d widths for %d fields (%s); its records are refused", file,
+                             name.c_str(), static_cast<int>(widthCount), static_cast<int>(layout.fields.size()),
+                             unwidened.c_str()));
+    layout.length = 0;
+    layout.refusal = code::kUnusableWidths;
   } else if (!fits) {
     KivLog(kiv::text::Format(u"%s: [%s] is wider than a record can be; its records are refused", file, name.c_str()));
     layout.length = 0;
+    layout.refusal = code::kUnusableWidths;
   }
   const std::int32_t length = layout.length;
   layouts_[name] = std::move(layout);
@@ -457,11 +482,24 @@ std::int32_t CKivHTSQL::GetFieldCount(const char16_t* table, std::int32_t& count
   return layout != nullptr ? 0 : -1;
 }
 
-std::u16string CKivHTSQL::Compose(const Layout& layout, std::u16string record, std::u16string_view names,
-                                  std::u16string_view values) const {
+std::optional<std::u16string> CKivHTSQL::Compose(const char16_t* table, std::u16string record, const char16_t* names,
+                                                 const char16_t* values) {
+  const Layout& layout = LayoutOf(table);
+  if (layout.length < 1) return std::nullopt;
+  const std::vector<std::u16string> nameItems = SplitItems(names != nullptr ? names : u"");
+  const std::vector<std::u16string> valueItems = SplitItems(values != nullptr ? values : u"", u'\t');
+  // Every value must have its field before anything is put in. (The layout is the one the
+  // caller sized the record by: it is not read again here.)
+  for (std::size_t i = 0; i < valueItems.size(); ++i) {
+    const std::u16string named(ItemOf(nameItems, i));
+    if (named.empty() && valueItems[i].empty()) continue;  // nothing, and nowhere to put it
+    if (layout.byName.contains(named)) continue;
+    KivLog(kiv::text::Format(u"%s: [%s] has no field %s%s for value %d; the record is refused", definitionFile_.c_str(),
+                             table != nullptr ? table : u"", named.empty() ? u"name" : u"", named.c_str(),
+                             static_cast<int>(i + 1)));
+    return std::nullopt;
+  }
   if (record.empty()) record = layout.blank;
-  const std::vector<std::u16string> nameItems = SplitItems(names);
-  const std::vector<std::u16string> valueItems = SplitItems(values, u'\t');
   for (std::size_t i = 0; i < valueItems.size(); ++i) {
     const auto it = layout.byName.find(std::u16string(ItemOf(nameItems, i)));
     if (it == layout.byName.end()) continue;
@@ -477,6 +515,12 @@ std::u16string CKivHTSQL::Compose(const Layout& layout, std::u16string record, s
     record.replace(static_cast<std::size_t>(field.offset), padded.size(), padded);
   }
   return record;
+}
+
+std::int32_t CKivHTSQL::Refusal(const char16_t* table, std::int32_t missing) {
+  const Layout& layout = LayoutOf(table);
+  if (layout.length >= 1) return 0;
+  return layout.refusal != 0 ? layout.refusal : missing;
 }
 
 bool CKivHTSQL::PathOrder::operator()(std::u16string_view a, std::u16string_view b) const {
@@ -502,10 +546,10 @@ std::int32_t CKivHTSQL::Append(const char16_t* file, const Layout& layout, std::
 
 std::int32_t CKivHTSQL::Insert(const char16_t* table, const char16_t* file, const char16_t* names,
                                const char16_t* values) {
-  const Layout& layout = LayoutOf(table);
-  if (layout.length < 1) return code::kNoLayout;
-  const std::u16string record = Compose(layout, {}, names != nullptr ? names : u"", values != nullptr ? values : u"");
-  return Append(file, layout, record, code::kInsertOpen, code::kInsertWrite);
+  if (const std::int32_t refused = Refusal(table, code::kNoLayout)) return refused;
+  const std::optional<std::u16string> record = Compose(table, {}, names, values);
+  if (!record) return code::kUnknownField;
+  return Append(file, LayoutOf(table), *record, code::kInsertOpen, code::kInsertWrite);
 }
 
 namespace {
@@ -539,8 +583,8 @@ Search Ended(std::int32_t code) {
 
 Search SearchFile(CKivHTSQL& store, const char16_t* table, const Where& where, const char16_t* file, bool forChanges,
                   std::int32_t openCode, std::int32_t readCode) {
+  if (const std::int32_t refused = store.Refusal(table, code::kNoLayout)) return Ended(refused);
   const std::int32_t recordBytes = store.GetRecordSize(table);
-  if (recordBytes < 1) return Ended(code::kNoLayout);
   const auto conditions = Resolve(store, table, where);
   if (!conditions) return Ended(code::kUnknownKeyField);
   Search search;
@@ -562,16 +606,16 @@ bool FileExists(const char16_t* file) {
 
 std::int32_t CKivHTSQL::Add(const char16_t* table, const char16_t* file, const Where& where, const char16_t* names,
                             const char16_t* values) {
-  if (GetRecordSize(table) < 1) return code::kNoLayout;
+  if (const std::int32_t refused = Refusal(table, code::kNoLayout)) return refused;
   if (!Resolve(*this, table, where)) return code::kUnknownKeyField;
   if (FileExists(file)) {
     const Search search = SearchFile(*this, table, where, file, false, code::kAddOpen, code::kAddOpen);
     if (search.code != 0) return search.code;
     if (search.index >= 0) return code::kAddExists;
   }
-  const Layout& layout = LayoutOf(table);
-  const std::u16string record = Compose(layout, {}, names != nullptr ? names : u"", values != nullptr ? values : u"");
-  return Append(file, layout, record, code::kAddOpen, code::kAddWrite);
+  const std::optional<std::u16string> record = Compose(table, {}, names, values);
+  if (!record) return code::kUnknownField;
+  return Append(file, LayoutOf(table), *record, code::kAddOpen, code::kAddWrite);
 }
 
 std::int32_t CKivHTSQL::Update(const char16_t* table, const char16_t* file, const Where& where,
@@ -586,8 +630,9 @@ std::int32_t CKivHTSQL::Update(const char16_t* table, const char16_t* file, cons
   if (!ReadAt(search.file->fd.get(), record.data(), static_cast<std::size_t>(recordBytes), offset)) {
     return code::kUpdateRead;
   }
-  record = Compose(LayoutOf(table), record, names != nullptr ? names : u"", values != nullptr ? values : u"");
-  if (!WriteAt(search.file->fd.get(), record.data(), static_cast<std::size_t>(recordBytes), offset)) {
+  const std::optional<std::u16string> changed = Compose(table, std::move(record), names, values);
+  if (!changed) return code::kUnknownField;
+  if (!WriteAt(search.file->fd.get(), changed->data(), static_cast<std::size_t>(recordBytes), offset)) {
     return code::kUpdateWrite;
   }
   return ::close(search.file->fd.release()) == 0 ? 0 : code::kUpdateClose;
@@ -595,15 +640,15 @@ std::int32_t CKivHTSQL::Update(const char16_t* table, const char16_t* file, cons
 
 std::int32_t CKivHTSQL::UpdateRecord(const char16_t* table, const char16_t* file, std::int32_t index,
                                      const char16_t* names, const char16_t* values) {
-  const Layout& layout = LayoutOf(table);
-  const std::int32_t recordBytes = layout.length * 2;
-  if (recordBytes < 1) return code::kNoLayoutByIndex;
+  if (const std::int32_t refused = Refusal(table, code::kNoLayoutByIndex)) return refused;
+  const std::int32_t recordBytes = GetRecordSize(table);
   auto opened = OpenRecordFile(file, true);
   if (!opened) return code::kUpdateOpen;
   // Only a record that is there: the file is never extended with a gap.
   if (index < 0 || index >= opened->Count(recordBytes)) return code::kUpdateWrite;
-  const std::u16string record = Compose(layout, {}, names != nullptr ? names : u"", values != nullptr ? values : u"");
-  if (!WriteAt(opened->fd.get(), record.data(), static_cast<std::size_t>(recordBytes),
+  const std::optional<std::u16string> record = Compose(table, {}, names, values);
+  if (!record) return code::kUnknownField;
+  if (!WriteAt(opened->fd.get(), record->data(), static_cast<std::size_t>(recordBytes),
                opened->Offset(index, recordBytes))) {
     return code::kUpdateWrite;
   }
@@ -619,9 +664,8 @@ std::int32_t CKivHTSQL::Delete(const char16_t* table, const char16_t* file, cons
 }
 
 std::int32_t CKivHTSQL::DeleteRecord(const char16_t* table, const char16_t* file, std::int32_t index) {
-  const Layout& layout = LayoutOf(table);
-  const std::int32_t recordBytes = layout.length * 2;
-  if (recordBytes < 1) return code::kNoLayoutByIndex;
+  if (const std::int32_t refused = Refusal(table, code::kNoLayoutByIndex)) return refused;
+  const std::int32_t recordBytes = GetRecordSize(table);
   const auto opened = OpenRecordFile(file, true);
   if (!opened) return code::kDeleteOpen;
   if (index < 0 || index >= opened->Count(recordBytes)) return code::kDeleteRead;
@@ -666,8 +710,8 @@ std::int32_t RecordsIn(std::int64_t size, std::int32_t recordBytes) {
 
 std::int32_t CKivHTSQL::GetRecordCount(const char16_t* table, const char16_t* file, std::int32_t& count) {
   count = 0;
-  const std::int32_t recordBytes = LayoutOf(table).length * 2;
-  if (recordBytes < 1) return code::kNoLayoutByIndex;
+  if (const std::int32_t refused = Refusal(table, code::kNoLayoutByIndex)) return refused;
+  const std::int32_t recordBytes = GetRecordSize(table);
   // The file an append keeps open answers without a look-up of its path.
   const AppendTarget* target = KeptTarget(file);
   const std::int64_t kept = target != nullptr ? target->KeptSize() : -1;
@@ -686,8 +730,8 @@ std::optional<std::int32_t> CKivHTSQL::AppendedRecordCount(const char16_t* table
 
 std::int32_t CKivHTSQL::GetRecordBuf(const char16_t* table, const char16_t* file, std::int32_t index,
                                      char16_t* buffer) {
-  const std::int32_t recordBytes = LayoutOf(table).length * 2;
-  if (recordBytes < 1) return code::kNoLayoutByIndex;
+  if (const std::int32_t refused = Refusal(table, code::kNoLayoutByIndex)) return refused;
+  const std::int32_t recordBytes = GetRecordSize(table);
   const auto opened = OpenRecordFile(file, false);
   if (!opened) return code::kReadOpen;
   if (buffer != nullptr) ReadRecordAt(*opened, recordBytes, index, buffer);
@@ -742,8 +786,8 @@ CKivRecordReader::~CKivRecordReader() = default;
 
 std::int32_t CKivRecordReader::Open(CKivHTSQL& store, const char16_t* table, const char16_t* file) {
   Close();
+  if (const std::int32_t refused = store.Refusal(table, code::kNoLayoutByIndex)) return refused;
   recordBytes_ = store.GetRecordSize(table);
-  if (recordBytes_ < 1) return code::kNoLayoutByIndex;
   auto opened = OpenRecordFile(file, false);
   if (!opened) return code::kReadOpen;
   file_ = std::make_unique<OpenFile>(OpenFile{std::move(*opened)});

@@ -69,6 +69,7 @@ int CKivIni::Open(const char16_t* path) {
   std::fseek(file, dataStart_, SEEK_SET);
   file_ = file;
   path_ = path;
+  dropped_.clear();
   currentName_.clear();
   previousName_.clear();
   currentPosition_ = previousPosition_ = 0;
@@ -232,9 +233,42 @@ int CKivIni::SetSection(const char16_t* name) {
   return position;
 }
 
-void CKivIni::LogValueTooLong(std::u16string_view key) const {
+void CKivIni::LogValueTooLong(std::u16string_view key, std::u16string_view section) {
+  DroppedKey dropped{std::u16string(section.empty() ? std::u16string_view(currentName_) : section), std::u16string(key)};
   KivLog(kiv::text::Format(u"%s: [%s] %s: the line is longer than %d characters; the key is not used",
-                           path_.c_str(), currentName_.c_str(), std::u16string(key).c_str(), kLineCapacity - 1));
+                           path_.c_str(), dropped.section.c_str(), dropped.key.c_str(), kLineCapacity - 1));
+  dropped_.push_back(std::move(dropped));
+}
+
+namespace {
+
+std::u16string NameOf(std::u16string_view section, std::u16string_view key) {
+  return u"[" + std::u16string(section) + u"] " + std::u16string(key);
+}
+
+}  // namespace
+
+std::u16string CKivIni::FirstDropped(std::size_t mark, std::u16string_view section) const {
+  for (std::size_t i = mark; i < dropped_.size(); ++i) {
+    const DroppedKey& dropped = dropped_[i];
+    if (!dropped.taken && (section.empty() || dropped.section == section)) return NameOf(dropped.section, dropped.key);
+  }
+  return {};
+}
+
+std::u16string CKivIni::TakeDropped(std::size_t mark, std::u16string_view section) {
+  const std::u16string first = FirstDropped(mark, section);
+  for (std::size_t i = mark; i < dropped_.size(); ++i) {
+    if (section.empty() || dropped_[i].section == section) dropped_[i].taken = true;
+  }
+  return first;
+}
+
+std::u16string CKivIni::FirstUntakenDropped() const {
+  for (const DroppedKey& dropped : dropped_) {
+    if (!dropped.taken) return NameOf(dropped.section, dropped.key);
+  }
+  return {};
 }
 
 int CKivIni::GetValue(const char16_t* key, const char16_t* defaultText, std::u16string& value) {

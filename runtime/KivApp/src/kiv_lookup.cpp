@@ -33,6 +33,7 @@ CKivLookup::~CKivLookup() = default;
 
 int CKivLookup::ReadSpec(CKivIni& ini, const char16_t* section) {
   if (ini.MoveSection(section) < 0) return 1;
+  const std::size_t dropped = ini.DroppedKeyCount();
   ini.GetValue(u"REALTIME", std::uint8_t{0}, realTime_);
   ini.GetValue(u"FILENAME", u"", fileName_);
   ini.GetValue(u"IP", u"localhost", host_);
@@ -53,6 +54,9 @@ int CKivLookup::ReadSpec(CKivIni& ini, const char16_t* section) {
   ini.GetValue(u"ERR", u"", text);
   errorMode_ = static_cast<std::uint8_t>(CodeOfName(kErrorModes, kiv::text::ToLower(text), kError));
   ini.GetValue(u"LOOP_STATUS", std::uint8_t{0}, keepLookedUp_);
+  // A key too long to be read (the fields it fills, the file or the query) would make the lookup
+  // fill nothing, or the wrong fields, and pass: it refuses every value instead.
+  unreadableKey_ = ini.TakeDropped(dropped, section);
   return 1;
 }
 
@@ -67,6 +71,10 @@ std::uint32_t CKivLookupMan::LookupRecord(std::uint32_t controlId, std::u16strin
                                           std::u16string& record) const {
   const CKivLookup* lookup = GetAt(controlId);
   if (lookup == nullptr) return 0;
+  if (!lookup->UnreadableKey().empty()) {
+    record = KivMsg_Unreadable(lookup->UnreadableKey());
+    return static_cast<std::uint32_t>(kDefinitionUnreadable);
+  }
   return lookup->RealTime() != 0 ? LookupRemote(lookup, key, record) : LookupLocalFile(lookup, key, record);
 }
 

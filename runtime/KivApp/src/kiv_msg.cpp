@@ -31,4 +31,8 @@ std::u16string KivMsg_GetMsg(std::int32_t number) {
   return ExpandLineBreaks(text.data());
 }
 
+std::u16string KivMsg_Unreadable(std::u16string_view line) {
+  return KivMsg_GetMsg(kDefinitionUnreadable) + u"\r\n" + std::u16string(line);
+}
+
 }  // namespace kiv::app

@@ -28,6 +28,8 @@ namespace {
 constexpr std::size_t kRequestCharacters = 4096;
 // The data server's reply is read with room for this many bytes.
 constexpr std::size_t kReplyBytes = 8192;
+// The store's code for a file it cannot open, for an output without a file to give it.
+constexpr std::int32_t kCannotOpen = 11010;
 
 // The data-server commands and how many of ARG1 to ARG4 each sends before the values.
 struct CommandArguments {
@@ -130,11 +132,8 @@ CKivOutput::~CKivOutput() = default;
 int CKivOutput::ReadSpec(CKivIni& ini, const char16_t* section) {
   droppedKey_.clear();
   if (ini.MoveSection(section) < 0) return 1;
-  // A key too long to be read is missing: the output would write blank or partial records,
-  // or send them without their statements, so it refuses every entry instead.
-  const auto text = [&](const char16_t* key, std::u16string& value) {
-    if (ini.GetValue(key, u"", value) == CKivIni::kValueTooLong && droppedKey_.empty()) droppedKey_ = key;
-  };
+  const std::size_t dropped = ini.DroppedKeyCount();
+  const auto text = [&](const char16_t* key, std::u16string& value) { ini.GetValue(key, u"", value); };
   ini.GetValue(u"REALTIME", std::uint8_t{0}, realTime_);
   ini.GetValue(u"MODE", u"", mode_);
   fileMode_ = FileModeOf(mode_);
@@ -157,6 +156,9 @@ int CKivOutput::ReadSpec(CKivIni& ini, const char16_t* section) {
     const bool field = token.starts_with(u'$') && IsFieldVariable(token);
     dataFields_.push_back(field ? std::optional<std::int32_t>(kiv::text::ParseLong(token.substr(1))) : std::nullopt);
   }
+  // A key too long to be read is missing: the output would write blank or partial records,
+  // or send them without their statements, so it refuses every entry instead.
+  droppedKey_ = ini.TakeDropped(dropped, section);
   for (const char16_t* folder : {u"HTOUT", u"MT", u"SYSINI"}) win::CreateDirectory(SiblingFolder(folder).c_str(), nullptr);
   outputFolder_ = SiblingFolder(u"HTOUT");
   fixedFile_.reset();
@@ -168,6 +170,7 @@ void CKivOutput::SetEntry(const win::SYSTEMTIME& time, std::uint8_t action, std:
   recordAction_ = action;
   recordIndex_ = index;
   store_ = store;
+  storedForEntry_ = false;
 }
 
 std::u16string CKivOutput::GetVal(const std::u16string& token, KivScreen* window) const {
@@ -293,83 +296,75 @@ std::int32_t CKivOutput::OutputHeader(const char16_t* headerPath) {
 }
 
 std::int32_t CKivOutput::OutputFile(KivScreen* window) {
-  // Codes of the store for a file it cannot open.
-  constexpr std::int32_t kCannotOpen = 11010;
   if (store_ == nullptr) return kCannotOpen;
   std::optional<std::u16string> made;
   const std::u16string* path = FileName(window, made);
   std::u16string values;
   if (const std::uint32_t result = GetOutputData(window, values)) return static_cast<std::int32_t>(result);
   if (path == nullptr) return kCannotOpen;
-  // The upload header goes beside the file changed: the output's file, or the destination.
-  std::optional<std::u16string> headerPath;
-  const auto headerFile = [&]() -> const std::u16string& {
-    if (!headerPath) headerPath = HeaderPathOf(*path);
-    return *headerPath;
-  };
-  const Where where = MakeWhere(window);
-  const char16_t* table = table_.c_str();
-  const char16_t* file = path->c_str();
-  const char16_t* names = fieldNames_.c_str();
-
-  std::int32_t result = 0;
   bool header = true;
   bool removed = false;
-  const auto destination = [&]() -> std::optional<std::u16string> {
-    std::optional<std::u16string> target = GetFullFileName(window, destinationTokens_);
-    if (target) headerPath = HeaderPathOf(*target);
-    return target;
-  };
+  if (!storedForEntry_) {
+    if (const std::int32_t result = ChangeFile(window, *path, values, header, removed)) return result;
+    storedForEntry_ = true;
+  }
+  if (!header || removed || command_.empty()) return 0;
+  // The upload header goes beside the file changed: the output's file, or the destination.
+  const bool toDestination = fileMode_ == FileMode::kSelectInsert || fileMode_ == FileMode::kFileCopy;
+  const std::optional<std::u16string> changed = toDestination ? GetFullFileName(window, destinationTokens_) : *path;
+  if (!changed) return output_error::kHeaderOpen;
+  return OutputHeader(HeaderPathOf(*changed).c_str());
+}
+
+std::int32_t CKivOutput::ChangeFile(KivScreen* window, const std::u16string& path, const std::u16string& values,
+                                    bool& header, bool& removed) {
+  const Where where = MakeWhere(window);
+  const char16_t* table = table_.c_str();
+  const char16_t* file = path.c_str();
+  const char16_t* names = fieldNames_.c_str();
+  header = true;
+  removed = false;
   switch (fileMode_) {
     case FileMode::kAdd:
     case FileMode::kUpdate:
-      if (recordAction_ == kDeleteRecord) {
-        result = store_->DeleteRecord(table, file, recordIndex_);
-      } else if (fileMode_ == FileMode::kAdd && recordAction_ == kNewEntry) {
-        result = store_->Add(table, file, where, names, values.c_str());
-      } else {
-        result = store_->Update(table, file, where, names, values.c_str());
-      }
-      break;
+      if (recordAction_ == kDeleteRecord) return store_->DeleteRecord(table, file, recordIndex_);
+      if (fileMode_ == FileMode::kAdd && recordAction_ == kNewEntry) return store_->Add(table, file, where, names, values.c_str());
+      return store_->Update(table, file, where, names, values.c_str());
     case FileMode::kDelete:
-    case FileMode::kSelectInsert:
+    case FileMode::kSelectInsert: {
       if (recordAction_ == kDeleteRecord) {
         header = false;
-      } else if (fileMode_ == FileMode::kDelete) {
-        result = store_->Delete(table, file, where);
-      } else {
-        const std::optional<std::u16string> target = destination();
-        result = target ? store_->SelectInsert(table, file, where, target->c_str()) : kCannotOpen;
+        return 0;
       }
-      break;
+      if (fileMode_ == FileMode::kDelete) return store_->Delete(table, file, where);
+      const std::optional<std::u16string> target = GetFullFileName(window, destinationTokens_);
+      return target ? store_->SelectInsert(table, file, where, target->c_str()) : kCannotOpen;
+    }
     case FileMode::kFileCopy: {
-      const std::optional<std::u16string> target = destination();
+      const std::optional<std::u16string> target = GetFullFileName(window, destinationTokens_);
       if (!target) return output_error::kCopyFailed;
       win::SetFileAttributes(target->c_str(), win::FILE_ATTRIBUTE_NORMAL);
-      result = win::CopyFile(file, target->c_str(), win::FALSE) ? 0 : output_error::kCopyFailed;
-      break;
+      return win::CopyFile(file, target->c_str(), win::FALSE) ? 0 : output_error::kCopyFailed;
     }
     case FileMode::kNothing:
       header = false;
-      break;
+      return 0;
     case FileMode::kRecords:
-      if (recordAction_ == kNewEntry) {
-        result = store_->Insert(table, file, names, values.c_str());
-        if (result == 0) countAfterRun_ = store_->AppendedRecordCount(table, file);
-      } else if (recordAction_ == kCorrectRecord) {
-        result = store_->UpdateRecord(table, file, recordIndex_, names, values.c_str());
-      } else {
-        result = store_->DeleteRecord(table, file, recordIndex_);
-        std::int32_t count = 0;
-        if (result == 0 && store_->GetRecordCount(table, file, count) == 0 && count == 0) {
-          RemoveFile(*path);
-          RemoveFile(headerFile());
-          removed = true;
-        }
-      }
       break;
   }
-  if (result == 0 && header && !removed && !command_.empty()) result = OutputHeader(headerFile().c_str());
+  if (recordAction_ == kNewEntry) {
+    const std::int32_t result = store_->Insert(table, file, names, values.c_str());
+    if (result == 0) countAfterRun_ = store_->AppendedRecordCount(table, file);
+    return result;
+  }
+  if (recordAction_ == kCorrectRecord) return store_->UpdateRecord(table, file, recordIndex_, names, values.c_str());
+  const std::int32_t result = store_->DeleteRecord(table, file, recordIndex_);
+  std::int32_t count = 0;
+  if (result == 0 && store_->GetRecordCount(table, file, count) == 0 && count == 0) {
+    RemoveFile(path);
+    RemoveFile(HeaderPathOf(path));
+    removed = true;
+  }
   return result;
 }
 
@@ -486,20 +481,14 @@ std::int32_t CKivOutput::OutputUserFunc(std::u16string& message, KivScreen* wind
   return result;
 }
 
-std::int32_t CKivOutput::DroppedKeyCode() const {
-  if (realTime_ == 1 && command_ != u"USERFUNC") return output_error::kSendFailed;
-  if (command_ == u"INI") return output_error::kIniWrite;
-  return output_error::kNoDefinition;
-}
-
 int CKivOutput::Output(std::u16string& message, KivScreen* window) {
   message.clear();
   countAfterRun_.reset();
   std::int32_t result = 0;
   if (!droppedKey_.empty()) {
     KivLog(kiv::text::Format(u"output: %s could not be read whole; the entry is not output", droppedKey_.c_str()));
-    message = KivMsg_GetMsg(DroppedKeyCode());
-    return 0;
+    message = KivMsg_Unreadable(droppedKey_);
+    return kOutputFailed;
   }
   // A user-function output goes to its plug-in even when it is marked real-time (the generator
   // marks it so when the design's output mode is real-time): no data server runs a user
@@ -513,9 +502,9 @@ int CKivOutput::Output(std::u16string& message, KivScreen* window) {
   } else {
     result = OutputFile(window);
   }
-  if (result == 0) return 1;
+  if (result == 0) return kOutputDone;
   if (message.empty()) message = KivMsg_GetMsg(result);
-  return 0;
+  return kOutputFailed;
 }
 
 std::int32_t CKivOutput::GetRecordCount(KivScreen* window) {
@@ -555,6 +544,7 @@ int CKivOutput::FlashCopy(KivScreen* window) {
 // The entry whose outputs stopped at a failure, to go on with when it is committed again.
 struct CKivOutputMan::Pending {
   std::size_t next = 0;
+  bool nextStored = false;  // the output at next changed its file: only its header is left
   win::SYSTEMTIME time{};
   std::uint8_t action = kNewEntry;
   std::int32_t index = -1;
@@ -586,6 +576,7 @@ CKivOutputMan::CKivOutputMan() {
 CKivOutputMan::~CKivOutputMan() { store_.Disconnect(); }
 
 int CKivOutputMan::ReadSpec(CKivIni& ini, const char16_t* section) {
+  const std::size_t dropped = ini.DroppedKeyCount();
   ReadNumberedSection(ini, section, [&](const std::u16string& value) {
     const std::u16string name(ItemOf(SplitItems(value), 0));
     if (name.empty()) return;
@@ -593,6 +584,7 @@ int CKivOutputMan::ReadSpec(CKivIni& ini, const char16_t* section) {
     output->ReadSpec(ini, name.c_str());
     outputs_.push_back(std::move(output));
   });
+  if (lostOutput_.empty() && section != nullptr) lostOutput_ = ini.TakeDropped(dropped, section);
   return 1;
 }
 
@@ -623,6 +615,11 @@ void CKivOutputMan::SetRealtimeTimeouts(const RealtimeTimeouts& timeouts) {
 
 int CKivOutputMan::Output(std::u16string& message) {
   message.clear();
+  if (!lostOutput_.empty()) {
+    KivLog(kiv::text::Format(u"outputs: %s could not be read whole; the entry is not output", lostOutput_.c_str()));
+    message = KivMsg_Unreadable(lostOutput_);
+    return kOutputFailed;
+  }
   Pending entry;
   entry.action = recordAction_;
   entry.index = recordIndex_;
@@ -632,10 +629,12 @@ int CKivOutputMan::Output(std::u16string& message) {
     entry.values = ValuesOf(window_);
     valuesTaken = true;
   }
+  bool resumed = false;
   if (pending_ && pending_->action == entry.action && pending_->index == entry.index &&
       pending_->values == entry.values) {
     entry.next = pending_->next;
     entry.time = pending_->time;
+    resumed = pending_->nextStored;
   } else {
     win::GetLocalTime(&entry.time);
     entry.time.wMilliseconds = NextEntryMilliseconds();
@@ -647,14 +646,16 @@ int CKivOutputMan::Output(std::u16string& message) {
     const std::optional<std::uint8_t> action = ActionFor(output, entry.action);
     if (!action) continue;
     output.SetEntry(entry.time, *action, entry.index, &store_);
-    if (!output.Output(message, window_)) {
+    if (resumed && i == entry.next) output.ResumeAfterStore();
+    if (output.Output(message, window_) != kOutputDone) {
       if (!valuesTaken) entry.values = ValuesOf(window_);
       entry.next = i;
+      entry.nextStored = output.StoredForEntry();
       pending_ = std::make_unique<Pending>(std::move(entry));
-      return 0;
+      return kOutputFailed;
     }
   }
-  return 1;
+  return kOutputDone;
 }
 
 std::uint32_t CKivOutputMan::Open(std::u16string& message) {

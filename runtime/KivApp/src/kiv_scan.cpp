@@ -252,9 +252,9 @@ int CKivScanMan::ReadSpec(CKivIni& ini, const char16_t* section) {
 std::uint32_t CKivScanMan::GetType(std::uint32_t controlId, std::uint16_t& target) const {
   const CKivScan* scan = GetAt(controlId);
   target = scan != nullptr ? scan->entryScanTarget : 0;
-  if (scan == nullptr) return 0;
-  if (scan->returnKey != 0) return 1;
-  return scan->entryScan != 0 ? 2 : 0;
+  if (scan == nullptr) return kScanFills;
+  if (scan->returnKey != 0) return kScanReturns;
+  return scan->entryScan != 0 ? kScanCommitsEntry : kScanFills;
 }
 
 long CKivScanMan::Init() {

@@ -97,7 +97,7 @@ const std::vector<Fault>& Faults() {
          CKivAssist(CKivAssist::kTimePad, 2000000000, 0).GetText(u"12", out);
          EXPECT_EQ(out, u"12");  // padded within the field, no valid time: the text stays
        }},
-      {"a DATA list longer than a line is reported, and its cut stub never passes",
+      {"a DATA list longer than a line is reported, and no value passes the rule",
        [](FieldFaultTest& t) {
          std::u16string codes;
          for (int i = 1; i <= 250; ++i) codes += kiv::text::Format(u"%sC%04d", i == 1 ? u"" : u",", i);
@@ -112,8 +112,9 @@ const std::vector<Fault>& Faults() {
          });
          EXPECT_NE(log.find("DATA"), std::string::npos) << log;
          const kiv::cmn::CMapLongToString fields;
-         EXPECT_EQ(check.CheckText(stub.c_str(), fields), check_error::kNotInData);
-         EXPECT_EQ(check.CheckText(u"C0001", fields), check_error::kNotInData);  // no value passes a list not read
+         EXPECT_EQ(check.CheckText(stub.c_str(), fields), check_error::kUnreadable);
+         EXPECT_EQ(check.CheckText(u"C0001", fields), check_error::kUnreadable);  // no value passes a list not read
+         EXPECT_EQ(check.UnreadableKey(), u"[CHECK_2001] DATA");
        }},
       {"a program named by a host path is refused",
        [](FieldFaultTest& t) {

@@ -75,7 +75,7 @@ class OutputTest : public testing::TerminalTest {
     WriteUtf16("INI/_DBDef.ini", kDefinitions);
     WriteUtf16("INI/_Msg.ini", u"[MESSAGE]\r\n11005=no connection\r\n11006=not sent\r\n11007=no reply\r\n"
                                u"11010=cannot open\r\n11011=cannot write\r\n11070=no record layout\r\n"
-                               u"11075=a value holds a TAB\r\n");
+                               u"11075=a value holds a TAB\r\n11080=a line is too long:\r\n");
     WriteUtf16("SYSINI/_System.ini", u"[INFO]\r\nGROUP=001\r\nTERM=002\r\n");
     screen_.Set(2001, u"B2");
     screen_.Set(2002, u"Gear");
@@ -248,6 +248,37 @@ TEST_F(OutputTest, AFailedOutputKeepsWhatEarlierOnesDidAndTheEntryGoesOnWhereItS
   EXPECT_EQ(outputs_->GetRecordCount(0), 2);
 }
 
+// A record stored whose upload header could not be written: the entry failed, and each retry of
+// it writes only the header. The record is in the file once.
+TEST_F(OutputTest, ARetryAfterAFailedHeaderWritesOnlyTheHeader) {
+  Read({kRecordInsert});
+  // A folder where the header goes: it cannot be written.
+  MakeDir("device/KIV/HTOUT/001_002_Orders.hdr");
+  std::u16string message;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    EXPECT_EQ(outputs_->Output(message), kOutputFailed) << attempt;
+    EXPECT_EQ(outputs_->GetRecordCount(0), 1) << attempt;
+  }
+  std::filesystem::remove(HostPath("HTOUT/001_002_Orders.hdr"));
+  EXPECT_EQ(outputs_->Output(message), kOutputDone) << testing::CaseText(message);
+  EXPECT_EQ(FileText("HTOUT/001_002_Orders.txt").substr(0, 6), u"B2    ");
+  EXPECT_EQ(outputs_->GetRecordCount(0), 1);
+  EXPECT_EQ(FileText("HTOUT/001_002_Orders.hdr").substr(0, 8), u"[DATA]\r\n");
+  // The next entry is a new one.
+  screen_.Set(2001, u"C3");
+  EXPECT_EQ(outputs_->Output(message), kOutputDone);
+  EXPECT_EQ(outputs_->GetRecordCount(0), 2);
+}
+
+// FILE_COPY that cannot copy tells so in words.
+TEST_F(OutputTest, AFailedFileCopyNamesItsCause) {
+  WriteUtf16("INI/_Msg.ini", u"[MESSAGE]\r\n11063=the file could not be copied\r\n");
+  CKivOutputMan& outputs = Read({kFileCopy});  // no master file to copy
+  std::u16string message;
+  EXPECT_EQ(outputs.Output(message), kOutputFailed);
+  EXPECT_EQ(message, u"the file could not be copied");
+}
+
 // An output that could only write a record of nothing, or of the wrong fields, refuses the
 // entry with a box instead, and leaves no file or header behind.
 TEST_F(OutputTest, AnEntryThatWouldBeAnEmptyRecordIsRefused) {
@@ -255,16 +286,24 @@ TEST_F(OutputTest, AnEntryThatWouldBeAnEmptyRecordIsRefused) {
   struct Case {
     const char* name;
     std::function<void(Definition&)> change;
+    std::u16string message;
     bool withoutDefinitions = false;
   };
   const Case cases[] = {
-      {"no _DBDef.ini", [](Definition&) {}, true},
-      {"FIELDDEF names no table", [](Definition& d) { d.table = u"Nosuch"; }},
-      {"DATA too long to read", [&](Definition& d) { d.data = u"$2001," + tooLong; }},
-      {"SETFIELD too long to read", [&](Definition& d) { d.setField = u"CODE," + tooLong; }},
-      {"FILENAME too long to read", [&](Definition& d) { d.fileName = tooLong + u".txt"; }},
+      {"no _DBDef.ini", [](Definition&) {}, u"no record layout", true},
+      {"FIELDDEF names no table", [](Definition& d) { d.table = u"Nosuch"; }, u"no record layout"},
+      // The line too long is named: the user learns which one to mend.
+      {"DATA too long to read", [&](Definition& d) { d.data = u"$2001," + tooLong; },
+       u"a line is too long:\r\n[OUTPUT_01] DATA"},
+      {"SETFIELD too long to read", [&](Definition& d) { d.setField = u"CODE," + tooLong; },
+       u"a line is too long:\r\n[OUTPUT_01] SETFIELD"},
+      {"FILENAME too long to read", [&](Definition& d) { d.fileName = tooLong + u".txt"; },
+       u"a line is too long:\r\n[OUTPUT_01] FILENAME"},
       {"ARG3 too long to read",
-       [&](Definition& d) { d.arguments = u"ARG1=Driver={x};\r\nARG2=\r\nARG3=" + tooLong + u"\r\nARG4=\r\n"; }},
+       [&](Definition& d) { d.arguments = u"ARG1=Driver={x};\r\nARG2=\r\nARG3=" + tooLong + u"\r\nARG4=\r\n"; },
+       u"a line is too long:\r\n[OUTPUT_01] ARG3"},
+      {"MODE too long to read", [&](Definition& d) { d.mode = u"INSERT" + std::u16string(1100, u' '); },
+       u"a line is too long:\r\n[OUTPUT_01] MODE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,7 +316,7 @@ TEST_F(OutputTest, AnEntryThatWouldBeAnEmptyRecordIsRefused) {
     std::u16string message;
     EXPECT_EQ(outputs.Output(message), 0);
     EXPECT_FALSE(::testing::internal::GetCapturedStderr().empty()) << "refused without a log line";
-    EXPECT_EQ(message, u"no record layout");
+    EXPECT_EQ(message, c.message);
     EXPECT_TRUE(testing::TreeFiles(HostPath("HTOUT")).empty());
   }
 }

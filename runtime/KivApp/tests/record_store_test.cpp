@@ -74,9 +74,9 @@ TEST_F(RecordStoreTest, LayoutsWiderThanTheBuffersAreRefused) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(store_.SetRecordSize(u"Wide"), 0);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("[Wide]"), std::string::npos);
-  EXPECT_EQ(store_.Insert(u"Wide", kFile, u"A,B", u"x\ty"), 11070);
+  EXPECT_EQ(store_.Insert(u"Wide", kFile, u"A,B", u"x\ty"), 11074);
   std::int32_t count = 0;
-  EXPECT_EQ(store_.GetRecordCount(u"Wide", kFile, count), 11077);
+  EXPECT_EQ(store_.GetRecordCount(u"Wide", kFile, count), 11074);
   EXPECT_FALSE(std::filesystem::exists(HostPath("HTOUT/orders.txt")));
 
   // 17 fields of 259 characters make a record of 4421 characters: more than its buffer holds.
@@ -131,7 +131,8 @@ TEST_F(RecordStoreTest, AnOpenReaderReadsAsTheStoreDoes) {
   WriteUtf16("HTOUT/orders.txt", kThree);
   CKivRecordReader reader;
   EXPECT_EQ(reader.Read(0), u"") << "not open";
-  EXPECT_EQ(reader.Open(store_, u"Wide", kFile), 11077) << "a refused layout";
+  EXPECT_EQ(reader.Open(store_, u"Wide", kFile), 11074) << "a refused layout";
+  EXPECT_EQ(reader.Open(store_, u"Empty", kFile), 11077) << "no layout";
   EXPECT_EQ(reader.Open(store_, u"Orders", u"\\KIV\\HTOUT\\none.txt"), 11076);
   EXPECT_EQ(reader.Read(0), u"");
   ASSERT_EQ(reader.Open(store_, u"Orders", kFile), 0);
@@ -191,8 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{"insert_cuts_to_the_width_never_inside_a_pair", u"-",
                   [](CKivHTSQL& s) {
                     // Ten characters of NAME end in the first half of a surrogate pair.
-                    return s.Insert(u"Orders", kFile, u"CODE,NAME,NOSUCH",
-                                    u"TOOLONGCODE\t123456789\U0001F600x\tignored\tbeyond the names");
+                    return s.Insert(u"Orders", kFile, u"CODE,NAME", u"TOOLONGCODE\t123456789\U0001F600x");
                   },
                   0},
         Operation{"add_a_new_key", kThree,
@@ -245,6 +245,68 @@ TEST_F(RecordStoreTest, ReadOnlyFilesAreNotChanged) {
   EXPECT_EQ(store_.Update(u"Orders", kFile, u"CODE=B2", u"QTY", u"1"), 11030);
   EXPECT_EQ(store_.DeleteRecord(u"Orders", kFile, 0), 11040);
   EXPECT_EQ(FileBytes(), before);
+}
+
+// A value would be dropped from a record that reads as stored: a name the table lacks (SETFIELD
+// "NAM" for NAME), a value without a name, a field without a width. The record is refused with
+// its code and a log line, and the file stays as it was.
+TEST_F(RecordStoreTest, AValueWithoutItsPlaceRefusesTheRecord) {
+  WriteUtf16("INI/_DBDef.ini", std::u16string(kDefinitions) +
+                                   u"[Short]\r\nFIELD=A,B,C\r\nFIELDLEN=4,10\r\n\r\n"
+                                   u"[Zero]\r\nFIELD=A,B\r\nFIELDLEN=4,0\r\n\r\n"
+                                   u"[Letter]\r\nFIELD=A,B\r\nFIELDLEN=4,x\r\n");
+  WriteUtf16("HTOUT/orders.txt", kThree);
+  const std::string before = FileBytes();
+  struct Case {
+    const char* name;
+    std::function<std::int32_t(CKivHTSQL&)> run;
+    std::int32_t code;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"insert naming a field the table lacks",
+       [](CKivHTSQL& s) { return s.Insert(u"Orders", kFile, u"CODE,NAM", u"D4\tGear"); }, 11072, "NAM"},
+      {"a value behind the last name", [](CKivHTSQL& s) { return s.Insert(u"Orders", kFile, u"CODE", u"D4\tGear"); },
+       11072, "value 2"},
+      {"add", [](CKivHTSQL& s) { return s.Add(u"Orders", kFile, u"CODE=D4", u"CODE,NAM", u"D4\tGear"); }, 11072, "NAM"},
+      {"update by key", [](CKivHTSQL& s) { return s.Update(u"Orders", kFile, u"CODE=B2", u"QTYS", u"1"); }, 11072,
+       "QTYS"},
+      {"update by index", [](CKivHTSQL& s) { return s.UpdateRecord(u"Orders", kFile, 1, u"NAM", u"x"); }, 11072, "NAM"},
+      {"fewer widths than fields", [](CKivHTSQL& s) { return s.Insert(u"Short", kFile, u"A", u"1"); }, 11074,
+       "2 widths for 3 fields (C has none)"},
+      {"a width of 0", [](CKivHTSQL& s) { return s.Insert(u"Zero", kFile, u"A", u"1"); }, 11074, "B has the width 0"},
+      {"a width that is no number", [](CKivHTSQL& s) { return s.Insert(u"Letter", kFile, u"A", u"1"); }, 11074,
+       "B has the width 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKivHTSQL store;
+    ASSERT_EQ(store.Connect(u"\\KIV\\INI\\_DBDef.ini"), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(c.run(store), c.code);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(FileBytes(), before);
+  }
+  // An empty value behind the names loses nothing.
+  EXPECT_EQ(store_.Insert(u"Orders", kFile, u"CODE", u"D4\t"), 0);
+}
+
+// The link's terminal-side move takes a data file away under another name while the screen
+// runs: the next entry goes into a new file of the file's name, never into the one moved away.
+TEST_F(RecordStoreTest, AFileMovedAwayIsNeverWrittenAgain) {
+  ASSERT_EQ(store_.Insert(u"Orders", kFile, u"CODE", u"A1"), 0);
+  std::filesystem::rename(HostPath("HTOUT/orders.txt"), HostPath("HTOUT/sent.txt"));
+  std::int32_t count = -1;
+  EXPECT_EQ(store_.GetRecordCount(u"Orders", kFile, count), 0);
+  EXPECT_EQ(count, 0) << "the file of the name is gone";
+  ASSERT_EQ(store_.Insert(u"Orders", kFile, u"CODE", u"B2"), 0);
+  EXPECT_EQ(FileBytes(), "\xFF\xFE" + kiv::utf16le::ToBytes(Record(u"B2", u"", u"")));
+  EXPECT_EQ(FileBytes("HTOUT/sent.txt"), "\xFF\xFE" + kiv::utf16le::ToBytes(Record(u"A1", u"", u"")));
+  // Moved back over the name, it is the file of the name again.
+  std::filesystem::rename(HostPath("HTOUT/sent.txt"), HostPath("HTOUT/orders.txt"));
+  ASSERT_EQ(store_.Insert(u"Orders", kFile, u"CODE", u"C3"), 0);
+  EXPECT_EQ(FileBytes(), "\xFF\xFE" + kiv::utf16le::ToBytes(Record(u"A1", u"", u"") + Record(u"C3", u"", u"")));
 }
 
 TEST_F(RecordStoreTest, AFileReplacedBetweenAppendsIsFollowed) {

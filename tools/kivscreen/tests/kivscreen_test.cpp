@@ -133,6 +133,9 @@ TEST_F(KivScreen, TypedEntriesMoveAlongTheFieldsAndAreShot) {
                              "shot typed.png\n");
   ASSERT_EQ(run.code, 0) << run.err;
   ExpectGolden("typed.png");
+  // The screen as the generator made it from the example's settings: every font it names is
+  // there, and nothing else is wrong with it.
+  EXPECT_EQ(run.err.find("KivApp:"), std::string::npos) << run.err;
 }
 
 TEST_F(KivScreen, EveryFailureEndsTheRunWithItsCodeAndTheWindowStack) {
@@ -154,6 +157,9 @@ TEST_F(KivScreen, EveryFailureEndsTheRunWithItsCodeAndTheWindowStack) {
       {"a host-time limit", "wait 5000\n", {"--timeout", "1"}, "real", 4, "timed out after 1 s"},
       {"a stored value that differs", "value 2001 \"x\"\n", {}, "virtual", 2, "line 1: 2001 stores \"\", not \"x\""},
       {"a reader that does not exist", "scan \"1\" radio\n", {}, "virtual", 2, "laser, imager or nfc"},
+      // The test's terminal is a laser terminal without its laser fitted.
+      {"a trigger without a reader", "trigger \"1002\"\n", {}, "virtual", 2,
+       "line 1: the terminal has no laser fitted (kivlaser --root <machine folder> fits one)"},
       {"stored values of the preview", "value 2001 \"\"\n", {"--preview"}, "virtual", 2, "on the application screen"},
   };
   for (const Case& c : cases) {

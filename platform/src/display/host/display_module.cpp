@@ -18,6 +18,7 @@
 #include "platform/display/display.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
+#include "platform/ui/cursor.h"
 #include "platform/windows/keys.h"
 #include "platform/windows/messages.h"
 #include "platform/windows/registered_messages.h"
@@ -214,6 +215,8 @@ extern "C" __attribute__((visibility("default"))) bool KivDisplayIdle() {
   d.wakeWindow.store(FirstShownWindow(self));
   const bool posted = HandleInput(d);
   std::vector<Frame> frames = d.wholeScreen ? PaintTerminalScreen(d.settings) : PaintProgramWindows();
+  const bool wait = win::GetCursor() == win::IDC_WAIT;
+  for (Frame& frame : frames) frame.waitCursor = wait;
   if (frames != d.shown) {
     d.shown = frames;
     d.host->Show(std::move(frames));

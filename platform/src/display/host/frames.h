@@ -19,6 +19,7 @@ struct Frame {
   int height = 0;
   int scale = 1;
   std::vector<std::uint32_t> pixels;
+  bool waitCursor = false;  // the machine shows the wait cursor
   bool operator==(const Frame&) const = default;
 };
 

@@ -26,9 +26,14 @@ struct HostWindows::Host {
   Input::Kind entry = Input::Kind::Code;
   std::uintptr_t enteringIn = 0;
   std::string code;
+  // The host's pointer over the windows: the machine's wait cursor, or the host's own arrow.
+  SDL_Cursor* waitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+  SDL_Cursor* arrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
 
   ~Host() {
     for (auto& [id, w] : windows) Close(w);
+    for (SDL_Cursor* cursor : {waitCursor, arrowCursor})
+      if (cursor != nullptr) SDL_FreeCursor(cursor);
   }
 
   static void Close(Window& w) {
@@ -103,6 +108,8 @@ struct HostWindows::Host {
       Title(w);
       Present(w);
     }
+    const bool wait = std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return f.waitCursor; });
+    if (SDL_Cursor* cursor = wait ? waitCursor : arrowCursor) SDL_SetCursor(cursor);
   }
 };
 

@@ -64,6 +64,8 @@ inline constexpr std::uint32_t kNotDecimal = 0x4000000;
 inline constexpr std::uint32_t kNotDate = 0x8000000;
 inline constexpr std::uint32_t kNotCode = 0x10000000;
 inline constexpr std::uint32_t kNotTime = 0x20000000;
+// A key of the rule's section was too long to be read: no value passes a rule not known whole.
+inline constexpr std::uint32_t kUnreadable = 0x40000000;
 }  // namespace check_error
 
 // The classes of failure whose reporting ERRMODE chooses, in the order of their letters.
@@ -81,7 +83,7 @@ class CKivCheck {
 
   // The failure bits of text; passed becomes 1 when there are none, else 0.
   std::uint32_t CheckText(const char16_t* text, const kiv::cmn::CMapLongToString& fieldValues);
-  // The failure bits, without a change of state.
+  // The failure bits, without a change of state; kUnreadable alone for a rule not read whole.
   std::uint32_t CheckValidate(const std::u16string& text, const kiv::cmn::CMapLongToString& fieldValues) const;
 
   int IsCheck() const { return passed_; }
@@ -112,6 +114,9 @@ class CKivCheck {
   std::uint8_t KeepPassed() const { return keepPassed_; }
   // The reference field's control id (FIELD read as a number).
   std::int32_t ReferenceControl() const { return referenceControl_; }
+  // "[section] key" of the first key of the rule's section too long to be read; empty when the
+  // rule was read whole.
+  const std::u16string& UnreadableKey() const { return unreadableKey_; }
   // The ERRMODE letter of a class, 0 when none was given.
   std::uint8_t ErrorMode(ErrorClass errorClass) const { return errorModes_[static_cast<std::size_t>(errorClass)]; }
 
@@ -156,6 +161,7 @@ class CKivCheck {
   std::u16string expiryRule_;
   std::uint8_t keepPassed_ = 0;
   std::array<std::uint8_t, 6> errorModes_{0, 'q', 0, 0, 0, 0};
+  std::u16string unreadableKey_;
 };
 
 }  // namespace kiv::app

@@ -38,6 +38,10 @@ class CKivExec {
   // Stores the update file's fields into the fields the set pairs name. Always 0.
   std::uint32_t ExitExec(const FieldNameMap& fieldNames, KivScreen* screen);
 
+  // "[section] key" of the first key of the definition too long to be read; empty when it was
+  // read whole. The screen does not run such a definition.
+  const std::u16string& UnreadableKey() const { return unreadableKey_; }
+
   const std::u16string& Program() const { return program_; }
   const std::u16string& Argument() const { return argument_; }
   std::uint8_t ReleaseKeys() const { return releaseKeys_; }
@@ -54,6 +58,7 @@ class CKivExec {
   std::vector<SetPair> setPairs_;
   std::uint8_t releaseKeys_ = 1;
   std::uint8_t keepStatusBar_ = 1;
+  std::u16string unreadableKey_;
 };
 
 class CKivExecMan {

@@ -63,6 +63,9 @@ class CKivHTSQL {
   std::u16string GetFieldName(const char16_t* table, std::int32_t index);
   // 0 and the number of fields; -1 and 0 for a table not loaded.
   std::int32_t GetFieldCount(const char16_t* table, std::int32_t& count);
+  // 0 for a table whose records can be made, else why not: missing (the caller's code) for a
+  // table without fields, 11074 for one whose widths do not fit its fields. Loads the table.
+  std::int32_t Refusal(const char16_t* table, std::int32_t missing);
 
   // file: Windows path text of a collected data file. A missing file has 0 records.
   std::int32_t GetRecordCount(const char16_t* table, const char16_t* file, std::int32_t& count);
@@ -85,6 +88,10 @@ class CKivHTSQL {
   // Appends a copy of the first matching record to destination. Select's codes, 11060, 11061.
   std::int32_t SelectInsert(const char16_t* table, const char16_t* file, const Where& where,
                             const char16_t* destination);
+  // A table whose FIELDLEN gives a field no width of 1 or more is refused with 11074; a value
+  // whose name (SETFIELD) the table does not have is refused with 11072: in both the value
+  // would be dropped from a record that reads as stored.
+  //
   // Appends a record of the named fields (names comma-separated, values TAB-separated, in the
   // same order; a value is cut to its field's width). 11070, 11010, 11011.
   std::int32_t Insert(const char16_t* table, const char16_t* file, const char16_t* names, const char16_t* values);
@@ -129,15 +136,17 @@ class CKivHTSQL {
     std::u16string blank;                          // every field blank, TABs, CR LF
     char16_t type = u'L';
     std::int32_t length = 0;                       // characters with the line end; 0 refused
+    std::int32_t refusal = 0;                      // why a refused layout is refused, 0: no fields
   };
   class AppendTarget;
 
   const Layout& LayoutOf(const char16_t* table);
   const Layout* LoadedLayout(const char16_t* table) const;
   const Field* FieldOf(const char16_t* table, std::u16string_view name);
-  // The record made of blank (or of the layout's blank record) with the named values put in.
-  std::u16string Compose(const Layout& layout, std::u16string record, std::u16string_view names,
-                         std::u16string_view values) const;
+  // The record made of record (or of the layout's blank record) with the named values put in;
+  // none, with a log line, when a value has no field of the table to go to.
+  std::optional<std::u16string> Compose(const char16_t* table, std::u16string record, const char16_t* names,
+                                        const char16_t* values);
   // Appends whole records to file; the open, write codes of the caller.
   std::int32_t Append(const char16_t* file, const Layout& layout, std::u16string_view records, std::int32_t openCode,
                       std::int32_t writeCode);

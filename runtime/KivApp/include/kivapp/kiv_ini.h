@@ -42,8 +42,9 @@ class CKivIni {
   // the reader takes gives its key with an empty value, and ValueTooLong() tells so.
   int NextKey(std::u16string& key, std::u16string& value);
   bool ValueTooLong() const { return valueTooLong_; }
-  // The log line for a key whose line was too long to be read whole.
-  void LogValueTooLong(std::u16string_view key) const;
+  // The log line for a key whose line was too long to be read whole, and the note of it that
+  // FirstDropped and TakeDropped give: the key of section (the current one when none is named).
+  void LogValueTooLong(std::u16string_view key, std::u16string_view section = {});
   const char16_t* GetCurrentSection() const { return currentName_.c_str(); }
 
   // start < 0: from where the file stands. Position behind the header or key line, -1 when
@@ -69,7 +70,25 @@ class CKivIni {
   int GetValue(const char16_t* key, const char16_t* defaultText, std::vector<std::uint16_t>& list);
   int GetValue(const char16_t* key, const char16_t* defaultText, std::list<std::u16string>& list);
 
+  // Keys dropped for their length since the file was opened. Whatever reads a definition marks
+  // the count before and takes the keys dropped while it read: it refuses what they would have
+  // shaped, and names them ("[section] key") to the user. Keys nobody takes are the screen's.
+  std::size_t DroppedKeyCount() const { return dropped_.size(); }
+  // "[section] key" of the first key dropped since mark (of that section only, when one is
+  // named) that nobody took yet; empty when none was. FirstDropped only looks; TakeDropped
+  // takes every such key.
+  std::u16string FirstDropped(std::size_t mark, std::u16string_view section = {}) const;
+  std::u16string TakeDropped(std::size_t mark, std::u16string_view section = {});
+  // "[section] key" of the first dropped key nobody took; empty when there is none.
+  std::u16string FirstUntakenDropped() const;
+
  private:
+  struct DroppedKey {
+    std::u16string section;
+    std::u16string key;
+    bool taken = false;
+  };
+
   // False at the end of the file; *cut tells whether the line was longer than a line read takes.
   bool ReadLine(std::u16string& line, bool* cut = nullptr);
   void Seek(long position);
@@ -86,6 +105,7 @@ class CKivIni {
   bool wide_ = false;
   long dataStart_ = 0;
   bool valueTooLong_ = false;
+  std::vector<DroppedKey> dropped_;
 };
 
 }  // namespace kiv::app

@@ -53,6 +53,9 @@ class CKivLookup {
   const std::u16string& Argument1() const { return argument1_; }
   const std::u16string& Argument2() const { return argument2_; }
   const std::u16string& FileName() const { return fileName_; }
+  // "[section] key" of the first key of the definition too long to be read; empty when it was
+  // read whole. Such a lookup refuses every value (11080).
+  const std::u16string& UnreadableKey() const { return unreadableKey_; }
 
  private:
   friend class CKivLookupMan;
@@ -69,6 +72,7 @@ class CKivLookup {
   std::u16string argument1_;
   std::u16string argument2_;
   std::u16string fileName_;
+  std::u16string unreadableKey_;
   // The master file, found and mapped at the first lookup and kept while it can be read.
   mutable std::unique_ptr<CKivMT> master_;
 };
@@ -86,7 +90,8 @@ class CKivLookupMan {
   const ControlMap<CKivLookup>::Items& GetItems() const { return lookups_.GetItems(); }
 
   // 0 and the record (TAB-separated fields), or a message number with that message's text as
-  // record. 0 and nothing done for a field without a lookup.
+  // record (for 11080 with the line not read below it). 0 and nothing done for a field without
+  // a lookup.
   std::uint32_t LookupRecord(std::uint32_t controlId, std::u16string_view key, std::u16string& record) const;
   // 0, 11008 (master file missing, without a header, or no master file) or 11009. The file's path
   // is found once per definition and the file kept mapped between lookups; a lookup costs one

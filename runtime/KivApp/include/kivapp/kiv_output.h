@@ -33,12 +33,16 @@ inline constexpr std::int32_t kConnectFailed = 11005;
 inline constexpr std::int32_t kSendFailed = 11006;
 inline constexpr std::int32_t kNoReply = 11007;
 inline constexpr std::int32_t kIniWrite = 11011;
-inline constexpr std::int32_t kNoDefinition = 11070;
 inline constexpr std::int32_t kTabInValue = 11075;
-inline constexpr std::int32_t kCopyFailed = -1;
+// FILE_COPY could not copy the file. A message number like every other result, so that the user
+// reads why the entry stopped.
+inline constexpr std::int32_t kCopyFailed = 11063;
 static_assert(message_numbers::AllShown(kHeaderOpen, kHeaderWrite, kConnectFailed, kSendFailed, kNoReply, kIniWrite,
-                                        kNoDefinition, kTabInValue));
+                                        kTabInValue, kCopyFailed));
 }  // namespace output_error
+
+// What CKivOutput::Output and CKivOutputMan::Output answer: whether the entry went out.
+enum OutputResult : int { kOutputFailed = 0, kOutputDone = 1 };
 
 // Record actions: what the next entry does to the output's file.
 enum RecordAction : std::uint8_t { kNewEntry = 0, kCorrectRecord = 1, kDeleteRecord = 2 };
@@ -53,8 +57,12 @@ class CKivOutput {
   // Reads the definition and makes the folders HTOUT, MT and SYSINI beside the program folder.
   int ReadSpec(CKivIni& ini, const char16_t* section);
 
-  // What the manager gives every output before an entry.
+  // What the manager gives every output before an entry: the entry is a new one for the output.
   void SetEntry(const win::SYSTEMTIME& time, std::uint8_t action, std::int32_t index, CKivHTSQL* store);
+  // Whether this entry's change of the record file is done: a file output whose upload header
+  // then failed. Committed again, the entry only writes the header: its record is there once.
+  bool StoredForEntry() const { return storedForEntry_; }
+  void ResumeAfterStore() { storedForEntry_ = true; }
 
   // Runs the output: 1, or 0 with message (the output's own text, else that of its code).
   int Output(std::u16string& message, KivScreen* window);
@@ -109,8 +117,10 @@ class CKivOutput {
   // evaluated (valid until the screen's values or evaluated change).
   std::u16string_view DataValue(std::size_t i, KivScreen* window, std::u16string& evaluated) const;
   std::vector<std::u16string> EvaluatedValues(KivScreen* window) const;
-  // The message number an output refuses its entries with when a key was too long to read.
-  std::int32_t DroppedKeyCode() const;
+  // The change of the record file that mode and action ask for: 0 or the store's code; header
+  // false when no upload header follows, removed true when the file went with its last record.
+  std::int32_t ChangeFile(KivScreen* window, const std::u16string& path, const std::u16string& values,
+                          bool& header, bool& removed);
   std::optional<std::u16string> JoinedName(KivScreen* window, const std::u16string& tokens) const;
   // The output's file: the one made once for a FILENAME without variables, else made into made;
   // null when there is none.
@@ -139,8 +149,11 @@ class CKivOutput {
   std::u16string fieldNames_;
   std::u16string where_;
   std::u16string destinationTokens_;
-  // The first definition key that was too long to read; the output then refuses every entry.
+  // "[section] key" of the first definition key too long to be read; the output then refuses
+  // every entry.
   std::u16string droppedKey_;
+  // This entry's record file change is done (see StoredForEntry).
+  bool storedForEntry_ = false;
   CKivHTSQL* store_ = nullptr;
   std::optional<std::int32_t> countAfterRun_;
   // The file of a FILENAME without variables, the same on every entry: made once.
@@ -196,6 +209,9 @@ class CKivOutputMan {
   std::uint8_t recordAction_ = kNewEntry;
   std::int32_t recordIndex_ = -1;
   std::vector<std::unique_ptr<CKivOutput>> outputs_;
+  // "[OUTPUT] nn" of the first output entry too long to be read: which output it named is not
+  // known, so every entry is refused.
+  std::u16string lostOutput_;
   std::unique_ptr<Pending> pending_;
 };
 

@@ -78,6 +78,13 @@ long KivScanMan_Init();
 // Releases the imager engine when the type is 2; 0.
 long KivScanMan_Deinit(long deviceType);
 
+// What a read does in a field (CKivScanMan::GetType).
+enum ScanKind : std::uint32_t {
+  kScanFills = 0,         // it fills the field, which keeps the focus
+  kScanReturns = 1,       // RETURN: it acts as Enter in the field
+  kScanCommitsEntry = 2,  // ENTRYSCAN: it commits the entry first, then fills the ENTRYSCANID field
+};
+
 class CKivScanMan {
  public:
   CKivScanMan();
@@ -88,8 +95,9 @@ class CKivScanMan {
   int ReadSpec(CKivIni& ini, const char16_t* section);
   CKivScan* GetAt(std::uint32_t controlId) const { return scans_.GetAt(controlId); }
   bool Empty() const { return scans_.GetItems().empty(); }
-  // 1 when the field's RETURN is on, else 2 when its ENTRYSCAN is on, else 0; target is its
-  // ENTRYSCANID (0 without a definition).
+  // What a read does in the field (ScanKind): kScanReturns when its RETURN is on, else
+  // kScanCommitsEntry when its ENTRYSCAN is on, else kScanFills; target is its ENTRYSCANID (0
+  // without a definition).
   std::uint32_t GetType(std::uint32_t controlId, std::uint16_t& target) const;
 
   long Init();

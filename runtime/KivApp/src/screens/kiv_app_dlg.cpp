@@ -15,6 +15,7 @@
 #include "platform/controls/edit.h"
 #include "platform/process/process.h"
 #include "platform/sound/sound.h"
+#include "platform/ui/cursor.h"
 #include "platform/text/text.h"
 #include "platform/windows/keys.h"
 #include "platform/windows/registered_messages.h"
@@ -120,6 +121,7 @@ win::BOOL CKivAppDlg::OnInitDialog() {
     fieldNames_[std::u16string(ItemOf(items, 0))] = static_cast<std::uint32_t>(kiv::text::ParseLong(ItemOf(items, 1)));
   });
   execs_.ReadSpec(ini_, u"exec");
+  definitionFault_ = ini_.FirstUntakenDropped();
 
   for (const auto& init : inits_.GetList()) {
     if (std::find(clocks_.begin(), clocks_.end(), init->ControlId()) != clocks_.end())
@@ -351,26 +353,37 @@ class CommitScope {
   bool outer_;
 };
 
-std::uint32_t CKivAppDlg::OnButtonEntry() {
-  std::uint32_t result = 0;
+std::uint16_t CKivAppDlg::CommitEntry(bool focusLoop, bool& committed) {
+  std::uint16_t failed = 0;
+  committed = false;
   {
     CommitScope scope(committing_);
-    std::uint16_t focus = 0;
-    if (EntryRealAll(focus) != 0) {
-      if (focus != 0) SetCtrlFocus(focus);
-      result = focus;
+    if (EntryRealAll(failed) != 0) {
+      if (failed != 0) SetCtrlFocus(failed);
     } else {
       InitRealAll(1);
       UpdateRealAll(focus_.GetLoopFocus());
-      SetCtrlFocus(focus_.GetLoopFocus());
+      if (focusLoop) SetCtrlFocus(focus_.GetLoopFocus());
+      committed = true;
     }
-    if (!scope.Outermost()) return result;
+    if (!scope.Outermost()) return failed;
   }
   ReleaseDeferred();
-  return result;
+  return failed;
+}
+
+std::uint32_t CKivAppDlg::OnButtonEntry() {
+  bool committed = false;
+  return CommitEntry(true, committed);
 }
 
 std::uint32_t CKivAppDlg::EntryRealAll(std::uint16_t& focus) {
+  // A definition not read whole may have lost any field's rule, value or output.
+  if (!definitionFault_.empty()) {
+    KivErrBox(this, KivMsg_Unreadable(definitionFault_).c_str());
+    focus = focus_.GetLoopFocus();
+    return static_cast<std::uint32_t>(kDefinitionUnreadable);
+  }
   std::u16string value;
   for (const auto& [id, rule] : checks_.GetItems()) {
     if (!ctrls_.IsEdit(id)) continue;
@@ -415,12 +428,12 @@ std::uint32_t CKivAppDlg::EntryRealAll(std::uint16_t& focus) {
 
 std::uint32_t CKivAppDlg::OutputData(std::u16string& message) {
   std::u16string text;
-  if (outputs_.Output(text) == 1) {
+  if (outputs_.Output(text) == kOutputDone) {
     recordCount_ = static_cast<std::uint32_t>(outputs_.GetRecordCountAfterOutput());
     return 0;
   }
   message = text;
-  return 0xFFFFFFFF;
+  return kEntryNotOutput;
 }
 
 win::LRESULT CKivAppDlg::OnLZRScanning(win::WPARAM wParam, win::LPARAM lParam) {
@@ -431,22 +444,11 @@ win::LRESULT CKivAppDlg::OnLZRScanning(win::WPARAM wParam, win::LPARAM lParam) {
   std::uint16_t target = 0;
   std::uint32_t kind = scanner_.GetType(focused, target);
   win::UINT field = focused;
-  if (kind == 2) {
+  if (kind == kScanCommitsEntry) {
+    if (kiv::ui::CWnd* edit = GetDlgItem(static_cast<int>(focused)))
+      SetRealText(focused, edit->GetWindowText().c_str(), store_type::kStore);
     bool committed = false;
-    {
-      CommitScope scope(committing_);
-      if (kiv::ui::CWnd* edit = GetDlgItem(static_cast<int>(focused)))
-        SetRealText(focused, edit->GetWindowText().c_str(), store_type::kStore);
-      std::uint16_t failed = 0;
-      if (EntryRealAll(failed) != 0) {
-        if (failed != 0) SetCtrlFocus(failed);
-      } else {
-        InitRealAll(1);
-        UpdateRealAll(focus_.GetLoopFocus());
-        committed = true;
-      }
-    }
-    ReleaseDeferred();
+    CommitEntry(false, committed);
     if (!committed) {
       // The read is not used: nothing goes into the entry-scan target.
       scanner_.OnScanEnd(static_cast<win::UINT>(wParam), source);
@@ -472,12 +474,12 @@ win::LRESULT CKivAppDlg::OnLZRScanning(win::WPARAM wParam, win::LPARAM lParam) {
     SetRealText(field, text.c_str(), store_type::kStore);
   }
 
-  if (kind == 1 && pieces) {
+  if (kind == kScanReturns && pieces) {
     for (std::uint16_t id : focus_.GetOrder()) {
       if (scan->split->count(id) == 0 || !ctrls_.IsEdit(id)) continue;
       if (OnEditReturn(id) != 0) break;
     }
-  } else if (kind == 1) {
+  } else if (kind == kScanReturns) {
     OnEditReturn(field);
   } else if (kiv::ui::CWnd* control = GetDlgItem(static_cast<int>(field))) {
     SetCtrlFocus(field);
@@ -552,9 +554,14 @@ void CKivAppDlg::OnClose() {
   const bool emuMouse = TerminalModel() == kModelWithEmuMouse;
   const win::HWND mouse = emuMouse ? win::FindWindow(kEmuMouseClass, nullptr) : 0;
   if (mouse != 0) win::PostMessage(mouse, win::WM_COMMAND, kEmuMouseBeforeCopy, 0);
-  const int copied = outputs_.FlashCopy();
-  if (mouse != 0) win::PostMessage(mouse, win::WM_COMMAND, kEmuMouseAfterCopy, 0);
-  if (copied != 1) KivErrBox(this, kFlashCopyFailed);
+  {
+    // The copy may take long: the wait cursor shows the terminal at work until it is reported.
+    kiv::ui::CWaitCursor wait;
+    const int copied = outputs_.FlashCopy();
+    wait.Restore();
+    if (mouse != 0) win::PostMessage(mouse, win::WM_COMMAND, kEmuMouseAfterCopy, 0);
+    if (copied != 1) KivErrBox(this, kFlashCopyFailed);
+  }
   outputs_.Close();
   Default();
 }

@@ -218,7 +218,8 @@ std::uint32_t CKivAppDlg::LookupCtrl(std::uint16_t id, const char16_t* text, std
     UpdateRealText(linked);
   }
   if (found != lookup_error::kNotFound) {
-    KivErrBox(this, static_cast<std::int32_t>(found));
+    // The record holds the failure's text (with the definition line not read, for 11080).
+    KivErrBox(this, record.c_str());
     return found;
   }
   switch (lookup->ErrorModeOf()) {
@@ -329,7 +330,7 @@ std::uint32_t CKivAppDlg::OnEditReturn(win::UINT id) {
     if (focus != 0) SetCtrlFocus(focus);
     return error;
   }
-  UserExec(u"exec.enter", id);
+  if (const std::uint32_t refused = UserExec(u"exec.enter", id)) return refused;
   if (id != focus_.GetLastCtrlID()) {
     SetCtrlFocus(GetNextCtrlID(id));
   } else if (focus_.GetLastEntry() != 0) {
@@ -366,6 +367,12 @@ void CKivAppDlg::RestartScanner(win::UINT id) {
 std::uint32_t CKivAppDlg::UserExec(const char16_t* name, win::UINT id) {
   CKivExec* exec = execs_.LookupExec(name, id);
   if (exec == nullptr) return 0;
+  // A definition not read whole would run the program without its arguments, or lose what it
+  // hands back: it does not run, and the field is not left as if it had.
+  if (!exec->UnreadableKey().empty()) {
+    KivErrBox(this, KivMsg_Unreadable(exec->UnreadableKey()).c_str());
+    return static_cast<std::uint32_t>(kDefinitionUnreadable);
+  }
   // The program may read with the scanner itself: it is released for the program's time and
   // started again after, as around the record browser.
   scanner_.Close();

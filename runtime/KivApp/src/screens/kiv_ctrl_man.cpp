@@ -208,7 +208,9 @@ int CKivCtrlMan::ReadSpecListCtrl(CKivIni& ini, const char16_t* section, kiv::ui
     auto def = line.Definition(ctrl_kind::kList);
     def->bitmap = static_cast<std::uint8_t>(line.Number(7));
     auto list = std::make_unique<CKivListCtrl>();
-    if (list->Create(WindowStyle(line.Text(8)) | kListStyle, def->rect, parent, line.Id())) {
+    // A list takes the buttons' alignment letters into its style, as the image controls do.
+    const win::DWORD style = WindowStyle(line.Text(8)) | Align(line.Text(8), kButtonAlign) | kListStyle;
+    if (list->Create(style, def->rect, parent, line.Id())) {
       list->SetExtendedStyle(kListExtendedStyle);
       list->ModifyStyle(win::WS_HSCROLL | win::WS_VSCROLL, 0);
       if (kiv::ui::CFont* font = FontOf(def->font)) list->SetFont(*font);

@@ -13,6 +13,7 @@
 #include "platform/clock/clock.h"
 #include "platform/controls/message_box.h"
 #include "platform/sound/sound.h"
+#include "platform/ui/cursor.h"
 #include "platform/windows/windows.h"
 #include "golden_tree.h"
 #include "screen_test_support.h"
@@ -49,7 +50,8 @@ constexpr char16_t kDefinitions[] =
 
 constexpr char16_t kMessages[] =
     u"[MESSAGE]\r\n11009=No such record\r\n11106=Enter a value\r\n11115=Too small\r\n11116=Too large\r\n"
-    u"11102=Not a number\r\n11079=The program failed\r\n";
+    u"11102=Not a number\r\n11079=The program failed\r\n11002=No header\r\n11072=No such field\r\n"
+    u"11074=Widths unusable\r\n11080=Line too long:\r\n";
 
 constexpr char16_t kBoxLayout[] =
     u"[DIALOG]\r\nRECT=10,80,220,140\r\n[LABEL]\r\n01=1025,10,10,200,80,0,0,0,C,\r\n"
@@ -81,6 +83,7 @@ struct Outcome {
   std::map<win::UINT, std::u16string> values;
   std::map<win::UINT, std::u16string> texts;
   std::vector<std::u16string> boxes;
+  std::vector<win::HCURSOR> cursors;  // the machine's cursor while each box was open
   bool open = false;
 };
 
@@ -123,6 +126,7 @@ class AppDlg : public ScreenTest {
       if (active != 0 && active != screen.m_hWnd) {
         const win::HWND label = win::GetDlgItem(active, static_cast<int>(kMsgBoxTextId));
         out.boxes.push_back(label != 0 ? kiv::ui::CWnd::FromHandle(label)->GetWindowText() : u"?");
+        out.cursors.push_back(win::GetCursor());
         kiv::keys::PressKey(answered < answers.size() ? answers[answered++] : win::VK_F1);
         return true;
       }
@@ -346,6 +350,82 @@ TEST_F(AppDlg, AFailedOutputKeepsTheEntryAndWritesNothingTwice) {
   EXPECT_EQ(Orders(), Mark() + Record(u"4711", u"Widget", u"5", u"60")) << "written once";
 }
 
+// Every value of an entry is stored where it belongs, once, or the entry is refused with a box
+// that names why: a data file moved away between two entries, definition lines too long to be
+// read (of an exec definition, a list, a lookup, a check, an output), an upload header that
+// fails three times, a table whose widths do not fit its fields, a field name the table lacks.
+TEST_F(AppDlg, EveryValueIsStoredOnceInItsFileOrTheEntryIsRefused) {
+  const std::u16string blanks(1100, u' ');
+  const auto longer = [&](std::u16string line) {
+    return [line, &blanks](std::u16string& app) { app.replace(app.find(line), line.size(), line + blanks); };
+  };
+  const std::vector<Act> entry{T(u"4711"), K(win::VK_RETURN), K(win::VK_RETURN), T(u"5"), K(win::VK_RETURN)};
+  const std::string one = Mark() + Record(u"4711", u"Widget", u"5", u"60");
+  const std::u16string tooLong = u"Line too long:\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(std::u16string& app)> change;
+    std::vector<Act> then;          // after the entry
+    std::vector<std::u16string> boxes;
+    std::string orders;             // the data file afterwards
+    std::string elsewhere = "";     // sent.txt afterwards
+    const char16_t* definitions = kDefinitions;
+    bool headerBlocked = false;     // a folder where the upload header goes
+  };
+  const std::vector<Case> cases{
+      {"the data file moved away between two entries", {},
+       {C([&](win::HWND) { std::filesystem::rename(HostPath("HTOUT/Orders.txt"), HostPath("HTOUT/sent.txt")); }),
+        T(u"4712"), K(win::VK_RETURN), K(win::VK_RETURN), T(u"2"), K(win::VK_RETURN)},
+       {}, Mark() + Record(u"4712", u"Gadget", u"2", u"24"), one},
+      {"exec set too long", longer(u"set=Total=0"), {K(win::VK_F4)},
+       {tooLong + u"[2003.exec.enter] set", tooLong + u"[2003.exec.enter] set"}, ""},
+      {"exec arg too long", longer(u"arg=Qty"), {K(win::VK_F4)},
+       {tooLong + u"[2003.exec.enter] arg", tooLong + u"[2003.exec.enter] arg"}, ""},
+      {"exec entry too long", longer(u"01=2003.exec.enter"), {}, {tooLong + u"[exec] 01"}, ""},
+      {"field name too long", longer(u"04=Total,2004,"), {}, {tooLong + u"[FIELD] 04"}, ""},
+      // Each Enter in the code stays there; the entry's own check of the empty quantity comes first.
+      {"lookup SET too long", longer(u"SET=2002=1"), {K(win::VK_F4)},
+       {tooLong + u"[LOOKUP_2001] SET", tooLong + u"[LOOKUP_2001] SET", tooLong + u"[LOOKUP_2001] SET",
+        u"Enter a value"},
+       ""},
+      {"check EMPTY too long", longer(u"EMPTY=1"), {K(win::VK_F4)},
+       {tooLong + u"[CHECK_2003] EMPTY", tooLong + u"[CHECK_2003] EMPTY"}, ""},
+      {"output DATA too long", longer(u"DATA=$2001,$2002,$2003,$2004"), {}, {tooLong + u"[OUTPUT_01] DATA"}, ""},
+      {"output entry too long", longer(u"01=OUTPUT_01"), {}, {tooLong + u"[OUTPUT] 01"}, ""},
+      {"the header fails three times, then goes", {},
+       {K(win::VK_F4), K(win::VK_F4), C([&](win::HWND) { std::filesystem::remove(HostPath("HTOUT/Orders.hdr")); }),
+        K(win::VK_F4)},
+       {u"No header", u"No header", u"No header"}, one, "", kDefinitions, true},
+      {"fewer widths than fields", {}, {}, {u"Widths unusable"}, "", "",
+       u"[Orders]\r\nFIELD=CODE,NAME,QTY,TOTAL\r\nFIELDLEN=6,10,3\r\n"},
+      {"a field name the table lacks",
+       [](std::u16string& app) { app.replace(app.find(u"SETFIELD=CODE,NAME"), 18, u"SETFIELD=CODE,NAM"); }, {},
+       {u"No such field"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(HostPath("HTOUT"));
+    MakeDir("device/KIV/HTOUT");
+    if (c.headerBlocked) MakeDir("device/KIV/HTOUT/Orders.hdr");
+    std::u16string app(kApp);
+    if (c.change) c.change(app);
+    WriteIni("App.ini", app);
+    WriteIni("_DBDef.ini", c.definitions);
+    std::vector<Act> acts = entry;
+    acts.insert(acts.end(), c.then.begin(), c.then.end());
+    ::testing::internal::CaptureStderr();
+    const Outcome out = Run(acts);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(out.open);
+    EXPECT_EQ(out.boxes, c.boxes);
+    if (!c.boxes.empty()) {
+      EXPECT_FALSE(log.empty()) << "refused without a log line";
+    }
+    EXPECT_EQ(Orders(), c.orders);
+    EXPECT_EQ(Content("device/KIV/HTOUT/sent.txt"), c.elsewhere);
+  }
+}
+
 TEST_F(AppDlg, TheRecordBrowsersEndCountsTheRecordsAgain) {
   // Total shows $ENTRYCOUNT; the record browser (started by function key 7, here absent) changes
   // the data file while the screen has closed its outputs, and posts its end.
@@ -395,6 +475,18 @@ TEST_F(AppDlg, WhileTheRecordBrowserRunsTheScreenTakesNoEntry) {
 TEST_F(AppDlg, F1PostsExitAndTheScreenCloses) {
   const Outcome out = Run({K(win::VK_F1), T(u"4711")});
   EXPECT_FALSE(out.open) << "the screen ended before the rest of the acts";
+}
+
+// Closing copies the data files to the flash backup under the wait cursor, which stays while a
+// failed copy is reported and goes when the screen ends.
+TEST_F(AppDlg, TheFlashCopyRunsUnderTheWaitCursor) {
+  const Outcome out = Run({T(u"4711"), K(win::VK_RETURN), K(win::VK_RETURN), T(u"5"), K(win::VK_RETURN),
+                           // The backup's copy cannot be written: a folder stands in its place.
+                           C([&](win::HWND) { MakeDir("device/FlashDisk/KIVML/HTOUT/Orders.txt"); }), K(win::VK_F1)});
+  EXPECT_FALSE(out.open);
+  EXPECT_EQ(out.boxes, std::vector<std::u16string>{u"Message Not Found[11073]"});
+  EXPECT_EQ(out.cursors, std::vector<win::HCURSOR>{win::IDC_WAIT});
+  EXPECT_EQ(win::GetCursor(), win::IDC_ARROW);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // tinted rows drawn cell by cell.
 #include <gtest/gtest.h>
 
+#include "../../../../platform/tests/golden_picture.h"
 #include "kivapp/screens/kiv_img_btn.h"
 #include "kivapp/screens/kiv_list_ctrl.h"
 #include "platform/controls/button.h"
@@ -87,6 +88,36 @@ TEST_F(OwnerDrawn, ListTintsOddRowsAndHighlightsTheSelectedOne) {
   EXPECT_EQ(cellFills(1).back().substr(cellFills(1).back().size() - 7), "#CCFFCC");
   EXPECT_EQ(cellFills(3).back().substr(cellFills(3).back().size() - 7), "#008000") << "the highlight colour";
   EXPECT_EQ(LinesWith(lines, "\"item4\"").front().substr(LinesWith(lines, "\"item4\"").front().size() - 7), "#FFFFFF");
+  screen.DestroyWindow();
+}
+
+// The alignment letters of a LISTCTRL entry go into the list's style as the image controls take
+// them; columns are aligned as they are added. The picture: a list of right, centred and left
+// columns with a tinted and a selected row.
+TEST_F(OwnerDrawn, ListAlignmentAndAPictureOfItsColumns) {
+  TestScreen screen(WriteIni("Lists.ini", u"[COLOR]\r\n01=000,128,000\r\n[DIALOG]\r\nRECT=0,0,240,300\r\n"
+                                          u"[LISTCTRL]\r\n01=1101,0,0,240,92,0,0,0,RB,,1\r\n"
+                                          u"02=1102,0,100,240,60,0,0,0,C\r\n03=1103,0,170,240,60,0,0,0,\r\n"));
+  ASSERT_TRUE(screen.Create(100, nullptr));
+  for (const auto& [id, alignment] : {std::pair{1101, win::BS_RIGHT}, {1102, win::BS_CENTER}, {1103, win::BS_LEFT}}) {
+    const auto style = static_cast<win::DWORD>(win::GetWindowLong(win::GetDlgItem(screen.m_hWnd, id), win::GWL_STYLE));
+    EXPECT_EQ(style & (win::BS_RIGHT | win::BS_CENTER | win::BS_LEFT), static_cast<win::DWORD>(alignment)) << id;
+  }
+  auto* list = dynamic_cast<CKivListCtrl*>(screen.Ctrls().GetAt(1101)->wnd.get());
+  ASSERT_NE(list, nullptr);
+  list->ModifyStyle(win::LVS_OWNERDATA, 0);  // kept rows, for the test
+  list->AddColumn(u"Qty", 'R', 60);
+  list->AddColumn(u"Code", 'C', 80);
+  list->AddColumn(u"Name", 'L', 100);
+  const char16_t* rows[][3] = {{u"5", u"1001", u"Green tea"}, {u"12", u"1002", u"Coffee"}, {u"120", u"1003", u"Cocoa"}};
+  for (int row = 0; row < 3; ++row) {
+    list->SetCtrlText(-1, 0, rows[row][0]);
+    list->SetCtrlText(row, 1, rows[row][1]);
+    list->SetCtrlText(row, 2, rows[row][2]);
+  }
+  list->SetItemState(2, win::LVIS_SELECTED, win::LVIS_SELECTED);
+  kiv::testing::ExpectGoldenPicture(kiv::testing::WindowPicture(list->m_hWnd), root_, "runtime/KivApp/tests/golden",
+                                    "list_columns.png");
   screen.DestroyWindow();
 }
 

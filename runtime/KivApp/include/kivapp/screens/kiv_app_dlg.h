@@ -47,6 +47,8 @@ inline constexpr long kStoreOnly = 2;
 // first pass (repeated characters are checked on Enter only).
 inline constexpr std::uint32_t kLookupOnly = 0xFFFFFFFF;
 inline constexpr std::uint32_t kSkipZorome = 0x20000;
+// OutputData's result for an entry the outputs did not take.
+inline constexpr std::uint32_t kEntryNotOutput = 0xFFFFFFFF;
 
 class CKivAppDlg : public CKivBaseDlg, public KivScreen {
  public:
@@ -62,7 +64,8 @@ class CKivAppDlg : public CKivBaseDlg, public KivScreen {
   void OnDestroy() override;
   virtual void OnClose();
 
-  // The field operations, in their slot order.
+  // The field operations, in their slot order. UserExec gives 0, or 11080 for a definition
+  // not read whole, which does not run (Enter then stays in the field).
   virtual std::uint32_t UserExec(const char16_t* name, win::UINT id);
   virtual std::uint32_t LookupCtrlCheck(std::uint16_t id, std::uint32_t mask);
   virtual std::uint32_t SetFieldCheckStatus(std::uint16_t id, std::uint8_t status);
@@ -140,6 +143,13 @@ class CKivAppDlg : public CKivBaseDlg, public KivScreen {
   // While an entry is committed, messages that would act on the record wait until it is done.
   bool Deferred(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
   void ReleaseDeferred();
+  // One commit of the entry on screen, for the ENTRY button and for a read that commits: the
+  // checks, lookups and outputs (EntryRealAll) and, when the entry went out, the next entry's
+  // start (its initial values, shown; LOOP's field raw, and given the focus when focusLoop).
+  // Messages that would act on the record wait until the outermost commit is done. The control
+  // that failed gets the focus and is returned (0 when none is named); committed tells whether
+  // the entry went out.
+  std::uint16_t CommitEntry(bool focusLoop, bool& committed);
   void RestartScanner(win::UINT id);
   // Whether a control tells this screen of its changes (a child of the dialog).
   bool NotifiesThisScreen(win::HWND control) const;
@@ -168,6 +178,10 @@ class CKivAppDlg : public CKivBaseDlg, public KivScreen {
   [[gnu::noinline]] win::LRESULT OtherMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
   [[gnu::noinline]] win::BOOL OtherCommand(win::WPARAM wParam, win::LPARAM lParam);
 
+  // "[section] key" of the first definition line too long to be read that no check rule, lookup
+  // or output refuses by itself (a list entry, an exec definition, a screen section): what it
+  // would have shaped is not known, so every entry is refused.
+  std::u16string definitionFault_;
   bool committing_ = false;
   // From the record browser's start until its end message.
   bool browsing_ = false;
