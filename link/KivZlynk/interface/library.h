@@ -64,6 +64,7 @@ class Library {
   LinkSettings settings;
   // The client's terminal folders (ZLYSetTerminalFolders), taken by each ZLYInit.
   std::string clientTerminalRoots;
+  std::string clientTerminalReadRoots;
   std::string clientTerminalKeepOut;
   std::uint32_t tcpMaxIo = 0;
   std::uint32_t tcpPort = 0;
@@ -118,6 +119,10 @@ class Library {
   // Port 1 of the USB type, port 2 when every interface runs.
   bool IsUsbPort(std::uint32_t port) const {
     return (interfaceType == ZLY_IF_USB && port == 1) || (interfaceType == ZLY_IF_ALL && port == 2);
+  }
+  // Port 1 of the RS-232C type and of the every-interface type.
+  bool IsSerialPort(std::uint32_t port) const {
+    return (interfaceType == ZLY_IF_RS232C || interfaceType == ZLY_IF_ALL) && port == 1;
   }
 
  private:

@@ -8,6 +8,7 @@
 #include "kivzlynk/session.h"
 #include "kivzlynk/zly_constants.h"
 #include "pc_files.h"
+#include "spool_files.h"
 #include "platform/base/handles.h"
 #include "platform/base/lasterror.h"
 #include "platform/clock/wait.h"
@@ -194,11 +195,11 @@ int Session::ReceiveFileHeader(std::string_view step) {
 
   std::string destination;
   if (!driving_) {
-    const auto confined = TerminalPath(parsed_.text);
+    const auto confined = TerminalPath(parsed_.text, pc::Reach::Write);
     if (!confined) return kNotExecuteCommand;
     destination = *confined;
   } else if (step.starts_with("RA")) {
-    const auto confined = PcPathFor(StepDestination(step, "::"));
+    const auto confined = PcPathFor(StepDestination(step, "::"), pc::Reach::Write);
     if (!confined) return kNotExecuteCommand;
     destination = *confined;
   } else {
@@ -261,11 +262,9 @@ int Session::ReceiveFileBlocks() {
   port_.SetFileName(currentFile_);
   port_.SetFileCounters(announced_, 0);
 
-  const std::string directory = pc::DirectoryPart(currentFile_);
-  const std::string folder = directory.empty() ? std::string(1, '.') : directory;
-  char16_t spool[win::MAX_PATH];
-  if (win::GetTempFileName(pc::Wide(folder).c_str(), u"zly", 0, spool) == 0) return kFileNothing;
-  spoolPath_ = pc::Narrow(spool);
+  const auto spool = pc::MakeSpool(pc::DirectoryPart(currentFile_));
+  if (!spool) return kFileNothing;
+  spoolPath_ = *spool;
   win::DWORD error = 0;
   pc::File file = pc::Open(spoolPath_, pc::OpenFor::Write, &error);
   if (!file.IsOpen()) return kFileNothing;

@@ -72,7 +72,7 @@ int Session::AddToNameList(const std::string& name, std::string relative, std::u
 
 int Session::ExpandSources(std::string_view sources, bool recursive) {
   for (std::string_view argument : Split(sources, "::")) {
-    const auto path = PcPathFor(SourceWithFolder(argument));
+    const auto path = PcPathFor(SourceWithFolder(argument), pc::Reach::Read);
     if (!path) return kNotExecuteCommand;
     const std::string folder = pc::DirectoryPart(*path);
     const std::string pattern = pc::LastPart(*path);
@@ -94,7 +94,7 @@ int Session::ExpandSources(std::string_view sources, bool recursive) {
       for (const pc::Entry& e : pc::List(current + pattern)) {
         if (e.IsDirectory()) continue;
         const std::string full = current + e.name;
-        if (Untrusted() && !TerminalPath(full)) continue;  // a link that leads out
+        if (Untrusted() && !TerminalPath(full, pc::Reach::Read)) continue;  // a link that leads out
         if (int r = AddToNameList(full, full.substr(folder.size()), e.size, true); r != kNormalEnding) return r;
       }
     }
@@ -135,7 +135,7 @@ int Session::Compare(std::string_view step, std::size_t position, std::size_t& n
 
 int Session::CompareWalk(const std::string& name, char kind, bool subdirectories, std::string_view destination) {
   if (kind != 'S') return CompareName(name, kind, destination, {});
-  const auto path = PcPathFor(SourceWithFolder(name));
+  const auto path = PcPathFor(SourceWithFolder(name), pc::Reach::Read);
   if (!path) return kNotExecuteCommand;
   const std::string pattern = pc::LastPart(*path);
   if (!pc::HasWildcard(pattern) && !subdirectories) return CompareName(*path, kind, destination, pattern);
@@ -154,7 +154,7 @@ int Session::CompareWalk(const std::string& name, char kind, bool subdirectories
     for (const pc::Entry& e : pc::List(current + pattern)) {
       if (e.IsDirectory()) continue;
       const std::string full = current + e.name;
-      if (Untrusted() && !TerminalPath(full)) continue;
+      if (Untrusted() && !TerminalPath(full, pc::Reach::Read)) continue;
       found = true;
       if (int r = CompareName(full, kind, destination, full.substr(folder.size())); r != kNormalEnding) return r;
     }
@@ -197,12 +197,12 @@ int Session::CompareName(const std::string& name, char kind, std::string_view de
         ++infoEntries_;  // entries past the last are counted, not stored
       }
     } else {
-      std::optional<std::string> checked = PcPathFor(name);
+      std::optional<std::string> checked = PcPathFor(name, pc::Reach::Read);
       if (kind == 'R') {
         // The listing names the file the PC will ask for: the same rules as its receipt.
         if (!pc::IsPlainTerminalName(parsed_.text)) return kNotExecuteCommand;
         const std::string last = pc::LastPart(parsed_.text);
-        checked = destination.empty() ? PcPathFor(last) : BelowFolder(destination, last);
+        checked = destination.empty() ? PcPathFor(last, pc::Reach::Write) : BelowFolder(destination, last);
       }
       const FileHeader stamp = checked ? pc::GetFileStamp(*checked) : FileHeader{};
       if (IsUpdateNeeded(parsed_, stamp, kind)) {
@@ -220,7 +220,7 @@ std::optional<std::string> Session::BelowFolder(std::string_view folder, std::st
   if (!full.empty() && full.back() != '\\' && full.back() != '/') full += '\\';
   full += name;
   if (!pc::Confinement(folder, folder).Check(full)) return std::nullopt;
-  return PcPathFor(full);
+  return PcPathFor(full, pc::Reach::Write);
 }
 
 std::optional<std::string> Session::ReceivedDestination(std::string_view step, std::string_view terminalName) const {

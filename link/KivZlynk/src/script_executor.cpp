@@ -38,8 +38,8 @@ win::SYSTEMTIME LocalNow() {
 
 }  // namespace
 
-std::optional<std::string> Session::PcPathFor(std::string_view path) const {
-  if (Untrusted()) return TerminalPath(path);
+std::optional<std::string> Session::PcPathFor(std::string_view path, pc::Reach reach) const {
+  if (Untrusted()) return TerminalPath(path, reach);
   return std::string(path);
 }
 
@@ -337,7 +337,7 @@ int Session::RunAppendSend(std::string_view step) {
   const std::string_view args = StepArguments(step);
   const std::size_t sep = args.find("::");
   if (sep == std::string_view::npos) return kParameterError;
-  const auto source = PcPathFor(args.substr(0, sep));
+  const auto source = PcPathFor(args.substr(0, sep), pc::Reach::Read);
   if (!source) return kNotExecuteCommand;
   remaining_ = 1;
   state_ = kSendData;
@@ -443,7 +443,7 @@ int Session::RunEnd(std::string_view step) {
 }
 
 int Session::RunScriptFile(std::string_view step) {
-  const auto path = PcPathFor(StepArguments(step));
+  const auto path = PcPathFor(StepArguments(step), pc::Reach::Read);
   if (!path) return kNotExecuteCommand;
   auto file = std::make_unique<pc::File>(pc::Open(*path, pc::OpenFor::Read));
   if (!file->IsOpen()) return kFileNothing;

@@ -13,7 +13,8 @@ namespace kiv::zly {
 
 Session::Session(const LinkSettings& settings, PortState& port) : settings_(settings), port_(port) {
   const std::string& root = settings.terminalRoot.empty() ? settings.workPath : settings.terminalRoot;
-  terminalRoot_ = std::make_unique<pc::TerminalRoots>(root, settings.terminalKeepOut, settings.workPath);
+  terminalRoot_ = std::make_unique<pc::TerminalRoots>(root, settings.terminalReadRoot, settings.terminalKeepOut,
+                                                       settings.workPath);
 }
 
 Session::~Session() = default;

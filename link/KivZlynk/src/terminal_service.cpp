@@ -59,7 +59,9 @@ bool IsPlainName(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> Session::TerminalPath(std::string_view path) const { return terminalRoot_->Check(path); }
+std::optional<std::string> Session::TerminalPath(std::string_view path, pc::Reach reach) const {
+  return terminalRoot_->Check(path, reach);
+}
 
 int Session::ServeTerminal() {
   std::uint64_t start = kiv::clock::NowMs();
@@ -134,7 +136,7 @@ int Session::ServeFrame() {
       remaining_ = 1;
       announced_ = parsed_.size;
       port_.SetCounters(parsed_.size, 0, parsed_.size, 0);
-      const auto destination = TerminalPath(parsed_.text);
+      const auto destination = TerminalPath(parsed_.text, pc::Reach::Write);
       if (!destination) return kNotExecuteCommand;
       const win::DWORD a = pc::Attributes(*destination);
       if (a != win::INVALID_FILE_ATTRIBUTES &&
@@ -199,7 +201,7 @@ int Session::ServeFrame() {
       StartNameList();
       std::string names;
       for (const std::string& name : SplitNames(parsed_.text)) {
-        const auto confined = TerminalPath(name);
+        const auto confined = TerminalPath(name, pc::Reach::Read);
         if (!confined) return kNotExecuteCommand;
         if (!names.empty()) names += "::";
         names += *confined;
@@ -304,7 +306,7 @@ int Session::DeleteFiles(std::string_view text, bool extended, bool subdirectori
     if (!extended && name.find('\\') == std::string::npos) continue;
     if (!name.empty() && name.back() == '\\') name.pop_back();
     if (name.empty()) continue;
-    const auto confined = TerminalPath(name);
+    const auto confined = TerminalPath(name, pc::Reach::Write);
     // The root itself is the boundary, never a target.
     if (!confined || terminalRoot_->IsRoot(*confined)) {
       return kNotExecuteCommand;
@@ -357,11 +359,14 @@ int Session::DeleteOne(const std::string& path, bool extended, bool subdirectori
     if (extended && subdirectories) DeleteTree(folder, pc::LastPart(path), overrideReadOnly);
     return kNormalEnding;
   }
+  // A match out of the terminal's reach (a kept-out folder, a link that leads out) refuses the
+  // whole request before anything goes: deleting the rest would answer as if all had gone.
+  for (const pc::Entry& entry : entries) {
+    if (!IsDots(entry.name) && !TerminalPath(folder + entry.name, pc::Reach::Write)) return kNotExecuteCommand;
+  }
   for (const pc::Entry& entry : entries) {
     if (IsDots(entry.name)) continue;
     const std::string full = folder + entry.name;
-    // An entry that leads out of the root (a link) is not the terminal's to touch.
-    if (!TerminalPath(full)) continue;
     const int r = entry.IsDirectory() ? removeFolder(full, false) : deleteFile(full);
     if (r != kNormalEnding) return r;
   }
@@ -374,7 +379,7 @@ void Session::DeleteTree(const std::string& directory, const std::string& patter
   for (const pc::Entry& entry : pc::List(folder + pattern)) {
     if (entry.IsDirectory()) continue;
     const std::string file = folder + entry.name;
-    if (!TerminalPath(file)) continue;
+    if (!TerminalPath(file, pc::Reach::Write)) continue;  // the walk never follows a link out
     port_.SetFileName(entry.name);
     if (!RemoveFile(file) && overrideReadOnly) {
       ClearReadOnly(file);
@@ -384,7 +389,7 @@ void Session::DeleteTree(const std::string& directory, const std::string& patter
   for (const pc::Entry& entry : pc::List(folder + "*")) {
     if (!entry.IsDirectory() || IsDots(entry.name)) continue;
     const std::string sub = folder + entry.name;
-    if (!TerminalPath(sub)) continue;
+    if (!TerminalPath(sub, pc::Reach::Write)) continue;
     DeleteTree(sub, pattern, overrideReadOnly);
     RemoveFolder(sub);  // one that is not empty stays
   }
@@ -400,8 +405,8 @@ int Session::MovePcFile(std::string_view text) {
   if (IsDriveText(oldText) && IsDriveText(newText) && UpperAscii(oldText[0]) != UpperAscii(newText[0])) {
     return kNotSameDisk;
   }
-  const auto from = TerminalPath(oldText);
-  const auto to = TerminalPath(newText);
+  const auto from = TerminalPath(oldText, pc::Reach::Write);
+  const auto to = TerminalPath(newText, pc::Reach::Write);
   if (!from || !to) return kNotExecuteCommand;
   if (!pc::Exists(*from)) return kFileNotFound;
   const std::u16string wideFrom = pc::Wide(*from);
@@ -424,7 +429,7 @@ int Session::SendFileInfo() {
   FileHeader header;
   const bool next = parsed_.subLetter == 'n';
   if (!pc::HasWildcard(name) && !(next && name.empty())) {
-    const auto path = TerminalPath(name);
+    const auto path = TerminalPath(name, pc::Reach::Read);
     if (!path) return kNotExecuteCommand;
     port_.SetFileName(*path);
     Notify(ZLY_STATUS_CHANGE1);
@@ -432,12 +437,19 @@ int Session::SendFileInfo() {
     if (pc::Exists(*path)) header.name = name;
   } else {
     if (!next || (!name.empty() && enumeration_.empty())) {
-      const auto pattern = TerminalPath(name);
+      const auto pattern = TerminalPath(name, pc::Reach::Read);
       if (!pattern) return kNotExecuteCommand;
       enumeration_.clear();
       enumerationNext_ = 0;
       const std::string folder = pc::DirectoryPart(name);
-      for (const pc::Entry& entry : pc::List(*pattern)) enumeration_.push_back(folder + entry.name);
+      const std::string fullFolder = pc::DirectoryPart(*pattern);
+      // The listing names what the terminal may reach: an entry in a kept-out folder or one that
+      // leads out is not there for it.
+      for (const pc::Entry& entry : pc::List(*pattern)) {
+        if (IsDots(entry.name) || TerminalPath(fullFolder + entry.name, pc::Reach::Read)) {
+          enumeration_.push_back(folder + entry.name);
+        }
+      }
     }
     if (enumerationNext_ >= enumeration_.size()) {
       port_.SetFileName("");
@@ -446,7 +458,7 @@ int Session::SendFileInfo() {
       const std::string& entry = enumeration_[enumerationNext_++];
       port_.SetFileName(entry);
       Notify(ZLY_STATUS_CHANGE1);
-      const auto path = TerminalPath(entry);
+      const auto path = TerminalPath(entry, pc::Reach::Read);
       if (path && pc::IsDirectory(*path)) {
         header.attributes = kAttrDirectory;  // folders are listed by name; they have no stamp to send
       } else if (path) {

@@ -403,7 +403,7 @@ TEST_F(LinkProgram, ATerminalReachesTheUploadFolderButNeverTheProgramFolder) {
   EXPECT_EQ(Content("C/Kiv/VUVUDUZ/KivDBCmd"), "the trigger");
   EXPECT_EQ(Content("C/Kiv/VUVUDUZ/MTRecv.scr"), script);
   EXPECT_EQ(Content("C/Kiv/SRC/up.dat"), "collected");
-  EXPECT_EQ(Content("C/Data/MT/up.txt"), "collected");
+  EXPECT_FALSE(fs::exists(root_ / "C/Data/MT/up.txt"));  // a folder the scripts only send from
   win::PostMessage(win::FindWindow(nullptr, u"NELVO_KIVLINK"), win::WM_CLOSE, 0, 0);
   ExitCode(link);
 }

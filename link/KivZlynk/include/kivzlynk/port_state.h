@@ -26,6 +26,9 @@ struct LinkSettings {
   // PC paths that the terminal names (and that a script it requested names) must lie below
   // one of these folders (ANSI Windows paths separated by ';'); empty: below workPath.
   std::string terminalRoot;
+  // Folders the terminal may read from but never write to: its requests for PC files and
+  // their descriptions may name them, its sends, appends, deletes and moves may not.
+  std::string terminalReadRoot;
   // Folders the terminal never reaches, not even below a root: the client's own folder with
   // its settings, programs and scripts (';'-separated, as the roots).
   std::string terminalKeepOut;

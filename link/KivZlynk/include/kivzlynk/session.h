@@ -27,6 +27,7 @@ namespace kiv::zly {
 namespace pc {
 class File;
 class TerminalRoots;
+enum class Reach : int;
 }  // namespace pc
 
 class Session {
@@ -113,8 +114,9 @@ class Session {
   int SendFileInfo();
   int OpenTerminalScript(std::string_view name);
   int WaitForDataFetch();
-  // PC paths the terminal names: confined, or none (refused).
-  std::optional<std::string> TerminalPath(std::string_view path) const;
+  // PC paths the terminal names for a request that reads or writes there: confined, or none
+  // (refused).
+  std::optional<std::string> TerminalPath(std::string_view path, pc::Reach reach) const;
 
   // ---- script_executor.cpp
   std::size_t RunStep(std::size_t position, int& code);
@@ -151,7 +153,7 @@ class Session {
   // PC paths of the PC's own steps are used as given; those the terminal chose (its requests,
   // the lines of a script it asked for) are confined.
   bool Untrusted() const { return !driving_ || stepsFromTerminal_; }
-  std::optional<std::string> PcPathFor(std::string_view path) const;
+  std::optional<std::string> PcPathFor(std::string_view path, pc::Reach reach) const;
   // A name below a folder of the PC: the full path, or none when it would leave the folder (by
   // a link, say) or, for steps the terminal chose, its root.
   std::optional<std::string> BelowFolder(std::string_view folder, std::string_view name) const;
