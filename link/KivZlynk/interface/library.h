@@ -45,9 +45,15 @@ struct PortSlot {
   std::uint32_t defaultRunWait = 0, defaultReqWait = 0, defaultRetry = 0;
 };
 
+// A thread of the library and the mark it sets as its last act, which its joiner waits for on
+// the clock (a join would hold virtual time still while the thread's last waits run).
 struct Worker {
+  struct Done {
+    ChangeSignal changed;
+    Watched<bool> flag{changed, false};
+  };
   std::thread thread;
-  std::shared_ptr<std::atomic<bool>> done;
+  std::shared_ptr<Done> done = std::make_shared<Done>();
 };
 
 class Library {
@@ -56,7 +62,9 @@ class Library {
 
   std::mutex apiMutex;  // serialises Init and DeInit
   std::atomic<bool> initialised{false};
-  std::atomic<bool> stopping{false};
+  // Raised by the stop flags below: the loops' pauses and the ports' line waits sleep on it.
+  ChangeSignal stopChanged;
+  Watched<bool> stopping{stopChanged, false};
 
   std::uint8_t interfaceType = 0;
   win::HWND hwnd = 0;
@@ -87,8 +95,8 @@ class Library {
   UsbSettings usbSettings = DefaultUsbSettings();
   std::atomic<bool> usbClosed{false};  // ZLYClose of the USB port, for the USB loop
   int osClass = 5;                     // OsClass() at ZLYInit
-  std::atomic<bool> serialStop{false};  // ends the RS-232C and USB loops and their waits
-  std::atomic<bool> irdaStop{false};
+  Watched<bool> serialStop{stopChanged, false};  // ends the RS-232C and USB loops and their waits
+  Watched<bool> irdaStop{stopChanged, false};
   std::vector<Worker> loops;
   std::uint32_t maxDevice = 1;
   std::uint32_t sessionWaitTime = 6000;
@@ -157,9 +165,9 @@ void IrdaMultiLoop(Library& lib);
 void IrlmpLoop(Library& lib, int port);
 // 1 the adapter was disabled and enabled again, 0 none found or not on this system, -1 failure.
 int ResetIrdaAdapter(Library& lib);
-// Waits ms on the clock in steps of at most 10 ms that the stop flag ends at once.
+// Waits ms on the clock; the stop flag ends the wait at once.
 void PauseUnlessStopped(const Library& lib, std::uint32_t ms);
-void PauseUnless(const std::atomic<bool>& stop, std::uint32_t ms);
+void PauseUnless(const Watched<bool>& stop, std::uint32_t ms);
 
 // Settings, debug level and log (debug_log.cpp).
 void ReadLinkSettings(Library& lib);

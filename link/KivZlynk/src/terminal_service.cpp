@@ -72,13 +72,13 @@ int Session::ServeTerminal() {
     if (port_.abort.load()) return kBreakKeyInterrupt;
 
     // The terminal idles: the PC takes its turn as soon as it has something to do.
-    if (idle_ && (port_.command.StartsWithSlash() || dataExchange_.load())) {
-      state_ = kScript;
-      driving_ = true;
+    if (run_.idle && (port_.command.StartsWithSlash() || dataExchange_.load())) {
+      run_.state = kScript;
+      run_.driving = true;
       readyMark_ = true;
       scriptFlag_ = false;
-      fetchFirst_ = false;
-      scriptFileMode_ = false;
+      run_.fetchFirst = false;
+      run_.scriptFileMode = false;
       SetProgress(std::nullopt, 0, 0, 0);
       return kNormalEnding;
     }
@@ -101,21 +101,21 @@ int Session::ServeTerminal() {
 }
 
 int Session::ServeFrame() {
-  if (int r = CheckFrame(Buffer(), parsed_); r != kNormalEnding) return r;
+  if (int r = CheckFrame(Buffer(), run_.parsed); r != kNormalEnding) return r;
   if (port_.abort.load()) return kBreakKeyInterrupt;
-  const char letter = static_cast<char>(parsed_.letter);
-  const std::uint8_t sub = parsed_.subLetter;
+  const char letter = static_cast<char>(run_.parsed.letter);
+  const std::uint8_t sub = run_.parsed.subLetter;
   if (letter == 'I') {
-    idle_ = true;
+    run_.idle = true;
     port_.running = false;
   } else {
-    idle_ = false;
+    run_.idle = false;
     port_.running = true;
   }
-  if (parsed_.side == kSideReply) return kOtherProtocolError;
+  if (run_.parsed.side == kSideReply) return kOtherProtocolError;
 
   auto reply = [&](int kind, const ReplySource& source = {}) -> int {
-    if (int r = BuildReply(Buffer(), kind, parsed_.letter, sub, source); r != kNormalEnding) return r;
+    if (int r = BuildReply(Buffer(), kind, run_.parsed.letter, sub, source); r != kNormalEnding) return r;
     return SendBuilt() == kNormalEnding ? kNormalEnding : kCommunicationError;
   };
   auto done = [&]() {
@@ -133,20 +133,20 @@ int Session::ServeFrame() {
     case 'A': {
       records(ZLY_FILEADDRECV_EXEC, ZLY_CMD_FILE_ADD);
       if (sub != 'i') return kCommandSequenceError;
-      remaining_ = 1;
-      announced_ = parsed_.size;
-      port_.SetCounters(parsed_.size, 0, parsed_.size, 0);
-      const auto destination = TerminalPath(parsed_.text, pc::Reach::Write);
+      run_.remaining = 1;
+      announced_ = run_.parsed.size;
+      port_.SetCounters(run_.parsed.size, 0, run_.parsed.size, 0);
+      const auto destination = TerminalPath(run_.parsed.text, pc::Reach::Write);
       if (!destination) return kNotExecuteCommand;
       const win::DWORD a = pc::Attributes(*destination);
       if (a != win::INVALID_FILE_ATTRIBUTES &&
           ((a & (win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_DIRECTORY)) != 0)) {
         return kReadOnlyFileAccessError;
       }
-      currentFile_ = *destination;
-      append_ = true;
-      state_ = kReceiveData;
-      savedHeader_ = FileHeader{parsed_.size, parsed_.date, parsed_.time, parsed_.attributes, parsed_.text};
+      run_.currentFile = *destination;
+      run_.append = true;
+      run_.state = kReceiveData;
+      savedHeader_ = FileHeader{run_.parsed.size, run_.parsed.date, run_.parsed.time, run_.parsed.attributes, run_.parsed.text};
       return reply(kReplyFileHeader);
     }
     case 'D': {
@@ -154,7 +154,7 @@ int Session::ServeFrame() {
       port_.SetStatus(ZLY_STS_RUNNING);
       if (!settings_.terminalMayDelete) return kNotExecuteCommand;
       const bool extended = sub != 0;
-      if (int r = DeleteFiles(parsed_.text, extended, (sub & 0x02) != 0, (sub & 0x01) != 0); r != kNormalEnding) {
+      if (int r = DeleteFiles(run_.parsed.text, extended, (sub & 0x02) != 0, (sub & 0x01) != 0); r != kNormalEnding) {
         return r;
       }
       if (int r = reply(kReplyDelete); r != kNormalEnding) return r;
@@ -162,16 +162,16 @@ int Session::ServeFrame() {
       return kNormalEnding;
     }
     case 'E':
-      end_ = true;
+      run_.end = true;
       return ReportPeerEnd();
     case 'I':
-      state_ = kScript;
-      driving_ = true;
+      run_.state = kScript;
+      run_.driving = true;
       readyMark_ = true;
       scriptFlag_ = false;
       port_.serverMode = false;
       SetProgress(std::nullopt, 0, 0, 0);
-      if (sub == 's') return OpenTerminalScript(parsed_.text);
+      if (sub == 's') return OpenTerminalScript(run_.parsed.text);
       return kNormalEnding;
     case 'J': {
       records(ZLY_TIME_SEND_RECV, ZLY_CMD_TIME_SEND);
@@ -191,7 +191,7 @@ int Session::ServeFrame() {
       records(ZLY_MOVE_RECV, ZLY_CMD_FILE_MOV);
       port_.SetStatus(ZLY_STS_RUNNING);
       if (!settings_.terminalMayMove) return kNotExecuteCommand;
-      if (int r = MovePcFile(parsed_.text); r != kNormalEnding) return r;
+      if (int r = MovePcFile(run_.parsed.text); r != kNormalEnding) return r;
       if (int r = reply(kReplyMove); r != kNormalEnding) return r;
       done();
       return kNormalEnding;
@@ -200,26 +200,26 @@ int Session::ServeFrame() {
       port_.SetFunction(ZLY_FILESEND_EXEC);
       StartNameList();
       std::string names;
-      for (const std::string& name : SplitNames(parsed_.text)) {
+      for (const std::string& name : SplitNames(run_.parsed.text)) {
         const auto confined = TerminalPath(name, pc::Reach::Read);
         if (!confined) return kNotExecuteCommand;
         if (!names.empty()) names += "::";
         names += *confined;
       }
       if (int r = ExpandSources(names, sub == 'w'); r != kNormalEnding) return r;
-      remaining_ = nameList_.count;
-      port_.SetCounters(nameList_.total, 0, 0, 0);
-      state_ = kSendStart;
-      if (int r = BuildSendAnnounce(Buffer(), nameList_.count, nameList_.total, false); r != kNormalEnding) return r;
+      run_.remaining = run_.nameList.count;
+      port_.SetCounters(run_.nameList.total, 0, 0, 0);
+      run_.state = kSendStart;
+      if (int r = BuildSendAnnounce(Buffer(), run_.nameList.count, run_.nameList.total, false); r != kNormalEnding) return r;
       return SendBuilt() == kNormalEnding ? kNormalEnding : kCommunicationError;
     }
     case 'S':
       port_.SetFunction(ZLY_FILERECV_EXEC);
       if (sub != 't') return kCommandSequenceError;
-      port_.SetCounters(parsed_.size, 0, 0, 0);
-      remaining_ = parsed_.count;
-      overwrite_ = parsed_.overwrite == 1;
-      state_ = remaining_ == 0 ? kTerminalCommand : kReceiveHeader;
+      port_.SetCounters(run_.parsed.size, 0, 0, 0);
+      run_.remaining = run_.parsed.count;
+      run_.overwrite = run_.parsed.overwrite == 1;
+      run_.state = run_.remaining == 0 ? kTerminalCommand : kReceiveHeader;
       return reply(kReplySendAnnounce);
     case 'V': {
       records(ZLY_GETFILEINFO_RECV, ZLY_CMD_FILE_INFO_SEND);
@@ -234,7 +234,7 @@ int Session::ServeFrame() {
     }
     case 'X': {
       ReplySource source;
-      source.identity = identity_;
+      source.identity = run_.identity;
       return reply(kReplyIdentification, source);
     }
     case 'Z': {
@@ -243,8 +243,8 @@ int Session::ServeFrame() {
         port_.status.status = ZLY_STS_RUNNING;
         port_.status.function = ZLY_DATARECV_EXEC;
         port_.error.command = ZLY_CMD_DATA_RDATA;
-        StoreDataFrame(parsed_, port_.data);
-        const auto size = static_cast<std::uint32_t>(parsed_.payload.size() + kZParamSize);
+        StoreDataFrame(run_.parsed, port_.data);
+        const auto size = static_cast<std::uint32_t>(run_.parsed.payload.size() + kZParamSize);
         port_.status.total_count = port_.status.data_total = size;
         port_.status.total_done = port_.status.data_done = size;
         port_.status.status = ZLY_STS_END;
@@ -253,8 +253,8 @@ int Session::ServeFrame() {
         char line[200];
         std::snprintf(line, sizeof line,
                       "RecvData : cParam=%s, len=%d, eot=%d, pCode=%d, sCmd=0x%x, tLen=%d, pType=0x%x\r\n",
-                      parsed_.z.cParam.c_str(), static_cast<int>(parsed_.payload.size()), parsed_.z.eot,
-                      parsed_.z.pCode, parsed_.z.sCmd, static_cast<int>(parsed_.z.tLen), parsed_.z.pType);
+                      run_.parsed.z.cParam.c_str(), static_cast<int>(run_.parsed.payload.size()), run_.parsed.z.eot,
+                      run_.parsed.z.pCode, run_.parsed.z.sCmd, static_cast<int>(run_.parsed.z.tLen), run_.parsed.z.pType);
         settings_.debugLog(port_.number, line, true);
       }
       port_.dataPending = true;
@@ -273,29 +273,32 @@ int Session::WaitForDataFetch() {
       return SendBuilt() == kNormalEnding ? kNormalEnding : kCommunicationError;
     }
     if (port_.abort.load()) return kBreakKeyInterrupt;
-    if (const std::uint32_t limit = port_.cmdReqWaitTout.load(); limit != 0) {
-      if (port_.TakeTimeoutsChanged()) start = kiv::clock::NowMs();
-      if ((kiv::clock::NowMs() - start) / 1000 > limit) return kTimeoutError;
-    }
-    win::Sleep(10);
+    if (port_.TakeTimeoutsChanged()) start = kiv::clock::NowMs();
+    const std::uint32_t limit = port_.cmdReqWaitTout.load();
+    if (limit != 0 && (kiv::clock::NowMs() - start) / 1000 > limit) return kTimeoutError;
+    // Until the application has fetched the data, or more whole seconds than the limit passed.
+    const std::uint64_t deadline = limit == 0 ? kiv::clock::kNever : start + (std::uint64_t{limit} + 1) * 1000;
+    port_.changed.WaitUntil(deadline, [&] {
+      return !port_.dataPending.load() || port_.abort.load() || port_.timeoutsChanged.load();
+    });
   }
 }
 
 int Session::OpenTerminalScript(std::string_view name) {
-  fetchFirst_ = true;
-  scriptFileMode_ = true;
-  stepsFromTerminal_ = true;
+  run_.fetchFirst = true;
+  run_.scriptFileMode = true;
+  run_.stepsFromTerminal = true;
   if (!port_.command.Empty()) return kNormalEnding;  // the queued command runs first
   // The name is one file of the work folder, joined with one separator.
   if (!IsPlainName(name)) {
-    fetchFirst_ = scriptFileMode_ = false;
+    run_.fetchFirst = run_.scriptFileMode = false;
     return kNotExecuteCommand;
   }
-  scriptFile_ = std::make_unique<pc::File>(pc::Open(WorkFile(name), pc::OpenFor::Read));
-  scriptPending_.clear();
-  if (!scriptFile_->IsOpen()) {
-    scriptFile_.reset();
-    fetchFirst_ = scriptFileMode_ = false;
+  run_.scriptFile = std::make_unique<pc::File>(pc::Open(WorkFile(name), pc::OpenFor::Read));
+  run_.scriptPending.clear();
+  if (!run_.scriptFile->IsOpen()) {
+    run_.scriptFile.reset();
+    run_.fetchFirst = run_.scriptFileMode = false;
     return kFileNothing;
   }
   return kNormalEnding;
@@ -425,9 +428,9 @@ int Session::MovePcFile(std::string_view text) {
 }
 
 int Session::SendFileInfo() {
-  const std::string& name = parsed_.text;
+  const std::string& name = run_.parsed.text;
   FileHeader header;
-  const bool next = parsed_.subLetter == 'n';
+  const bool next = run_.parsed.subLetter == 'n';
   if (!pc::HasWildcard(name) && !(next && name.empty())) {
     const auto path = TerminalPath(name, pc::Reach::Read);
     if (!path) return kNotExecuteCommand;
@@ -436,26 +439,26 @@ int Session::SendFileInfo() {
     header = pc::GetFileStamp(*path);
     if (pc::Exists(*path)) header.name = name;
   } else {
-    if (!next || (!name.empty() && enumeration_.empty())) {
+    if (!next || (!name.empty() && run_.enumeration.empty())) {
       const auto pattern = TerminalPath(name, pc::Reach::Read);
       if (!pattern) return kNotExecuteCommand;
-      enumeration_.clear();
-      enumerationNext_ = 0;
+      run_.enumeration.clear();
+      run_.enumerationNext = 0;
       const std::string folder = pc::DirectoryPart(name);
       const std::string fullFolder = pc::DirectoryPart(*pattern);
       // The listing names what the terminal may reach: an entry in a kept-out folder or one that
       // leads out is not there for it.
       for (const pc::Entry& entry : pc::List(*pattern)) {
         if (IsDots(entry.name) || TerminalPath(fullFolder + entry.name, pc::Reach::Read)) {
-          enumeration_.push_back(folder + entry.name);
+          run_.enumeration.push_back(folder + entry.name);
         }
       }
     }
-    if (enumerationNext_ >= enumeration_.size()) {
+    if (run_.enumerationNext >= run_.enumeration.size()) {
       port_.SetFileName("");
       Notify(ZLY_STATUS_CHANGE1);
     } else {
-      const std::string& entry = enumeration_[enumerationNext_++];
+      const std::string& entry = run_.enumeration[run_.enumerationNext++];
       port_.SetFileName(entry);
       Notify(ZLY_STATUS_CHANGE1);
       const auto path = TerminalPath(entry, pc::Reach::Read);
@@ -467,7 +470,7 @@ int Session::SendFileInfo() {
       header.name = entry;
     }
   }
-  if (int r = BuildReply(Buffer(), kReplyFileInfo, 'V', parsed_.subLetter, ReplySource{0, {}, header, {}});
+  if (int r = BuildReply(Buffer(), kReplyFileInfo, 'V', run_.parsed.subLetter, ReplySource{0, {}, header, {}});
       r != kNormalEnding) {
     return r;
   }
