@@ -334,7 +334,8 @@ TEST_F(IrdaRange, TheAdapterTheSettingNamesIsResetBetweenSessions) {
     DeviceInRange device(7, "HT-7");
     termpeer::TerminalSimulator first, second;
     first.PlanLast(termpeer::EndFrame(0, 0));  // the terminal ends its session at once
-    second.PlanLast(termpeer::EndFrame(0, 0));
+    // The second holds its session until the library stops, so that no reset follows it while
+    // the log is read, however slow this thread is.
     ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 1, 6000, 15000, 1, nullptr, 0), ZLY_RET_OK);
     ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
     // The terminal stays in range: the loop's next attempt, after the reset or the rest of
