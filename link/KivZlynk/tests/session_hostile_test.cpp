@@ -359,6 +359,9 @@ INSTANTIATE_TEST_SUITE_P(
               kNotExecuteCommand},
         Reach{"DeleteAllOfTheProgramFolderThroughDots",
               Ask(termpeer::DeleteRequest(1, "C:\\Kiv\\IN\\..\\VUVUDUZ\\*.*")), kNotExecuteCommand},
+        Reach{"DeleteAllOfTheProgramFolderInSlashes", Ask(termpeer::DeleteRequest(3, "C:/Kiv/IN/../VUVUDUZ/*.*")),
+              kNotExecuteCommand},
+        Reach{"PushInSlashesIntoASendSource", Push("C:/Data/IN/../MT/m.txt"), kNotExecuteCommand},
         // The pattern's folder is the terminal's, one of its matches is not: nothing goes.
         Reach{"DeleteAPatternThatMatchesTheProgramFolder", Ask(termpeer::DeleteRequest(3, "C:\\Kiv\\*")),
               kNotExecuteCommand},
