@@ -224,11 +224,12 @@ TEST_F(ComPortTest, ALineWithoutItsTerminalEndsTransfersWithTheirCodes) {
 TEST_F(ComPortTest, DsrLostInTheMiddleOfASendEndsIt) {
   kiv::clock::UseScaled(10);
   const std::vector<std::uint8_t> bytes(4 * 1024 * 1024, 0x33);
+  // Read before the terminal's thread starts: its 300 ms must all lie inside the measured send.
+  const std::uint64_t start = kiv::clock::NowMs();
   std::thread terminal([] {
     win::Sleep(300);
     kiv::serial::SetPeerLine(u"COM1", PeerLine::Dsr, false);
   });
-  const std::uint64_t start = kiv::clock::NowMs();
   EXPECT_EQ(port_.Send(bytes), kSerialDsrLost);
   terminal.join();
   EXPECT_GE(kiv::clock::NowMs() - start, 300u);
