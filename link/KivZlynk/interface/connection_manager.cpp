@@ -24,10 +24,19 @@
 namespace kiv::zly {
 namespace {
 
+void Launch(Worker& worker, std::function<void()> body) {
+  worker.thread = std::thread([body = std::move(body), done = worker.done,
+                               reservation = kiv::clock::Participant::Reserve()]() mutable {
+    kiv::clock::Participant participant(std::move(reservation));
+    body();
+    done->flag = true;
+  });
+}
+
 void ReapFinished(Library& lib) {
   std::lock_guard lock(lib.workersMutex);
   for (auto it = lib.workers.begin(); it != lib.workers.end();) {
-    if (it->done->load()) {
+    if (it->done->flag.load()) {
       it->thread.join();
       it = lib.workers.erase(it);
     } else {
@@ -116,15 +125,8 @@ void ReportOpenError(Library& lib, int code, const char* call, int error, OpenEr
 }
 
 void StartWorker(Library& lib, std::function<void()> body) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
   std::lock_guard lock(lib.workersMutex);
-  lib.workers.push_back(Worker{std::thread([body = std::move(body), done,
-                                            reservation = kiv::clock::Participant::Reserve()]() mutable {
-                                 kiv::clock::Participant participant(std::move(reservation));
-                                 body();
-                                 *done = true;
-                               }),
-                               done});
+  Launch(lib.workers.emplace_back(), std::move(body));
 }
 
 std::shared_ptr<Session> BindConnection(Library& lib, int p, int kind, const std::string& logLine, int fd) {
@@ -141,8 +143,11 @@ std::shared_ptr<Session> BindConnection(Library& lib, int p, int kind, const std
     lib.Log(p, logLine);
     if (state.openRequested.load()) lib.Notify(ZLY_OPEN_END, p, Delivery::Send);
   }
-  // A terminal may come before the application opened its port: it waits a little.
-  for (int i = 0; i < 600 && !state.openRequested.load() && !lib.stopping.load(); ++i) win::Sleep(5);
+  // A terminal may come before the application opened its port: it waits a little (600 times
+  // 5 ms), and not at all once the library stops.
+  state.changed.WaitUntil(kiv::clock::DeadlineAfter(3000), [&] {
+    return state.openRequested.load() || state.libraryEnding.load() || lib.stopping.load();
+  });
 
   auto session = std::make_shared<Session>(lib.settings, state);
   std::lock_guard lock(slot.mutex);
@@ -159,8 +164,8 @@ void TearDownConnection(Library& lib, int p, std::shared_ptr<Session> session) {
   const std::uint64_t grace = (static_cast<std::uint64_t>(state.cmdReqWaitTout.load()) + 5) * 1000;
   std::uint64_t start = kiv::clock::NowMs();
   while (session->Occupied() && kiv::clock::NowMs() - start < grace) {
+    state.changed.WaitUntil(start + grace, [&] { return !session->Occupied() || state.timeoutsChanged.load(); });
     if (state.TakeTimeoutsChanged()) start = kiv::clock::NowMs();
-    win::Sleep(5);
   }
   if (session->Occupied()) {
     lib.Log(p, "Tcp_HFC_Session no delete() ! : GDataSendFlag  - GGetOprationFlag\r\n");
@@ -303,34 +308,20 @@ bool StartTcp(Library& lib) {
 
 }  // namespace
 
-void PauseUnless(const std::atomic<bool>& stop, std::uint32_t ms) {
-  const std::uint64_t deadline = kiv::clock::DeadlineAfter(ms);
-  while (!stop.load()) {
-    const std::uint64_t now = kiv::clock::NowMs();
-    if (now >= deadline) return;
-    win::Sleep(static_cast<win::DWORD>(std::min<std::uint64_t>(deadline - now, 10)));
-  }
+void PauseUnless(const Watched<bool>& stop, std::uint32_t ms) {
+  stop.signal().Pause(ms, [&] { return stop.load(); });
 }
 
 void PauseUnlessStopped(const Library& lib, std::uint32_t ms) { PauseUnless(lib.serialStop, ms); }
 
 namespace {
 
-void StartLoop(Library& lib, std::function<void()> body) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  lib.loops.push_back(Worker{std::thread([body = std::move(body), done,
-                                          reservation = kiv::clock::Participant::Reserve()]() mutable {
-                               kiv::clock::Participant participant(std::move(reservation));
-                               body();
-                               *done = true;
-                             }),
-                             done});
-}
+void StartLoop(Library& lib, std::function<void()> body) { Launch(lib.loops.emplace_back(), std::move(body)); }
 
 // Joined on the clock, so that virtual time goes on for the threads' last waits.
 void JoinAll(std::vector<Worker>& threads) {
   for (Worker& w : threads) {
-    while (!w.done->load()) win::Sleep(1);
+    w.done->changed.WaitUntil(kiv::clock::kNever, [&] { return w.done->flag.load(); });
     w.thread.join();
   }
   threads.clear();

@@ -7,6 +7,7 @@
 #include "kivzlynk/link_errors.h"
 #include "kivzlynk/zly_constants.h"
 #include "library.h"
+#include "../src/spool_files.h"
 #include "platform/clock/clock.h"
 #include "platform/windows/messages.h"
 
@@ -139,7 +140,7 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
   }
   const int osClass = zly::OsClass();
   // The older systems run one IrDA device with a fixed session wait, and not every interface.
-  const bool olderSystem = osClass >= 1 && osClass <= 4;
+  const bool olderSystem = zly::IsOlderSystem(osClass);
   if (type == ZLY_IF_ALL && olderSystem) return zly::ZLY_RET_PRM;
   if (type == ZLY_IF_BSBB_IOBOX || type == ZLY_IF_ALL) {
     if (ChainReset > 1) return zly::ZLY_RET_PRM;
@@ -156,6 +157,7 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
   lib.settings.maxSendSize = params->max_send_size;
   lib.settings.workPath.assign(params->path, pathLength);
   lib.settings.terminalRoot = lib.clientTerminalRoots;
+  lib.settings.terminalReadRoot = lib.clientTerminalReadRoots;
   lib.settings.terminalKeepOut = lib.clientTerminalKeepOut;
   lib.rs232cGiven = rs232c != nullptr;
   if (rs232c != nullptr) lib.rs232c = *rs232c;
@@ -180,6 +182,9 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
     lib.ipTable[i] = UseIpTable == nullptr ? std::string() : std::string(UseIpTable[i], strnlen(UseIpTable[i], 16));
   }
   zly::ReadLinkSettings(lib);
+  // A program killed during a transfer left its spool where its terminals write.
+  zly::pc::SweepSpools(lib.settings.terminalRoot.empty() ? lib.settings.workPath : lib.settings.terminalRoot,
+                       lib.settings.terminalKeepOut);
   for (int p = 0; p < zly::kPortCount; ++p) {
     PortSlot& slot = lib.Port(p);
     slot.defaultRunWait = params->cmd_run_wait_tout;
@@ -210,10 +215,11 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
   return zly::ZLY_RET_OK;
 }
 
-std::int32_t ZLYSetTerminalFolders(const char* roots, const char* keepOut) {
+std::int32_t ZLYSetTerminalFolders(const char* roots, const char* readRoots, const char* keepOut) {
   Library& lib = Library::Get();
   std::lock_guard api(lib.apiMutex);
   lib.clientTerminalRoots = roots == nullptr ? "" : roots;
+  lib.clientTerminalReadRoots = readRoots == nullptr ? "" : readRoots;
   lib.clientTerminalKeepOut = keepOut == nullptr ? "" : keepOut;
   return zly::ZLY_RET_OK;
 }
@@ -299,7 +305,9 @@ std::int32_t ZLYClose(std::uint32_t port) {
   PortSlot& slot = lib.Port(static_cast<int>(port));
   if (!slot.state.openRequested.load()) return zly::ZLY_RET_DUP;
   if (lib.IsUsbPort(port)) lib.usbClosed = true;
-  if (slot.state.running.load() || slot.state.waiting.load()) {
+  // A serial or USB port ends its session whatever it does, one idle in the terminal's turn
+  // too: its loop holds the line for one terminal and opens it again for the next.
+  if (lib.IsSerialPort(port) || lib.IsUsbPort(port) || slot.state.running.load() || slot.state.waiting.load()) {
     slot.state.abort = true;
   } else {
     slot.state.command.Clear();

@@ -78,7 +78,7 @@ void ServeIrdaSession(Library& lib, int p, std::shared_ptr<Session> session, Tra
 }  // namespace
 
 int ResetIrdaAdapter(Library& lib) {
-  if (lib.osClass <= 4) return 0;
+  if (IsOlderSystem(lib.osClass)) return 0;
   int result = 0;
   for (const auto& device : kiv::devsetup::PresentDevices(kInfraredClass)) {
     if (device.description != lib.irdaAdapter) continue;
@@ -130,7 +130,7 @@ void IrdaSingleLoop(Library& lib, int q) {
     endpoint.stream.reset();
     SetDeviceName(lib, q, "");
     if (lib.irdaStop.load()) break;
-    if (lib.osClass <= 4 || !sessionRan || !lib.chainReset) {
+    if (IsOlderSystem(lib.osClass) || !sessionRan || !lib.chainReset) {
       Pause(lib, lib.sessionWaitTime);
       continue;
     }

@@ -184,33 +184,24 @@ int SendUntilWoken(int fd, std::span<const std::uint8_t> chunk, int wake) {
 int IrdaTransport::SendOnSender(std::span<const std::uint8_t> chunk) {
   const UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!wake || fd() < 0) return kIrdaSocketFailed;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool done = false;
-  int result = 0;
+  // The sender's end raises the stop's signal (or one of its own), so one wait sees either.
+  ChangeSignal ownSignal;
+  Watched<bool> done{rules_.stop != nullptr ? rules_.stop->signal() : ownSignal, false};
+  int result = 0;  // written before done is set
   std::thread sender;
   try {
     sender = std::thread([&, reservation = kiv::clock::Participant::Reserve()]() mutable {
       kiv::clock::Participant participant(std::move(reservation));
-      const int r = SendUntilWoken(fd(), chunk, wake.get());
-      std::lock_guard lock(mutex);
-      result = r;
+      result = SendUntilWoken(fd(), chunk, wake.get());
       done = true;
-      changed.notify_all();
     });
   } catch (const std::system_error&) {
     return kIrdaSenderNotStarted;
   }
-  // The caller looks at the sender and the stop every 5 ms until the cut-off.
-  const std::uint64_t cutOff = kiv::clock::DeadlineAfter(kWin98SendCutOffMs);
-  bool finished = false;
-  {
-    std::unique_lock lock(mutex);
-    while (!done && kiv::clock::NowMs() < cutOff && !(rules_.stop != nullptr && rules_.stop->load())) {
-      kiv::clock::WaitUntil(lock, changed, std::min(cutOff, kiv::clock::DeadlineAfter(5)), [&] { return done; });
-    }
-    finished = done;
-  }
+  // Until the sender ends, the stop, or the cut-off.
+  done.signal().WaitUntil(kiv::clock::DeadlineAfter(kWin98SendCutOffMs),
+                          [&] { return done.load() || (rules_.stop != nullptr && rules_.stop->load()); });
+  const bool finished = done.load();
   if (!finished) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t woken = ::write(wake.get(), &one, sizeof one);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kivzlynk/change_signal.h"
 #include "kivzlynk/link_answers.h"
 #include "kivzlynk/stream_transport.h"
 #include "platform/base/unique_fd.h"
@@ -95,7 +96,7 @@ class IrdaTransport : public StreamTransport {
   struct Rules {
     bool slow = false;
     bool windows98 = false;
-    const std::atomic<bool>* stop = nullptr;  // the library's stop (Windows 98 sends)
+    const Watched<bool>* stop = nullptr;  // the library's stop (Windows 98 sends)
   };
   IrdaTransport(UniqueFd fd, Rules rules) : StreamTransport(std::move(fd)), rules_(rules) {}
   int Send(std::span<const std::uint8_t> bytes) override;

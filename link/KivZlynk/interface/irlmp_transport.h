@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kivzlynk/change_signal.h"
 #include "kivzlynk/transport.h"
 #include "platform/base/types.h"
 #include "platform/base/unique_fd.h"
@@ -42,7 +43,7 @@ class IrlmpTransport : public Transport {
   void Cleanup();
   std::string DeviceName() const;
   // A set flag ends every wait of a transfer (the library's stop): a lost connection.
-  void StopOn(const std::atomic<bool>* stop) { stop_ = stop; }
+  void StopOn(const Watched<bool>* stop) { stop_ = stop; }
 
   int Recv(std::span<std::uint8_t> dst) override { return Receive(dst, 60000); }
   int RecvShort(std::span<std::uint8_t> dst) override { return Receive(dst, 1000); }
@@ -67,7 +68,7 @@ class IrlmpTransport : public Transport {
   bool Stopped() const { return stop_ != nullptr && stop_->load(); }
 
   std::unique_ptr<Entries> entries_;
-  const std::atomic<bool>* stop_ = nullptr;
+  const Watched<bool>* stop_ = nullptr;
   win::HMODULE module_ = 0;
   std::uint8_t lsap_ = 0;
   bool initialised_ = false;

@@ -45,9 +45,15 @@ struct PortSlot {
   std::uint32_t defaultRunWait = 0, defaultReqWait = 0, defaultRetry = 0;
 };
 
+// A thread of the library and the mark it sets as its last act, which its joiner waits for on
+// the clock (a join would hold virtual time still while the thread's last waits run).
 struct Worker {
+  struct Done {
+    ChangeSignal changed;
+    Watched<bool> flag{changed, false};
+  };
   std::thread thread;
-  std::shared_ptr<std::atomic<bool>> done;
+  std::shared_ptr<Done> done = std::make_shared<Done>();
 };
 
 class Library {
@@ -56,7 +62,9 @@ class Library {
 
   std::mutex apiMutex;  // serialises Init and DeInit
   std::atomic<bool> initialised{false};
-  std::atomic<bool> stopping{false};
+  // Raised by the stop flags below: the loops' pauses and the ports' line waits sleep on it.
+  ChangeSignal stopChanged;
+  Watched<bool> stopping{stopChanged, false};
 
   std::uint8_t interfaceType = 0;
   win::HWND hwnd = 0;
@@ -64,6 +72,7 @@ class Library {
   LinkSettings settings;
   // The client's terminal folders (ZLYSetTerminalFolders), taken by each ZLYInit.
   std::string clientTerminalRoots;
+  std::string clientTerminalReadRoots;
   std::string clientTerminalKeepOut;
   std::uint32_t tcpMaxIo = 0;
   std::uint32_t tcpPort = 0;
@@ -86,8 +95,8 @@ class Library {
   UsbSettings usbSettings = DefaultUsbSettings();
   std::atomic<bool> usbClosed{false};  // ZLYClose of the USB port, for the USB loop
   int osClass = 5;                     // OsClass() at ZLYInit
-  std::atomic<bool> serialStop{false};  // ends the RS-232C and USB loops and their waits
-  std::atomic<bool> irdaStop{false};
+  Watched<bool> serialStop{stopChanged, false};  // ends the RS-232C and USB loops and their waits
+  Watched<bool> irdaStop{stopChanged, false};
   std::vector<Worker> loops;
   std::uint32_t maxDevice = 1;
   std::uint32_t sessionWaitTime = 6000;
@@ -118,6 +127,10 @@ class Library {
   // Port 1 of the USB type, port 2 when every interface runs.
   bool IsUsbPort(std::uint32_t port) const {
     return (interfaceType == ZLY_IF_USB && port == 1) || (interfaceType == ZLY_IF_ALL && port == 2);
+  }
+  // Port 1 of the RS-232C type and of the every-interface type.
+  bool IsSerialPort(std::uint32_t port) const {
+    return (interfaceType == ZLY_IF_RS232C || interfaceType == ZLY_IF_ALL) && port == 1;
   }
 
  private:
@@ -152,9 +165,9 @@ void IrdaMultiLoop(Library& lib);
 void IrlmpLoop(Library& lib, int port);
 // 1 the adapter was disabled and enabled again, 0 none found or not on this system, -1 failure.
 int ResetIrdaAdapter(Library& lib);
-// Waits ms on the clock in steps of at most 10 ms that the stop flag ends at once.
+// Waits ms on the clock; the stop flag ends the wait at once.
 void PauseUnlessStopped(const Library& lib, std::uint32_t ms);
-void PauseUnless(const std::atomic<bool>& stop, std::uint32_t ms);
+void PauseUnless(const Watched<bool>& stop, std::uint32_t ms);
 
 // Settings, debug level and log (debug_log.cpp).
 void ReadLinkSettings(Library& lib);

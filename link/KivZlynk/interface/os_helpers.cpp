@@ -29,9 +29,23 @@ std::string GuidText(const Guid& g) {
 
 int OsClass() {
   win::OSVERSIONINFO v;
-  if (!win::GetVersionEx(&v)) return 5;
-  if (v.dwPlatformId == win::VER_PLATFORM_WIN32_WINDOWS) return v.dwMinorVersion >= 90 ? 4 : v.dwMinorVersion >= 10 ? 3 : 2;
-  return v.dwMajorVersion <= 4 ? 1 : 5;
+  if (!win::GetVersionEx(&v)) return -1;
+  const auto version = [&](win::DWORD major, win::DWORD minor) {
+    return v.dwMajorVersion == major && v.dwMinorVersion == minor;
+  };
+  if (v.dwPlatformId == win::VER_PLATFORM_WIN32_WINDOWS) {
+    if (version(4, 0) || version(4, 3)) return 2;
+    if (version(4, 10)) return 3;
+    if (version(4, 90)) return 4;
+    return 255;
+  }
+  if (v.dwPlatformId != win::VER_PLATFORM_WIN32_NT) return 255;
+  if (version(4, 0)) return 1;
+  if (version(5, 0)) return 5;
+  if (version(5, 1)) return 6;
+  if (version(5, 2)) return 7;
+  if (version(6, 0)) return 8;
+  return 255;
 }
 
 int KivOS_IsWow64() {

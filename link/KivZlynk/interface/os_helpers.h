@@ -19,9 +19,12 @@ struct Guid {
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"
 std::string GuidText(const Guid& guid);
 
-// The operating-system class: 1 Windows NT 4.0, 2 Windows 95, 3 Windows 98, 4 Windows Me, 5 the
-// NT family from Windows 2000 on.
+// The operating-system class: 1 Windows NT 4.0, 2 Windows 95, 3 Windows 98, 4 Windows Me,
+// 5 Windows 2000, 6 Windows XP, 7 NT 5.2, 8 NT 6.0, 255 any other version, -1 when the version
+// cannot be read.
 int OsClass();
+// Classes 1..4: one IrDA device with a fixed session wait, and not every interface at once.
+inline bool IsOlderSystem(int osClass) { return osClass >= 1 && osClass <= 4; }
 
 int KivOS_IsWow64();
 int KivOS_Isx64Architecture();

@@ -45,8 +45,7 @@ int AwaitTerminal(Library& lib, ComPort& port) {
 // sees the number in the identification): sessionNumber goes on from round to round.
 void SerialPass(Library& lib, bool& openFailedBefore, bool& openReported, std::uint16_t& sessionNumber) {
   PortState& state = lib.Port(kSerialPort).state;
-  ComPort port;
-  port.StopOn(&lib.serialStop);
+  ComPort port(&lib.serialStop);
   if (port.Init(lib.rs232c) != 0) {
     sessionNumber = 0;
     Report(lib, kStartupError);

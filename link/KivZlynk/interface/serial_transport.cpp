@@ -44,17 +44,6 @@ std::uint64_t SerialTimeLimitMs(std::size_t length, std::uint32_t baudCode, std:
   return static_cast<std::uint64_t>(length / 8) * factor + extraMs;
 }
 
-void HangUp(win::HANDLE port, int closeMode, const std::function<bool()>& dsrOn, const std::function<bool()>& stopped) {
-  if (closeMode == 1) {
-    const std::uint64_t deadline = kiv::clock::DeadlineAfter(11000);
-    while (dsrOn() && kiv::clock::NowMs() < deadline && !stopped()) win::Sleep(5);
-  }
-  win::EscapeCommFunction(port, win::CLRRTS);
-  win::EscapeCommFunction(port, win::CLRDTR);
-}
-
-ComPort::~ComPort() { Cleanup(); }
-
 int ComPort::Init(const ZlyRs232cParams& params) {
   if (params.baud >= kRates.size()) return kSerialBadBaud;
   if (params.data >= kDataBits.size()) return kSerialBadData;
@@ -66,18 +55,8 @@ int ComPort::Init(const ZlyRs232cParams& params) {
   dataBits_ = kDataBits[params.data];
   parity_ = kParities[params.parity];
   stopBits_ = kStopBits[params.stop];
-  lookAheadCount_ = 0;
+  DropLookAhead();
   return 0;
-}
-
-int ConnectionTable::Take() {
-  for (std::size_t i = 0; i < used_.size(); ++i) {
-    if (!used_[i]) {
-      used_[i] = true;
-      return static_cast<int>(i) + 1;
-    }
-  }
-  return kSerialNoFreeEntry;
 }
 
 int ComPort::Open() {
@@ -122,30 +101,20 @@ int ComPort::Open() {
   }
   ReadLines();
   connected_ = true;
-  watcher_ = std::thread([this, reservation = kiv::clock::Participant::Reserve()]() mutable {
-    kiv::clock::Participant participant(std::move(reservation));
-    Watch();
-  });
+  StartWatcher([this] { Watch(); });
   win::EscapeCommFunction(handle_, win::SETDTR);
   win::EscapeCommFunction(handle_, win::SETRTS);
   return entry;
-}
-
-void ComPort::ReadLines() {
-  win::DWORD status = 0;
-  if (!win::GetCommModemStatus(handle_, &status)) return;
-  cts_ = (status & win::MS_CTS_ON) != 0;
-  dsr_ = (status & win::MS_DSR_ON) != 0;
 }
 
 void ComPort::Watch() {
   win::SetCommMask(handle_, win::EV_CTS | win::EV_DSR);
   // A change before the mask was set raises no event: read the lines once it is armed.
   ReadLines();
-  while (connected_.load()) {
+  while (!watcherStop_.load()) {
     win::DWORD events = 0;
     win::WaitCommEvent(handle_, &events, nullptr);  // a mask change from Cleanup ends it
-    if (!connected_.load()) break;
+    if (watcherStop_.load()) break;
     ReadLines();
   }
 }
@@ -160,11 +129,7 @@ int ComPort::Listen() {
 
 int ComPort::Accept() {
   if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
-  const std::uint64_t deadline = kiv::clock::DeadlineAfter(kAcceptWaitMs);
-  while (!Dsr()) {
-    if (kiv::clock::NowMs() >= deadline || Stopped()) return kSerialTimeout;
-    win::Sleep(5);
-  }
+  if (!WaitForLines(kiv::clock::DeadlineAfter(kAcceptWaitMs), [this] { return Dsr(); })) return kSerialTimeout;
   return entries_.Take();
 }
 
@@ -172,11 +137,6 @@ bool ComPort::PortErrors() {
   win::DWORD errors = 0;
   win::COMSTAT status;
   return win::ClearCommError(handle_, &errors, &status) && errors != 0;
-}
-
-bool ComPort::SetReadTimeout(std::uint32_t ms) {
-  const win::COMMTIMEOUTS timeouts{0, 0, ms, 0, ms};
-  return win::SetCommTimeouts(handle_, &timeouts) != 0;
 }
 
 template <typename Step>
@@ -215,54 +175,18 @@ int ComPort::Receive(std::span<std::uint8_t> dst, bool shortWait) {
   const std::uint64_t deadline =
       kiv::clock::NowMs() + SerialTimeLimitMs(dst.size(), baudCode_, shortWait ? 1000 : 60000);
   // Bytes a poll showed come first, in order.
-  const std::size_t kept = std::min(dst.size(), lookAheadCount_);
-  std::memcpy(dst.data(), lookAhead_.data(), kept);
-  std::memmove(lookAhead_.data(), lookAhead_.data() + kept, lookAheadCount_ - kept);
-  lookAheadCount_ -= kept;
+  const std::size_t kept = TakeLookAhead(dst);
   return Transfer(dst.size(), kept, deadline, [&](std::size_t got, win::DWORD* moved) {
     const auto chunk = static_cast<win::DWORD>(std::min(dst.size() - got, kReadChunk));
     return win::ReadFile(handle_, dst.data() + got, chunk, moved, nullptr) != 0;
   });
 }
 
-int ComPort::Poll(std::span<std::uint8_t> dst) {
-  if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
-  if (dst.empty() || dst.size() > kLookAheadSize) return kSerialBadArgument;
-  if (!Dsr()) return kSerialDsrLost;
-  if (lookAheadCount_ < dst.size()) {
-    // A read that returns at once with what the driver holds.
-    const win::COMMTIMEOUTS immediate{win::MAXDWORD, 0, 0, 0, 0};
-    win::SetCommTimeouts(handle_, &immediate);
-    win::DWORD done = 0;
-    const bool read = win::ReadFile(handle_, lookAhead_.data() + lookAheadCount_,
-                                    static_cast<win::DWORD>(dst.size() - lookAheadCount_), &done, nullptr);
-    SetReadTimeout(1000);
-    if (!read) return kSerialPortError;
-    lookAheadCount_ += done;
-  }
-  const std::size_t n = std::min(dst.size(), lookAheadCount_);
-  std::memcpy(dst.data(), lookAhead_.data(), n);
-  return static_cast<int>(n);
-}
-
-int ComPort::Disconnect(int entry, int closeMode) {
-  if (handle_ != 0) HangUp(handle_, closeMode, [this] { return Dsr(); }, [this] { return Stopped(); });
-  if (!entries_.Used(entry)) return kSerialEntryNotUsed;
-  if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
-  entries_.Release(entry);
-  lookAheadCount_ = 0;
-  return 1;
-}
-
-void ComPort::Cleanup() {
-  if (handle_ == 0) return;
-  win::PurgeComm(handle_, win::PURGE_TXABORT | win::PURGE_RXABORT | win::PURGE_TXCLEAR | win::PURGE_RXCLEAR);
-  connected_ = false;
-  win::SetCommMask(handle_, 0);  // wakes the watcher's event wait
-  if (watcher_.joinable()) watcher_.join();
-  win::CloseHandle(handle_);
-  handle_ = 0;
-  entries_.Clear();
+bool ComPort::ReadNow(std::span<std::uint8_t> room, win::DWORD* got) {
+  // A read that returns at once with what the driver holds.
+  const win::COMMTIMEOUTS immediate{win::MAXDWORD, 0, 0, 0, 0};
+  win::SetCommTimeouts(handle_, &immediate);
+  return win::ReadFile(handle_, room.data(), static_cast<win::DWORD>(room.size()), got, nullptr) != 0;
 }
 
 }  // namespace kiv::zly

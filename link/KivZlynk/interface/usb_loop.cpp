@@ -78,8 +78,7 @@ Wait AwaitTerminal(Library& lib, int p, UsbPort& port) {
 
 void UsbPass(Library& lib, int p, UsbLoopState& loop) {
   PortState& state = lib.Port(p).state;
-  UsbPort port(lib.usbSettings);
-  port.StopOn(&lib.serialStop);
+  UsbPort port(lib.usbSettings, &lib.serialStop);
   const int listening = port.Open();
   if (listening <= 0) {
     loop.sessionNumber = 0;

@@ -92,8 +92,6 @@ void ResetUsbProcessMarks() {
   g_readCache = false;
 }
 
-UsbPort::~UsbPort() { Cleanup(); }
-
 bool UsbPort::TryOpen(const std::u16string& name) {
   handle_ = win::CreateFile(name.c_str(), win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr, win::OPEN_EXISTING,
                             0, 0);
@@ -128,13 +126,6 @@ bool UsbPort::SetUpLine() {
 
 bool UsbPort::RaiseLines() {
   return win::EscapeCommFunction(handle_, win::SETDTR) && win::EscapeCommFunction(handle_, win::SETRTS);
-}
-
-void UsbPort::SeedLines() {
-  win::DWORD status = 0;
-  if (!win::GetCommModemStatus(handle_, &status)) return;
-  cts_ = (status & win::MS_CTS_ON) != 0;
-  dsr_ = (status & win::MS_DSR_ON) != 0;
 }
 
 int UsbPort::Open() {
@@ -195,22 +186,19 @@ int UsbPort::Open() {
     trace::End("usb_open", "0");
     return 0;
   }
-  SeedLines();
+  ReadLines();
   connected_ = true;
-  watcherStop_ = false;
-  watcher_ = std::thread([this, reservation = kiv::clock::Participant::Reserve()]() mutable {
-    kiv::clock::Participant participant(std::move(reservation));
-    Watch();
-  });
+  StartWatcher([this] { Watch(); });
   trace::End("usb_open", Number(entry));
   return entry;
 }
 
 void UsbPort::Watch() {
   win::SetCommMask(handle_, win::EV_CTS | win::EV_DSR);
+  // The USB serial drivers raise no line events: the lines are read every 100 ms.
   while (!watcherStop_.load()) {
-    win::Sleep(kWatchPauseMs);
-    SeedLines();
+    if (watcherStop_.signal().Pause(kWatchPauseMs, [this] { return watcherStop_.load(); })) break;
+    ReadLines();
   }
 }
 
@@ -237,21 +225,15 @@ int UsbPort::Listen() {
     return end("usb_listen[4:(Status.AmountInInQueue == 30) || (Status.AmountInInQueue == 94)]", 1);
   if (queued == 60) return end("usb_listen[5:Status.AmountInInQueue == 60]", 1);
   if (queued == 9) return end("usb_listen[6:Status.AmountInInQueue == 9]", kNotOffered);
-  SeedLines();
+  ReadLines();
   if (!Dsr()) return end("usb_listen[7:!GNRequestsUsb]", kNotOffered);
   return end("usb_listen[8:else]", 0);
 }
 
 int UsbPort::Accept() {
   if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
-  const std::uint64_t deadline = kiv::clock::DeadlineAfter(kAcceptWaitMs);
-  while (!Dsr() && kiv::clock::NowMs() < deadline && !Stopped()) win::Sleep(5);
+  WaitForLines(kiv::clock::DeadlineAfter(kAcceptWaitMs), [this] { return Dsr(); });
   return entries_.Take();
-}
-
-bool UsbPort::SetReadTimeout(std::uint32_t ms) {
-  const win::COMMTIMEOUTS timeouts{0, 0, ms, 0, ms};
-  return win::SetCommTimeouts(handle_, &timeouts) != 0;
 }
 
 bool UsbPort::ReadSome(std::span<std::uint8_t> dst, std::uint32_t ms, win::DWORD* got) {
@@ -309,10 +291,7 @@ int UsbPort::Send(std::span<const std::uint8_t> bytes) {
   // The only purge of what was queued to send is the open's; see the serial transport.
   Status();
   const std::uint64_t deadline = kiv::clock::NowMs() + bytes.size() / 8 + 60000;
-  while (!Cts()) {
-    if (kiv::clock::NowMs() >= deadline || Stopped()) return kSerialTimeout;
-    win::Sleep(5);
-  }
+  if (!WaitForLines(deadline, [this] { return Cts(); })) return kSerialTimeout;
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     if (kiv::clock::NowMs() >= deadline) return kSerialTimeout;
@@ -356,11 +335,7 @@ int UsbPort::Receive(std::span<std::uint8_t> dst, bool shortWait) {
   if (dst.empty()) return kSerialBadArgument;
   if (!Dsr()) return kSerialDsrLost;
   const std::uint64_t deadline = kiv::clock::NowMs() + dst.size() / 8 + (shortWait ? 1000 : 60000);
-  const std::size_t kept = std::min(dst.size(), lookAheadCount_);
-  std::memcpy(dst.data(), lookAhead_.data(), kept);
-  std::memmove(lookAhead_.data(), lookAhead_.data() + kept, lookAheadCount_ - kept);
-  lookAheadCount_ -= kept;
-  std::size_t got = kept;
+  std::size_t got = TakeLookAhead(dst);
   while (got < dst.size()) {
     const std::uint64_t now = kiv::clock::NowMs();
     if (now >= deadline) return kSerialTimeout;
@@ -378,52 +353,12 @@ int UsbPort::Receive(std::span<std::uint8_t> dst, bool shortWait) {
   return static_cast<int>(dst.size());
 }
 
-int UsbPort::Poll(std::span<std::uint8_t> dst) {
-  if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
-  if (dst.empty() || dst.size() > kLookAheadSize) return kSerialBadArgument;
-  if (!Dsr()) return kSerialDsrLost;
-  if (Status() < 0) return kSerialPortError;
-  // Bytes an earlier poll showed stay in front (see the serial transport).
-  if (lookAheadCount_ < dst.size()) {
-    win::DWORD n = 0;
-    const auto room = std::span(lookAhead_).subspan(lookAheadCount_, dst.size() - lookAheadCount_);
-    bool read = false;
-    if (g_readCache.load() && !cache_.empty()) {
-      read = ReadSome(room, 0, &n);
-    } else {
-      const win::COMMTIMEOUTS immediate{win::MAXDWORD, 0, 0, 0, 0};
-      win::SetCommTimeouts(handle_, &immediate);
-      read = win::ReadFile(handle_, room.data(), static_cast<win::DWORD>(room.size()), &n, nullptr) != 0;
-    }
-    SetReadTimeout(1000);
-    if (!read) return kSerialPortError;
-    lookAheadCount_ += n;
-  }
-  const std::size_t n = std::min(dst.size(), lookAheadCount_);
-  std::memcpy(dst.data(), lookAhead_.data(), n);
-  return static_cast<int>(n);
-}
-
-int UsbPort::Disconnect(int entry, int closeMode) {
-  if (handle_ != 0) HangUp(handle_, closeMode, [this] { return Dsr(); }, [this] { return Stopped(); });
-  if (!entries_.Used(entry)) return kSerialEntryNotUsed;
-  if (handle_ == 0 || !connected_.load()) return kSerialNotConnected;
-  entries_.Release(entry);
-  lookAheadCount_ = 0;
-  return 1;
-}
-
-void UsbPort::Cleanup() {
-  if (handle_ == 0) return;
-  win::PurgeComm(handle_, win::PURGE_TXABORT | win::PURGE_RXABORT | win::PURGE_TXCLEAR | win::PURGE_RXCLEAR);
-  connected_ = false;
-  watcherStop_ = true;
-  win::SetCommMask(handle_, 0);
-  if (watcher_.joinable()) watcher_.join();
-  win::CloseHandle(handle_);
-  handle_ = 0;
-  cache_.clear();
-  entries_.Clear();
+bool UsbPort::ReadNow(std::span<std::uint8_t> room, win::DWORD* got) {
+  // Bytes the read cache holds come first (see the serial transport).
+  if (g_readCache.load() && !cache_.empty()) return ReadSome(room, 0, got);
+  const win::COMMTIMEOUTS immediate{win::MAXDWORD, 0, 0, 0, 0};
+  win::SetCommTimeouts(handle_, &immediate);
+  return win::ReadFile(handle_, room.data(), static_cast<win::DWORD>(room.size()), got, nullptr) != 0;
 }
 
 }  // namespace kiv::zly

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "kivzlynk/transport.h"
+#include "comm_port.h"
 #include "os_helpers.h"
 #include "platform/base/types.h"
 #include "serial_transport.h"
@@ -34,12 +35,12 @@ UsbSettings DefaultUsbSettings();
 // which outlive every port; tests start from a fresh process state with this.
 void ResetUsbProcessMarks();
 
-class UsbPort {
+class UsbPort final : public CommPort {
  public:
-  explicit UsbPort(UsbSettings settings) : settings_(std::move(settings)) {}
-  ~UsbPort();
-  UsbPort(const UsbPort&) = delete;
-  UsbPort& operator=(const UsbPort&) = delete;
+  // stop: see CommPort.
+  explicit UsbPort(UsbSettings settings, const Watched<bool>* stop = nullptr)
+      : CommPort(stop), settings_(std::move(settings)) {}
+  ~UsbPort() { Cleanup(); }
 
   // The connection table's listening entry (1) opened and set up (watcher running), 0 no port
   // could be opened and set up, -2 a 64-bit system without the terminal's device interface, -8
@@ -53,60 +54,31 @@ class UsbPort {
   int Accept();
   int Send(std::span<const std::uint8_t> bytes);
   int Receive(std::span<std::uint8_t> dst, bool shortWait);
-  int Poll(std::span<std::uint8_t> dst);
-  // Frees the entry after the hang-up: 1, -2 (entry not in use) or -25.
-  int Disconnect(int entry, int closeMode);
-  void Cleanup();
-  void StopOn(const std::atomic<bool>* stop) { stop_ = stop; }
 
-  bool Dsr() const { return dsr_.load(); }
-  bool Cts() const { return cts_.load(); }
   const std::u16string& Path() const { return path_; }
 
  private:
   bool TryOpen(const std::u16string& name);
   bool SetUpLine();
   bool RaiseLines();
-  void SeedLines();
   void Watch();
   // Queue count, or -1 when the status cannot be read; *errors gets the pending errors.
   long Status(bool* errors = nullptr);
-  bool SetReadTimeout(std::uint32_t ms);
   // One read of at most dst.size() bytes within ms (through the read cache once it is on).
   bool ReadSome(std::span<std::uint8_t> dst, std::uint32_t ms, win::DWORD* got);
   // Reads exactly dst.size() bytes before the deadline: true, or false at the deadline.
   bool ReadExact(std::span<std::uint8_t> dst, std::uint64_t deadline);
   bool WriteAll(std::span<const std::uint8_t> bytes, std::uint64_t deadline);
-  bool Stopped() const { return stop_ != nullptr && stop_->load(); }
+  bool ReadNow(std::span<std::uint8_t> room, win::DWORD* got) override;
+  bool PollReady() override { return Status() >= 0; }
+  void Forget() override { cache_.clear(); }
 
   UsbSettings settings_;
-  win::HANDLE handle_ = 0;
   std::u16string path_;
-  std::atomic<bool> connected_{false};
-  std::atomic<bool> cts_{false};
-  std::atomic<bool> dsr_{false};
-  std::thread watcher_;
-  std::atomic<bool> watcherStop_{false};
-  const std::atomic<bool>* stop_ = nullptr;
-  std::array<std::uint8_t, kLookAheadSize> lookAhead_{};
-  std::size_t lookAheadCount_ = 0;
   std::deque<std::uint8_t> cache_;  // the read cache's bytes of this open port
-  ConnectionTable entries_;
 };
 
 // The session's view of the attached USB port.
-class UsbTransport : public Transport {
- public:
-  explicit UsbTransport(UsbPort& port) : port_(port) {}
-  int Recv(std::span<std::uint8_t> dst) override { return port_.Receive(dst, false); }
-  int RecvShort(std::span<std::uint8_t> dst) override { return port_.Receive(dst, true); }
-  int Send(std::span<const std::uint8_t> bytes) override { return port_.Send(bytes); }
-  int Peek(std::span<std::uint8_t> dst) override {
-    return port_.Poll(dst.size() > kLookAheadSize ? dst.first(kLookAheadSize) : dst);
-  }
-
- private:
-  UsbPort& port_;
-};
+using UsbTransport = LineTransport<UsbPort>;
 
 }  // namespace kiv::zly

@@ -8,6 +8,7 @@
 #include "kivzlynk/session.h"
 #include "kivzlynk/zly_constants.h"
 #include "pc_files.h"
+#include "spool_files.h"
 #include "platform/base/handles.h"
 #include "platform/base/lasterror.h"
 #include "platform/clock/wait.h"
@@ -54,28 +55,28 @@ class AppendLock {
 
 }  // namespace
 
-void Session::FinishState() { state_ = driving_ ? kScript : kTerminalCommand; }
+void Session::FinishState() { run_.state = run_.driving ? kScript : kTerminalCommand; }
 
 int Session::StartFileSend(std::string_view step) {
   port_.SetCommand(ZLY_CMD_FILE_TINFO);
-  state_ = kSendData;
+  run_.state = kSendData;
   if (int r = ReceiveAnswer(); r != kNormalEnding) return r;
   if (port_.abort.load()) return kBreakKeyInterrupt;
-  if (parsed_.side != kSideReply || parsed_.letter != 'S' || (parsed_.subLetter != 't' && parsed_.subLetter != 'd')) {
+  if (run_.parsed.side != kSideReply || run_.parsed.letter != 'S' || (run_.parsed.subLetter != 't' && run_.parsed.subLetter != 'd')) {
     return kCommandSequenceError;
   }
 
   NameEntry entry;
   if (!ReadListName(entry)) DropNameList();
   const std::string& name = entry.name;
-  currentFile_ = name;
+  run_.currentFile = name;
   port_.SetFileName(name);
   win::DWORD error = 0;
-  dataFile_ = std::make_unique<pc::File>(pc::Open(name, pc::OpenFor::Read, &error));
-  if (!dataFile_->IsOpen()) return OpenFailureCode(error);
+  run_.dataFile = std::make_unique<pc::File>(pc::Open(name, pc::OpenFor::Read, &error));
+  if (!run_.dataFile->IsOpen()) return OpenFailureCode(error);
 
   std::string destination = name;
-  if (driving_) {
+  if (run_.driving) {
     destination = StepDestination(step, "##");
     destination += '\\';
     const bool subPath = step.size() > 1 && step.substr(0, step.find(' ')).find('R') != std::string_view::npos &&
@@ -84,7 +85,7 @@ int Session::StartFileSend(std::string_view step) {
   }
   FileHeader header = pc::GetFileStamp(name);
   // The size announced is the size of the file as it is open now, which the blocks follow.
-  const auto size = dataFile_->Size();
+  const auto size = run_.dataFile->Size();
   if (!size) return kSeekError;
   if (*size > kMaxAnnouncedSize) return kFileSizeError;
   header.size = static_cast<std::uint32_t>(*size);
@@ -97,25 +98,25 @@ int Session::StartFileSend(std::string_view step) {
 int Session::SendFileData() {
   port_.SetCommand(ZLY_CMD_FILE_SDATA);
   if (int r = ReceiveAnswer(); r != kNormalEnding) return r;
-  if (parsed_.side != kSideReply || (parsed_.letter != 'S' && parsed_.letter != 'A') || parsed_.subLetter != 'i') {
+  if (run_.parsed.side != kSideReply || (run_.parsed.letter != 'S' && run_.parsed.letter != 'A') || run_.parsed.subLetter != 'i') {
     return kCommandSequenceError;
   }
-  const char letter = static_cast<char>(parsed_.letter);
+  const char letter = static_cast<char>(run_.parsed.letter);
   port_.SetStatus(ZLY_STS_RUNNING);
   Notify(ZLY_STATUS_CHANGE1);
 
   int r = SendFileBlocks();
-  dataFile_.reset();
+  run_.dataFile.reset();
   if (r != kNormalEnding) return r;
 
-  if (--remaining_ == 0) {
+  if (--run_.remaining == 0) {
     DropNameList();
     FinishState();
     // The terminal's reply to the last block closes the transfer.
     if (r = ReceiveAnswer(); r != kNormalEnding) return r;
-    if (parsed_.side != kSideReply || parsed_.letter != letter || parsed_.subLetter != 'd') return kCommandSequenceError;
+    if (run_.parsed.side != kSideReply || run_.parsed.letter != letter || run_.parsed.subLetter != 'd') return kCommandSequenceError;
   } else {
-    state_ = kSendStart;
+    run_.state = kSendStart;
   }
   port_.SetStatus(ZLY_STS_END);
   Notify(ZLY_COMMAND_END);
@@ -123,15 +124,15 @@ int Session::SendFileData() {
 }
 
 int Session::SendFileBlocks() {
-  const auto size = dataFile_->Size();
-  if (!size || !dataFile_->Rewind()) return kSeekError;
+  const auto size = run_.dataFile->Size();
+  if (!size || !run_.dataFile->Rewind()) return kSeekError;
   if (*size > kMaxAnnouncedSize) return kFileSizeError;
   port_.SetFileCounters(static_cast<std::uint32_t>(*size), 0);
   if (port_.abort.load()) return kBreakKeyInterrupt;
   lastPercent_ = 0;
-  SetProgress(currentFile_, 1, 0, 0);
+  SetProgress(run_.currentFile, 1, 0, 0);
 
-  const char letter = static_cast<char>(parsed_.letter);
+  const char letter = static_cast<char>(run_.parsed.letter);
   const std::uint32_t blockSize = std::clamp<std::uint32_t>(settings_.maxSendSize, 1, 2032);
   // The file is read in large pieces; the blocks are cut from them.
   std::vector<std::uint8_t> piece(64 * 1024);
@@ -147,7 +148,7 @@ int Session::SendFileBlocks() {
     data[0] = number++;
     for (std::uint32_t copied = 0; copied < k;) {
       if (pieceStart == pieceEnd) {
-        const long n = dataFile_->Read(piece.data(), static_cast<std::uint32_t>(piece.size()));
+        const long n = run_.dataFile->Read(piece.data(), static_cast<std::uint32_t>(piece.size()));
         // A source that shrinks while it is sent cannot deliver what its header announced.
         if (n <= 0) return kReadError;
         pieceStart = 0;
@@ -186,23 +187,23 @@ int Session::SendFileBlocks() {
 
 int Session::ReceiveFileHeader(std::string_view step) {
   port_.SetCommand(ZLY_CMD_FILE_TREQ);
-  state_ = kReceiveData;
+  run_.state = kReceiveData;
   if (int r = ReceiveAnswer(); r != kNormalEnding) return r;
   if (port_.abort.load()) return kBreakKeyInterrupt;
-  if (parsed_.side != kSideCommand || parsed_.letter != 'S' || parsed_.subLetter != 'i') return kCommandSequenceError;
-  announced_ = parsed_.size;
+  if (run_.parsed.side != kSideCommand || run_.parsed.letter != 'S' || run_.parsed.subLetter != 'i') return kCommandSequenceError;
+  announced_ = run_.parsed.size;
 
   std::string destination;
-  if (!driving_) {
-    const auto confined = TerminalPath(parsed_.text);
+  if (!run_.driving) {
+    const auto confined = TerminalPath(run_.parsed.text, pc::Reach::Write);
     if (!confined) return kNotExecuteCommand;
     destination = *confined;
   } else if (step.starts_with("RA")) {
-    const auto confined = PcPathFor(StepDestination(step, "::"));
+    const auto confined = PcPathFor(StepDestination(step, "::"), pc::Reach::Write);
     if (!confined) return kNotExecuteCommand;
     destination = *confined;
   } else {
-    const auto below = ReceivedDestination(step, parsed_.text);
+    const auto below = ReceivedDestination(step, run_.parsed.text);
     if (!below) return kNotExecuteCommand;
     destination = *below;
   }
@@ -210,14 +211,14 @@ int Session::ReceiveFileHeader(std::string_view step) {
   const win::DWORD attributes = pc::Attributes(destination);
   if (attributes != win::INVALID_FILE_ATTRIBUTES) {
     if ((attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) return kFileNothing;
-    if ((attributes & win::FILE_ATTRIBUTE_READONLY) != 0 && !overwrite_) return kReadOnlyFileAccessError;
+    if ((attributes & win::FILE_ATTRIBUTE_READONLY) != 0 && !run_.overwrite) return kReadOnlyFileAccessError;
   } else {
     pc::MakeDirTree(pc::DirectoryPart(destination));
   }
-  currentFile_ = destination;
-  append_ = step.starts_with("RA") && driving_;
-  savedHeader_ = FileHeader{parsed_.size, parsed_.date, parsed_.time, parsed_.attributes, parsed_.text};
-  if (int r = BuildReply(Buffer(), kReplyFileHeader, parsed_.letter, parsed_.subLetter, {}); r != kNormalEnding) {
+  run_.currentFile = destination;
+  run_.append = step.starts_with("RA") && run_.driving;
+  savedHeader_ = FileHeader{run_.parsed.size, run_.parsed.date, run_.parsed.time, run_.parsed.attributes, run_.parsed.text};
+  if (int r = BuildReply(Buffer(), kReplyFileHeader, run_.parsed.letter, run_.parsed.subLetter, {}); r != kNormalEnding) {
     return r;
   }
   return SendBuilt() == kNormalEnding ? kNormalEnding : kCommunicationError;
@@ -230,21 +231,21 @@ int Session::ReceiveFileData() {
   const int r = ReceiveFileBlocks();
   DropSpool();
   if (r != kNormalEnding) return r;
-  if (append_) {
-    append_ = false;
+  if (run_.append) {
+    run_.append = false;
   } else {
-    pc::SetFileStamp(currentFile_, savedHeader_);
+    pc::SetFileStamp(run_.currentFile, savedHeader_);
   }
-  const std::uint8_t letter = parsed_.letter;
-  const std::uint8_t sub = parsed_.subLetter;
+  const std::uint8_t letter = run_.parsed.letter;
+  const std::uint8_t sub = run_.parsed.subLetter;
   if (int b = BuildReply(Buffer(), kReplyLastBlock, letter, sub, {}); b != kNormalEnding) return b;
   if (SendBuilt() != kNormalEnding) return kCommunicationError;
-  if (--remaining_ == 0) {
+  if (--run_.remaining == 0) {
     DropNameList();
     FinishState();
-    overwrite_ = false;
+    run_.overwrite = false;
   } else {
-    state_ = kReceiveHeader;
+    run_.state = kReceiveHeader;
   }
   port_.SetStatus(ZLY_STS_END);
   Notify(ZLY_COMMAND_END);
@@ -258,20 +259,18 @@ void Session::DropSpool() {
 }
 
 int Session::ReceiveFileBlocks() {
-  port_.SetFileName(currentFile_);
+  port_.SetFileName(run_.currentFile);
   port_.SetFileCounters(announced_, 0);
 
-  const std::string directory = pc::DirectoryPart(currentFile_);
-  const std::string folder = directory.empty() ? std::string(1, '.') : directory;
-  char16_t spool[win::MAX_PATH];
-  if (win::GetTempFileName(pc::Wide(folder).c_str(), u"zly", 0, spool) == 0) return kFileNothing;
-  spoolPath_ = pc::Narrow(spool);
+  const auto spool = pc::MakeSpool(pc::DirectoryPart(run_.currentFile));
+  if (!spool) return kFileNothing;
+  spoolPath_ = *spool;
   win::DWORD error = 0;
   pc::File file = pc::Open(spoolPath_, pc::OpenFor::Write, &error);
   if (!file.IsOpen()) return kFileNothing;
   if (port_.abort.load()) return kBreakKeyInterrupt;
   lastPercent_ = 0;
-  SetProgress(currentFile_, 2, 0, 0);
+  SetProgress(run_.currentFile, 2, 0, 0);
 
   std::uint64_t received = 0;
   std::uint8_t expected = 0;
@@ -279,13 +278,13 @@ int Session::ReceiveFileBlocks() {
     if (int r = ReceiveAnswer(); r != kNormalEnding) {
       return r;
     }
-    if ((parsed_.letter != 'S' && parsed_.letter != 'A') || parsed_.subLetter != 'd') return kCommandSequenceError;
-    if (parsed_.blockNumber != expected) return kSequenceNumberError;
+    if ((run_.parsed.letter != 'S' && run_.parsed.letter != 'A') || run_.parsed.subLetter != 'd') return kCommandSequenceError;
+    if (run_.parsed.blockNumber != expected) return kSequenceNumberError;
     expected = static_cast<std::uint8_t>(expected + 1);
-    const auto k = static_cast<std::uint32_t>(parsed_.payload.size());
+    const auto k = static_cast<std::uint32_t>(run_.parsed.payload.size());
     // More bytes than the header announced: the file is not what the terminal described.
     if (received + k > announced_) return kFileSizeError;
-    if (k > 0 && !file.WriteAll(parsed_.payload.data(), k)) return kWriteError;
+    if (k > 0 && !file.WriteAll(run_.parsed.payload.data(), k)) return kWriteError;
     received += k;
     port_.AddDone(k);
     Notify(ZLY_STATUS_CHANGE2);
@@ -295,14 +294,14 @@ int Session::ReceiveFileBlocks() {
       lastPercent_ = percent;
       SetProgress(std::nullopt, 2, percent, 0);
     }
-    if (parsed_.endFlag == kBlockLast) break;
+    if (run_.parsed.endFlag == kBlockLast) break;
   }
   if (received != announced_) return kFileSizeError;
 
-  if (append_) {
+  if (run_.append) {
     if (!file.Rewind()) return kSeekError;
-    AppendLock lock(currentFile_);
-    pc::File target = pc::Open(currentFile_, pc::OpenFor::Append, &error);
+    AppendLock lock(run_.currentFile);
+    pc::File target = pc::Open(run_.currentFile, pc::OpenFor::Append, &error);
     if (!target.IsOpen()) return OpenFailureCode(error);
     std::vector<std::uint8_t> piece(32767);
     while (true) {
@@ -316,7 +315,7 @@ int Session::ReceiveFileBlocks() {
 
   // The new file replaces the old one whole, in one rename.
   file.Close();
-  const std::u16string destination = pc::Wide(currentFile_);
+  const std::u16string destination = pc::Wide(run_.currentFile);
   const win::DWORD attributes = win::GetFileAttributes(destination.c_str());
   if (attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_READONLY) != 0) {
     win::SetFileAttributes(destination.c_str(), attributes & ~win::FILE_ATTRIBUTE_READONLY);

@@ -322,25 +322,36 @@ std::vector<std::string_view> FolderList(std::string_view list) {
 
 }  // namespace
 
-TerminalRoots::TerminalRoots(std::string_view roots, std::string_view keepOut, std::string_view base) {
-  for (std::string_view root : FolderList(roots)) roots_.emplace_back(root, base);
+TerminalRoots::TerminalRoots(std::string_view writable, std::string_view readable, std::string_view keepOut,
+                             std::string_view base) {
+  for (std::string_view root : FolderList(writable)) writable_.emplace_back(root, base);
+  for (std::string_view root : FolderList(readable)) readable_.emplace_back(root, base);
   for (std::string_view folder : FolderList(keepOut)) keepOut_.emplace_back(folder, folder);
 }
 
-std::optional<std::string> TerminalRoots::Check(std::string_view path) const {
-  for (const Confinement& root : roots_) {
+std::optional<std::string> TerminalRoots::Below(const std::vector<Confinement>& roots, std::string_view path) const {
+  for (const Confinement& root : roots) {
     auto full = root.Check(path);
     if (!full) continue;
+    // A pattern is kept out by its folder: the entries it matches lie there.
+    const std::string folder = HasWildcard(LastPart(*full)) ? DirectoryPart(*full) : *full;
     for (const Confinement& kept : keepOut_) {
-      if (kept.Covers(*full)) return std::nullopt;
+      if (kept.Covers(folder)) return std::nullopt;
     }
     return full;
   }
   return std::nullopt;
 }
 
+std::optional<std::string> TerminalRoots::Check(std::string_view path, Reach reach) const {
+  if (auto full = Below(writable_, path)) return full;
+  if (reach == Reach::Read) return Below(readable_, path);
+  return std::nullopt;
+}
+
 bool TerminalRoots::IsRoot(std::string_view fullPath) const {
-  return std::any_of(roots_.begin(), roots_.end(), [&](const Confinement& r) { return r.IsRoot(fullPath); });
+  const auto is = [&](const Confinement& r) { return r.IsRoot(fullPath); };
+  return std::any_of(writable_.begin(), writable_.end(), is) || std::any_of(readable_.begin(), readable_.end(), is);
 }
 
 std::optional<std::string> Confinement::Check(std::string_view path) const {

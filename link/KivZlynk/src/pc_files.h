@@ -100,16 +100,24 @@ class Confinement {
   std::u16string base_;
 };
 
-// The folders a terminal may name: paths below any root, and below none of the kept-out
-// folders. Both lists are ';'-separated Windows paths.
+// What a terminal's request does to the PC path it names.
+enum class Reach : int { Read, Write };
+
+// The folders a terminal may name: paths below a writable root for any request, paths below a
+// readable root for the requests that only read (the PC sends or describes its files), and
+// below none of the kept-out folders. Each list is ';'-separated Windows paths.
 class TerminalRoots {
  public:
-  TerminalRoots(std::string_view roots, std::string_view keepOut, std::string_view base);
-  std::optional<std::string> Check(std::string_view path) const;
+  TerminalRoots(std::string_view writable, std::string_view readable, std::string_view keepOut,
+                std::string_view base);
+  std::optional<std::string> Check(std::string_view path, Reach reach) const;
   bool IsRoot(std::string_view fullPath) const;
 
  private:
-  std::vector<Confinement> roots_;
+  std::optional<std::string> Below(const std::vector<Confinement>& roots, std::string_view path) const;
+
+  std::vector<Confinement> writable_;
+  std::vector<Confinement> readable_;
   std::vector<Confinement> keepOut_;
 };
 

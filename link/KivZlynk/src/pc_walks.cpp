@@ -52,27 +52,27 @@ std::string SourceWithFolder(std::string_view source) {
 }  // namespace
 
 bool Session::ReadListName(NameEntry& entry) {
-  if (nameList_.next < nameList_.entries.size()) entry = nameList_.entries[nameList_.next++];
-  return nameList_.next < nameList_.entries.size();
+  if (run_.nameList.next < run_.nameList.entries.size()) entry = run_.nameList.entries[run_.nameList.next++];
+  return run_.nameList.next < run_.nameList.entries.size();
 }
 
-void Session::DropNameList() { nameList_ = NameList{}; }
+void Session::DropNameList() { run_.nameList = NameList{}; }
 
 int Session::AddToNameList(const std::string& name, std::string relative, std::uint64_t size, bool counted) {
   if (counted) {
-    if (nameList_.count == 0xFFFF) return kMemoryAllocationError;
+    if (run_.nameList.count == 0xFFFF) return kMemoryAllocationError;
     // The announcement carries 32 bits, and the terminal takes no total above this.
-    if (size > kMaxAnnouncedSize - nameList_.total) return kFileSizeError;
-    ++nameList_.count;
-    nameList_.total += static_cast<std::uint32_t>(size);
+    if (size > kMaxAnnouncedSize - run_.nameList.total) return kFileSizeError;
+    ++run_.nameList.count;
+    run_.nameList.total += static_cast<std::uint32_t>(size);
   }
-  nameList_.entries.push_back(NameEntry{name, std::move(relative)});
+  run_.nameList.entries.push_back(NameEntry{name, std::move(relative)});
   return kNormalEnding;
 }
 
 int Session::ExpandSources(std::string_view sources, bool recursive) {
   for (std::string_view argument : Split(sources, "::")) {
-    const auto path = PcPathFor(SourceWithFolder(argument));
+    const auto path = PcPathFor(SourceWithFolder(argument), pc::Reach::Read);
     if (!path) return kNotExecuteCommand;
     const std::string folder = pc::DirectoryPart(*path);
     const std::string pattern = pc::LastPart(*path);
@@ -94,12 +94,12 @@ int Session::ExpandSources(std::string_view sources, bool recursive) {
       for (const pc::Entry& e : pc::List(current + pattern)) {
         if (e.IsDirectory()) continue;
         const std::string full = current + e.name;
-        if (Untrusted() && !TerminalPath(full)) continue;  // a link that leads out
+        if (Untrusted() && !TerminalPath(full, pc::Reach::Read)) continue;  // a link that leads out
         if (int r = AddToNameList(full, full.substr(folder.size()), e.size, true); r != kNormalEnding) return r;
       }
     }
   }
-  return nameList_.count == 0 ? kFileNotFound : kNormalEnding;
+  return run_.nameList.count == 0 ? kFileNotFound : kNormalEnding;
 }
 
 int Session::Compare(std::string_view step, std::size_t position, std::size_t& next) {
@@ -117,14 +117,14 @@ int Session::Compare(std::string_view step, std::size_t position, std::size_t& n
     if (int r = CompareWalk(std::string(name), kind, subdirectories, destination); r != kNormalEnding) return r;
   }
   next = position;
-  if (kind != 'G' && nameList_.entries.empty()) {
+  if (kind != 'G' && run_.nameList.entries.empty()) {
     // Nothing is newer: the transfer step that follows is skipped.
-    next = steps_.SkipStep(position);
-    if (steps_.SkipStep(next) >= steps_.Text().size()) {
-      steps_.Clear();
+    next = run_.steps.SkipStep(position);
+    if (run_.steps.SkipStep(next) >= run_.steps.Text().size()) {
+      run_.steps.Clear();
       next = 0;
       port_.command.Finish(commandMark_);
-      currentFile_.clear();
+      run_.currentFile.clear();
       port_.running = false;
     }
   }
@@ -135,7 +135,7 @@ int Session::Compare(std::string_view step, std::size_t position, std::size_t& n
 
 int Session::CompareWalk(const std::string& name, char kind, bool subdirectories, std::string_view destination) {
   if (kind != 'S') return CompareName(name, kind, destination, {});
-  const auto path = PcPathFor(SourceWithFolder(name));
+  const auto path = PcPathFor(SourceWithFolder(name), pc::Reach::Read);
   if (!path) return kNotExecuteCommand;
   const std::string pattern = pc::LastPart(*path);
   if (!pc::HasWildcard(pattern) && !subdirectories) return CompareName(*path, kind, destination, pattern);
@@ -154,7 +154,7 @@ int Session::CompareWalk(const std::string& name, char kind, bool subdirectories
     for (const pc::Entry& e : pc::List(current + pattern)) {
       if (e.IsDirectory()) continue;
       const std::string full = current + e.name;
-      if (Untrusted() && !TerminalPath(full)) continue;
+      if (Untrusted() && !TerminalPath(full, pc::Reach::Read)) continue;
       found = true;
       if (int r = CompareName(full, kind, destination, full.substr(folder.size())); r != kNormalEnding) return r;
     }
@@ -169,45 +169,45 @@ int Session::CompareName(const std::string& name, char kind, std::string_view de
     if (int r = BuildFileInfoRequest(Buffer(), next, asked); r != kNormalEnding) return r;
     if (int r = SendBuilt(); r != kNormalEnding) return r;
     if (int r = ReceiveAnswer(); r != kNormalEnding) return r;
-    if (parsed_.side != kSideReply || parsed_.letter != 'V') return kCommandSequenceError;
-    const bool empty = parsed_.size == 0 && parsed_.date == 0 && parsed_.time == TimeBytes{};
+    if (run_.parsed.side != kSideReply || run_.parsed.letter != 'V') return kCommandSequenceError;
+    const bool empty = run_.parsed.size == 0 && run_.parsed.date == 0 && run_.parsed.time == TimeBytes{};
     if (empty) {
       if (kind == 'S') return AddToNameList(name, std::string(relative), pc::GetFileStamp(name).size, true);
       return kNormalEnding;
     }
     if (kind == 'G') {
-      port_.SetFileName(parsed_.text);
+      port_.SetFileName(run_.parsed.text);
       if (stepsFromFile_) {
-        WriteFileInfoReport(parsed_);
+        WriteFileInfoReport(run_.parsed);
       } else {
         std::lock_guard lock(port_.recordsMutex);
         if (port_.fileTargets != nullptr && infoEntries_ < kFileInfoEntries) {
           ZlyFileInfo& info = port_.fileTargets[infoEntries_];
-          const std::size_t n = std::min(parsed_.text.size(), sizeof info.name - 1);
-          std::memcpy(info.name, parsed_.text.data(), n);
+          const std::size_t n = std::min(run_.parsed.text.size(), sizeof info.name - 1);
+          std::memcpy(info.name, run_.parsed.text.data(), n);
           info.name[n] = '\0';
-          info.day = DateDay(parsed_.date);
-          info.month = DateMonth(parsed_.date);
-          info.year = DateYear(parsed_.date);
-          info.second = parsed_.time[kTimeSecond];
-          info.minute = parsed_.time[kTimeMinute];
-          info.hour = parsed_.time[kTimeHour];
-          info.size = parsed_.size;
+          info.day = DateDay(run_.parsed.date);
+          info.month = DateMonth(run_.parsed.date);
+          info.year = DateYear(run_.parsed.date);
+          info.second = run_.parsed.time[kTimeSecond];
+          info.minute = run_.parsed.time[kTimeMinute];
+          info.hour = run_.parsed.time[kTimeHour];
+          info.size = run_.parsed.size;
         }
         ++infoEntries_;  // entries past the last are counted, not stored
       }
     } else {
-      std::optional<std::string> checked = PcPathFor(name);
+      std::optional<std::string> checked = PcPathFor(name, pc::Reach::Read);
       if (kind == 'R') {
         // The listing names the file the PC will ask for: the same rules as its receipt.
-        if (!pc::IsPlainTerminalName(parsed_.text)) return kNotExecuteCommand;
-        const std::string last = pc::LastPart(parsed_.text);
-        checked = destination.empty() ? PcPathFor(last) : BelowFolder(destination, last);
+        if (!pc::IsPlainTerminalName(run_.parsed.text)) return kNotExecuteCommand;
+        const std::string last = pc::LastPart(run_.parsed.text);
+        checked = destination.empty() ? PcPathFor(last, pc::Reach::Write) : BelowFolder(destination, last);
       }
       const FileHeader stamp = checked ? pc::GetFileStamp(*checked) : FileHeader{};
-      if (IsUpdateNeeded(parsed_, stamp, kind)) {
+      if (IsUpdateNeeded(run_.parsed, stamp, kind)) {
         const int r = kind == 'S' ? AddToNameList(name, std::string(relative), stamp.size, true)
-                                  : AddToNameList(parsed_.text, {}, 0, false);
+                                  : AddToNameList(run_.parsed.text, {}, 0, false);
         if (r != kNormalEnding) return r;
       }
     }
@@ -220,7 +220,7 @@ std::optional<std::string> Session::BelowFolder(std::string_view folder, std::st
   if (!full.empty() && full.back() != '\\' && full.back() != '/') full += '\\';
   full += name;
   if (!pc::Confinement(folder, folder).Check(full)) return std::nullopt;
-  return PcPathFor(full);
+  return PcPathFor(full, pc::Reach::Write);
 }
 
 std::optional<std::string> Session::ReceivedDestination(std::string_view step, std::string_view terminalName) const {

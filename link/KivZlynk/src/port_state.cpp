@@ -8,40 +8,50 @@ namespace kiv::zly {
 
 bool CommandBuffer::Store(std::string_view line) {
   if (line.size() + 1 > kCommandBufferSize) return false;
-  std::lock_guard lock(mutex_);
-  text_.assign(line);
-  ++mark_;
+  {
+    MutexLock lock(mutex_);
+    text_.assign(line);
+    ++mark_;
+  }
+  changed_.Raise();
   return true;
 }
 
 CommandBuffer::Line CommandBuffer::CopyLine() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return {text_, mark_};
 }
 
 void CommandBuffer::Finish(std::uint64_t mark) {
-  std::lock_guard lock(mutex_);
-  if (mark == mark_) text_.clear();
+  {
+    MutexLock lock(mutex_);
+    if (mark != mark_) return;
+    text_.clear();
+  }
+  changed_.Raise();
 }
 
 std::string CommandBuffer::Copy() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return text_;
 }
 
 bool CommandBuffer::Empty() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return text_.empty();
 }
 
 bool CommandBuffer::StartsWithSlash() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return !text_.empty() && text_.front() == '/';
 }
 
 void CommandBuffer::Clear() {
-  std::lock_guard lock(mutex_);
-  text_.clear();
+  {
+    MutexLock lock(mutex_);
+    text_.clear();
+  }
+  changed_.Raise();
 }
 
 ZlyStatusRecord PortState::ReadStatus() const {

@@ -1,6 +1,7 @@
 // The PC's turn: commands from the port's command buffer or from a script file are compiled into
 // steps and run one step per call, each as a frame exchange with the terminal.
 #include <cstdio>
+#include <utility>
 
 #include "kivzlynk/link_errors.h"
 #include "kivzlynk/script_compiler.h"
@@ -38,8 +39,8 @@ win::SYSTEMTIME LocalNow() {
 
 }  // namespace
 
-std::optional<std::string> Session::PcPathFor(std::string_view path) const {
-  if (Untrusted()) return TerminalPath(path);
+std::optional<std::string> Session::PcPathFor(std::string_view path, pc::Reach reach) const {
+  if (Untrusted()) return TerminalPath(path, reach);
   return std::string(path);
 }
 
@@ -51,30 +52,30 @@ std::string Session::WorkFile(std::string_view name) const {
 }
 
 void Session::CloseScriptFile() {
-  scriptFile_.reset();
-  scriptPending_.clear();
+  run_.scriptFile.reset();
+  run_.scriptPending.clear();
 }
 
 bool Session::ReadScriptLine(std::string& line) {
   line.clear();
-  if (!scriptFile_) return false;
+  if (!run_.scriptFile) return false;
   while (true) {
-    const std::size_t feed = scriptPending_.find('\n');
+    const std::size_t feed = run_.scriptPending.find('\n');
     if (feed != std::string::npos) {
-      line = scriptPending_.substr(0, feed);
-      scriptPending_.erase(0, feed + 1);
+      line = run_.scriptPending.substr(0, feed);
+      run_.scriptPending.erase(0, feed + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!line.empty()) return true;  // empty lines are skipped
       continue;
     }
     char chunk[4096];
-    const long n = scriptFile_->Read(chunk, sizeof chunk);
+    const long n = run_.scriptFile->Read(chunk, sizeof chunk);
     if (n > 0) {
-      scriptPending_.append(chunk, static_cast<std::size_t>(n));
+      run_.scriptPending.append(chunk, static_cast<std::size_t>(n));
       continue;
     }
     // The end of the file ends the session, whether or not its last line did.
-    line = scriptPending_;
+    line = run_.scriptPending;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     line += "//";
     CloseScriptFile();
@@ -85,29 +86,31 @@ bool Session::ReadScriptLine(std::string& line) {
 int Session::WaitForCommand(std::string& line, int& code) {
   port_.waiting = true;
   std::uint64_t start = kiv::clock::NowMs();
+  bool exchanging = false;
   while (true) {
     if (port_.abort.load()) {
-      end_ = true;
+      run_.end = true;
       code = kBreakKeyInterrupt;
-      steps_.Clear();
+      run_.steps.Clear();
       port_.command.Clear();
       break;
     }
     if (const int exchange = dataExchangeCode_.load(); exchange != kNormalEnding) {
       code = exchange;
-      steps_.Clear();
+      run_.steps.Clear();
       break;
     }
-    if (const std::uint32_t limit = port_.cmdRunWaitTout.load(); limit != 0) {
-      if (port_.TakeTimeoutsChanged() || dataExchange_.load()) start = kiv::clock::NowMs();
-      if ((kiv::clock::NowMs() - start) / 1000 > limit) {
-        code = kCommandTimeoutError;
-        steps_.Clear();
-        break;
-      }
+    // A data exchange holds the time-out: it counts again from the exchange's end.
+    const bool wasExchanging = std::exchange(exchanging, dataExchange_.load());
+    if (port_.TakeTimeoutsChanged() || exchanging || wasExchanging) start = kiv::clock::NowMs();
+    const std::uint32_t limit = port_.cmdRunWaitTout.load();
+    if (limit != 0 && (kiv::clock::NowMs() - start) / 1000 > limit) {
+      code = kCommandTimeoutError;
+      run_.steps.Clear();
+      break;
     }
     // A data exchange owns the connection until it has its answer.
-    if (!dataExchange_.load()) {
+    if (!exchanging) {
       CommandBuffer::Line queued = port_.command.CopyLine();
       if (!queued.text.empty()) {
         line = std::move(queued.text);
@@ -115,18 +118,23 @@ int Session::WaitForCommand(std::string& line, int& code) {
         break;
       }
     }
-    if (port_.serverMode.load() && !dataExchange_.load()) {
+    if (port_.serverMode.load() && !exchanging) {
       // The application gives the turn back to the terminal, after the line it queued before
       // (taken above); a line queued after this look waits for the terminal's next hand-over.
       port_.serverMode = false;
-      state_ = kTerminalCommand;
-      driving_ = false;
+      run_.state = kTerminalCommand;
+      run_.driving = false;
       readyMark_ = false;
       scriptFlag_ = false;
-      steps_.Clear();
+      run_.steps.Clear();
       break;
     }
-    win::Sleep(5);
+    // Until more whole seconds than the limit have passed, or a flag looked at above changes.
+    const std::uint64_t deadline = limit == 0 ? kiv::clock::kNever : start + (std::uint64_t{limit} + 1) * 1000;
+    port_.changed.WaitUntil(deadline, [&] {
+      return port_.abort.load() || dataExchangeCode_.load() != kNormalEnding || port_.timeoutsChanged.load() ||
+             dataExchange_.load() != exchanging || (!exchanging && (!port_.command.Empty() || port_.serverMode.load()));
+    });
   }
   port_.waiting = false;
   return line.empty() ? 0 : 1;
@@ -135,24 +143,24 @@ int Session::WaitForCommand(std::string& line, int& code) {
 int Session::CompileLine(std::string_view line) {
   ScriptStatus status;
   ScriptContext context{settings_.workPath, LocalNow};
-  const std::size_t before = steps_.Text().size();
-  int r = ParseScript(line, context, steps_, &status);
+  const std::size_t before = run_.steps.Text().size();
+  int r = ParseScript(line, context, run_.steps, &status);
   // A script the terminal asked for runs no program on the PC.
-  if (r == kNormalEnding && stepsFromTerminal_) {
-    for (std::size_t p = before; p < steps_.Text().size(); p = steps_.SkipStep(p)) {
-      if (steps_.Text().compare(p, 2, "B ") == 0) r = kParameterError;
+  if (r == kNormalEnding && run_.stepsFromTerminal) {
+    for (std::size_t p = before; p < run_.steps.Text().size(); p = run_.steps.SkipStep(p)) {
+      if (run_.steps.Text().compare(p, 2, "B ") == 0) r = kParameterError;
     }
   }
   // A list compiled anew holds none of the steps whose records still wait.
-  if (before == 0) lineStatuses_.clear();
+  if (before == 0) run_.lineStatuses.clear();
   if (r != kNormalEnding) {
     // The failing line is the one the error reports on.
-    lineStatuses_.clear();
+    run_.lineStatuses.clear();
     ApplyLineStatus(status);
-    steps_.Clear();
-    steps_.Append("L ");
+    run_.steps.Clear();
+    run_.steps.Append("L ");
   } else {
-    lineStatuses_.push_back(LineStatus{before, status});
+    run_.lineStatuses.push_back(LineStatus{before, status});
   }
   return r;
 }
@@ -173,46 +181,46 @@ void Session::ApplyLineStatus(const ScriptStatus& status) {
 
 std::size_t Session::RunStep(std::size_t position, int& code) {
   code = kNormalEnding;
-  if (!(position < steps_.Text().size() && !scriptFileMode_)) {
+  if (!(position < run_.steps.Text().size() && !run_.scriptFileMode)) {
     std::string line;
-    if (scriptFileMode_) {
-      if (fetchFirst_) {
-        fetchFirst_ = false;
+    if (run_.scriptFileMode) {
+      if (run_.fetchFirst) {
+        run_.fetchFirst = false;
         CommandBuffer::Line queued = port_.command.CopyLine();
         line = std::move(queued.text);
         if (!line.empty()) {
           commandMark_ = queued.mark;
           // The application's command takes the place of the terminal's script.
-          scriptFileMode_ = false;
-          stepsFromTerminal_ = false;
+          run_.scriptFileMode = false;
+          run_.stepsFromTerminal = false;
           CloseScriptFile();
           scriptFlag_ = !line.starts_with("/1");
           line = std::string(StripOneLine(line));
         }
       }
       stepsFromFile_ = line.empty();
-      if (line.empty() && !ReadScriptLine(line)) scriptFileMode_ = false;
+      if (line.empty() && !ReadScriptLine(line)) run_.scriptFileMode = false;
     } else {
       WaitForCommand(line, code);
       if (code != kNormalEnding || line.empty()) return 0;
-      stepsFromTerminal_ = false;
+      run_.stepsFromTerminal = false;
       stepsFromFile_ = false;
       scriptFlag_ = !line.starts_with("/1");
       line = std::string(StripOneLine(line));
     }
-    if (steps_.Empty()) position = 0;
+    if (run_.steps.Empty()) position = 0;
     CompileLine(line);
-    if (position > steps_.Text().size()) position = 0;
+    if (position > run_.steps.Text().size()) position = 0;
   }
 
-  while (!lineStatuses_.empty() && lineStatuses_.front().firstStep <= position) {
-    ApplyLineStatus(lineStatuses_.front().status);
-    lineStatuses_.pop_front();
+  while (!run_.lineStatuses.empty() && run_.lineStatuses.front().firstStep <= position) {
+    ApplyLineStatus(run_.lineStatuses.front().status);
+    run_.lineStatuses.pop_front();
   }
-  const auto step = steps_.TakeStep(position);
+  const auto step = run_.steps.TakeStep(position);
   if (!step) {
     code = kMemoryAllocationError;
-    steps_.Clear();
+    run_.steps.Clear();
     return 0;
   }
   // A comparison starts its own list when it runs. Lines of a script file are compiled one
@@ -220,7 +228,7 @@ std::size_t Session::RunStep(std::size_t position, int& code) {
   // or receive before it still needs.
   if (step->starts_with("V")) {
     StartNameList();
-  } else if (step->starts_with("S") && !nameList_.open) {
+  } else if (step->starts_with("S") && !run_.nameList.open) {
     StartNameList();
   }
   port_.running = true;
@@ -302,7 +310,7 @@ std::size_t Session::RunStep(std::size_t position, int& code) {
     if (code == kNormalEnding) code = WaitForReply(letter);
   }
   if (code != kNormalEnding) {
-    steps_.Clear();
+    run_.steps.Clear();
     return 0;
   }
   if (letter == 'I') return 0;
@@ -324,7 +332,7 @@ int Session::WaitForReply(char letter) {
     port_.SetStatus(ZLY_STS_ERROR);
     return r;
   }
-  if (parsed_.side == kSideCommand && parsed_.letter != letter) {
+  if (run_.parsed.side == kSideCommand && run_.parsed.letter != letter) {
     port_.SetStatus(ZLY_STS_ERROR);
     return kOtherProtocolError;
   }
@@ -337,26 +345,26 @@ int Session::RunAppendSend(std::string_view step) {
   const std::string_view args = StepArguments(step);
   const std::size_t sep = args.find("::");
   if (sep == std::string_view::npos) return kParameterError;
-  const auto source = PcPathFor(args.substr(0, sep));
+  const auto source = PcPathFor(args.substr(0, sep), pc::Reach::Read);
   if (!source) return kNotExecuteCommand;
-  remaining_ = 1;
-  state_ = kSendData;
+  run_.remaining = 1;
+  run_.state = kSendData;
   if (!pc::Exists(*source)) return kPathNotFound;
   port_.SetFileName(*source);
   win::DWORD error = 0;
-  dataFile_ = std::make_unique<pc::File>(pc::Open(*source, pc::OpenFor::Read, &error));
-  if (!dataFile_->IsOpen()) {
+  run_.dataFile = std::make_unique<pc::File>(pc::Open(*source, pc::OpenFor::Read, &error));
+  if (!run_.dataFile->IsOpen()) {
     return error == win::ERROR_ACCESS_DENIED || error == win::ERROR_SHARING_VIOLATION ? kFileBeingAccessed
                                                                                         : kFileNothing;
   }
   FileHeader header = pc::GetFileStamp(*source);
-  const auto size = dataFile_->Size();
+  const auto size = run_.dataFile->Size();
   if (!size) return kSeekError;
   if (*size > kMaxAnnouncedSize) return kFileSizeError;
   header.size = static_cast<std::uint32_t>(*size);
   header.name = std::string(args.substr(sep + 2));
   port_.SetCounters(header.size, 0, header.size, 0);
-  currentFile_ = *source;
+  run_.currentFile = *source;
   if (int r = BuildFileHeader(Buffer(), 'A', header); r != kNormalEnding) return r;
   return SendStepFrame();
 }
@@ -410,16 +418,16 @@ int Session::RunDiskInfo(std::string_view step) {
   Notify(ZLY_STATUS_CHANGE1);
   if (int r = SendStepFrame(); r != kNormalEnding) return r;
   if (int r = ReceiveAnswer(); r != kNormalEnding) return r;
-  if (parsed_.side != kSideReply || parsed_.letter != 'C') return kCommandSequenceError;
+  if (run_.parsed.side != kSideReply || run_.parsed.letter != 'C') return kCommandSequenceError;
   if (stepsFromFile_) {
     const char letter = drive.empty() ? '?' : drive.front();
-    WriteDiskInfoReport(letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter, parsed_);
+    WriteDiskInfoReport(letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter, run_.parsed);
   } else {
     std::lock_guard lock(port_.recordsMutex);
     if (port_.diskTarget != nullptr) {
-      port_.diskTarget->capacity = parsed_.size;
-      port_.diskTarget->free_space = parsed_.freeSpace;
-      port_.diskTarget->condition = parsed_.condition;
+      port_.diskTarget->capacity = run_.parsed.size;
+      port_.diskTarget->free_space = run_.parsed.freeSpace;
+      port_.diskTarget->condition = run_.parsed.condition;
     }
   }
   port_.SetStatus(ZLY_STS_END);
@@ -428,7 +436,7 @@ int Session::RunDiskInfo(std::string_view step) {
 }
 
 int Session::RunEnd(std::string_view step) {
-  end_ = true;
+  run_.end = true;
   {
     std::lock_guard lock(port_.recordsMutex);
     port_.error.command = ZLY_CMD_END;
@@ -443,7 +451,7 @@ int Session::RunEnd(std::string_view step) {
 }
 
 int Session::RunScriptFile(std::string_view step) {
-  const auto path = PcPathFor(StepArguments(step));
+  const auto path = PcPathFor(StepArguments(step), pc::Reach::Read);
   if (!path) return kNotExecuteCommand;
   auto file = std::make_unique<pc::File>(pc::Open(*path, pc::OpenFor::Read));
   if (!file->IsOpen()) return kFileNothing;
@@ -451,23 +459,23 @@ int Session::RunScriptFile(std::string_view step) {
   if (!size || *size > kMaxScriptFile) return kScriptFileTooBig;
   // A new script takes the place of the one being read.
   CloseScriptFile();
-  scriptFile_ = std::move(file);
-  scriptFileMode_ = true;
-  steps_.Clear();
+  run_.scriptFile = std::move(file);
+  run_.scriptFileMode = true;
+  run_.steps.Clear();
   return kNormalEnding;
 }
 
 int Session::RunReceive(std::string_view step) {
-  state_ = kReceiveHeader;
+  run_.state = kReceiveHeader;
   currentStep_ = std::string(step);
   const std::string_view args = StepArguments(step);
   if (args.find("##") == std::string_view::npos && args.find("::") == std::string_view::npos) return kParameterError;
   const std::string_view flags = step.substr(1, step.find(' ') - 1);
-  overwrite_ = flags.find('O') != std::string_view::npos;
+  run_.overwrite = flags.find('O') != std::string_view::npos;
   int r = kNormalEnding;
   if (flags.find('U') != std::string_view::npos && !step.starts_with("RA")) {
     std::string names;
-    for (const NameEntry& e : nameList_.entries) {
+    for (const NameEntry& e : run_.nameList.entries) {
       if (!names.empty()) names += "::";
       names += e.name;
     }
@@ -478,13 +486,13 @@ int Session::RunReceive(std::string_view step) {
   if (r != kNormalEnding) return r;
   if (r = SendStepFrame(); r != kNormalEnding) return r;
   if (r = ReceiveAnswer(); r != kNormalEnding) return r;
-  if (parsed_.side != kSideCommand || parsed_.letter != 'S' || parsed_.subLetter != 't') return kCommandSequenceError;
-  remaining_ = parsed_.count;
-  port_.SetCounters(parsed_.size, 0, 0, 0);
+  if (run_.parsed.side != kSideCommand || run_.parsed.letter != 'S' || run_.parsed.subLetter != 't') return kCommandSequenceError;
+  run_.remaining = run_.parsed.count;
+  port_.SetCounters(run_.parsed.size, 0, 0, 0);
   if (r = BuildReply(Buffer(), kReplySendAnnounce, 'S', 't', {}); r != kNormalEnding) return r;
   if (r = SendStepFrame(); r != kNormalEnding) return r;
-  if (remaining_ == 0) {
-    state_ = kScript;
+  if (run_.remaining == 0) {
+    run_.state = kScript;
     port_.SetStatus(ZLY_STS_END);
     Notify(ZLY_COMMAND_END);
   }
@@ -492,7 +500,7 @@ int Session::RunReceive(std::string_view step) {
 }
 
 int Session::RunSend(std::string_view step) {
-  state_ = kSendStart;
+  run_.state = kSendStart;
   currentStep_ = std::string(step);
   TransferStep transfer;
   if (int r = ReadTransferStep(step, transfer); r != kNormalEnding) return r;
@@ -500,10 +508,10 @@ int Session::RunSend(std::string_view step) {
     StartNameList();
     if (int r = ExpandSources(transfer.sources, transfer.HasFlag('R')); r != kNormalEnding) return r;
   }
-  nameList_.next = 0;
-  remaining_ = nameList_.count;
-  port_.SetCounters(nameList_.total, 0, 0, 0);
-  if (int r = BuildSendAnnounce(Buffer(), nameList_.count, nameList_.total, transfer.HasFlag('O')); r != kNormalEnding) {
+  run_.nameList.next = 0;
+  run_.remaining = run_.nameList.count;
+  port_.SetCounters(run_.nameList.total, 0, 0, 0);
+  if (int r = BuildSendAnnounce(Buffer(), run_.nameList.count, run_.nameList.total, transfer.HasFlag('O')); r != kNormalEnding) {
     return r;
   }
   return SendStepFrame();

@@ -13,36 +13,15 @@ namespace kiv::zly {
 
 Session::Session(const LinkSettings& settings, PortState& port) : settings_(settings), port_(port) {
   const std::string& root = settings.terminalRoot.empty() ? settings.workPath : settings.terminalRoot;
-  terminalRoot_ = std::make_unique<pc::TerminalRoots>(root, settings.terminalKeepOut, settings.workPath);
+  terminalRoot_ = std::make_unique<pc::TerminalRoots>(root, settings.terminalReadRoot, settings.terminalKeepOut,
+                                                       settings.workPath);
 }
 
 Session::~Session() = default;
 
 void Session::Reset() {
-  state_ = kTerminalCommand;
-  driving_ = false;
-  fetchFirst_ = false;
-  stepsFromTerminal_ = false;
-  scriptFileMode_ = false;
-  end_ = false;
-  dataFile_.reset();
-  scriptFile_.reset();
-  scriptPending_.clear();
-  nameList_ = NameList{};
-  idle_ = false;
+  run_ = RunState{};
   dataExchangeCode_ = 0;
-  currentFile_.clear();
-  parsed_ = ParsedFrame{};
-  identity_ = Identity{};
-  steps_.Clear();
-  lineStatuses_.clear();
-  stepPosition_ = 0;
-  parseFlag_ = false;
-  remaining_ = 0;
-  overwrite_ = false;
-  append_ = false;
-  enumeration_.clear();
-  enumerationNext_ = 0;
 }
 
 void Session::Notify(LinkEvent event, Delivery delivery) {
@@ -77,28 +56,28 @@ int Session::Run(Transport& transport) {
       return kMemoryAllocationError;
     }
   }
-  identity_.sessionNumber = sessionNumber_.load();
+  run_.identity.sessionNumber = sessionNumber_.load();
   transport_ = &transport;
   query_ = false;
   dataExchange_ = false;
-  if (forcedState_) state_ = *std::exchange(forcedState_, std::nullopt);
+  if (forcedState_) run_.state = *std::exchange(forcedState_, std::nullopt);
 
   int r = kNormalEnding;
   bool firstScriptPass = true;
-  while (!end_) {
-    switch (state_) {
+  while (!run_.end) {
+    switch (run_.state) {
       case kTerminalCommand: r = ServeTerminal(); break;
       case kScript:
-        driving_ = true;
-        if (!firstScriptPass && stepPosition_ < steps_.Text().size()) {
-          stepPosition_ = steps_.SkipStep(stepPosition_);
-          if (stepPosition_ >= steps_.Text().size() && !scriptFlag_.load()) {
+        run_.driving = true;
+        if (!firstScriptPass && run_.stepPosition < run_.steps.Text().size()) {
+          run_.stepPosition = run_.steps.SkipStep(run_.stepPosition);
+          if (run_.stepPosition >= run_.steps.Text().size() && !scriptFlag_.load()) {
             // The one-line command is finished: the application may queue the next.
-            steps_.Clear();
-            stepPosition_ = 0;
-            currentFile_.clear();
+            run_.steps.Clear();
+            run_.stepPosition = 0;
+            run_.currentFile.clear();
             port_.command.Finish(commandMark_);
-            parseFlag_ = false;
+            run_.parseFlag = false;
             port_.running = false;
             // The caller's records belong to the command that named them, and only until it ends.
             std::lock_guard lock(port_.recordsMutex);
@@ -107,7 +86,7 @@ int Session::Run(Transport& transport) {
           }
         }
         firstScriptPass = false;
-        stepPosition_ = RunStep(stepPosition_, r);
+        run_.stepPosition = RunStep(run_.stepPosition, r);
         break;
       case kSendStart: r = StartFileSend(currentStep_); break;
       case kReceiveHeader: r = ReceiveFileHeader(currentStep_); break;
@@ -116,11 +95,11 @@ int Session::Run(Transport& transport) {
       default: r = kOtherProtocolError; break;
     }
     if (r != kNormalEnding) {
-      dataFile_.reset();
+      run_.dataFile.reset();
       DropSpool();
       CloseScriptFile();
       DropNameList();
-      end_ = true;
+      run_.end = true;
       const std::uint16_t mark = r == kPcSendsEndIndication ? 3 : 0;
       SetProgress(std::nullopt, mark, mark, static_cast<std::uint16_t>(r));
     }
@@ -205,7 +184,7 @@ int Session::MapPeerError(std::uint8_t category, std::uint8_t detail) {
 }
 
 int Session::ReportPeerEnd() {
-  ReportError(MapPeerError(parsed_.category, parsed_.detail));
+  ReportError(MapPeerError(run_.parsed.category, run_.parsed.detail));
   return kEndIndicationFromHt;
 }
 
@@ -228,21 +207,21 @@ int Session::Receive() {
 
 int Session::ReceiveChecked() {
   if (int r = Receive(); r != kNormalEnding) return r;
-  return CheckFrame(Buffer(), parsed_);
+  return CheckFrame(Buffer(), run_.parsed);
 }
 
 int Session::ReceiveAnswer() {
   if (int r = Receive(); r != kNormalEnding) return r;
   // An E frame ends the step whatever else it carries: the terminal has given up.
   if (frame_[kOffsetSide] == kSideCommand && frame_[kOffsetLetter] == 'E' && FrameDataLength(Buffer()) == 2) {
-    parsed_ = ParsedFrame{};
-    parsed_.side = kSideCommand;
-    parsed_.letter = 'E';
-    parsed_.detail = frame_[kFrameHeaderSize];
-    parsed_.category = frame_[kFrameHeaderSize + 1];
+    run_.parsed = ParsedFrame{};
+    run_.parsed.side = kSideCommand;
+    run_.parsed.letter = 'E';
+    run_.parsed.detail = frame_[kFrameHeaderSize];
+    run_.parsed.category = frame_[kFrameHeaderSize + 1];
     return ReportPeerEnd();
   }
-  return CheckFrame(Buffer(), parsed_);
+  return CheckFrame(Buffer(), run_.parsed);
 }
 
 int Session::GetOperationMode() {
@@ -253,8 +232,8 @@ int Session::GetOperationMode() {
 }
 
 bool Session::CloseDataFile() {
-  const bool wasOpen = dataFile_ && dataFile_->IsOpen();
-  dataFile_.reset();
+  const bool wasOpen = run_.dataFile && run_.dataFile->IsOpen();
+  run_.dataFile.reset();
   return wasOpen;
 }
 
@@ -282,7 +261,7 @@ int Session::SendData(const DataFrameFields& fields, std::span<const std::uint8_
   dataExchangeCode_ = kNormalEnding;
   dataExchange_ = true;
   struct Leave {
-    std::atomic<bool>& flag;
+    Watched<bool>& flag;
     ~Leave() { flag = false; }
   } leave{dataExchange_};
   {
@@ -304,15 +283,15 @@ int Session::SendData(const DataFrameFields& fields, std::span<const std::uint8_
   };
 
   // Wait for the PC's turn.
-  std::uint64_t start = kiv::clock::NowMs();
-  while (!readyMark_.load()) {
+  const std::uint64_t deadline = timeoutMs == 0 ? kiv::clock::kNever : kiv::clock::DeadlineAfter(timeoutMs);
+  port_.changed.WaitUntil(deadline, [&] { return readyMark_.load() || port_.abort.load() || !port_.connected.load(); });
+  if (!readyMark_.load()) {
     if (port_.abort.load()) {
       port_.waiting = false;
       return finish(kBreakKeyInterrupt, ZLY_RET_NG);
     }
     if (!port_.connected.load()) return finish(kNormalEnding, ZLY_RET_NG);
-    if (timeoutMs != 0 && kiv::clock::NowMs() - start >= timeoutMs) return finish(kTimeoutError, ZLY_RET_TOUT);
-    win::Sleep(1);
+    return finish(kTimeoutError, ZLY_RET_TOUT);
   }
 
   port_.running = true;
@@ -330,7 +309,7 @@ int Session::SendData(const DataFrameFields& fields, std::span<const std::uint8_
     return finish(kEndIndicationFromHt, ZLY_RET_NG);
   }
 
-  start = kiv::clock::NowMs();
+  const std::uint64_t start = kiv::clock::NowMs();
   while (true) {
     if (port_.abort.load()) {
       port_.waiting = false;

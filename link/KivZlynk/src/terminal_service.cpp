@@ -59,7 +59,9 @@ bool IsPlainName(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> Session::TerminalPath(std::string_view path) const { return terminalRoot_->Check(path); }
+std::optional<std::string> Session::TerminalPath(std::string_view path, pc::Reach reach) const {
+  return terminalRoot_->Check(path, reach);
+}
 
 int Session::ServeTerminal() {
   std::uint64_t start = kiv::clock::NowMs();
@@ -70,13 +72,13 @@ int Session::ServeTerminal() {
     if (port_.abort.load()) return kBreakKeyInterrupt;
 
     // The terminal idles: the PC takes its turn as soon as it has something to do.
-    if (idle_ && (port_.command.StartsWithSlash() || dataExchange_.load())) {
-      state_ = kScript;
-      driving_ = true;
+    if (run_.idle && (port_.command.StartsWithSlash() || dataExchange_.load())) {
+      run_.state = kScript;
+      run_.driving = true;
       readyMark_ = true;
       scriptFlag_ = false;
-      fetchFirst_ = false;
-      scriptFileMode_ = false;
+      run_.fetchFirst = false;
+      run_.scriptFileMode = false;
       SetProgress(std::nullopt, 0, 0, 0);
       return kNormalEnding;
     }
@@ -99,21 +101,21 @@ int Session::ServeTerminal() {
 }
 
 int Session::ServeFrame() {
-  if (int r = CheckFrame(Buffer(), parsed_); r != kNormalEnding) return r;
+  if (int r = CheckFrame(Buffer(), run_.parsed); r != kNormalEnding) return r;
   if (port_.abort.load()) return kBreakKeyInterrupt;
-  const char letter = static_cast<char>(parsed_.letter);
-  const std::uint8_t sub = parsed_.subLetter;
+  const char letter = static_cast<char>(run_.parsed.letter);
+  const std::uint8_t sub = run_.parsed.subLetter;
   if (letter == 'I') {
-    idle_ = true;
+    run_.idle = true;
     port_.running = false;
   } else {
-    idle_ = false;
+    run_.idle = false;
     port_.running = true;
   }
-  if (parsed_.side == kSideReply) return kOtherProtocolError;
+  if (run_.parsed.side == kSideReply) return kOtherProtocolError;
 
   auto reply = [&](int kind, const ReplySource& source = {}) -> int {
-    if (int r = BuildReply(Buffer(), kind, parsed_.letter, sub, source); r != kNormalEnding) return r;
+    if (int r = BuildReply(Buffer(), kind, run_.parsed.letter, sub, source); r != kNormalEnding) return r;
     return SendBuilt() == kNormalEnding ? kNormalEnding : kCommunicationError;
   };
   auto done = [&]() {
@@ -131,20 +133,20 @@ int Session::ServeFrame() {
     case 'A': {
       records(ZLY_FILEADDRECV_EXEC, ZLY_CMD_FILE_ADD);
       if (sub != 'i') return kCommandSequenceError;
-      remaining_ = 1;
-      announced_ = parsed_.size;
-      port_.SetCounters(parsed_.size, 0, parsed_.size, 0);
-      const auto destination = TerminalPath(parsed_.text);
+      run_.remaining = 1;
+      announced_ = run_.parsed.size;
+      port_.SetCounters(run_.parsed.size, 0, run_.parsed.size, 0);
+      const auto destination = TerminalPath(run_.parsed.text, pc::Reach::Write);
       if (!destination) return kNotExecuteCommand;
       const win::DWORD a = pc::Attributes(*destination);
       if (a != win::INVALID_FILE_ATTRIBUTES &&
           ((a & (win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_DIRECTORY)) != 0)) {
         return kReadOnlyFileAccessError;
       }
-      currentFile_ = *destination;
-      append_ = true;
-      state_ = kReceiveData;
-      savedHeader_ = FileHeader{parsed_.size, parsed_.date, parsed_.time, parsed_.attributes, parsed_.text};
+      run_.currentFile = *destination;
+      run_.append = true;
+      run_.state = kReceiveData;
+      savedHeader_ = FileHeader{run_.parsed.size, run_.parsed.date, run_.parsed.time, run_.parsed.attributes, run_.parsed.text};
       return reply(kReplyFileHeader);
     }
     case 'D': {
@@ -152,7 +154,7 @@ int Session::ServeFrame() {
       port_.SetStatus(ZLY_STS_RUNNING);
       if (!settings_.terminalMayDelete) return kNotExecuteCommand;
       const bool extended = sub != 0;
-      if (int r = DeleteFiles(parsed_.text, extended, (sub & 0x02) != 0, (sub & 0x01) != 0); r != kNormalEnding) {
+      if (int r = DeleteFiles(run_.parsed.text, extended, (sub & 0x02) != 0, (sub & 0x01) != 0); r != kNormalEnding) {
         return r;
       }
       if (int r = reply(kReplyDelete); r != kNormalEnding) return r;
@@ -160,16 +162,16 @@ int Session::ServeFrame() {
       return kNormalEnding;
     }
     case 'E':
-      end_ = true;
+      run_.end = true;
       return ReportPeerEnd();
     case 'I':
-      state_ = kScript;
-      driving_ = true;
+      run_.state = kScript;
+      run_.driving = true;
       readyMark_ = true;
       scriptFlag_ = false;
       port_.serverMode = false;
       SetProgress(std::nullopt, 0, 0, 0);
-      if (sub == 's') return OpenTerminalScript(parsed_.text);
+      if (sub == 's') return OpenTerminalScript(run_.parsed.text);
       return kNormalEnding;
     case 'J': {
       records(ZLY_TIME_SEND_RECV, ZLY_CMD_TIME_SEND);
@@ -189,7 +191,7 @@ int Session::ServeFrame() {
       records(ZLY_MOVE_RECV, ZLY_CMD_FILE_MOV);
       port_.SetStatus(ZLY_STS_RUNNING);
       if (!settings_.terminalMayMove) return kNotExecuteCommand;
-      if (int r = MovePcFile(parsed_.text); r != kNormalEnding) return r;
+      if (int r = MovePcFile(run_.parsed.text); r != kNormalEnding) return r;
       if (int r = reply(kReplyMove); r != kNormalEnding) return r;
       done();
       return kNormalEnding;
@@ -198,26 +200,26 @@ int Session::ServeFrame() {
       port_.SetFunction(ZLY_FILESEND_EXEC);
       StartNameList();
       std::string names;
-      for (const std::string& name : SplitNames(parsed_.text)) {
-        const auto confined = TerminalPath(name);
+      for (const std::string& name : SplitNames(run_.parsed.text)) {
+        const auto confined = TerminalPath(name, pc::Reach::Read);
         if (!confined) return kNotExecuteCommand;
         if (!names.empty()) names += "::";
         names += *confined;
       }
       if (int r = ExpandSources(names, sub == 'w'); r != kNormalEnding) return r;
-      remaining_ = nameList_.count;
-      port_.SetCounters(nameList_.total, 0, 0, 0);
-      state_ = kSendStart;
-      if (int r = BuildSendAnnounce(Buffer(), nameList_.count, nameList_.total, false); r != kNormalEnding) return r;
+      run_.remaining = run_.nameList.count;
+      port_.SetCounters(run_.nameList.total, 0, 0, 0);
+      run_.state = kSendStart;
+      if (int r = BuildSendAnnounce(Buffer(), run_.nameList.count, run_.nameList.total, false); r != kNormalEnding) return r;
       return SendBuilt() == kNormalEnding ? kNormalEnding : kCommunicationError;
     }
     case 'S':
       port_.SetFunction(ZLY_FILERECV_EXEC);
       if (sub != 't') return kCommandSequenceError;
-      port_.SetCounters(parsed_.size, 0, 0, 0);
-      remaining_ = parsed_.count;
-      overwrite_ = parsed_.overwrite == 1;
-      state_ = remaining_ == 0 ? kTerminalCommand : kReceiveHeader;
+      port_.SetCounters(run_.parsed.size, 0, 0, 0);
+      run_.remaining = run_.parsed.count;
+      run_.overwrite = run_.parsed.overwrite == 1;
+      run_.state = run_.remaining == 0 ? kTerminalCommand : kReceiveHeader;
       return reply(kReplySendAnnounce);
     case 'V': {
       records(ZLY_GETFILEINFO_RECV, ZLY_CMD_FILE_INFO_SEND);
@@ -232,7 +234,7 @@ int Session::ServeFrame() {
     }
     case 'X': {
       ReplySource source;
-      source.identity = identity_;
+      source.identity = run_.identity;
       return reply(kReplyIdentification, source);
     }
     case 'Z': {
@@ -241,8 +243,8 @@ int Session::ServeFrame() {
         port_.status.status = ZLY_STS_RUNNING;
         port_.status.function = ZLY_DATARECV_EXEC;
         port_.error.command = ZLY_CMD_DATA_RDATA;
-        StoreDataFrame(parsed_, port_.data);
-        const auto size = static_cast<std::uint32_t>(parsed_.payload.size() + kZParamSize);
+        StoreDataFrame(run_.parsed, port_.data);
+        const auto size = static_cast<std::uint32_t>(run_.parsed.payload.size() + kZParamSize);
         port_.status.total_count = port_.status.data_total = size;
         port_.status.total_done = port_.status.data_done = size;
         port_.status.status = ZLY_STS_END;
@@ -251,8 +253,8 @@ int Session::ServeFrame() {
         char line[200];
         std::snprintf(line, sizeof line,
                       "RecvData : cParam=%s, len=%d, eot=%d, pCode=%d, sCmd=0x%x, tLen=%d, pType=0x%x\r\n",
-                      parsed_.z.cParam.c_str(), static_cast<int>(parsed_.payload.size()), parsed_.z.eot,
-                      parsed_.z.pCode, parsed_.z.sCmd, static_cast<int>(parsed_.z.tLen), parsed_.z.pType);
+                      run_.parsed.z.cParam.c_str(), static_cast<int>(run_.parsed.payload.size()), run_.parsed.z.eot,
+                      run_.parsed.z.pCode, run_.parsed.z.sCmd, static_cast<int>(run_.parsed.z.tLen), run_.parsed.z.pType);
         settings_.debugLog(port_.number, line, true);
       }
       port_.dataPending = true;
@@ -271,29 +273,32 @@ int Session::WaitForDataFetch() {
       return SendBuilt() == kNormalEnding ? kNormalEnding : kCommunicationError;
     }
     if (port_.abort.load()) return kBreakKeyInterrupt;
-    if (const std::uint32_t limit = port_.cmdReqWaitTout.load(); limit != 0) {
-      if (port_.TakeTimeoutsChanged()) start = kiv::clock::NowMs();
-      if ((kiv::clock::NowMs() - start) / 1000 > limit) return kTimeoutError;
-    }
-    win::Sleep(10);
+    if (port_.TakeTimeoutsChanged()) start = kiv::clock::NowMs();
+    const std::uint32_t limit = port_.cmdReqWaitTout.load();
+    if (limit != 0 && (kiv::clock::NowMs() - start) / 1000 > limit) return kTimeoutError;
+    // Until the application has fetched the data, or more whole seconds than the limit passed.
+    const std::uint64_t deadline = limit == 0 ? kiv::clock::kNever : start + (std::uint64_t{limit} + 1) * 1000;
+    port_.changed.WaitUntil(deadline, [&] {
+      return !port_.dataPending.load() || port_.abort.load() || port_.timeoutsChanged.load();
+    });
   }
 }
 
 int Session::OpenTerminalScript(std::string_view name) {
-  fetchFirst_ = true;
-  scriptFileMode_ = true;
-  stepsFromTerminal_ = true;
+  run_.fetchFirst = true;
+  run_.scriptFileMode = true;
+  run_.stepsFromTerminal = true;
   if (!port_.command.Empty()) return kNormalEnding;  // the queued command runs first
   // The name is one file of the work folder, joined with one separator.
   if (!IsPlainName(name)) {
-    fetchFirst_ = scriptFileMode_ = false;
+    run_.fetchFirst = run_.scriptFileMode = false;
     return kNotExecuteCommand;
   }
-  scriptFile_ = std::make_unique<pc::File>(pc::Open(WorkFile(name), pc::OpenFor::Read));
-  scriptPending_.clear();
-  if (!scriptFile_->IsOpen()) {
-    scriptFile_.reset();
-    fetchFirst_ = scriptFileMode_ = false;
+  run_.scriptFile = std::make_unique<pc::File>(pc::Open(WorkFile(name), pc::OpenFor::Read));
+  run_.scriptPending.clear();
+  if (!run_.scriptFile->IsOpen()) {
+    run_.scriptFile.reset();
+    run_.fetchFirst = run_.scriptFileMode = false;
     return kFileNothing;
   }
   return kNormalEnding;
@@ -304,7 +309,7 @@ int Session::DeleteFiles(std::string_view text, bool extended, bool subdirectori
     if (!extended && name.find('\\') == std::string::npos) continue;
     if (!name.empty() && name.back() == '\\') name.pop_back();
     if (name.empty()) continue;
-    const auto confined = TerminalPath(name);
+    const auto confined = TerminalPath(name, pc::Reach::Write);
     // The root itself is the boundary, never a target.
     if (!confined || terminalRoot_->IsRoot(*confined)) {
       return kNotExecuteCommand;
@@ -357,11 +362,14 @@ int Session::DeleteOne(const std::string& path, bool extended, bool subdirectori
     if (extended && subdirectories) DeleteTree(folder, pc::LastPart(path), overrideReadOnly);
     return kNormalEnding;
   }
+  // A match out of the terminal's reach (a kept-out folder, a link that leads out) refuses the
+  // whole request before anything goes: deleting the rest would answer as if all had gone.
+  for (const pc::Entry& entry : entries) {
+    if (!IsDots(entry.name) && !TerminalPath(folder + entry.name, pc::Reach::Write)) return kNotExecuteCommand;
+  }
   for (const pc::Entry& entry : entries) {
     if (IsDots(entry.name)) continue;
     const std::string full = folder + entry.name;
-    // An entry that leads out of the root (a link) is not the terminal's to touch.
-    if (!TerminalPath(full)) continue;
     const int r = entry.IsDirectory() ? removeFolder(full, false) : deleteFile(full);
     if (r != kNormalEnding) return r;
   }
@@ -374,7 +382,7 @@ void Session::DeleteTree(const std::string& directory, const std::string& patter
   for (const pc::Entry& entry : pc::List(folder + pattern)) {
     if (entry.IsDirectory()) continue;
     const std::string file = folder + entry.name;
-    if (!TerminalPath(file)) continue;
+    if (!TerminalPath(file, pc::Reach::Write)) continue;  // the walk never follows a link out
     port_.SetFileName(entry.name);
     if (!RemoveFile(file) && overrideReadOnly) {
       ClearReadOnly(file);
@@ -384,7 +392,7 @@ void Session::DeleteTree(const std::string& directory, const std::string& patter
   for (const pc::Entry& entry : pc::List(folder + "*")) {
     if (!entry.IsDirectory() || IsDots(entry.name)) continue;
     const std::string sub = folder + entry.name;
-    if (!TerminalPath(sub)) continue;
+    if (!TerminalPath(sub, pc::Reach::Write)) continue;
     DeleteTree(sub, pattern, overrideReadOnly);
     RemoveFolder(sub);  // one that is not empty stays
   }
@@ -400,8 +408,8 @@ int Session::MovePcFile(std::string_view text) {
   if (IsDriveText(oldText) && IsDriveText(newText) && UpperAscii(oldText[0]) != UpperAscii(newText[0])) {
     return kNotSameDisk;
   }
-  const auto from = TerminalPath(oldText);
-  const auto to = TerminalPath(newText);
+  const auto from = TerminalPath(oldText, pc::Reach::Write);
+  const auto to = TerminalPath(newText, pc::Reach::Write);
   if (!from || !to) return kNotExecuteCommand;
   if (!pc::Exists(*from)) return kFileNotFound;
   const std::u16string wideFrom = pc::Wide(*from);
@@ -420,33 +428,40 @@ int Session::MovePcFile(std::string_view text) {
 }
 
 int Session::SendFileInfo() {
-  const std::string& name = parsed_.text;
+  const std::string& name = run_.parsed.text;
   FileHeader header;
-  const bool next = parsed_.subLetter == 'n';
+  const bool next = run_.parsed.subLetter == 'n';
   if (!pc::HasWildcard(name) && !(next && name.empty())) {
-    const auto path = TerminalPath(name);
+    const auto path = TerminalPath(name, pc::Reach::Read);
     if (!path) return kNotExecuteCommand;
     port_.SetFileName(*path);
     Notify(ZLY_STATUS_CHANGE1);
     header = pc::GetFileStamp(*path);
     if (pc::Exists(*path)) header.name = name;
   } else {
-    if (!next || (!name.empty() && enumeration_.empty())) {
-      const auto pattern = TerminalPath(name);
+    if (!next || (!name.empty() && run_.enumeration.empty())) {
+      const auto pattern = TerminalPath(name, pc::Reach::Read);
       if (!pattern) return kNotExecuteCommand;
-      enumeration_.clear();
-      enumerationNext_ = 0;
+      run_.enumeration.clear();
+      run_.enumerationNext = 0;
       const std::string folder = pc::DirectoryPart(name);
-      for (const pc::Entry& entry : pc::List(*pattern)) enumeration_.push_back(folder + entry.name);
+      const std::string fullFolder = pc::DirectoryPart(*pattern);
+      // The listing names what the terminal may reach: an entry in a kept-out folder or one that
+      // leads out is not there for it.
+      for (const pc::Entry& entry : pc::List(*pattern)) {
+        if (IsDots(entry.name) || TerminalPath(fullFolder + entry.name, pc::Reach::Read)) {
+          run_.enumeration.push_back(folder + entry.name);
+        }
+      }
     }
-    if (enumerationNext_ >= enumeration_.size()) {
+    if (run_.enumerationNext >= run_.enumeration.size()) {
       port_.SetFileName("");
       Notify(ZLY_STATUS_CHANGE1);
     } else {
-      const std::string& entry = enumeration_[enumerationNext_++];
+      const std::string& entry = run_.enumeration[run_.enumerationNext++];
       port_.SetFileName(entry);
       Notify(ZLY_STATUS_CHANGE1);
-      const auto path = TerminalPath(entry);
+      const auto path = TerminalPath(entry, pc::Reach::Read);
       if (path && pc::IsDirectory(*path)) {
         header.attributes = kAttrDirectory;  // folders are listed by name; they have no stamp to send
       } else if (path) {
@@ -455,7 +470,7 @@ int Session::SendFileInfo() {
       header.name = entry;
     }
   }
-  if (int r = BuildReply(Buffer(), kReplyFileInfo, 'V', parsed_.subLetter, ReplySource{0, {}, header, {}});
+  if (int r = BuildReply(Buffer(), kReplyFileInfo, 'V', run_.parsed.subLetter, ReplySource{0, {}, header, {}});
       r != kNormalEnding) {
     return r;
   }

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "../src/pc_files.h"
+#include "../src/spool_files.h"
 #include "kivzlynk/link_errors.h"
+#include "platform/base/handles.h"
 #include "platform/files/files.h"
 #include "session_fixture.h"
 
@@ -219,6 +221,41 @@ TEST_F(LinkSession, AppendsFromTwoSessionsLandOneAfterTheOther) {
   EXPECT_EQ(otherResult, kEndIndicationFromHt);
   const std::string content = Content("C/KIV/A.TXT");
   EXPECT_TRUE(content == "start" + first + second || content == "start" + second + first);
+}
+
+}  // namespace
+}  // namespace kiv::zly
+
+namespace kiv::zly {
+namespace {
+
+TEST(SpoolName, IsTheTemporaryNameOfTheLinkPrefix) {
+  for (const char16_t* name : {u"zly1.tmp", u"zlyC6A1.tmp", u"ZLYffff.TMP"}) EXPECT_TRUE(pc::IsSpoolName(name));
+  for (const char16_t* name : {u"zly.tmp", u"zly12345.tmp", u"zlyG1.tmp", u"azly1.tmp", u"zly1.tmp.txt", u"kiv1.tmp"})
+    EXPECT_FALSE(pc::IsSpoolName(name));
+}
+
+// What a killed program left in the folders the terminal writes to goes; nothing else does.
+TEST_F(LinkSession, TheSweepTakesSpoolsOfTheFoldersOnly) {
+  MakeFile("C/KIV/IN/zly1A2.tmp", "left");
+  MakeFile("C/KIV/IN/sub/ZLYFFFF.TMP", "left");
+  MakeFile("C/KIV/IN/zlyx.tmp", "user");
+  MakeFile("C/KIV/IN/held/zly7.tmp", "open");
+  MakeFile("C/KIV/VUVUDUZ/zly3.tmp", "kept out");
+  MakeFile("C/OUT/zly4.tmp", "outside");
+  std::filesystem::create_directory_symlink(root_ / "C/OUT", root_ / "C/KIV/IN/link");
+  // A transfer of another program still writes its spool.
+  const win::HANDLE held = win::CreateFile(u"C:\\KIV\\IN\\held\\zly7.tmp", win::GENERIC_READ | win::GENERIC_WRITE, 0,
+                                           nullptr, win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, 0);
+  ASSERT_NE(held, win::INVALID_HANDLE_VALUE);
+  pc::SweepSpools("C:\\KIV\\IN ; C:\\KIV", "C:\\KIV\\VUVUDUZ");
+  win::CloseHandle(held);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/KIV/IN/zly1A2.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/KIV/IN/sub/ZLYFFFF.TMP"));
+  EXPECT_EQ(Content("C/KIV/IN/zlyx.tmp"), "user");
+  EXPECT_EQ(Content("C/KIV/IN/held/zly7.tmp"), "open");
+  EXPECT_EQ(Content("C/KIV/VUVUDUZ/zly3.tmp"), "kept out");
+  EXPECT_EQ(Content("C/OUT/zly4.tmp"), "outside");
 }
 
 }  // namespace

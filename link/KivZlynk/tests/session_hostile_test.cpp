@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "kivzlynk/link_errors.h"
@@ -286,6 +287,115 @@ TEST_F(LinkSession, AKeptOutFolderInsideARootIsNeverWritten) {
   EXPECT_FALSE(std::filesystem::exists(root_ / "C/Kiv/VUVUDUZ/KivDB.ini"));
   EXPECT_EQ(Content("C/Kiv/SRC/up.dat"), "from the terminal");
   EXPECT_EQ(Content("C/Data/up.dat"), "from the terminal");
+}
+
+// ---- folders the terminal may only read, and folders kept out of a root
+
+struct Reach {
+  const char* name;
+  std::function<void(TerminalSimulator&)> plan;
+  int code;
+};
+
+// The roots as the link program gives them: folders the terminal writes to (one of them holding
+// the program folder, which stays out), and a folder its scripts only send from.
+class FolderReach : public LinkSession, public ::testing::WithParamInterface<Reach> {
+ protected:
+  void SetUp() override {
+    LinkSession::SetUp();
+    settings.terminalRoot = "C:\\Kiv ;C:\\Data\\IN ";
+    settings.terminalReadRoot = " C:\\Data\\MT";
+    settings.terminalKeepOut = "C:\\Kiv\\VUVUDUZ";
+    MakeFile("C/Kiv/keep.txt", "kept");
+    MakeFile("C/Kiv/VUVUDUZ/KivLink.ini", "settings");
+    MakeFile("C/Data/MT/m.txt", "master");
+    MakeFile("C/Data/IN/i.txt", "in");
+    MakeFile("C/Data/d.txt", "book");
+  }
+  std::map<std::string, std::string> Files() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root_ / "C")) {
+      if (e.is_regular_file()) files[std::filesystem::relative(e.path(), root_).string()] = Content(
+          std::filesystem::relative(e.path(), root_).string());
+    }
+    return files;
+  }
+};
+
+TEST_P(FolderReach, ChangesOnlyWhatTheTerminalMayWrite) {
+  const Reach& r = GetParam();
+  const auto before = Files();
+  r.plan(sim);
+  sim.PlanLast(termpeer::EndFrame(0, 0));
+  EXPECT_EQ(RunSession(), r.code) << r.name;
+  if (r.code != kEndIndicationFromHt) {
+    EXPECT_EQ(Files(), before) << r.name;
+    ASSERT_TRUE(sim.endedByPc) << r.name;
+    EXPECT_EQ(sim.endedByPc->category, ErrorTableRow(r.code).category) << r.name;
+    EXPECT_EQ(sim.endedByPc->detail, ErrorTableRow(r.code).detail) << r.name;
+  }
+}
+
+auto Push(std::string name) {
+  return [name](TerminalSimulator& t) { t.PlanFiles({Upload(name, termpeer::Bytes{0x70, 0x75, 0x73, 0x68})}, true); };
+}
+auto Ask(termpeer::Frame frame) {
+  return [frame](TerminalSimulator& t) { t.PlanFrame(frame); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderReach,
+    ::testing::Values(
+        Reach{"PushIntoASendSource", Push("C:\\Data\\MT\\m.txt"), kNotExecuteCommand},
+        Reach{"PushIntoTheParentOfADestination", Push("C:\\Data\\d.txt"), kNotExecuteCommand},
+        Reach{"PushThroughDotsIntoTheProgramFolder", Push("C:\\Kiv\\IN\\..\\VUVUDUZ\\KivLink.ini"),
+              kNotExecuteCommand},
+        Reach{"AppendToASendSource",
+              Ask(termpeer::FileHeaderFrame('A', {1, {1, 1, 2024}, {}, 0x20, "C:\\Data\\MT\\m.txt"})),
+              kNotExecuteCommand},
+        Reach{"DeleteInASendSource", Ask(termpeer::DeleteRequest(0, "C:\\Data\\MT\\m.txt")), kNotExecuteCommand},
+        Reach{"DeleteAllOfASendSource", Ask(termpeer::DeleteRequest(3, "C:\\Data\\MT\\*.*")), kNotExecuteCommand},
+        Reach{"DeleteAllOfTheProgramFolder", Ask(termpeer::DeleteRequest(0, "C:\\Kiv\\VUVUDUZ\\*.*")),
+              kNotExecuteCommand},
+        Reach{"DeleteAllOfTheProgramFolderThroughDots",
+              Ask(termpeer::DeleteRequest(1, "C:\\Kiv\\IN\\..\\VUVUDUZ\\*.*")), kNotExecuteCommand},
+        Reach{"DeleteAllOfTheProgramFolderInSlashes", Ask(termpeer::DeleteRequest(3, "C:/Kiv/IN/../VUVUDUZ/*.*")),
+              kNotExecuteCommand},
+        Reach{"PushInSlashesIntoASendSource", Push("C:/Data/IN/../MT/m.txt"), kNotExecuteCommand},
+        // The pattern's folder is the terminal's, one of its matches is not: nothing goes.
+        Reach{"DeleteAPatternThatMatchesTheProgramFolder", Ask(termpeer::DeleteRequest(3, "C:\\Kiv\\*")),
+              kNotExecuteCommand},
+        Reach{"DeleteInTheParentOfADestination", Ask(termpeer::DeleteRequest(1, "C:\\Data\\*.txt")),
+              kNotExecuteCommand},
+        Reach{"MoveOutOfASendSource", Ask(termpeer::MoveRequest("C:\\Data\\MT\\m.txt", "C:\\Data\\IN\\m.txt")),
+              kNotExecuteCommand},
+        Reach{"MoveIntoASendSource", Ask(termpeer::MoveRequest("C:\\Data\\IN\\i.txt", "C:\\Data\\MT\\i.txt")),
+              kNotExecuteCommand},
+        Reach{"ListTheProgramFolder", Ask(termpeer::InfoRequest(false, "C:\\Kiv\\VUVUDUZ\\*.*")),
+              kNotExecuteCommand},
+        Reach{"FetchFromTheParentOfADestination", Ask(termpeer::FileRequest(false, "C:\\Data\\d.txt")),
+              kNotExecuteCommand},
+        // What the terminal may do: read a send source, write a destination.
+        Reach{"FetchFromASendSource", Ask(termpeer::FileRequest(false, "C:\\Data\\MT\\m.txt")),
+              kEndIndicationFromHt},
+        Reach{"ListASendSource", Ask(termpeer::InfoRequest(false, "C:\\Data\\MT\\*.txt")), kEndIndicationFromHt},
+        Reach{"PushIntoADestination", Push("C:\\Data\\IN\\new.txt"), kEndIndicationFromHt}),
+    [](const ::testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
+
+TEST_F(FolderReach, WhatTheTerminalMayReachArrives) {
+  sim.PlanFrame(termpeer::FileRequest(false, "C:\\Data\\MT\\m.txt"));
+  sim.PlanFiles({Upload("C:\\Data\\IN\\new.txt", Bytes("push"))}, true);
+  sim.PlanFrame(termpeer::MoveRequest("C:\\Kiv\\keep.txt", "C:\\Data\\IN\\moved.txt"));
+  sim.PlanFrame(termpeer::DeleteRequest(0, "C:\\Data\\IN\\i.txt"));
+  sim.PlanLast(termpeer::EndFrame(0, 0));
+  EXPECT_EQ(RunSession(), kEndIndicationFromHt);
+  const termpeer::TerminalFile* fetched = sim.files.Find("C:\\Data\\MT\\m.txt");
+  ASSERT_NE(fetched, nullptr);
+  EXPECT_EQ(Text(fetched->content), "master");
+  EXPECT_EQ(Content("C/Data/IN/new.txt"), "push");
+  EXPECT_EQ(Content("C/Data/IN/moved.txt"), "kept");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "C/Data/IN/i.txt"));
+  EXPECT_EQ(Content("C/Data/MT/m.txt"), "master");
 }
 
 TEST_F(LinkSession, SettingsTurnOffTheTerminalsDeleteAndMove) {

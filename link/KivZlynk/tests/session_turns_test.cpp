@@ -113,7 +113,7 @@ TEST_F(LinkSession, TheTerminalsNormalEndIsIndicatedAndNotAnswered) {
 }
 
 TEST_F(LinkSession, AnUnfetchedDataFrameEndsTheTerminalsTurnAfterTheRequestTimeout) {
-  settings.notify = [this](LinkEvent, int, Delivery) {};  // the application never fetches
+  settings.notify = [](LinkEvent, int, Delivery) {};  // the application never fetches
   port.cmdReqWaitTout = 5;
   sim.PlanFrame(termpeer::DataFrameZ({0, 0, 0, 0, 0, "p", Bytes("x")}));
   EXPECT_EQ(RunSession(), kTimeoutError);

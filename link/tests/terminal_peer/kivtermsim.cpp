@@ -59,6 +59,7 @@
 #include "platform/devices/irda.h"
 #include "platform/devices/serial_ports.h"
 #include "platform/text/text.h"
+#include "terminal_dial.h"
 #include "terminal_link.h"
 #include "terminal_usb.h"
 #include "termsys/termsys.h"
@@ -128,20 +129,6 @@ bool Parse(int argc, char** argv, Options& o) {
   if (!o.serial.empty()) return !o.line.empty() && o.sessions > 0;
   if (!o.irda.empty()) return o.sessions > 0;
   return o.port > 0 && o.port < 65536 && o.sessions > 0;
-}
-
-kiv::UniqueFd Dial(const Options& o) {
-  sockaddr_in pc{};
-  pc.sin_family = AF_INET;
-  pc.sin_port = htons(static_cast<std::uint16_t>(o.port));
-  if (::inet_pton(AF_INET, o.host.c_str(), &pc.sin_addr) != 1) return {};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.waitMs);
-  while (true) {
-    kiv::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&pc), sizeof pc) == 0) return fd;
-    if (std::chrono::steady_clock::now() > deadline) return {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
 }
 
 // Terminal paths below the folder; a part "." or ".." is never written.
@@ -338,7 +325,6 @@ int main(int argc, char** argv) {
   if (!options.irda.empty()) inRange.emplace(0x4B495601, options.irda);
   AfterSession after;
   for (int session = 1; session <= options.sessions; ++session) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.waitMs);
     std::optional<termpeer::TerminalSimulator> simulator;
     if (!options.serial.empty()) {
       Prepare(simulator, options, files, session, after);
@@ -348,17 +334,11 @@ int main(int argc, char** argv) {
       Prepare(simulator, options, files, session, after);
       if (!ServeIrda(options, *inRange, *simulator)) simulator.reset();
     }
-    // A PC whose port is not open yet hangs up at once, saying nothing: dial again.
-    while (options.serial.empty() && !inRange &&
-           (!simulator || (simulator->received.empty() && std::chrono::steady_clock::now() < deadline))) {
-      if (simulator) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      kiv::UniqueFd fd = Dial(options);
-      if (!fd) break;
-      Prepare(simulator, options, files, session, after);
-      termpeer::TerminalLink link(*simulator, std::move(fd),
-                                  options.packets ? termpeer::TerminalLink::Framing::Packets
-                                                  : termpeer::TerminalLink::Framing::Raw);
-      link.Join();
+    if (options.serial.empty() && !inRange) {
+      termpeer::ServeOneSession(
+          simulator, [&](std::optional<termpeer::TerminalSimulator>& s) { Prepare(s, options, files, session, after); },
+          options.host, options.port, options.waitMs,
+          options.packets ? termpeer::TerminalLink::Framing::Packets : termpeer::TerminalLink::Framing::Raw);
     }
     if (!simulator) {
       std::printf("session %d: no link at %s:%d\n", session, options.host.c_str(), options.port);

@@ -80,10 +80,11 @@ bool TerminalSimulator::StepDone() const {
   return false;
 }
 
-void TerminalSimulator::Arrange(Fault fault, char letter, std::uint8_t sub) {
+void TerminalSimulator::Arrange(Fault fault, char letter, std::uint8_t sub, std::uint32_t passes) {
   fault_ = fault;
   faultLetter_ = letter;
   faultSub_ = sub;
+  faultPasses_ = passes;
 }
 
 void TerminalSimulator::PlanFrame(Frame frame) { plan_.push_back(PlanStep{PlanStep::Kind::Ask, std::move(frame), {}, false}); }
@@ -136,7 +137,7 @@ void TerminalSimulator::Emit(const Frame& frame) {
   const bool hit = fault_ != Fault::None && (faultLetter_ == 0 || faultLetter_ == frame.cmd) &&
                    (faultSub_ == 0 || faultSub_ == frame.sub) &&
                    (fault_ != Fault::SkipBlockNumber || block);
-  if (!hit) {
+  if (!hit || (faultPasses_ > 0 && faultPasses_-- > 0)) {
     const Bytes b = Encode(frame);
     out_.insert(out_.end(), b.begin(), b.end());
     return;

@@ -34,7 +34,7 @@ class TerminalSimulator {
   };
 
   // Misbehaviours, each for the next frame of the given letter and sub-letter the terminal
-  // sends (0: any).
+  // sends (0: any), after `passes` such frames have gone out as they should.
   enum class Fault {
     None,
     BadCheck,         // the check is off by one
@@ -43,7 +43,7 @@ class TerminalSimulator {
     Silence,          // the frame is not sent, and the terminal answers nothing more
     Noise,            // five bytes of line noise instead, then nothing more
   };
-  void Arrange(Fault fault, char letter = 0, std::uint8_t sub = 0);
+  void Arrange(Fault fault, char letter = 0, std::uint8_t sub = 0, std::uint32_t passes = 0);
   bool Silenced() const { return silent_; }
   // The terminal has sent its E frame: it has nothing more to say.
   bool EndSent() const { return endSent_; }
@@ -180,6 +180,7 @@ class TerminalSimulator {
   Fault fault_ = Fault::None;
   char faultLetter_ = 0;
   std::uint8_t faultSub_ = 0;
+  std::uint32_t faultPasses_ = 0;
   bool silent_ = false;
   bool endSent_ = false;
 };

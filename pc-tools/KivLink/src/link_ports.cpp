@@ -118,7 +118,7 @@ LinkPorts::LinkPorts(win::HWND dialog, std::u16string programFolder, std::u16str
 bool LinkPorts::Start() {
   settings_ = ReadLinkLibrarySettings(programFolder_, IsCmdLineMode(), dialog_, zlyLib_);
   const TerminalFolders folders = ReadTerminalFolders(programFolder_);
-  ZLYSetTerminalFolders(folders.roots.c_str(), folders.keepOut.c_str());
+  ZLYSetTerminalFolders(folders.writable.c_str(), folders.readable.c_str(), folders.keepOut.c_str());
   const std::int32_t result = Traced(u"ZLYInit", true, [&] { return settings_.Init(); }, u"%d, %u",
                                      settings_.init.inter_face, settings_.tcpPortNo);
   if (result != 0) return false;

@@ -5,11 +5,14 @@
 #include <iterator>
 #include <set>
 
+#include "kivlink/link_scripts.h"
+#include "kivzlynk/script_folders.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
 #include "platform/files/pathstr.h"
 #include "platform/machine/hostpath.h"
 #include "platform/profile/profile.h"
+#include "platform/text/text.h"
 
 namespace kiv::link {
 namespace {
@@ -20,44 +23,39 @@ std::u16string ReadText(const std::u16string& ini, const char16_t* key) {
   return value.data();
 }
 
-// The words of a script line: quoted names whole, others up to a blank.
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    if (line[i] == '"') {
-      const std::size_t end = line.find('"', i + 1);
-      words.push_back(line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
-      i = end == std::string::npos ? line.size() : end + 1;
-    } else {
-      const std::size_t end = line.find_first_of(" \t", i);
-      words.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
-      i = end == std::string::npos ? line.size() : end;
-    }
+// Folders compared as the file system compares names: one entry for C:\Data and c:\data\.
+struct NoCaseLess {
+  bool operator()(const std::u16string& a, const std::u16string& b) const {
+    return kiv::text::CompareNoCase(a, b) < 0;
   }
-  return words;
+};
+using FolderSet = std::set<std::u16string, NoCaseLess>;
+
+// The folder in its full form (no "." or "..", no last separator), so that one folder is
+// listed once however the settings and scripts write it.
+void Add(FolderSet& folders, const std::u16string& folder) {
+  auto full = kiv::machine::FullWindowsPath(folder);
+  if (!full || full->empty()) return;
+  if (full->size() > 3 && full->back() == u'\\') full->pop_back();
+  folders.insert(std::move(*full));
 }
 
-// The PC folders a transfer script names: the folder part of every word with a drive.
-void AddScriptFolders(const std::u16string& script, std::set<std::u16string>& folders) {
+// A script as the link program runs it: read whole, its "%CD%" made the program folder.
+std::string PreparedScript(const std::u16string& script, const std::u16string& programFolder) {
   const auto host = kiv::machine::Resolve(script);
-  if (!host) return;
+  if (!host) return {};
   std::ifstream in(host->path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    for (const std::string& word : Words(text.substr(begin, end - begin))) {
-      const std::u16string name = kiv::codepage::AnsiToUtf16(word);
-      const bool drive = name.size() > 2 && name[1] == u':' && (name[2] == u'\\' || name[2] == u'/');
-      const std::size_t last = name.find_last_of(u"\\/");
-      if (drive && last != std::u16string::npos && last > 2) folders.insert(name.substr(0, last));
-    }
-    begin = end + 1;
+  return PrepareWorkingScript(text, kiv::codepage::Utf16ToAnsi(programFolder));
+}
+
+std::string Joined(const FolderSet& folders) {
+  std::string list;
+  for (const std::u16string& folder : folders) {
+    if (!list.empty()) list += ';';
+    list += kiv::codepage::Utf16ToAnsi(folder);
   }
+  return list;
 }
 
 }  // namespace
@@ -71,17 +69,20 @@ std::u16string InProgramFolder(const std::u16string& programFolder, const std::u
 
 TerminalFolders ReadTerminalFolders(const std::u16string& programFolder) {
   const std::u16string ini = kiv::path::Combine(programFolder, u"KivLink.ini");
-  std::set<std::u16string> folders;
+  FolderSet writable;
+  FolderSet readable;
   // Without an upload folder uploads have nowhere to go: the program folder is not one.
   if (const std::u16string source = ReadText(ini, u"SRC_PATH"); !source.empty()) {
-    folders.insert(InProgramFolder(programFolder, source));
+    Add(writable, InProgramFolder(programFolder, source));
   }
-  for (std::u16string_view rest = ReadText(ini, u"TERMINAL_ROOT"); !rest.empty();) {
+  // The list is kept whole while its folders are cut out of it.
+  const std::u16string roots = ReadText(ini, u"TERMINAL_ROOT");
+  for (std::u16string_view rest = roots; !rest.empty();) {
     const std::size_t semicolon = rest.find(u';');
     std::u16string_view folder = rest.substr(0, semicolon);
     while (!folder.empty() && folder.front() == u' ') folder.remove_prefix(1);
     while (!folder.empty() && folder.back() == u' ') folder.remove_suffix(1);
-    if (!folder.empty()) folders.insert(InProgramFolder(programFolder, std::u16string(folder)));
+    if (!folder.empty()) Add(writable, InProgramFolder(programFolder, std::u16string(folder)));
     rest = semicolon == std::u16string_view::npos ? std::u16string_view{} : rest.substr(semicolon + 1);
   }
   win::WIN32_FIND_DATA found{};
@@ -90,18 +91,21 @@ TerminalFolders ReadTerminalFolders(const std::u16string& programFolder) {
   if (find != win::INVALID_HANDLE_VALUE) {
     do {
       // Working copies ("~CMD.scr") name what their sources name.
-      if (found.cFileName[0] != u'~') AddScriptFolders(kiv::path::Combine(programFolder, found.cFileName), folders);
+      if (found.cFileName[0] == u'~') continue;
+      const auto folders =
+          kiv::zly::FoldersOfScript(PreparedScript(kiv::path::Combine(programFolder, found.cFileName), programFolder));
+      for (const std::string& folder : folders.written) Add(writable, kiv::codepage::AnsiToUtf16(folder));
+      for (const std::string& folder : folders.read) Add(readable, kiv::codepage::AnsiToUtf16(folder));
     } while (win::FindNextFile(find, &found));
     win::FindClose(find);
   }
+  for (const std::u16string& folder : writable) readable.erase(folder);
   TerminalFolders result;
-  for (const std::u16string& folder : folders) {
-    if (folder.empty()) continue;
-    if (!result.roots.empty()) result.roots += ';';
-    result.roots += kiv::codepage::Utf16ToAnsi(folder);
-  }
-  // The library refuses every path when no root is given: an empty list means its work folder.
-  if (result.roots.empty()) result.roots.push_back(';');
+  result.writable = Joined(writable);
+  // An empty list would give the terminal the library's work folder (the program folder): ';'
+  // names no folder at all.
+  if (result.writable.empty()) result.writable.push_back(';');
+  result.readable = Joined(readable);
   result.keepOut = kiv::codepage::Utf16ToAnsi(programFolder);
   return result;
 }

@@ -13,10 +13,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -30,6 +32,8 @@
 #include "../../../link/KivZlynk/tests/scenario_files.h"
 #include "kivlink/link_ports.h"
 #include "link_watcher.h"
+#include "kivzlynk/link_errors.h"
+#include "terminal_dial.h"
 #include "kivzlynk/zly_records.h"
 #include "platform/base/handles.h"
 #include "platform/clock/wait.h"
@@ -380,32 +384,173 @@ TEST_F(LinkProgram, ASettingTheLibraryRefusesEndsTheProgramWithoutABox) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-// A terminal that names the link program's own files is refused; the upload folder and the folders
-// of the transfer scripts take its files.
-TEST_F(LinkProgram, ATerminalReachesTheUploadFolderButNeverTheProgramFolder) {
+// A hostile terminal against the resident link program, one request a session over TCP.
+class TerminalReach : public LinkProgram {
+ protected:
+  void SetUp() override {
+    LinkProgram::SetUp();
+    // The close's 3 s pause passes four times faster.
+    ::setenv("KIV_CLOCK", "scaled:4", 1);
+  }
+  // The PC's refusal (the codes of the E frame that ended the session), or none when it did
+  // what was asked and the terminal ended the session itself.
+  std::optional<termpeer::EndCodes> Ask(const std::function<void(termpeer::TerminalSimulator&)>& plan) {
+    std::optional<termpeer::TerminalSimulator> terminal;
+    termpeer::ServeOneSession(
+        terminal,
+        [&](std::optional<termpeer::TerminalSimulator>& s) {
+          s.emplace();
+          plan(*s);
+          s->PlanLast(termpeer::EndFrame(0, 0));
+        },
+        "127.0.0.1", port_, static_cast<int>(kBoundMs));
+    EXPECT_TRUE(terminal.has_value()) << "no session";
+    return terminal ? terminal->endedByPc : std::nullopt;
+  }
+  static std::function<void(termpeer::TerminalSimulator&)> Push(const std::string& name, const std::string& text) {
+    return [=](termpeer::TerminalSimulator& t) {
+      termpeer::TerminalSimulator::OutgoingFile file;
+      file.name = name;
+      file.content.assign(text.begin(), text.end());
+      t.PlanFiles({file}, true);
+    };
+  }
+  static std::function<void(termpeer::TerminalSimulator&)> Request(termpeer::Frame frame) {
+    return [=](termpeer::TerminalSimulator& t) { t.PlanFrame(frame); };
+  }
+  // Every file of the machine's drive with its bytes.
+  std::map<std::string, std::string> DriveFiles() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root_ / "C")) {
+      if (e.is_regular_file()) files[fs::relative(e.path(), root_).string()] = Content(fs::relative(e.path(), root_).string());
+    }
+    return files;
+  }
+};
+
+// Scripts that receive into folders written without their last backslash and send from a
+// folder of masters, with and without TERMINAL_ROOT: the terminal reaches the upload folder,
+// the receive folders and the roots, never their parents, a sibling, the masters' folder or
+// the program folder.
+TEST_F(TerminalReach, EveryRequestBeyondTheFoldersIsRefusedAndChangesNothing) {
+  struct Folder {
+    const char* path;
+    const char* file;  // a file in it
+  };
+  struct Setting {
+    const char* name;
+    const char* terminalRoot;  // empty: not set
+    std::vector<Folder> refused;
+    std::vector<const char*> open;
+  };
+  const std::vector<Folder> scripts = {{"C:\\Kiv", "keep.txt"},      // the parent of the upload folder
+                                       {"C:\\Kiv\\SIBLING", "s.txt"},  // beside it
+                                       {"C:\\Data", "book.sqlite"},    // the parent of a receive folder
+                                       {"C:\\Data\\MT", "m.txt"},      // sent from only
+                                       {"C:\\Kiv\\VUVUDUZ", "KivLink.ini"}};
+  std::vector<Folder> withRoots = scripts;
+  withRoots.push_back({"C:\\Roots", "keep.txt"});
+  withRoots.push_back({"C:\\Roots\\C", "c.txt"});
+  const Setting settings[] = {
+      {"scripts", "", scripts, {"C:\\Kiv\\SRC", "C:\\Kiv\\IN", "C:\\Data\\IN"}},
+      {"scripts and roots", " C:\\Roots\\A ;C:\\Roots\\B\\ ; ", withRoots,
+       {"C:\\Kiv\\SRC", "C:\\Kiv\\IN", "C:\\Data\\IN", "C:\\Roots\\A", "C:\\Roots\\B"}},
+  };
+  const auto refused = kiv::zly::ErrorTableRow(kiv::zly::kNotExecuteCommand);
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(setting.name);
+    WriteLinkIni("NEW_ETHERNET", std::string("[PC]\r\nSRC_PATH=..\\SRC\r\n") +
+                                     (*setting.terminalRoot != 0 ? "TERMINAL_ROOT=" + std::string(setting.terminalRoot) + "\r\n"
+                                                                 : ""));
+    MakeFile("C/Kiv/VUVUDUZ/Get.scr", "/R \\x\\a.txt C:\\Kiv\\IN\r\n/RR \\y\\*.* C:\\Data\\IN\r\n");
+    MakeFile("C/Kiv/VUVUDUZ/MTRecv.scr", "/SO C:\\Data\\MT\\*.txt \\App\\MT\\\r\n");
+    for (const char* file : {"C/Kiv/keep.txt", "C/Kiv/SIBLING/s.txt", "C/Kiv/IN/in.txt", "C/Kiv/SRC/up.txt",
+                             "C/Data/book.sqlite", "C/Data/IN/in.txt", "C/Data/MT/m.txt", "C/Roots/keep.txt",
+                             "C/Roots/A/a.txt", "C/Roots/B/b.txt", "C/Roots/C/c.txt"}) {
+      MakeFile(file, std::string("canary ") + file);
+    }
+    const auto before = DriveFiles();
+    const win::HANDLE link = StartLink(u"");
+    for (const Folder& folder : setting.refused) {
+      SCOPED_TRACE(folder.path);
+      const std::string path = folder.path;
+      const std::string file = path + "\\" + folder.file;
+      const std::string climbed = "C:\\Kiv\\IN\\..\\..\\" + path.substr(3) + "\\*.*";
+      const std::function<void(termpeer::TerminalSimulator&)> requests[] = {
+          Push(path + "\\pwn.txt", "pwned"),
+          Request(termpeer::DeleteRequest(0, file)),
+          Request(termpeer::DeleteRequest(3, path + "\\*.*")),
+          Request(termpeer::DeleteRequest(0, climbed)),
+          Request(termpeer::MoveRequest(file, "C:\\Kiv\\IN\\moved.txt")),
+          Request(termpeer::MoveRequest("C:\\Kiv\\IN\\in.txt", path + "\\in.txt")),
+      };
+      for (const auto& request : requests) {
+        const auto answer = Ask(request);
+        ASSERT_TRUE(answer) << "carried out";
+        EXPECT_EQ(answer->category, refused.category);
+        EXPECT_EQ(answer->detail, refused.detail);
+      }
+    }
+    EXPECT_EQ(DriveFiles(), before);
+    for (const char* folder : setting.open) {
+      EXPECT_FALSE(Ask(Push(std::string(folder) + "\\new.txt", folder))) << folder;
+      std::string host = "C/" + std::string(folder).substr(3) + "/new.txt";
+      std::replace(host.begin(), host.end(), '\\', '/');
+      EXPECT_EQ(Content(host), folder);
+    }
+    win::PostMessage(win::FindWindow(nullptr, u"NELVO_KIVLINK"), win::WM_CLOSE, 0, 0);
+    EXPECT_NE(ExitCode(link), 0xFFFFFFFFu);
+    fs::remove_all(root_ / "C/Kiv/IN");
+    fs::remove_all(root_ / "C/Data");
+    fs::remove_all(root_ / "C/Roots");
+  }
+}
+
+// A link program killed while a terminal's upload arrives leaves its spool; the next start
+// sweeps it, and the file the upload would have replaced is the old one.
+TEST_F(TerminalReach, AReceiveCutByAKillLeavesNoSpoolOnceTheProgramRunsAgain) {
   WriteLinkIni("NEW_ETHERNET", "[PC]\r\nSRC_PATH=..\\SRC\r\n");
-  const std::string ini = Content("C/Kiv/VUVUDUZ/KivLink.ini");
-  MakeFile("C/Kiv/VUVUDUZ/KivDB.ini", "[ROOT]\r\nROOT01=C:\\Data\r\n");
-  MakeFile("C/Kiv/VUVUDUZ/KivDBCmd", "the trigger");
-  MakeFile("C/Kiv/VUVUDUZ/MTRecv.scr", "/SO \"C:\\Data\\MT\\*.txt\" \"\\App\\MT\\\"\r\n");
-  const std::string script = Content("C/Kiv/VUVUDUZ/MTRecv.scr");
-  MakeFile("start/up.dat", "collected");
-  static constexpr const char* kNames[] = {
-      "C:\\Kiv\\VUVUDUZ\\KivLink.ini", "C:\\Kiv\\VUVUDUZ\\KivDB.ini", "C:\\Kiv\\VUVUDUZ\\KivDBCmd",
-      "C:\\Kiv\\VUVUDUZ\\MTRecv.scr", "C:\\Kiv\\SRC\\..\\VUVUDUZ\\KivLink.ini", "C:\\Kiv\\SRC\\up.dat",
-      "C:\\Data\\MT\\up.txt"};
-  std::string options = " --start-tree " + (root_ / "start").string() + " --sessions " + std::to_string(std::size(kNames));
-  for (const char* name : kNames) options += std::string(" --send \\up.dat=") + name;
+  MakeFile("C/Kiv/SRC/up.dat", "the old upload");
+  const auto spools = [&] {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(root_ / "C/Kiv/SRC")) {
+      if (e.path().filename().string().rfind("zly", 0) == 0) found.push_back(e.path());
+    }
+    return found;
+  };
   const win::HANDLE link = StartLink(u"");
-  ExitCode(StartTerminal(options));
-  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/KivLink.ini"), ini);
-  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/KivDB.ini"), "[ROOT]\r\nROOT01=C:\\Data\r\n");
-  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/KivDBCmd"), "the trigger");
-  EXPECT_EQ(Content("C/Kiv/VUVUDUZ/MTRecv.scr"), script);
-  EXPECT_EQ(Content("C/Kiv/SRC/up.dat"), "collected");
-  EXPECT_EQ(Content("C/Data/MT/up.txt"), "collected");
+  // The terminal falls silent after 40 of the 99 blocks of its 200,000 bytes.
+  std::thread terminal([&] {
+    std::optional<termpeer::TerminalSimulator> t;
+    termpeer::ServeOneSession(
+        t,
+        [&](std::optional<termpeer::TerminalSimulator>& s) {
+          s.emplace();
+          s->Arrange(termpeer::TerminalSimulator::Fault::Silence, 'S', 'd', 40);
+          termpeer::TerminalSimulator::OutgoingFile file;
+          file.name = "C:\\Kiv\\SRC\\up.dat";
+          const std::string bytes = RandomBytes(200000, 5);
+          file.content.assign(bytes.begin(), bytes.end());
+          s->PlanFiles({file}, true);
+        },
+        "127.0.0.1", port_, static_cast<int>(kBoundMs));
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+  while ((spools().empty() || fs::file_size(spools().front()) < 40u * 2032u) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(::kill(static_cast<pid_t>(win::GetProcessId(link)), SIGKILL), 0);
+  EXPECT_EQ(win::WaitForSingleObject(link, kBoundMs), win::WAIT_OBJECT_0);
+  terminal.join();
+  ASSERT_EQ(spools().size(), 1u);  // what the kill left
+  EXPECT_EQ(Content("C/Kiv/SRC/up.dat"), "the old upload");
+
+  const win::HANDLE again = StartLink(u"");
+  EXPECT_FALSE(Ask(Push("C:\\Kiv\\SRC\\next.dat", "the next upload")));
+  EXPECT_TRUE(spools().empty());
+  EXPECT_EQ(Content("C/Kiv/SRC/up.dat"), "the old upload");
+  EXPECT_EQ(Content("C/Kiv/SRC/next.dat"), "the next upload");
   win::PostMessage(win::FindWindow(nullptr, u"NELVO_KIVLINK"), win::WM_CLOSE, 0, 0);
-  ExitCode(link);
+  EXPECT_NE(ExitCode(again), 0xFFFFFFFFu);
 }
 
 // KIVLINK_SENDAPP and KIVLINK_HCOPY sent to the resident link program, as the add-in does.

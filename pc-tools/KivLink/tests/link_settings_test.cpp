@@ -1,5 +1,6 @@
 // KivLink.ini's link sections as ZLYInit arguments.
 #include "kivlink/link_settings.h"
+#include "kivlink/terminal_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,35 @@ TEST_F(LinkSettingsTest, ZeroConnectionsAreRefusedByTheLibrary) {
   MakeDir("C/Kiv/VUVUDUZ");
   const LinkLibrarySettings s = Read("[COMMON]\r\nIF=ETHERNET\r\n[ETHERNET]\r\nMAX_IO=0\r\n");
   EXPECT_NE(s.Init(), 0);
+}
+
+}  // namespace
+}  // namespace kiv::link
+
+namespace kiv::link {
+namespace {
+
+// What the program gives its terminals: the upload folder, each folder of TERMINAL_ROOT (spaces
+// around the separators, relative ones below the program folder) and each receive destination
+// to write to; the scripts' send sources to read from.
+TEST_F(LinkSettingsTest, TerminalFoldersAreTheUploadFolderTheRootsAndTheScriptFolders) {
+  MakeFile("C/Kiv/VUVUDUZ/KivLink.ini",
+           "[PC]\r\nSRC_PATH=..\\SRC\r\nTERMINAL_ROOT= C:\\Data\\A ;C:\\Data\\B\\ ;  ; ..\\Local\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/Get.scr", "/R \\x\\a.txt C:\\Data\\IN\r\n/AR \\x\\log.txt %CD%\\..\\LOG\\all.txt\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/MTRecv.scr", "/SO C:\\Data\\MT\\*.txt \\App\\MT\\\r\n/S C:\\data\\in\\back.txt \\x\r\n");
+  MakeFile("C/Kiv/VUVUDUZ/~CMD.scr", "/R \\x\\*.* C:\\Working\r\n");
+  const TerminalFolders folders = ReadTerminalFolders(u"C:\\Kiv\\VUVUDUZ");
+  EXPECT_EQ(folders.writable,
+            "C:\\Data\\A;C:\\Data\\B;C:\\Data\\IN;C:\\Kiv\\Local;C:\\Kiv\\LOG;C:\\Kiv\\SRC");
+  // A folder the terminal may write to is not listed again for reading.
+  EXPECT_EQ(folders.readable, "C:\\Data\\MT");
+  EXPECT_EQ(folders.keepOut, "C:\\Kiv\\VUVUDUZ");
+}
+
+TEST_F(LinkSettingsTest, WithoutFoldersTheTerminalReachesNone) {
+  const TerminalFolders folders = ReadTerminalFolders(u"C:\\Kiv\\VUVUDUZ");
+  EXPECT_EQ(folders.writable, ";");
+  EXPECT_EQ(folders.readable, "");
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "kivzlynk/change_signal.h"
 #include "kivzlynk/frame_parsers.h"
 #include "kivzlynk/zly_records.h"
+#include "platform/base/locking.h"
 
 namespace kiv::zly {
 
@@ -26,6 +28,9 @@ struct LinkSettings {
   // PC paths that the terminal names (and that a script it requested names) must lie below
   // one of these folders (ANSI Windows paths separated by ';'); empty: below workPath.
   std::string terminalRoot;
+  // Folders the terminal may read from but never write to: its requests for PC files and
+  // their descriptions may name them, its sends, appends, deletes and moves may not.
+  std::string terminalReadRoot;
   // Folders the terminal never reaches, not even below a root: the client's own folder with
   // its settings, programs and scripts (';'-separated, as the roots).
   std::string terminalKeepOut;
@@ -40,15 +45,18 @@ struct LinkSettings {
 
 inline constexpr std::size_t kCommandBufferSize = 2000;
 
-// The one-line command an application call queues for the port's session. The session polls
-// it; the lock only hands the text over whole. Every store has its own mark, so the session
-// finishing one line never drops a line the application queued after that line's end.
+// The one-line command an application call queues for the port's session. The session waits
+// for it on the port's signal; the lock only hands the text over whole. Every store has its own
+// mark, so the session finishing one line never drops a line the application queued after
+// that line's end.
 class CommandBuffer {
  public:
   struct Line {
     std::string text;
     std::uint64_t mark = 0;
   };
+
+  explicit CommandBuffer(const ChangeSignal& changed) : changed_(changed) {}
 
   // False (buffer unchanged) when the line and its NUL do not fit.
   bool Store(std::string_view line);
@@ -61,9 +69,10 @@ class CommandBuffer {
   void Finish(std::uint64_t mark);
 
  private:
-  mutable std::mutex mutex_;
-  std::string text_;
-  std::uint64_t mark_ = 0;
+  const ChangeSignal& changed_;
+  mutable Mutex mutex_;
+  std::string text_ KIV_GUARDED_BY(mutex_);
+  std::uint64_t mark_ KIV_GUARDED_BY(mutex_) = 0;
 };
 
 // Progress of a port's session (no export returns it; kept for a reader that may come).
@@ -82,14 +91,18 @@ struct PortState {
 
   const int number;
 
+  // Raised by every change of the flags below and of the command buffer: the waits of the
+  // port's session and connection sleep on it.
+  ChangeSignal changed;
+
   // Set by the application's calls and by the connection threads.
-  std::atomic<bool> openRequested{false};
-  std::atomic<bool> connected{false};
-  std::atomic<bool> abort{false};
+  Watched<bool> openRequested{changed, false};
+  Watched<bool> connected{changed, false};
+  Watched<bool> abort{changed, false};
   // The library is being de-initialised: besides the abort, waits that neither the terminal nor
   // the port ends (a program a script started) give way.
-  std::atomic<bool> libraryEnding{false};
-  std::atomic<bool> serverMode{true};
+  Watched<bool> libraryEnding{changed, false};
+  Watched<bool> serverMode{changed, true};
   // Set by the session: a command runs (busy), the executor waits for one.
   std::atomic<bool> running{false};
   std::atomic<bool> waiting{false};
@@ -98,12 +111,12 @@ struct PortState {
   std::atomic<std::uint32_t> cmdReqWaitTout{0};
   std::atomic<std::uint32_t> retryCount{0};
   // Set by a change of the time-outs; the first wait that sees it restarts its clock.
-  std::atomic<bool> timeoutsChanged{false};
+  Watched<bool> timeoutsChanged{changed, false};
 
-  CommandBuffer command;
+  CommandBuffer command{changed};
 
   // A received Z frame waits here until the application fetches it.
-  std::atomic<bool> dataPending{false};
+  Watched<bool> dataPending{changed, false};
 
   // Records the application reads: every access holds recordsMutex.
   mutable std::mutex recordsMutex;

@@ -27,6 +27,7 @@ namespace kiv::zly {
 namespace pc {
 class File;
 class TerminalRoots;
+enum class Reach : int;
 }  // namespace pc
 
 class Session {
@@ -86,11 +87,11 @@ class Session {
   // Sends the frame built in the buffer: 0, or 38/71 as the transport failed.
   int SendBuilt();
   int Receive();         // a frame into the buffer: 0, 38, 71, 86
-  int ReceiveChecked();  // and checked into parsed_
-  // Receives a frame where a step expects an answer: 0 with the frame checked in parsed_, 72
+  int ReceiveChecked();  // and checked into run_.parsed
+  // Receives a frame where a step expects an answer: 0 with the frame checked in run_.parsed, 72
   // after an E frame from the terminal was mapped and reported, or the receive's code.
   int ReceiveAnswer();
-  bool IsEndFrame() const { return parsed_.side == kSideCommand && parsed_.letter == 'E'; }
+  bool IsEndFrame() const { return run_.parsed.side == kSideCommand && run_.parsed.letter == 'E'; }
   std::span<std::uint8_t> Buffer() { return std::span(frame_); }
 
   // ---- file_transfer.cpp
@@ -113,8 +114,9 @@ class Session {
   int SendFileInfo();
   int OpenTerminalScript(std::string_view name);
   int WaitForDataFetch();
-  // PC paths the terminal names: confined, or none (refused).
-  std::optional<std::string> TerminalPath(std::string_view path) const;
+  // PC paths the terminal names for a request that reads or writes there: confined, or none
+  // (refused).
+  std::optional<std::string> TerminalPath(std::string_view path, pc::Reach reach) const;
 
   // ---- script_executor.cpp
   std::size_t RunStep(std::size_t position, int& code);
@@ -150,8 +152,8 @@ class Session {
   std::string WorkFile(std::string_view name) const;
   // PC paths of the PC's own steps are used as given; those the terminal chose (its requests,
   // the lines of a script it asked for) are confined.
-  bool Untrusted() const { return !driving_ || stepsFromTerminal_; }
-  std::optional<std::string> PcPathFor(std::string_view path) const;
+  bool Untrusted() const { return !run_.driving || run_.stepsFromTerminal; }
+  std::optional<std::string> PcPathFor(std::string_view path, pc::Reach reach) const;
   // A name below a folder of the PC: the full path, or none when it would leave the folder (by
   // a link, say) or, for steps the terminal chose, its root.
   std::optional<std::string> BelowFolder(std::string_view folder, std::string_view name) const;
@@ -175,8 +177,49 @@ class Session {
   void DropNameList();
   void StartNameList() {
     DropNameList();
-    nameList_.open = true;
+    run_.nameList.open = true;
   }
+
+  // Lines of a script file are compiled ahead of the steps that run: each line's record
+  // changes wait here, by the position of its first step, until that step starts.
+  struct LineStatus {
+    std::size_t firstStep = 0;
+    ScriptStatus status;
+  };
+
+  // What one run of the session keeps and the next starts without: each run begins with a
+  // fresh one.
+  struct RunState {
+    int state = kTerminalCommand;
+    bool driving = false;
+    bool end = false;
+    bool idle = false;
+    ParsedFrame parsed;
+    Identity identity;
+
+    // Script state.
+    StepList steps;
+    std::size_t stepPosition = 0;
+    bool parseFlag = false;
+    bool scriptFileMode = false;
+    bool fetchFirst = false;
+    bool stepsFromTerminal = false;  // the lines come from a script the terminal asked for
+    std::unique_ptr<pc::File> scriptFile;
+    std::string scriptPending;  // bytes read from the script file, not yet a line
+    std::deque<LineStatus> lineStatuses;
+
+    // Transfers.
+    NameList nameList;
+    std::unique_ptr<pc::File> dataFile;
+    std::string currentFile;
+    std::uint16_t remaining = 0;
+    bool overwrite = false;
+    bool append = false;
+
+    // Vf/Vn enumeration of the terminal's requests.
+    std::vector<std::string> enumeration;
+    std::size_t enumerationNext = 0;
+  };
 
   const LinkSettings& settings_;
   PortState& port_;
@@ -184,60 +227,29 @@ class Session {
   std::unique_ptr<pc::TerminalRoots> terminalRoot_;
 
   std::vector<std::uint8_t> frame_;
-  ParsedFrame parsed_;
-  Identity identity_;
+  RunState run_;
 
-  int state_ = kTerminalCommand;
   std::optional<int> forcedState_;
-  bool driving_ = false;
-  bool end_ = false;
-  bool idle_ = false;
   std::atomic<bool> scriptFlag_{true};
   // The store mark of the application's line that runs: its end clears only that line.
   std::uint64_t commandMark_ = 0;
-  std::atomic<bool> readyMark_{false};
-  std::atomic<bool> dataExchange_{false};
-  std::atomic<bool> query_{false};
-  std::atomic<int> dataExchangeCode_{0};
+  // Shared with the application's thread, raising the port's signal: the waits on either side
+  // sleep on it.
+  Watched<bool> readyMark_{port_.changed, false};
+  Watched<bool> dataExchange_{port_.changed, false};
+  Watched<bool> query_{port_.changed, false};
+  Watched<int> dataExchangeCode_{port_.changed, 0};
   std::atomic<std::uint16_t> sessionNumber_{0};
   std::uint8_t lastPeerCategory_ = 0;  // of the last E frame from the terminal
   std::uint8_t lastPeerDetail_ = 0;
 
-  // Script state.
-  StepList steps_;
-  std::size_t stepPosition_ = 0;
-  bool parseFlag_ = false;
-  bool scriptFileMode_ = false;
-  bool fetchFirst_ = false;
-  bool stepsFromTerminal_ = false;  // the lines come from a script the terminal asked for
-  bool stepsFromFile_ = false;      // the steps come from a script file: reports go to files
-  std::unique_ptr<pc::File> scriptFile_;
-  std::string scriptPending_;       // bytes read from the script file, not yet a line
+  bool stepsFromFile_ = false;  // the steps come from a script file: reports go to files
   std::string currentStep_;
-  // Lines of a script file are compiled ahead of the steps that run: each line's record
-  // changes wait here, by the position of its first step, until that step starts.
-  struct LineStatus {
-    std::size_t firstStep = 0;
-    ScriptStatus status;
-  };
-  std::deque<LineStatus> lineStatuses_;
-
-  // Transfers.
-  NameList nameList_;
   std::string currentRelative_;
-  std::unique_ptr<pc::File> dataFile_;
-  std::string currentFile_;
-  std::uint16_t remaining_ = 0;
   std::uint32_t announced_ = 0;
-  bool overwrite_ = false;
-  bool append_ = false;
   FileHeader savedHeader_;
   std::string spoolPath_;
   std::uint16_t lastPercent_ = 0;
-
-  // Vf/Vn enumeration of the terminal's requests.
-  std::vector<std::string> enumeration_;
-  std::size_t enumerationNext_ = 0;
 
   // File information of a VG step from the application: entries filled so far.
   std::size_t infoEntries_ = 0;

@@ -55,10 +55,13 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
                      std::uint32_t SessionWaitTime, std::uint32_t MultipleWaitTime, std::uint32_t ChainReset,
                      const ZlyDeviceEntry* UseDeviceTable, std::uint32_t ConnectTimeout);
 std::int32_t ZLYDeInit();
-// The folders a terminal may name in its requests (';'-separated ANSI Windows paths; empty: the
-// work folder) and those it never reaches below them (the client's own folder); taken by the
-// next ZLYInit. The registry value ZLYTerminalRoot, when set, replaces the roots.
-std::int32_t ZLYSetTerminalFolders(const char* roots, const char* keepOut);
+// The folders a terminal may name in its requests (';'-separated ANSI Windows paths): those it
+// may write to and read from (empty: the work folder), those it may only read from (its
+// requests for PC files and their descriptions), and those it never reaches below either (the
+// client's own folder); taken by the next ZLYInit, which also sweeps the transfer spools a
+// killed program left in the writable ones. The registry value ZLYTerminalRoot, when set,
+// replaces the writable roots.
+std::int32_t ZLYSetTerminalFolders(const char* roots, const char* readRoots, const char* keepOut);
 std::int32_t ZLYOpen(std::uint32_t port);
 std::int32_t ZLYClose(std::uint32_t port);
 std::int32_t ZLYReadErrStat(std::uint32_t port, kiv::zly::ZlyErrStatRecord* out);

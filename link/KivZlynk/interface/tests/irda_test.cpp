@@ -334,7 +334,8 @@ TEST_F(IrdaRange, TheAdapterTheSettingNamesIsResetBetweenSessions) {
     DeviceInRange device(7, "HT-7");
     termpeer::TerminalSimulator first, second;
     first.PlanLast(termpeer::EndFrame(0, 0));  // the terminal ends its session at once
-    second.PlanLast(termpeer::EndFrame(0, 0));
+    // The second holds its session until the library stops, so that no reset follows it while
+    // the log is read, however slow this thread is.
     ASSERT_EQ(ZLYInit(&params, nullptr, 0, 0, nullptr, 1, 6000, 15000, 1, nullptr, 0), ZLY_RET_OK);
     ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
     // The terminal stays in range: the loop's next attempt, after the reset or the rest of
@@ -394,11 +395,17 @@ TEST(IrdaWindows98, ABlockedSendIsGivenUpAtTheCutOffOrTheStop) {
     EXPECT_LT(transport.fd(), 0);  // closed
     const std::uint64_t again = kiv::clock::NowMs();
     EXPECT_EQ(transport.Send(std::span(bytes).first(10)), kIrdaSocketFailed);
-    EXPECT_LT(kiv::clock::NowMs() - again, 1000u);
+    // At once, not after a cut-off of its own: half of one leaves 600 ms of real time for a
+    // loaded machine.
+    EXPECT_LT(kiv::clock::NowMs() - again, kWin98SendCutOffMs / 2);
   }
+  // Ten times faster only: the stop comes a second after the send begins, with eleven seconds
+  // of real time to spare before the cut-off however late the stopper's thread starts.
+  kiv::clock::UseScaled(10);
   {
     StreamPair pair;
-    std::atomic<bool> stop{false};
+    ChangeSignal changed;
+    Watched<bool> stop{changed, false};
     IrdaTransport transport(std::move(pair.pc), {false, true, &stop});
     // Read before the stopper starts: its 10000 ms must all lie inside the measured wait.
     const std::uint64_t start = kiv::clock::NowMs();

@@ -170,6 +170,16 @@ INSTANTIATE_TEST_SUITE_P(Modes, TcpModes, ::testing::Values(ZLY_IF_TCPIP_NEW, ZL
                            return info.param == ZLY_IF_TCPIP ? std::string("Packets") : std::string("Raw");
                          });
 
+// The system class the library's choices hang on, from the version the machine reports.
+TEST_F(LinkLibrary, TheSystemClassFollowsTheVersion) {
+  const std::pair<const char*, int> kSystems[] = {{"95", 2},   {"98", 3},    {"me", 4}, {"nt4", 1}, {"2000", 5},
+                                                  {"xp", 6},   {"vista", 8}, {"7", 255}, {"10", 255}};
+  for (const auto& [system, expected] : kSystems) {
+    UseWithIni(std::string("[machine]\nkind=PC\ncodepage=932\nsystem=") + system + "\n");
+    EXPECT_EQ(OsClass(), expected) << system;
+  }
+}
+
 // ---- the library's interface, type by type
 
 struct InterfaceCase {

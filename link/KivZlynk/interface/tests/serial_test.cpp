@@ -88,6 +88,26 @@ TEST_F(SerialLine, ATerminalOnTheLineIsServedAndThePortStaysOpenForTheNext) {
   EXPECT_FALSE(Seen({ZLY_COMMAND_ERROR, 1}));
 }
 
+// A session idle in the terminal's turn ends at ZLYClose: the line is the one terminal's.
+TEST_F(SerialLine, ClosingThePortEndsASessionIdleInTheTerminalsTurn) {
+  params.inter_face = ZLY_IF_RS232C;
+  ASSERT_EQ(ZLYInit(&params, &rs232c_, 0, 0, nullptr, 0, 0, 0, 0, nullptr, 0), ZLY_RET_OK);
+  ASSERT_EQ(ZLYOpen(1), ZLY_RET_OK);
+  termpeer::TerminalSimulator sim;  // says nothing of its own: the PC waits for its commands
+  kiv::serial::SetPeerLine(u"COM1", PeerLine::Dsr, true);
+  ASSERT_TRUE(Pump([] { return kiv::serial::ReadLines(u"COM1").dtr; }));
+  termpeer::TerminalLink link(sim, PeerEnd());
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_END, 1}); }));
+  ASSERT_EQ(ZLYClose(1), ZLY_RET_OK);
+  // The PC tells the terminal the session ends, and the terminal hangs up.
+  ASSERT_TRUE(Pump([&] { return link.PcEnded(); }));
+  kiv::serial::SetPeerLine(u"COM1", PeerLine::Dsr, false);
+  ASSERT_TRUE(Pump([&] { return Seen({ZLY_CLOSE_END, 1}); }));
+  EXPECT_FALSE(Library::Get().Port(1).state.connected.load());
+  link.Stop();
+  link.Join();
+}
+
 // A terminal that ends its own session has the port opened again; the sessions of the pass
 // still count up.
 TEST_F(SerialLine, SessionsTheTerminalEndsStillCountUp) {
@@ -204,11 +224,12 @@ TEST_F(ComPortTest, ALineWithoutItsTerminalEndsTransfersWithTheirCodes) {
 TEST_F(ComPortTest, DsrLostInTheMiddleOfASendEndsIt) {
   kiv::clock::UseScaled(10);
   const std::vector<std::uint8_t> bytes(4 * 1024 * 1024, 0x33);
+  // Read before the terminal's thread starts: its 300 ms must all lie inside the measured send.
+  const std::uint64_t start = kiv::clock::NowMs();
   std::thread terminal([] {
     win::Sleep(300);
     kiv::serial::SetPeerLine(u"COM1", PeerLine::Dsr, false);
   });
-  const std::uint64_t start = kiv::clock::NowMs();
   EXPECT_EQ(port_.Send(bytes), kSerialDsrLost);
   terminal.join();
   EXPECT_GE(kiv::clock::NowMs() - start, 300u);

@@ -65,7 +65,8 @@ TEST(TcpOldMode, AnOversizedDataPacketEndsWhatIsReadFromTheStream) {
 }
 
 // A terminal that answers every close poll at once with anything but "no more" is polled once
-// per 100 ms until the phase runs out, not as fast as it answers.
+// per 100 ms until the phase runs out, not as fast as it answers. The phase lasts a second of
+// real time, room for a loaded machine to send more than one poll.
 TEST(TcpOldMode, TheClosePollsKeepTheirPaceWhateverTheTerminalAnswers) {
   kiv::clock::UseScaled(10);
   Pair pair;
@@ -80,13 +81,13 @@ TEST(TcpOldMode, TheClosePollsKeepTheirPaceWhateverTheTerminalAnswers) {
     }
   });
   {
-    TcpPacketTransport transport(std::move(pair.pc), 1000);
+    TcpPacketTransport transport(std::move(pair.pc), 10000);
     EXPECT_LT(transport.Close(1), 0);  // the phase ran out
   }
   terminal.join();
   kiv::clock::UseReal();
   EXPECT_GE(polls.load(), 2);
-  EXPECT_LE(polls.load(), 11);  // 1000 ms of polls, one per 100 ms
+  EXPECT_LE(polls.load(), 101);  // 10000 ms of polls, one per 100 ms
 }
 
 }  // namespace

@@ -56,14 +56,17 @@ TEST_F(LinkLibrary, TerminalsWithinTheLimitAreServedAndTheNextIsRefusedAndLogged
   EXPECT_NE(DebugLog(0).find("No More Connection 20 (127.0.0.21)", logBefore), std::string::npos);
 }
 
+// On a scaled clock: a virtual one may run past the greeting's time-out while a loaded machine
+// has not yet handed the terminal's answer over the loopback connection.
 TEST_F(LinkLibrary, InOldModeARefusedTerminalIsToldWhy) {
+  kiv::clock::UseScaled(10);
   ASSERT_EQ(InitTcp(1, nullptr, ZLY_IF_TCPIP), ZLY_RET_OK);
   ASSERT_EQ(ZLYOpen(0), ZLY_RET_OK);
   termpeer::TerminalSimulator holder;
   holder.PlanPause(3000);
   holder.PlanLast(termpeer::EndFrame(0, 0));
   termpeer::TerminalLink link(holder, Dial(), termpeer::TerminalLink::Framing::Packets);
-  ASSERT_TRUE(Pump([&] { return Seen({ZLY_OPEN_END, 1}); }));
+  ASSERT_TRUE(Await([&] { return Seen({ZLY_OPEN_END, 1}); }));
   UniqueFd refused = Dial("127.0.0.2");
   std::uint8_t packet[31] = {};
   ASSERT_EQ(::recv(refused.get(), packet, sizeof packet, MSG_WAITALL), 31);
@@ -76,7 +79,7 @@ TEST_F(LinkLibrary, InOldModeARefusedTerminalIsToldWhy) {
   ASSERT_EQ(::recv(refused.get(), end, sizeof end, MSG_WAITALL), 8);
   EXPECT_EQ(end[0], 0x0C);
   EXPECT_TRUE(ClosedAtOnce(refused.get()));
-  ASSERT_TRUE(Pump([&] { return link.Finished(); }));
+  ASSERT_TRUE(Await([&] { return link.Finished(); }));
   link.Join();
 }
 
