@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/base/handles.h"
 #include "platform/devices/device.h"
@@ -17,6 +18,7 @@
 #include "setup/manifest.h"
 #include "temp_machine.h"
 #include "termsys/termsys.h"
+#include "status_bar.h"
 #include "tree_listing.h"
 
 namespace kiv::setup {
@@ -165,36 +167,39 @@ TEST_F(BootTest, AnInstallExitCutOffRunsAgainAtPowerOnButNotAfterTheResetItAsked
   }
 }
 
-// The reset ends the programs of its machine, known by their KIV_ROOT; a process of the user that
-// only stands in the machine's folder, or belongs to another machine, is none of its business.
-TEST_F(BootTest, TheResetEndsEveryProgramOfTheMachineAndNoOther) {
-  struct Case {
-    const char* name;
-    std::string command;  // a shell command that becomes a minute's sleep
-    bool ends;
-  };
+// The reset ends the programs the platform started for its machine, and no other process: a
+// shell that only exported the machine's KIV_ROOT, a process standing in the machine's folder and
+// the wrapper the reset itself runs in go on.
+TEST_F(BootTest, TheResetEndsTheMachinesProgramsAndNoOther) {
+  kiv::setup::testing::StatusBar bar(root_, kBin, /*ignoreClose=*/true);
+  ASSERT_TRUE(bar.Running());
   const std::string root = "'" + root_.string() + "'";
-  const Case cases[] = {
-      {"a program of the machine", "exec env KIV_ROOT=" + root + " sleep 60", true},
-      {"a process standing in the machine's folder", "cd " + root + " && exec env -u KIV_ROOT sleep 60", false},
-      {"a program of another machine in the machine's folder", "cd " + root + " && exec env KIV_ROOT=/nonexistent sleep 60",
-       false},
+  const std::string strangers[] = {
+      "export KIV_ROOT=" + root + "; exec sleep 60",
+      "cd " + root + " && exec env -u KIV_ROOT sleep 60",
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FILE* pipe = ::popen(("(" + c.command + ") > /dev/null 2>&1 & echo $!").c_str(), "r");
+  std::vector<int> pids;
+  for (const std::string& command : strangers) {
+    FILE* pipe = ::popen(("(" + command + ") > /dev/null 2>&1 & echo $!").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     int pid = 0;
-    ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
+    EXPECT_EQ(std::fscanf(pipe, "%d", &pid), 1);
     ::pclose(pipe);
-    // The shell has become the sleep, with the environment it was given.
+    // Once the shell has become the sleep, with the environment it was given.
     const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
     for (int i = 0; i < 2000 && ReadHostFile(comm) != "sleep\n"; ++i) ::usleep(1000);
-    ASSERT_EQ(ReadHostFile(comm), "sleep\n");
+    EXPECT_EQ(ReadHostFile(comm), "sleep\n") << command;
+    pids.push_back(pid);
+  }
 
-    ASSERT_EQ(RunOnMachine(root_, kBin / "kivrestart"), 0);
-    EXPECT_EQ(kiv::setup::testing::ProcessRunning(pid), !c.ends);
-    if (kiv::setup::testing::ProcessRunning(pid)) ::kill(pid, SIGKILL);
+  // timeout's own status: 124 when its time ran out, 137 when something killed it.
+  EXPECT_EQ(RunOnMachine(root_, "/usr/bin/timeout", "LD_LIBRARY_PATH='" + kBin.string() + "'",
+                         "60 '" + (kBin / "kivrestart").string() + "'"),
+            0);
+  EXPECT_FALSE(bar.Running());
+  for (const int pid : pids) {
+    EXPECT_TRUE(kiv::setup::testing::ProcessRunning(pid)) << pid;
+    ::kill(pid, SIGKILL);
   }
 }
 
