@@ -40,19 +40,23 @@ class BootTest : public kiv::testing::TempMachine {
     MakeDir("device/Temp");
   }
 
-  // A cabinet of one application whose recording setup library notes its install folder.
-  void MakeCabinet(const std::string& file, const std::u16string& app, const std::string& contents = "x") {
+  // A cabinet of one application whose recording setup library notes its install folder, with
+  // a help file in helpFolder when one is named.
+  void MakeCabinet(const std::string& file, const std::u16string& app, const std::string& contents = "x",
+                   const std::u16string& helpFolder = u"") {
     const std::string dll = ReadHostFile(kBin / "RecordingSetup.dll");
     SetupManifest manifest{app, u"\\Program Files\\" + app, u"RecordingSetup.dll", {{u"App.exe", u"%InstallDir%"}}};
     manifest.files[0].targetFolder = manifest.installDir;
+    std::vector<CabinetMember> members{{"RecordingSetup.dll", {dll.begin(), dll.end()}},
+                                       {"App.exe", {contents.begin(), contents.end()}}};
+    if (!helpFolder.empty()) {
+      manifest.files.push_back({u"Help.txt", helpFolder});
+      members.push_back({"Help.txt", {'h', 'e', 'l', 'p'}});
+    }
     const std::string text = FormatManifest(manifest);
+    members.insert(members.begin(), {kManifestMember, {text.begin(), text.end()}});
     std::string error;
-    ASSERT_TRUE(WriteCabinet(MakeDir("device/FlashDisk/ce/arm") / file,
-                             {{kManifestMember, {text.begin(), text.end()}},
-                              {"RecordingSetup.dll", {dll.begin(), dll.end()}},
-                              {"App.exe", {contents.begin(), contents.end()}}},
-                             &error))
-        << error;
+    ASSERT_TRUE(WriteCabinet(MakeDir("device/FlashDisk/ce/arm") / file, members, &error)) << error;
   }
 };
 
@@ -141,6 +145,47 @@ TEST_F(BootTest, EachApplicationComesFromItsNewestCabinetAndAFailureIsReportedOn
   EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/NotInstalled/Broken.CAB"));
   EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/NotInstalled/Refused.CAB"));
   EXPECT_EQ(cabinetOf(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
+}
+
+// The issue of a cabinet whose file cannot go in: the boot reports it once, sets it aside and
+// the terminal keeps the version it had, under its old record. Staged again without the
+// blocker, the cabinet installs at the next boot.
+TEST_F(BootTest, ACabinetWhoseFileCannotGoInIsSetAsideAndTheOldVersionStays) {
+  const auto boot = [&] {
+    fs::remove(root_ / "device/Temp/setup_calls.txt");
+    fs::remove(root_ / "boxes.log");
+    EXPECT_EQ(RunOnMachine(root_, kBin / "kivrestart", "KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'", "--boot-only"), 0);
+    return ReadHostFile(root_ / "device/Temp/setup_calls.txt");
+  };
+  const auto cabinetOf = [] {
+    const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Patch", win::KEY_READ);
+    return app ? app.Text(u"CabFile").value_or(u"") : u"(no record)";
+  };
+  MakeCabinet("Patch.102.CAB", u"Patch", "v102", u"\\Program Files\\Patch\\Help");
+  EXPECT_NE(boot(), "");
+  MakeCabinet("Patch.103.CAB", u"Patch", "v103", u"\\Program Files\\Patch\\Help");
+  fs::remove_all(root_ / "device/Program Files/Patch/Help");
+  MakeFile("device/Program Files/Patch/Help", "in the way");
+
+  boot();
+  const std::string boxes = ReadHostFile(root_ / "boxes.log");
+  EXPECT_NE(boxes.find("Patch.103.CAB: not installed (cannot make the folder \\\\Program Files\\\\Patch\\\\Help)"),
+            std::string::npos)
+      << boxes;
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
+  EXPECT_EQ(Content("device/Program Files/Patch/App.exe"), "v102");
+  EXPECT_EQ(cabinetOf(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
+  EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/NotInstalled/Patch.103.CAB"));
+  EXPECT_EQ(boot(), "") << "not tried again";
+  EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "") << "not reported again";
+
+  fs::remove(root_ / "device/Program Files/Patch/Help");
+  fs::rename(root_ / "device/FlashDisk/ce/arm/NotInstalled/Patch.103.CAB", root_ / "device/FlashDisk/ce/arm/Patch.103.CAB");
+  EXPECT_NE(boot(), "");
+  EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "");
+  EXPECT_EQ(Content("device/Program Files/Patch/App.exe"), "v103");
+  EXPECT_EQ(Content("device/Program Files/Patch/Help/Help.txt"), "help");
+  EXPECT_EQ(cabinetOf(), u"\\FlashDisk\\ce\\arm\\Patch.103.CAB");
 }
 
 // An installation whose Install_Exit was cut off runs it again when the terminal is switched on;

@@ -41,7 +41,8 @@ class ScopedVariable {
 }  // namespace
 
 StatusBar::StatusBar(const std::filesystem::path& root, const std::filesystem::path& bin, bool ignoreClose) {
-  std::u16string line = kiv::text::Utf8ToUtf16("\"" + (bin / "bezelbar").string() + "\"" + (ignoreClose ? " --ignore-close" : ""));
+  std::u16string line =
+      kiv::text::Utf8ToUtf16("\"" + (bin / "bezelbar").string() + "\"" + (ignoreClose ? " --ignore-close" : ""));
   win::STARTUPINFO startup{};
   win::PROCESS_INFORMATION info{};
   {
