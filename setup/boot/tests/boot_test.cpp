@@ -58,6 +58,21 @@ class BootTest : public kiv::testing::TempMachine {
     std::string error;
     ASSERT_TRUE(WriteCabinet(MakeDir("device/FlashDisk/ce/arm") / file, members, &error)) << error;
   }
+  // A boot after power on, its boxes logged in boxes.log (and its log) anew; the calls of the
+  // setup libraries it made.
+  std::string Boot() {
+    fs::remove(root_ / "device/Temp/setup_calls.txt");
+    fs::remove(root_ / "boxes.log");
+    fs::remove(root_ / "device/Temp/CabInstall.log");
+    EXPECT_EQ(RunOnMachine(root_, kBin / "kivrestart", "KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'", "--boot-only"), 0);
+    return ReadHostFile(root_ / "device/Temp/setup_calls.txt");
+  }
+
+  // The cabinet the application "Patch" is recorded to come from.
+  static std::u16string PatchCabinet() {
+    const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Patch", win::KEY_READ);
+    return app ? app.Text(u"CabFile").value_or(u"") : u"(no record)";
+  }
 };
 
 TEST_F(BootTest, BringsBackMissingRomFilesInstallsPendingCabinetsAndRunsTheStartupPrograms) {
@@ -88,33 +103,22 @@ TEST_F(BootTest, BringsBackMissingRomFilesInstallsPendingCabinetsAndRunsTheStart
 // a cabinet staged again under the installed name with other contents is installed, and one that
 // cannot be read or whose setup library cancels is reported once and set aside.
 TEST_F(BootTest, EachApplicationComesFromItsNewestCabinetAndAFailureIsReportedOnce) {
-  const auto boot = [&] {
-    fs::remove(root_ / "device/Temp/setup_calls.txt");
-    fs::remove(root_ / "boxes.log");
-    fs::remove(root_ / "device/Temp/CabInstall.log");
-    EXPECT_EQ(RunOnMachine(root_, kBin / "kivrestart", "KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'", "--boot-only"), 0);
-    return ReadHostFile(root_ / "device/Temp/setup_calls.txt");
-  };
-  const auto cabinetOf = [] {
-    const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Patch", win::KEY_READ);
-    return app ? app.Text(u"CabFile").value_or(u"") : u"(no record)";
-  };
   const std::string installed =
       "Install_Init window first=1 previous=1 \\Program Files\\Patch\n"
       "Install_Exit window \\Program Files\\Patch failed=0,0,0,0,0\n";
 
   MakeCabinet("Patch.101.CAB", u"Patch");
-  EXPECT_NE(boot(), "");
+  EXPECT_NE(Boot(), "");
   MakeCabinet("Patch.102.CAB", u"Patch");
-  EXPECT_EQ(boot(), installed) << "the newer cabinet";
+  EXPECT_EQ(Boot(), installed) << "the newer cabinet";
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE("boot " + std::to_string(i));
-    EXPECT_EQ(boot(), "");
-    EXPECT_EQ(cabinetOf(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
+    EXPECT_EQ(Boot(), "");
+    EXPECT_EQ(PatchCabinet(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
   }
   MakeCabinet("Patch.102.CAB", u"Patch", "restaged");
-  EXPECT_EQ(boot(), installed) << "staged again with other contents";
-  EXPECT_EQ(boot(), "");
+  EXPECT_EQ(Boot(), installed) << "staged again with other contents";
+  EXPECT_EQ(Boot(), "");
   EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "");
 
   struct Failure {
@@ -133,59 +137,49 @@ TEST_F(BootTest, EachApplicationComesFromItsNewestCabinetAndAFailureIsReportedOn
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.name);
     f.stage();
-    boot();
+    Boot();
     const std::string boxes = ReadHostFile(root_ / "boxes.log");
     EXPECT_NE(boxes.find(f.reason), std::string::npos) << boxes;
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
     EXPECT_NE(MaskTimes(ReadHostFile(root_ / "device/Temp/CabInstall.log")).find(f.reason), std::string::npos);
-    EXPECT_EQ(boot(), "") << "not tried again";
+    EXPECT_EQ(Boot(), "") << "not tried again";
     EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "") << "not reported again";
     fs::remove(root_ / "device/Temp/setup_answer.txt");
   }
   EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/NotInstalled/Broken.CAB"));
   EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/NotInstalled/Refused.CAB"));
-  EXPECT_EQ(cabinetOf(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
+  EXPECT_EQ(PatchCabinet(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
 }
 
 // The issue of a cabinet whose file cannot go in: the boot reports it once, sets it aside and
 // the terminal keeps the version it had, under its old record. Staged again without the
 // blocker, the cabinet installs at the next boot.
 TEST_F(BootTest, ACabinetWhoseFileCannotGoInIsSetAsideAndTheOldVersionStays) {
-  const auto boot = [&] {
-    fs::remove(root_ / "device/Temp/setup_calls.txt");
-    fs::remove(root_ / "boxes.log");
-    EXPECT_EQ(RunOnMachine(root_, kBin / "kivrestart", "KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'", "--boot-only"), 0);
-    return ReadHostFile(root_ / "device/Temp/setup_calls.txt");
-  };
-  const auto cabinetOf = [] {
-    const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Patch", win::KEY_READ);
-    return app ? app.Text(u"CabFile").value_or(u"") : u"(no record)";
-  };
   MakeCabinet("Patch.102.CAB", u"Patch", "v102", u"\\Program Files\\Patch\\Help");
-  EXPECT_NE(boot(), "");
+  EXPECT_NE(Boot(), "");
   MakeCabinet("Patch.103.CAB", u"Patch", "v103", u"\\Program Files\\Patch\\Help");
   fs::remove_all(root_ / "device/Program Files/Patch/Help");
   MakeFile("device/Program Files/Patch/Help", "in the way");
 
-  boot();
+  Boot();
   const std::string boxes = ReadHostFile(root_ / "boxes.log");
   EXPECT_NE(boxes.find("Patch.103.CAB: not installed (cannot make the folder \\\\Program Files\\\\Patch\\\\Help)"),
             std::string::npos)
       << boxes;
   EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
   EXPECT_EQ(Content("device/Program Files/Patch/App.exe"), "v102");
-  EXPECT_EQ(cabinetOf(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
+  EXPECT_EQ(PatchCabinet(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
   EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/NotInstalled/Patch.103.CAB"));
-  EXPECT_EQ(boot(), "") << "not tried again";
+  EXPECT_EQ(Boot(), "") << "not tried again";
   EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "") << "not reported again";
 
   fs::remove(root_ / "device/Program Files/Patch/Help");
   fs::rename(root_ / "device/FlashDisk/ce/arm/NotInstalled/Patch.103.CAB", root_ / "device/FlashDisk/ce/arm/Patch.103.CAB");
-  EXPECT_NE(boot(), "");
+  EXPECT_NE(Boot(), "");
   EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "");
   EXPECT_EQ(Content("device/Program Files/Patch/App.exe"), "v103");
   EXPECT_EQ(Content("device/Program Files/Patch/Help/Help.txt"), "help");
-  EXPECT_EQ(cabinetOf(), u"\\FlashDisk\\ce\\arm\\Patch.103.CAB");
+  EXPECT_EQ(PatchCabinet(), u"\\FlashDisk\\ce\\arm\\Patch.103.CAB");
 }
 
 // An installation whose Install_Exit was cut off runs it again when the terminal is switched on;
