@@ -24,11 +24,10 @@ namespace {
 
 constexpr char kLockName[] = ".lock";
 
-// <root>/run/programs, made as the machine's run folder is: closed to other users and this
-// user's own, so that no other user can name a process of theirs a program of the machine.
+// <root>/run/programs of an existing machine folder, made as the machine's run folder is: closed
+// to other users and this user's own, so that no other user can name a process of theirs a
+// program of the machine.
 std::filesystem::path RecordsFolder(const std::filesystem::path& root) {
-  std::error_code ec;
-  std::filesystem::create_directories(root, ec);
   std::filesystem::path folder = root;
   for (const char* part : {"run", "programs"}) {
     folder /= part;
@@ -101,8 +100,9 @@ void MachineStart::Record(pid_t pid) const {
   if (folder_.empty()) return;
   const auto start = procid::GroupStartTime(pid);
   if (!start) return;
-  const UniqueFd record(::open((folder_ / RecordName({pid, *start})).c_str(),
-                               O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  UniqueFd(::open((folder_ / RecordName({pid, *start})).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  // The records of programs that have ended go at every start, also where nobody lists them.
+  RecordedPrograms(folder_);
 }
 
 std::vector<pid_t> RunningMachinePrograms() {
