@@ -52,7 +52,8 @@ make_example_terminal() {
 
 start_xvfb() {
   local work=$1
-  Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp > "$work/xvfb.display" 2> "$work/xvfb.log" &
+  # No key repeats: a loaded machine may hold a typed key long enough for the server to repeat it.
+  Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp -ardelay 30000 > "$work/xvfb.display" 2> "$work/xvfb.log" &
   XVFB_PID=$!
   for _ in $(seq 1 200); do [[ -s "$work/xvfb.display" ]] && break; sleep 0.1; done
   [[ -s "$work/xvfb.display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
