@@ -151,7 +151,7 @@ TEST_F(BootTest, EachApplicationComesFromItsNewestCabinetAndAFailureIsReportedOn
   EXPECT_EQ(PatchCabinet(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
 }
 
-// The issue of a cabinet whose file cannot go in: the boot reports it once, sets it aside and
+// A cabinet whose file cannot go in: the boot reports it once, sets it aside and
 // the terminal keeps the version it had, under its old record. Staged again without the
 // blocker, the cabinet installs at the next boot.
 TEST_F(BootTest, ACabinetWhoseFileCannotGoInIsSetAsideAndTheOldVersionStays) {
