@@ -74,34 +74,63 @@ TEST_F(Toolhelp, ListsTheProcessesOfThisMachine) {
   for (const auto& p : {ours, theirs}) EndChild(p);
 }
 
-// A program this process starts carries the machine's mark even though this process found its
-// machine without KIV_ROOT; a process of the user that only stands in the machine's folder is
-// not the machine's.
-TEST_F(Toolhelp, AStartedProgramIsTheMachinesAndAStrangerInItsFolderIsNot) {
-  ASSERT_EQ(::getenv("KIV_ROOT"), nullptr);
-  std::u16string line = kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "platform_test_child").string() + " sleep 60000");
-  win::STARTUPINFO startup;
-  win::PROCESS_INFORMATION started;
-  ASSERT_TRUE(win::CreateProcess(nullptr, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, &startup, &started));
-  win::CloseHandle(started.hThread);
-  EXPECT_TRUE(Lists(started.dwProcessId));
-  EndChild(started);
-
-  FILE* pipe = ::popen(("(cd '" + root_.string() + "' && exec env -u KIV_ROOT sleep 60) > /dev/null 2>&1 & echo $!").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  int stranger = 0;
-  ASSERT_EQ(std::fscanf(pipe, "%d", &stranger), 1);
+// A process started outside the platform by a shell command (which becomes the process); its pid
+// once it runs the program named.
+int StartStranger(const std::string& command, const std::string& program) {
+  FILE* pipe = ::popen(("(" + command + ") > /dev/null 2>&1 & echo $!").c_str(), "r");
+  if (pipe == nullptr) return 0;
+  int pid = 0;
+  if (std::fscanf(pipe, "%d", &pid) != 1) pid = 0;
   ::pclose(pipe);
-  // Once the shell has become the sleep, in the machine's folder.
-  const std::string comm = "/proc/" + std::to_string(stranger) + "/comm";
+  const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
   const auto name = [&] {
     std::ifstream in(comm);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  for (int i = 0; i < 2000 && name() != "sleep\n"; ++i) ::usleep(1000);
-  ASSERT_EQ(name(), "sleep\n");
-  EXPECT_FALSE(Lists(static_cast<win::DWORD>(stranger)));
-  ::kill(stranger, SIGKILL);
+  for (int i = 0; i < 2000 && name() != program + "\n"; ++i) ::usleep(1000);
+  return name() == program + "\n" ? pid : 0;
+}
+
+// The machine's programs are those the platform started for it: a program this process starts
+// (even though this process found its machine without KIV_ROOT) and one that program starts in
+// turn. A process merely carrying the machine's KIV_ROOT, as a shell that exported it or a
+// wrapper started with it, is not one; nor is one that only stands in the machine's folder.
+TEST_F(Toolhelp, TheMachinesProgramsAreThoseThePlatformStartedForIt) {
+  ASSERT_EQ(::getenv("KIV_ROOT"), nullptr);
+  const std::string child = (kiv::process::ProgramFolder() / "platform_test_child").string();
+  const std::string root = "'" + root_.string() + "'";
+  const struct {
+    const char* what;
+    std::string command;
+    std::string program;
+  } strangers[] = {
+      {"a shell that exported KIV_ROOT", "export KIV_ROOT=" + root + "; exec sleep 60", "sleep"},
+      {"a wrapper started with KIV_ROOT", "KIV_ROOT=" + root + " exec timeout 60 sleep 60", "timeout"},
+      {"a process standing in the machine's folder", "cd " + root + " && exec env -u KIV_ROOT sleep 60", "sleep"},
+  };
+  for (const auto& stranger : strangers) {
+    SCOPED_TRACE(stranger.what);
+    const int pid = StartStranger(stranger.command, stranger.program);
+    ASSERT_NE(pid, 0);
+    EXPECT_FALSE(Lists(static_cast<win::DWORD>(pid)));
+    ::kill(pid, SIGTERM);  // a wrapper ends its program with it
+  }
+
+  std::u16string line = kiv::text::Utf8ToUtf16(child + " starter 60000 \"" + (root_ / "grandchild").string() + "\"");
+  win::STARTUPINFO startup;
+  win::PROCESS_INFORMATION started;
+  ASSERT_TRUE(win::CreateProcess(nullptr, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, &startup, &started));
+  win::CloseHandle(started.hThread);
+  win::DWORD grandchild = 0;
+  for (int i = 0; i < 5000 && grandchild == 0; ++i) {
+    std::ifstream(root_ / "grandchild") >> grandchild;
+    if (grandchild == 0) ::usleep(1000);
+  }
+  EXPECT_TRUE(Lists(started.dwProcessId));
+  EXPECT_NE(grandchild, 0u);
+  EXPECT_TRUE(Lists(grandchild)) << "started by a program of the machine";
+  if (grandchild != 0) ::kill(static_cast<pid_t>(grandchild), SIGKILL);
+  EndChild(started);
 }
 
 // A snapshot taken as soon as CreateProcess returns lists the new program of this machine: the

@@ -7,12 +7,31 @@
 #include <string_view>
 
 #include "platform/base/types.h"
+#include "platform/registry/registry.h"
 
 namespace kiv::setup {
 
 struct PackFile {
   std::u16string_view name;
   std::u16string_view targetFolder;
+  bool install = true;  // false: the staged file is deleted instead
+};
+
+// A registry key deleted at Install_Exit.
+struct PackKey {
+  win::HKEY root;
+  std::u16string_view key;
+};
+
+// A registry value written at Uninstall_Exit (its key made when missing). The value is text as
+// the table gives it: REG_SZ the string; REG_BINARY hexadecimal text, two digits a byte (read as
+// "%x" reads them); REG_DWORD a number; REG_MULTI_SZ the strings, each ended by a NUL.
+struct PackValue {
+  win::HKEY root;
+  std::u16string_view key;
+  std::u16string_view name;
+  win::DWORD type;  // 1, 3, 4 or 7
+  std::u16string_view value;
 };
 
 struct PlatformRow {
@@ -39,6 +58,9 @@ struct PackBuild {
   std::span<const PackFile> files;
   std::span<const PlatformRow> platforms;
   LanguageRule languageRule;
+  std::span<const PackKey> deletedKeys;           // at Install_Exit
+  std::span<const std::u16string_view> deletedFiles;  // device paths, at Install_Exit
+  std::span<const PackValue> uninstallValues;     // at Uninstall_Exit
 };
 
 inline constexpr std::u16string_view kStartupFolder = u"\\Windows\\スタートアップ";
@@ -51,9 +73,10 @@ inline constexpr std::array<PackFile, 3> kLaserFiles = {{
 inline constexpr std::array<PlatformRow, 1> kLaserPlatforms = {{
     {u"NELVO ZK107 CE5.00", u"Gorvel", 5138, 5138, 1, true},
 }};
+// Both builds delete no key and no file and write no value; the lists stay for a pack that does.
 inline constexpr PackBuild kLaserPack = {u"\\Temp\\ServicePack", u"\\Temp\\ServicePackOld", u"Laser Version", u"1.01",
                                          u"SOFTWARE\\Apps\\NELVO VRQ3J Laser 101", kLaserFiles, kLaserPlatforms,
-                                         LanguageRule::JapaneseOrNot};
+                                         LanguageRule::JapaneseOrNot, {}, {}, {}};
 
 inline constexpr std::array<PackFile, 4> kBluetoothFiles = {{
     {u"RadioLib.dll", u"\\Windows"},
@@ -67,6 +90,7 @@ inline constexpr std::array<PlatformRow, 2> kBluetoothPlatforms = {{
 }};
 inline constexpr PackBuild kBluetoothPack = {u"\\Temp\\RSP300", u"\\Temp\\RSP300Old", u"Bluetooth Library Version",
                                              u"3.00", u"SOFTWARE\\Apps\\NELVO Bluetooth Library Version 3.00",
-                                             kBluetoothFiles, kBluetoothPlatforms, LanguageRule::EnglishOrJapanese};
+                                             kBluetoothFiles, kBluetoothPlatforms, LanguageRule::EnglishOrJapanese,
+                                             {}, {}, {}};
 
 }  // namespace kiv::setup

@@ -1,6 +1,8 @@
 #include "service_pack.h"
 
 #include <array>
+#include <charconv>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "platform/devices/device.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry_key.h"
+#include "platform/text/text.h"
 #include "platform/windows/msgbox.h"
 #include "setup/file_change.h"
 #include "setup/move_into_place.h"
@@ -41,6 +44,56 @@ std::u16string Join(std::u16string_view folder, std::u16string_view name) {
 }
 
 bool Exists(const std::u16string& path) { return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
+
+// One hexadecimal digit pair as "%x" reads it: the leading digits; 0 when it starts with none.
+std::uint8_t HexByte(std::u16string_view pair) {
+  std::string digits;
+  for (const char16_t c : pair) digits.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  unsigned value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  return static_cast<std::uint8_t>(value);
+}
+
+// The bytes a table row's value text stands for, in the row's type.
+std::vector<std::uint8_t> ValueBytes(const PackValue& row) {
+  std::vector<std::uint8_t> bytes;
+  const auto appendText = [&bytes](std::u16string_view text) {
+    for (const char16_t c : text) {
+      bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+  };
+  switch (row.type) {
+    case win::REG_BINARY:
+      for (std::size_t i = 0; i < row.value.size(); i += 2) bytes.push_back(HexByte(row.value.substr(i, 2)));
+      break;
+    case win::REG_DWORD: {
+      const win::DWORD value = kiv::text::ParseULong(row.value);
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+      break;
+    }
+    case win::REG_MULTI_SZ:
+      // The strings with their NULs, then the NUL that ends the list; a last string the table
+      // left without its NUL gets one first.
+      appendText(row.value);
+      if (row.value.empty() || row.value.back() != u'\0') bytes.insert(bytes.end(), {0, 0});
+      break;
+    default:  // REG_SZ
+      appendText(row.value);
+      break;
+  }
+  return bytes;
+}
+
+void WriteValue(const PackValue& row) {
+  const auto key = kiv::registry::OwnedKey::Create(row.root, row.key);
+  if (!key) return;
+  const std::vector<std::uint8_t> bytes = ValueBytes(row);
+  win::RegSetValueEx(key.get(), std::u16string(row.name).c_str(), 0, row.type, bytes.data(),
+                     static_cast<win::DWORD>(bytes.size()));
+}
 
 }  // namespace
 
@@ -85,7 +138,7 @@ bool ServicePack::BackUp() {
   for (const PackFile& file : build_.files) {
     const std::u16string target = Join(file.targetFolder, file.name);
     const std::u16string copy = Join(backup, file.name);
-    if (!Exists(target)) continue;
+    if (!file.install || !Exists(target)) continue;
     if (Exists(copy)) {
       FileChange();
       win::SetFileAttributes(copy.c_str(), win::FILE_ATTRIBUTE_NORMAL);
@@ -102,6 +155,7 @@ bool ServicePack::BackUp() {
 // so the terminal ends as it was before the pack.
 void ServicePack::RestoreBackup() {
   for (const PackFile& file : build_.files) {
+    if (!file.install) continue;
     const std::u16string target = Join(file.targetFolder, file.name);
     const std::u16string copy = Join(build_.backupFolder, file.name);
     if (movedIn_.count(file.name) != 0 && Exists(target)) {
@@ -132,6 +186,7 @@ void ServicePack::SoftReset(win::HWND parent) {
 int ServicePack::InstallInit(win::HWND parent) {
   initialized_ = true;
   allWell_ = true;
+  backupFailed_ = false;
   movedIn_.clear();
   if (!CheckPlatform()) {
     const std::u16string language = LanguageName(SystemDefaultLcid());
@@ -149,11 +204,13 @@ int ServicePack::InstallInit(win::HWND parent) {
     return 1;
   }
   if (!BackUp()) {
-    // Nothing of the pack is in place yet: the terminal keeps its files and the pack stops.
+    // Nothing of the pack is in place yet: the terminal keeps its files. The installation goes
+    // on only so that Install_Exit takes the pack away again and leaves it to the next boot, as
+    // the message says (a cancelled cabinet would be set aside for good).
     RestoreBackup();
     Show(parent, Message::InstallError, RowIsJapanese(), win::MB_ICONSTOP);
     allWell_ = false;
-    return 1;
+    backupFailed_ = true;
   }
   return 0;
 }
@@ -164,11 +221,25 @@ int ServicePack::InstallExit(win::HWND parent) {
     CheckPlatform();
     allWell_ = true;
   }
-  bool installed = true;
+  for (const PackKey& key : build_.deletedKeys) {
+    FileChange();
+    win::RegDeleteKey(key.root, std::u16string(key.key).c_str());
+  }
+  for (const std::u16string_view file : build_.deletedFiles) {
+    FileChange();
+    win::DeleteFile(std::u16string(file).c_str());
+  }
+  bool installed = !backupFailed_;
   for (const PackFile& file : build_.files) {
+    if (!installed) break;
     const std::u16string folder(file.targetFolder);
     const std::u16string target = Join(folder, file.name);
     const std::u16string staged = Join(build_.stagingFolder, file.name);
+    if (!file.install) {
+      FileChange();
+      win::DeleteFile(staged.c_str());
+      continue;
+    }
     // The backup took every target away: a target without its staged file was moved in by the
     // call that was cut off.
     if (!initialized_ && !Exists(staged) && Exists(target)) continue;
@@ -182,8 +253,9 @@ int ServicePack::InstallExit(win::HWND parent) {
   }
   if (!installed) {
     RestoreBackup();
-    Show(parent, Message::InstallError, RowIsJapanese(), win::MB_ICONSTOP);
+    if (!backupFailed_) Show(parent, Message::InstallError, RowIsJapanese(), win::MB_ICONSTOP);
     allWell_ = false;
+    TakeStagedFilesAway();
   }
   RemoveFolderAndEmptyParents(std::u16string(build_.backupFolder));
   RemoveFolderAndEmptyParents(std::u16string(build_.stagingFolder));
@@ -191,18 +263,44 @@ int ServicePack::InstallExit(win::HWND parent) {
     FileChange();
     app.SetDword(u"InstlDirCnt", 0);
   }
+  if (!installed) {
+    LeaveToTheNextBoot();
+    return 0;
+  }
   if (!allWell_) return 0;
 
   FileChange();
   const auto versions = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, kVersionKey);
   if (!versions || versions.SetText(std::u16string(build_.versionValue).c_str(), build_.version) != win::ERROR_SUCCESS) {
     Show(parent, Message::InstallError, RowIsJapanese(), win::MB_ICONSTOP);
+    LeaveToTheNextBoot();
     return 0;
   }
   // Reset = 0 installs without the notice and the reset.
   if (versions.Dword(u"Reset") == std::optional<win::DWORD>(0)) return 0;
   SoftReset(parent);
   return 0;
+}
+
+// The pack's files that did not move in leave the staging folder with the rest of the pack, so
+// the terminal ends as it was before it.
+void ServicePack::TakeStagedFilesAway() {
+  for (const PackFile& file : build_.files) {
+    const std::u16string staged = Join(build_.stagingFolder, file.name);
+    if (!Exists(staged)) continue;
+    FileChange();
+    win::DeleteFile(staged.c_str());
+  }
+}
+
+// The installer recorded the pack's cabinet as installed before Install_Exit. A pack that could
+// not put its files in place or record its version takes that mark (the record's CabFile) away,
+// so that the next boot installs it again, as the install-error message promises.
+void ServicePack::LeaveToTheNextBoot() {
+  if (const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, build_.appKey)) {
+    FileChange();
+    app.Delete(u"CabFile");
+  }
 }
 
 int ServicePack::UninstallInit(win::HWND) {
@@ -223,6 +321,10 @@ int ServicePack::UninstallInit(win::HWND) {
 }
 
 int ServicePack::UninstallExit(win::HWND parent) {
+  for (const PackValue& row : build_.uninstallValues) {
+    FileChange();
+    WriteValue(row);
+  }
   if (allWell_) Show(parent, Message::Uninstall, RowIsJapanese(), win::MB_ICONINFORMATION);
   return 0;
 }

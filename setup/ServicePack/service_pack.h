@@ -5,7 +5,9 @@
 //
 // Every move is checked: a target is only ever moved (to the backup folder), never deleted; a
 // backup copy whose target is gone is kept; a failed move shows the install-error message,
-// puts the backup copies back and records no version and asks for no reset. Install_Exit called
+// puts the backup copies back, takes the pack's staged files away, records no version, asks for
+// no reset and drops the installer's record of the cabinet, so that the next boot tries the pack
+// again (once each boot, as its message promises). Install_Exit called
 // again after an installation that was cut off while it ran (the installer does so at the next
 // boot) finishes the moves the first call did not make.
 #pragma once
@@ -36,11 +38,14 @@ class ServicePack {
   bool RowIsJapanese() const;
   bool BackUp();
   void RestoreBackup();
+  void TakeStagedFilesAway();
+  void LeaveToTheNextBoot();
   void SoftReset(win::HWND parent);
 
   const PackBuild& build_;
   bool initialized_ = false;  // Install_Init ran in this load of the library
   bool allWell_ = false;
+  bool backupFailed_ = false;  // Install_Init could not take the targets away
   std::size_t row_ = 0;
   std::set<std::u16string_view> movedIn_;  // files this run moved into place
 };

@@ -13,7 +13,6 @@
 #include "platform/files/files.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
-#include "platform/process/toolhelp.h"
 #include "platform/text/text.h"
 #include "setup/delete_tree.h"
 #include "setup/file_change.h"
@@ -31,24 +30,6 @@ std::vector<std::u16string> SortedFiles(const std::u16string& folder, std::u16st
   std::sort(names.begin(), names.end(),
             [](const std::u16string& a, const std::u16string& b) { return kiv::text::CompareNoCase(a, b) < 0; });
   return names;
-}
-
-void EndMachineProcesses() {
-  const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPPROCESS, 0);
-  if (snapshot == win::INVALID_HANDLE_VALUE) return;
-  std::vector<win::DWORD> others;
-  win::PROCESSENTRY32 entry{};
-  for (bool more = win::Process32First(snapshot, &entry); more; more = win::Process32Next(snapshot, &entry)) {
-    if (entry.th32ProcessID != win::GetCurrentProcessId()) others.push_back(entry.th32ProcessID);
-  }
-  win::CloseToolhelp32Snapshot(snapshot);
-  for (const win::DWORD id : others) {
-    const win::HANDLE process = win::OpenProcess(win::PROCESS_ALL_ACCESS, false, id);
-    if (process == 0) continue;
-    win::TerminateProcess(process, 1);
-    win::WaitForSingleObject(process, win::INFINITE);
-    win::CloseHandle(process);
-  }
 }
 
 void RestoreRomFiles() {

@@ -1,4 +1,5 @@
-// The reset of a simulated terminal: every process of the machine ends, then the machine boots
+// The reset of a simulated terminal: every program of the machine ends (the platform's
+// kiv::process::EndMachinePrograms: the programs it started for the machine), then the machine boots
 // as the terminal does after a reset: files of the system image missing from "\Windows" come
 // back from the machine's ROM image ($KIV_ROOT/rom/Windows), cabinets of "<storage>\ce\arm"
 // that no installed application records are installed in name order, and the programs of the
@@ -17,9 +18,6 @@ inline constexpr char16_t kStartupFolderPath[] = u"\\Windows\\スタートアッ
 
 // The files of a folder matching the pattern, in name order (letter case ignored).
 std::vector<std::u16string> SortedFiles(const std::u16string& folder, std::u16string_view pattern);
-
-// Ends every process of this machine but the calling one, and waits for each to end.
-void EndMachineProcesses();
 
 // Copies back each file of the ROM image that "\Windows" lacks; files present stay as they are.
 void RestoreRomFiles();

@@ -5,12 +5,13 @@
 
 #include "boot.h"
 #include "setup/cabinstall.h"
+#include "platform/process/process.h"
 #include "platform/windows/windows.h"
 
 int main(int argc, char** argv) {
   const bool bootOnly = argc > 1 && std::string_view(argv[1]) == "--boot-only";
   if (!bootOnly) {
-    kiv::setup::EndMachineProcesses();
+    kiv::process::EndMachinePrograms();
     kiv::setup::SettleInstallationsEndedByReset();
   }
   // The boot-time installation shows its messages, as the terminal's installer does.

@@ -1,8 +1,6 @@
 // A stand-in for the terminal's status bar, for the setup programs that close it: a top-level
 // window of class NELVO_CLASS_BEZELBAR that ends on WM_CLOSE, or with --ignore-close keeps
-// running (a bar that does not answer). It writes "ready" to standard output once the window
-// exists, so a test knows when it can be found.
-#include <cstdio>
+// running (a bar that does not answer). A test knows it is ready when its window can be found.
 #include <string_view>
 
 #include "platform/windows/messages.h"
@@ -19,8 +17,6 @@ int main(int argc, char** argv) {
     return win::DefWindowProc(hwnd, message, wParam, lParam);
   };
   if (kiv::windows::Create(options) == 0) return 1;
-  std::puts("ready");
-  std::fflush(stdout);
   win::MSG msg{};
   while (win::GetMessage(&msg, 0, 0, 0) > 0) win::DispatchMessage(&msg);
   return 0;

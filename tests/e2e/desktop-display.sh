@@ -42,15 +42,6 @@ stop_all() {
 }
 trap stop_all EXIT
 
-start_xvfb() {
-  # A virtual X server of its own: it says which display it took.
-  Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp > "$WORK/xvfb.display" 2> "$WORK/xvfb.log" &
-  pids+=($!)
-  for _ in $(seq 1 200); do [[ -s "$WORK/xvfb.display" ]] && break; sleep 0.1; done
-  [[ -s "$WORK/xvfb.display" ]] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-  export DISPLAY=":$(head -n 1 "$WORK/xvfb.display")"
-}
-
 # Waits (20 s at most) until the window shows what the driver's shot shows.
 expect_shot() {
   local shot=$1 reference=$2 differing=
@@ -95,7 +86,8 @@ with open(sys.argv[1], "wb") as out:
 STRIP
   printf '[DIALOG]\r\nTITLE=Error\r\nBTNBMP=close.bmp\r\n[MESSAGE]\r\n01=One line\r\n' > "$SYSTEM/KivNavi_00000005.txt"
   cp "$BIN/KivNavi" "$SYSTEM/KivNavi"
-  start_xvfb
+  start_xvfb "$WORK"
+  pids+=($XVFB_PID)
   (cd "$SYSTEM" && KIV_DISPLAY=window KIV_ROOT="$PC" exec ./KivNavi 'C:\Kiv\VUVUDUZ\KivNavi_00000005.txt') \
     > "$WORK/navi.log" 2>&1 &
   navi=$!
@@ -154,7 +146,8 @@ done
 KIV_CLOCK=real KIV_ROOT="$TERMINAL" "$BIN/kivscreen" --menu --out "$WORK/reference" --timeout 120 "$script" ||
   fail "the reference run"
 
-start_xvfb
+start_xvfb "$WORK"
+pids+=($XVFB_PID)
 (cd "$TERMINAL/device/KIV/BIN" && KIV_DISPLAY=window KIV_CLOCK=real KIV_ROOT="$TERMINAL" exec ./KivMenu) \
   > "$WORK/menu.log" 2>&1 &
 menu=$!

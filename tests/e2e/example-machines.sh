@@ -8,6 +8,8 @@
 #   make_example_terminal <terminal folder> <PC folder>: \KIV with the generated set, the example
 #     bitmaps, master file and exec program, group 001 and terminal 002 on the IO box with the
 #     cradle send on, a flash disk.
+#   start_xvfb <work folder>: a virtual X server of the script's own (Xvfb), DISPLAY exported, its
+#     pid in XVFB_PID.
 # An entry of the application: a code of the master file (Item and Price looked up), Enter, a
 # quantity, Enter (Total = Qty x Price from the exec program, the entry stored).
 
@@ -52,6 +54,16 @@ make_example_terminal() {
   cp "$SOURCE_DIR/examples/terminal/BIN/Total" "$kiv/BIN/Total"
   cp -r "$SOURCE_DIR/examples/terminal/Program Files" "$terminal/device/"
   utf16 '[INFO]\r\nGROUP=001\r\nTERM=002\r\n[COMM]\r\nDEVICE=0\r\nIOBOXSEND=1\r\n' > "$kiv/SYSINI/_System.ini"
+}
+
+start_xvfb() {
+  local work=$1
+  # No key repeats: a loaded machine may hold a typed key long enough for the server to repeat it.
+  Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp -ardelay 30000 > "$work/xvfb.display" 2> "$work/xvfb.log" &
+  XVFB_PID=$!
+  for _ in $(seq 1 200); do [[ -s "$work/xvfb.display" ]] && break; sleep 0.1; done
+  [[ -s "$work/xvfb.display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -n 1 "$work/xvfb.display")"
 }
 
 # True when a window of that title exists on the machine.

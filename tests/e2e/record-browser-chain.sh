@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The record browser from an application screen, on a terminal machine holding the generator's
 # output for the example design (with file output). The screen runs in the headless driver and
-# commits three entries; Fn+7 starts the real KivSeek, which this script drives by keys posted to
-# its windows: Delete and the question's Yes remove the selected (last) record, Enter opens the
-# correction dialog on the new last record and F4 stores it back, F1 ends the browser. The screen
+# commits three entries; Fn+7 starts the real KivSeek, shown in a window of a virtual desktop
+# (Xvfb), which this script drives by keys posted to its windows: Delete and the question's Yes
+# remove the selected (last) record, Enter opens the correction dialog on the new last record,
+# where keys typed into the desktop window (xdotool) change its quantity and Enter stores it
+# back, F1 ends the browser. The screen
 # takes entries again once the browser said it has ended, and its next entry lands behind the
 # records the browser left. The data file equals the expected bytes after every step; its header
 # stays as it was.
@@ -18,11 +20,21 @@ BIN="$BUILD_DIR/bin"
 export LD_LIBRARY_PATH="$BIN"
 
 . "$SOURCE_DIR/tests/e2e/example-machines.sh"
+for tool in Xvfb xdotool; do
+  command -v "$tool" > /dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+done
 
 rm -rf "$WORK"
+mkdir -p "$WORK"
+start_xvfb "$WORK"
+trap 'kill "$XVFB_PID" 2> /dev/null || true' EXIT
 make_example_pc "$PC"
 make_example_terminal "$TERMINAL" "$PC"
-cp "$BIN/KivSeek" "$TERMINAL/device/KIV/BIN/KivSeek"
+# The browser the screen starts shows in a window of the desktop, the screen itself stays in the
+# headless driver: KivSeek under its name sets that for itself alone and runs the real one.
+cp "$BIN/KivSeek" "$TERMINAL/device/KIV/BIN/KivSeek.bin"
+printf '#!/bin/sh\nKIV_DISPLAY=window exec "$(dirname "$0")/KivSeek.bin" "$@"\n' > "$TERMINAL/device/KIV/BIN/KivSeek"
+chmod +x "$TERMINAL/device/KIV/BIN/KivSeek"
 DATA="$TERMINAL/device/KIV/HTOUT/001_002_Orders.txt"
 
 # The data file as the store lays it out: Code, Item, Price, Qty, Total and the stamp the
@@ -77,7 +89,7 @@ STEPS
 KIV_CLOCK=real KIV_CLOCK_START=2026-01-05T10:00:00 KIV_ROOT="$TERMINAL" \
   "$BIN/kivscreen" --out "$WORK" --timeout 120 Orders.ini "$WORK/screen.txt" > "$WORK/screen.log" 2>&1 &
 screen=$!
-trap 'kill "$screen" 2> /dev/null || true' EXIT
+trap 'kill "$screen" "$XVFB_PID" 2> /dev/null || true' EXIT
 
 await_window "$TERMINAL" NELVO_KIVSEEK
 expect_records "committed" 1001,5 1002,3 1003,2
@@ -90,17 +102,21 @@ post NELVO_KIVMSGBOX WM_COMMAND 1   # Yes
 expect_records "deleted the last" 1001,5 1002,3
 post NELVO_KIVSEEK WM_KEYDOWN 0x0D  # Enter: the correction dialog on the new last record
 await_window "$TERMINAL" NELVO_KIVCORRECT
-post NELVO_KIVCORRECT WM_KEYDOWN 0x73  # F4: stored back
+# As a person types: down to the quantity, 3 becomes 4, Enter (the total computed again) stores it.
+desktop=$(timeout 60 xdotool search --sync --name '^Terminal' | head -n 1) || true
+[[ -n "$desktop" ]] || fail "the browser shows in no desktop window"
+xdotool windowfocus --sync "$desktop"
+xdotool key --clearmodifiers Down BackSpace 4 Return
 await_window "$TERMINAL" NELVO_KIVCORRECT 1
-expect_records "corrected" 1001,5 1002,3
+expect_records "corrected" 1001,5 1002,4
 post NELVO_KIVSEEK WM_KEYDOWN 0x70  # F1: the browser ends
 await_window "$TERMINAL" NELVO_KIVSEEK 1
 
 status=0
 wait "$screen" || status=$?
-trap - EXIT
+trap 'kill "$XVFB_PID" 2> /dev/null || true' EXIT
 cat "$WORK/screen.log"
 [[ $status == 0 ]] || fail "the screen's script (exit $status)"
-expect_records "the screen's next entry" 1001,5 1002,3 1001,1
+expect_records "the screen's next entry" 1001,5 1002,4 1001,1
 cmp "$WORK/header.before" "$HEADER" || fail "the header changed"
 echo "PASSED (${SECONDS} s)"

@@ -4,6 +4,7 @@
 // files back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -158,6 +159,39 @@ TEST_P(SetupPackKillTest, ABootKilledAnywhereEndsInstalledAtTheNextBoot) {
   }
   EXPECT_TRUE(finished);
 }
+
+// A pack that fails ("Install error. Try again after reset.") leaves the terminal's files as they
+// were and is tried again at the next boot, reported once each time, until it installs.
+using SetupPackRetryTest = SetupPackTest;
+
+TEST_P(SetupPackRetryTest, AFailedPackIsTriedAgainAtEveryBootUntilItInstalls) {
+  const Pack& pack = GetParam();
+  StageCabinet();
+  // The pack cannot take the terminal's files away: its backup folder's name is taken.
+  const std::string backup = pack.golden[0] == 'l' ? "device/Temp/ServicePackOld" : "device/Temp/RSP300Old";
+  MakeFile(backup, "in the way");
+  for (int boot = 1; boot <= 2; ++boot) {
+    SCOPED_TRACE("boot " + std::to_string(boot));
+    RunOnMachine(root_, kBin / "kivrestart", Environment(), "--boot-only");
+    ASSERT_TRUE(WaitForBoot());
+    const std::string boxes = TakeBoxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
+    EXPECT_NE(boxes.find("\u30a4\u30f3\u30b9\u30c8\u30fc\u30eb\u3067\u30a8\u30e9\u30fc"), std::string::npos) << boxes;
+    EXPECT_EQ(Version(), std::nullopt);
+    EXPECT_EQ(SoftResets(), 0);
+    for (const char* file : pack.romFiles) EXPECT_EQ(Content(fs::path("device/Windows") / file), std::string("rom ") + file);
+    EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm" / pack.cabinet)) << "not set aside";
+  }
+  fs::remove(root_ / backup);
+  RunOnMachine(root_, kBin / "kivrestart", Environment(), "--boot-only");
+  ASSERT_TRUE(WaitForBoot());
+  EXPECT_EQ(SoftResets(), 1);
+  EXPECT_EQ(Version(), pack.golden[0] == 'l' ? u"1.01" : u"3.00");
+  ExpectGolden(Listing(), std::string("pack/") + pack.golden + "_installed.listing");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPacks, SetupPackRetryTest, ::testing::Values(kPacks[0], kPacks[1]),
+                         [](const auto& info) { return std::string(info.param.golden); });
 
 INSTANTIATE_TEST_SUITE_P(BothPacks, SetupPackTest, ::testing::ValuesIn(kPacks),
                          [](const auto& info) { return std::string(info.param.golden); });

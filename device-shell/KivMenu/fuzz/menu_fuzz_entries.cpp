@@ -67,8 +67,11 @@ int ResultFile(const std::uint8_t* data, std::size_t size) {
                            "INI/_Menu.ini"})
     m.Put(name, "x");
   m.Put("HTOUT/001_002.rst", std::string_view(reinterpret_cast<const char*>(data), size));
-  const std::int32_t result = ReadSendResult(u"\\KIV\\HTOUT\\001_002.rst", u"\\KIV\\HTOUT", u"001", u"002");
+  const std::int32_t result =
+      ReadSendResult(u"\\KIV\\HTOUT\\001_002.rst", u"\\KIV\\HTOUT", u"001", u"002", {u"001_002_a.txt"});
   Check(result == kResultAccepted || result == kResultRefused, __LINE__);
+  // Done only when the file sent was taken.
+  Check(result != kResultAccepted || !m.Has("HTOUT/001_002_a.txt"), __LINE__);
   Check(m.Has("HTOUT/001_003_a.txt") && m.Has("HTOUT/x.txt") && m.Has("INI/_Menu.ini") && m.Has("HTOUT/001_002.rst"),
         __LINE__);
   // A data file and its header go together or not at all.

@@ -60,21 +60,20 @@ std::u16string CKivMenuDlg::ResultFilePath() const {
   return kiv::app::SiblingFolder(u"HTOUT") + u"\\" + group_ + u"_" + terminal_ + u".rst";
 }
 
-int CKivMenuDlg::HasUploadData() const {
+std::vector<std::u16string> CKivMenuDlg::UploadFiles() const {
+  std::vector<std::u16string> names;
   win::WIN32_FIND_DATA found{};
   const std::u16string pattern = UploadPattern();
   const win::HANDLE search = win::FindFirstFile(pattern.c_str(), &found);
-  if (search == win::INVALID_HANDLE_VALUE) return 0;
-  int result = 0;
+  if (search == win::INVALID_HANDLE_VALUE) return names;
   do {
-    if (found.cFileName[0] != u'.') {
-      result = 1;
-      break;
-    }
+    if (found.cFileName[0] != u'.') names.emplace_back(found.cFileName);
   } while (win::FindNextFile(search, &found));
   win::FindClose(search);
-  return result;
+  return names;
 }
+
+int CKivMenuDlg::HasUploadData() const { return UploadFiles().empty() ? 0 : 1; }
 
 int CKivMenuDlg::HasMasterScript() const {
   const auto host = kiv::machine::ToHostPath(kiv::app::SiblingFile(u"INI", u"_MTUsed.ini"));
@@ -160,8 +159,8 @@ std::int32_t CKivMenuDlg::RunSendProgram() {
   return static_cast<std::int32_t>(code);
 }
 
-std::int32_t CKivMenuDlg::ReadSendResult() {
-  return kiv::menu::ReadSendResult(ResultFilePath(), kiv::app::SiblingFolder(u"HTOUT"), group_, terminal_);
+std::int32_t CKivMenuDlg::ReadSendResult(const std::vector<std::u16string>& sent) {
+  return kiv::menu::ReadSendResult(ResultFilePath(), kiv::app::SiblingFolder(u"HTOUT"), group_, terminal_, sent);
 }
 
 bool CKivMenuDlg::DeleteSendResult() {
@@ -194,6 +193,7 @@ void CKivMenuDlg::DataSend() {
   if (ReadAutoConnect(&autoConnect) && autoConnect == 1) SetAutoConnectOff();
   sending_ = true;
   std::int32_t code = 0;
+  std::vector<std::u16string> sent;  // the data files the PC is to take
   {
     CKivMenuSendDlg window;
     if (window.Start() != 1) {
@@ -221,6 +221,7 @@ void CKivMenuDlg::DataSend() {
       kiv::app::KivErrBox(this, (kiv::app::KivMsg_GetMsg(10001) + u"\r\n" + ResultFilePath()).c_str());
       return;
     }
+    sent = UploadFiles();
     code = RunSendProgram();
     window.End();
   }
@@ -228,7 +229,7 @@ void CKivMenuDlg::DataSend() {
   win::Sleep(0);
   BringToFront();
   if (EqualsNoCase(sendProgram_, u"KivFlink.exe")) {
-    if (code == 0 && sendArgs_.find(u" /T ") != std::u16string::npos) code = ReadSendResult();
+    if (code == 0 && sendArgs_.find(u" /T ") != std::u16string::npos) code = ReadSendResult(sent);
   } else if (code != 0) {
     code = 10010;
   }

@@ -48,6 +48,7 @@ int CKivMenuApp::InitInstance(std::u16string_view commandLine) {
   RestartMessage();
   DeviceStatusMessage();
   SetIconMessage();
+  WlanEnabledMessage();
   WaitApiReady(nullptr);
 
   if (const win::HWND welcome = win::FindWindow(kWelcomeClass, nullptr); welcome != 0) {

@@ -59,6 +59,11 @@ win::UINT SetIconMessage() {
   return message;
 }
 
+win::UINT WlanEnabledMessage() {
+  static const win::UINT message = win::RegisterWindowMessage(u"KIVDEV_WLAN_ENABLED");
+  return message;
+}
+
 int WaitApiReady(std::string* log) {
   for (const win::DWORD set : kApiSets) {
     const std::uint64_t start = kiv::clock::NowMs();

@@ -1,5 +1,6 @@
 #include "kivmenu/send_result.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -71,11 +72,12 @@ bool AcceptedResultLine(std::u16string_view value, std::u16string_view group, st
 }
 
 std::int32_t ReadSendResult(const std::u16string& resultFile, const std::u16string& htout, std::u16string_view group,
-                            std::u16string_view term) {
+                            std::u16string_view term, const std::vector<std::u16string>& sent) {
   // The send program was asked for a result (" /T ") and ended well: without the PC's answer
   // nothing is known to have arrived.
   if (!kiv::app::FileExists(resultFile)) return kResultRefused;
   std::int32_t result = kResultAccepted;
+  std::vector<std::u16string> accepted;
   std::array<char16_t, kLineMax + 2> value{};
   for (int k = 1;; ++k) {
     char key[16];
@@ -94,6 +96,11 @@ std::int32_t ReadSendResult(const std::u16string& resultFile, const std::u16stri
     const std::u16string header = data.substr(0, data.size() - 4) + u".hdr";
     win::DeleteFile(data.c_str());
     win::DeleteFile(header.c_str());
+    accepted.push_back(std::move(file));
+  }
+  for (const std::u16string& name : sent) {
+    const auto taken = [&name](const std::u16string& file) { return kiv::text::EqualsNoCase(file, name); };
+    if (std::none_of(accepted.begin(), accepted.end(), taken)) result = kResultRefused;
   }
   return result;
 }

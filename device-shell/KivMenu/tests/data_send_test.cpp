@@ -80,7 +80,8 @@ TEST_F(DataSend, ResultsOfTheSendProgram) {
     const char* exitCode;
     std::u16string result;  // [RESULT] lines the PC sends back; empty: no result file
     std::u16string message;
-    bool deleted;
+    bool deleted;            // 001_002_a.txt and its header
+    bool twoFiles = false;   // 001_002_b.txt waits too
   };
   const std::vector<Case> cases{
       {"accepted: data and header deleted", u"EXE=KivFlink.exe\r\n" + flinkArgs, "0", u"01=0,5,0,001_002_a.txt\r\n",
@@ -90,6 +91,10 @@ TEST_F(DataSend, ResultsOfTheSendProgram) {
       {"a hostile line deletes nothing", u"EXE=KivFlink.exe\r\n" + flinkArgs, "0",
        u"01=0,5,0,..\\INI\\_Menu.ini\r\n", u"Refused", false},
       {"no result file: nothing known to have arrived", u"EXE=KivFlink.exe\r\n" + flinkArgs, "0", u"", u"Refused", false},
+      {"an empty result: nothing known to have arrived", u"EXE=KivFlink.exe\r\n" + flinkArgs, "0", u"\r\n",
+       u"Refused", false},
+      {"a result that leaves a sent file out", u"EXE=KivFlink.exe\r\n" + flinkArgs, "0", u"01=0,5,0,001_002_a.txt\r\n",
+       u"Refused", true, true},
       {"the link program's code is the message", u"EXE=KivFlink.exe\r\n" + flinkArgs, "3",
        u"01=0,5,0,001_002_a.txt\r\n", u"Three", false},
       {"without /T the result file is not read", u"EXE=kivflink.exe\r\nARG=x\r\n", "0", u"01=0,5,0,001_002_a.txt\r\n",
@@ -105,6 +110,7 @@ TEST_F(DataSend, ResultsOfTheSendProgram) {
                  "[ -f \"$(dirname \"$0\")/../WORK/result\" ] && cp \"$(dirname \"$0\")/../WORK/result\" "
                  "\"$(dirname \"$0\")/../HTOUT/001_002.rst\"\nexit \"${SEND_EXIT:-0}\"\n");
     MakeFile("device/FlashDisk/KIVML/HTOUT/001_002_a.txt", "data a");
+    if (c.twoFiles) MakeFile("device/KIV/HTOUT/001_002_b.txt", "data b");
     MakeFile("device/FlashDisk/KIVML/HTOUT/gone.txt", "gone");
     std::filesystem::remove(HostPath("WORK/result"));
     if (!c.result.empty()) WriteUtf16("WORK/result", u"[RESULT]\r\n" + c.result);
@@ -124,6 +130,9 @@ TEST_F(DataSend, ResultsOfTheSendProgram) {
     // The flash backup keeps what HTOUT keeps.
     EXPECT_FALSE(std::filesystem::exists(root_ / "device/FlashDisk/KIVML/HTOUT/gone.txt")) << c.name;
     EXPECT_EQ(std::filesystem::exists(root_ / "device/FlashDisk/KIVML/HTOUT/001_002_a.txt"), !c.deleted) << c.name;
+    if (c.twoFiles) {
+      EXPECT_EQ(Content("device/KIV/HTOUT/001_002_b.txt"), "data b") << c.name;
+    }
   }
 }
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "common/kiv_window.h"
 #include "kivmenu/menu_shell.h"
 #include "menu_fixture.h"
+#include "platform/machine/machine.h"
 #include "platform/registry/registry.h"
 
 namespace kiv::menu::testing {
@@ -135,6 +138,21 @@ TEST_F(MenuStart, TheStatusBarAndTheAutomaticConnection) {
     TearDown();
   }
   SetUp();
+}
+
+// The status bar's registered messages are the machine's once the menu has started, the wireless
+// LAN's too, which no program sends.
+TEST_F(MenuStart, RegistersTheStatusBarsMessages) {
+  WriteForm(u"", u"EXE=send\r\n");
+  EXPECT_TRUE(Start(u"").dialogRan);
+  std::ifstream in(kiv::machine::RunDir() / "messages", std::ios::binary);
+  const std::string names{std::istreambuf_iterator<char>(in), {}};
+  for (const std::string name :
+       {"KIV_MENU_RESTART", "KIVDEV_GET_DEVIE_STATUS", "KIVDEV_SET_ICON_ENABLED", "KIVDEV_WLAN_ENABLED"}) {
+    std::string utf16le;
+    for (const char c : name) utf16le += std::string{c, '\0'};
+    EXPECT_NE(names.find(utf16le), std::string::npos) << name;
+  }
 }
 
 TEST_F(MenuStart, TheFixedWaitsBeforeTheDialog) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "kivmenu/send_result.h"
 #include "platform/text/text.h"
@@ -19,8 +20,9 @@ class SendResult : public kiv::app::testing::TerminalTest {
       MakeFile(std::string("device/KIV/HTOUT/") + name, name);
     MakeFile("device/KIV/INI/_Menu.ini", "menu");
   }
-  std::int32_t Read() {
-    return ReadSendResult(u"\\KIV\\HTOUT\\001_002.rst", u"\\KIV\\HTOUT", u"001", u"002");
+  // sent: the data files present when the send began.
+  std::int32_t Read(const std::vector<std::u16string>& sent = {u"001_002_a.txt"}) {
+    return ReadSendResult(u"\\KIV\\HTOUT\\001_002.rst", u"\\KIV\\HTOUT", u"001", u"002", sent);
   }
   bool Has(const std::string& relative) { return std::filesystem::exists(HostPath(relative)); }
 };
@@ -64,6 +66,31 @@ TEST_F(SendResult, OnlyAcceptedLinesOfOwnFilesDelete) {
       const bool gone = std::find(c.gone.begin(), c.gone.end(), file) != c.gone.end();
       EXPECT_EQ(Has(file), !gone) << c.name << ": " << file;
     }
+  }
+}
+
+// The send is done only when the PC took every file it was sent: a file that no line accepts has
+// not arrived, whatever the other lines say. The accepted ones go all the same.
+TEST_F(SendResult, EveryFileSentNeedsALineThatAcceptsIt) {
+  struct Case {
+    const char* name;
+    std::u16string lines;
+    std::int32_t result;
+    bool aStays, bStays;
+  };
+  const Case cases[] = {
+      {"an empty result", u"", 10004, true, true},
+      {"a result for one of the two", u"01=0,5,0,001_002_a.txt\r\n", 10004, false, true},
+      {"a result for both, in any order", u"01=0,3,0,001_002_b.txt\r\n02=0,5,0,001_002_A.TXT\r\n", 0, false, false},
+      {"a result for a file not sent", u"01=0,5,0,001_002_a.txt\r\n02=0,3,0,001_002_c.txt\r\n", 10004, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    WriteUtf16("HTOUT/001_002.rst", u"[RESULT]\r\n" + c.lines);
+    EXPECT_EQ(Read({u"001_002_a.txt", u"001_002_b.txt"}), c.result);
+    EXPECT_EQ(Has("HTOUT/001_002_a.txt"), c.aStays);
+    EXPECT_EQ(Has("HTOUT/001_002_b.txt"), c.bStays);
   }
 }
 

@@ -32,6 +32,7 @@
 #include "platform/text/text.h"
 #include "platform/base/unique_fd.h"
 #include "platform/clock/wait.h"
+#include "process/machine_programs.h"
 
 extern char** environ;
 
@@ -298,21 +299,28 @@ std::vector<std::u16string> OwnArgv() {
   return argv;
 }
 
-// The child's environment: ours, with this child's result pipe and command line. A program
-// started by a machine's program belongs to that machine: it carries KIV_ROOT even when ours
-// came from the working folder, so the machine's process list (and its reset) finds it by that
-// mark alone.
-std::vector<std::string> ChildEnvironment(std::u16string_view commandLine) {
+// The machine a child belongs to: the one KIV_ROOT names in our environment, else ours. A
+// program started by a machine's program belongs to that machine even when ours came from the
+// working folder.
+std::filesystem::path ChildMachineRoot() {
+  const char* named = std::getenv("KIV_ROOT");
+  if (named == nullptr || *named == '\0') return machine::Current().root;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(named, ec);
+  return ec ? std::filesystem::path(named) : absolute.lexically_normal();
+}
+
+// The child's environment: ours, with its machine, this child's result pipe and command line.
+std::vector<std::string> ChildEnvironment(std::u16string_view commandLine, const std::filesystem::path& root) {
   std::vector<std::string> env;
-  bool hasRoot = false;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
-    if (entry.starts_with(std::string(kResultFdVar) + "=") || entry.starts_with(std::string(kCommandLineVar) + "="))
+    if (entry.starts_with(std::string(kResultFdVar) + "=") || entry.starts_with(std::string(kCommandLineVar) + "=") ||
+        entry.starts_with("KIV_ROOT="))
       continue;
-    hasRoot = hasRoot || entry.starts_with("KIV_ROOT=");
     env.emplace_back(entry);
   }
-  if (!hasRoot) env.push_back("KIV_ROOT=" + machine::Current().root.string());
+  env.push_back("KIV_ROOT=" + root.string());
   env.push_back(std::string(kResultFdVar) + "=" + std::to_string(kChildResultFd) + ":" + std::to_string(::getpid()));
   env.push_back(std::string(kCommandLineVar) + "=" + text::Utf16ToUtf8(commandLine));
   return env;
@@ -372,15 +380,20 @@ std::shared_ptr<ProcessState> Spawn(const std::filesystem::path& program, const 
 
   std::vector<std::string> args;
   for (const auto& a : argv) args.push_back(text::Utf16ToUtf8(a));
-  std::vector<std::string> env = ChildEnvironment(commandLine);
+  const std::filesystem::path root = ChildMachineRoot();
+  std::vector<std::string> env = ChildEnvironment(commandLine, root);
   std::vector<char*> argp = PointersOf(args), envp = PointersOf(env);
 
+  // The child is one of its machine's programs: recorded before anyone can list the machine's
+  // programs without it (see machine_programs.h).
+  const MachineStart start(root);
   pid_t pid = 0;
   const int error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argp.data(), envp.data());
   if (error != 0) {
     errno = error;
     return nullptr;
   }
+  start.Record(pid);
   writeEnd.reset();
   UniqueFd pidfd(PidfdOpen(pid));
   if (!pidfd) {

@@ -8,12 +8,20 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/base/unique_fd.h"
 
 namespace kiv::procid {
 
-std::optional<std::uint64_t> StartTime(pid_t pid) {
+namespace {
+
+struct StatFields {
+  char state = 0;
+  std::uint64_t startTime = 0;
+};
+
+std::optional<StatFields> ReadStat(pid_t pid) {
   if (pid <= 0) return std::nullopt;
   std::array<char, 64> path{};
   std::snprintf(path.data(), path.size(), "/proc/%d/stat", static_cast<int>(pid));
@@ -27,8 +35,6 @@ std::optional<std::uint64_t> StartTime(pid_t pid) {
   size_t close = stat.rfind(')');
   if (close == std::string_view::npos || close + 2 >= stat.size()) return std::nullopt;
   std::string_view rest = stat.substr(close + 2);
-  char state = rest[0];
-  if (state == 'Z' || state == 'X' || state == 'x') return std::nullopt;
   // rest begins with field 3 (state); the start time is field 22.
   size_t pos = 0;
   for (int field = 3; field < 22; ++field) {
@@ -40,7 +46,38 @@ std::optional<std::uint64_t> StartTime(pid_t pid) {
   char* end = nullptr;
   unsigned long long v = std::strtoull(number.c_str(), &end, 10);
   if (end == number.c_str()) return std::nullopt;
-  return v;
+  return StatFields{rest[0], v};
+}
+
+// Whether the process (or thread) the folder shows still runs a program: an ending one has let
+// go of its image.
+bool Runs(const std::filesystem::path& proc) {
+  std::error_code ec;
+  return !std::filesystem::read_symlink(proc / "exe", ec).empty();
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> StartTime(pid_t pid) {
+  const auto fields = ReadStat(pid);
+  if (!fields || fields->state == 'Z' || fields->state == 'X' || fields->state == 'x') return std::nullopt;
+  return fields->startTime;
+}
+
+std::optional<std::uint64_t> GroupStartTime(pid_t pid) {
+  const auto fields = ReadStat(pid);
+  if (!fields) return std::nullopt;
+  return fields->startTime;
+}
+
+std::filesystem::path RunningView(pid_t pid) {
+  const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+  if (Runs(proc)) return proc;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(proc / "task", ec)) {
+    if (Runs(task.path())) return task.path();
+  }
+  return {};
 }
 
 const Identity& Self() {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 namespace kiv::procid {
@@ -16,6 +17,15 @@ struct Identity {
 // The start time of a running process; none when it is gone or a zombie (it has exited and
 // dropped its locks and sockets, even if nobody reaped it yet).
 std::optional<std::uint64_t> StartTime(pid_t pid);
+
+// The start time of the process the pid names, whatever state its first thread is in: that
+// thread may have ended while others of the process still run.
+std::optional<std::uint64_t> GroupStartTime(pid_t pid);
+
+// The /proc folder a process is read through while any of its threads runs a program: its own,
+// or the folder of a thread still running when its first thread has ended (a kill ends the
+// threads one by one, and a program may end its main thread alone). Empty when none runs.
+std::filesystem::path RunningView(pid_t pid);
 
 const Identity& Self();
 

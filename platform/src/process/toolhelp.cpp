@@ -1,26 +1,24 @@
 #include "platform/process/toolhelp.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/handles.h"
 #include "platform/base/lasterror.h"
-#include "platform/machine/machine.h"
 #include "platform/text/text.h"
+#include "process/machine_programs.h"
+#include "process/process_identity.h"
 
 namespace kiv::toolhelp {
 namespace {
@@ -55,67 +53,6 @@ std::string ReadAll(const std::filesystem::path& file) {
   return text;
 }
 
-// Whether the process (or thread) still runs a program: an ending one has let go of its image.
-bool Runs(const std::filesystem::path& proc) {
-  std::error_code ec;
-  return !std::filesystem::read_symlink(proc / "exe", ec).empty();
-}
-
-// Whether the system has laid out the process's environment: a starter goes on as soon as the
-// new image replaces the old one, before the image's stack and environment are set up, and until
-// then the environment reads empty (the "env_end" field of stat, the 51st, is 0).
-bool EnvironmentSetUp(const std::filesystem::path& proc) {
-  const std::string stat = ReadAll(proc / "stat");
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos) return true;  // gone: nothing to wait for
-  std::size_t at = close + 2;
-  for (int field = 3; field < 51; ++field) {
-    at = stat.find(' ', at);
-    if (at == std::string::npos) return true;
-    ++at;
-  }
-  return std::strtoull(stat.c_str() + at, nullptr, 10) != 0;
-}
-
-// A program just started sets its environment up within microseconds, but on a loaded machine
-// its loading may wait for the disk or the CPU far longer; the wait is in host time, as the
-// setting up is, and costs nothing for a program that has its environment.
-constexpr std::chrono::seconds kEnvironmentSetUpWait{5};
-
-// The process's environment block, once the system has set it up.
-std::string EnvironmentOf(const std::filesystem::path& proc) {
-  std::string environment = ReadAll(proc / "environ");
-  const auto end = std::chrono::steady_clock::now() + kEnvironmentSetUpWait;
-  for (int tries = 0; environment.empty() && !EnvironmentSetUp(proc) && Runs(proc); ++tries) {
-    if (std::chrono::steady_clock::now() >= end) break;
-    if (tries >= 100) ::usleep(10);
-    else sched_yield();
-    environment = ReadAll(proc / "environ");
-  }
-  return environment;
-}
-
-// The machine a process belongs to: its KIV_ROOT; empty without one. Never its working folder:
-// a process of the user that merely stands in a machine's folder is none of the machine's.
-std::filesystem::path MachineOf(const std::filesystem::path& proc) {
-  const std::string environment = EnvironmentOf(proc);
-  std::size_t at = 0;
-  while (at < environment.size()) {
-    const std::size_t end = environment.find('\0', at);
-    const std::string_view entry(environment.data() + at, (end == std::string::npos ? environment.size() : end) - at);
-    if (entry.starts_with("KIV_ROOT=") && entry.size() > 9) return entry.substr(9);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return {};
-}
-
-bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
-  if (a.empty()) return false;
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
-}
-
 std::u16string ExeName(const std::filesystem::path& proc) {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink(proc / "exe", ec);
@@ -126,16 +63,21 @@ std::u16string ExeName(const std::filesystem::path& proc) {
   return kiv::text::Utf8ToUtf16(name);
 }
 
-// The /proc folder a process is read through. A process lives until its last thread ends, and
-// its first thread may end before the others (a kill ends them one by one, and a program may end
-// its main thread alone): the folder of a thread that still runs then. Empty when none runs.
-std::filesystem::path RunningView(const std::filesystem::path& proc) {
-  std::error_code ec;
-  if (Runs(proc)) return proc;
-  for (const auto& task : std::filesystem::directory_iterator(proc / "task", ec)) {
-    if (Runs(task.path())) return task.path();
+// The entry of a running process; none when it has ended meanwhile.
+std::optional<Process> Entry(pid_t pid) {
+  const std::filesystem::path view = kiv::procid::RunningView(pid);
+  if (view.empty()) return std::nullopt;
+  Process p;
+  p.pid = static_cast<win::DWORD>(pid);
+  p.exe = ExeName(view);
+  if (p.exe.empty()) return std::nullopt;
+  const std::string status = ReadAll("/proc/" + std::to_string(pid) + "/status");
+  for (const char* field : {"PPid:", "Threads:"}) {
+    const auto at = status.find(field);
+    const win::DWORD value = at == std::string::npos ? 0 : static_cast<win::DWORD>(std::atol(status.c_str() + at + std::strlen(field)));
+    (field[0] == 'P' ? p.parent : p.threads) = value;
   }
-  return {};
+  return p;
 }
 
 void Fill(const Process& p, win::PROCESSENTRY32W& entry) {
@@ -179,29 +121,11 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
     return INVALID_HANDLE_VALUE;
   }
   auto snapshot = std::make_shared<kiv::toolhelp::Snapshot>();
-  const auto machine = kiv::machine::Current().root;
-  const pid_t self = ::getpid();
-  std::error_code ec;
-  for (const auto& dir : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = dir.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    struct stat st {};
-    if (::stat(dir.path().c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
-    const auto pid = static_cast<pid_t>(std::atoi(name.c_str()));
-    const std::filesystem::path view = kiv::toolhelp::RunningView(dir.path());
-    if (view.empty()) continue;  // ended
-    if (pid != self && !kiv::toolhelp::SameFolder(kiv::toolhelp::MachineOf(view), machine)) continue;
-    kiv::toolhelp::Process p;
-    p.pid = static_cast<DWORD>(pid);
-    p.exe = kiv::toolhelp::ExeName(view);
-    if (p.exe.empty()) continue;  // ended meanwhile
-    const std::string status = kiv::toolhelp::ReadAll(dir.path() / "status");
-    for (const char* field : {"PPid:", "Threads:"}) {
-      const auto at = status.find(field);
-      const DWORD value = at == std::string::npos ? 0 : static_cast<DWORD>(std::atol(status.c_str() + at + std::strlen(field)));
-      (field[0] == 'P' ? p.parent : p.threads) = value;
-    }
-    snapshot->processes.push_back(std::move(p));
+  std::vector<pid_t> pids = kiv::process::RunningMachinePrograms();
+  pids.push_back(::getpid());
+  std::sort(pids.begin(), pids.end());
+  for (const pid_t pid : pids) {
+    if (auto entry = kiv::toolhelp::Entry(pid)) snapshot->processes.push_back(std::move(*entry));
   }
   return kiv::handles::Insert(std::move(snapshot));
 }

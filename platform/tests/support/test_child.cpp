@@ -57,6 +57,18 @@ int main(int argc, char** argv) {
     win::Sleep(Number(argv[2]));
     kiv::process::ExitProcess(0);
   }
+  // Starts another of these programs to sleep as long, notes its pid in the file and sleeps.
+  if (mode == "starter" && argc == 4) {
+    std::u16string line = kiv::text::Utf8ToUtf16((kiv::process::ProgramFolder() / "platform_test_child").string() +
+                                                 " sleep " + argv[2]);
+    win::STARTUPINFO startup;
+    win::PROCESS_INFORMATION child;
+    if (!win::CreateProcess(nullptr, line.data(), nullptr, nullptr, win::FALSE, 0, nullptr, nullptr, &startup, &child))
+      return 101;
+    std::ofstream(argv[3]) << child.dwProcessId << '\n';
+    win::Sleep(Number(argv[2]));
+    kiv::process::ExitProcess(0);
+  }
   // The main thread ends alone; the process lives on in another thread.
   if (mode == "lone-thread" && argc == 3) {
     const std::uint32_t ms = Number(argv[2]);

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <vector>
 #include <optional>
 #include <string>
 
+#include "platform/base/handles.h"
 #include "platform/clock/clock.h"
+#include "platform/files/files.h"
 #include "platform/registry/registry_key.h"
 #include "platform/text/text.h"
 #include "temp_machine.h"
@@ -158,19 +163,100 @@ TEST_F(ServicePackTest, WithResetZeroThePackInstallsQuietly) {
   EXPECT_EQ(kiv::termsys::State().softResets, 0u);
 }
 
-TEST_F(ServicePackTest, AFailedMovePutsTheTerminalsFilesBackWithoutVersionOrReset) {
+// A pack that cannot put its files in place or take the terminal's away leaves the terminal as
+// it was, records no version, asks for no reset and takes the installer's mark of the cabinet
+// away, so that the next boot installs it again; its install-error box shows once.
+TEST_F(ServicePackTest, AFailedPackPutsTheTerminalsFilesBackAndIsLeftToTheNextBoot) {
+  struct Case {
+    const char* what;
+    bool failsAtBackup;
+  };
+  for (const Case c : {Case{"a staged file is missing", false}, Case{"a target cannot move", true}}) {
+    SCOPED_TRACE(c.what);
+    Use({"Gorvel", u"NELVO ZK107 CE5.00", 5138, "0x0411"});
+    fs::remove_all(root_ / "device");
+    LaserFiles();
+    const auto record = kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, kLaserPack.appKey);
+    record.SetText(u"CabFile", u"\\FlashDisk\\ce\\arm\\VRQ3J.CAB");
+    // Open elsewhere without delete sharing, the terminal's file cannot move to the backup.
+    const win::HANDLE held = c.failsAtBackup ? win::CreateFile(u"\\Windows\\LzrDecode.dll", win::GENERIC_READ, 0,
+                                                               nullptr, win::OPEN_EXISTING, 0, 0)
+                                             : win::INVALID_HANDLE_VALUE;
+    ServicePack pack(kLaserPack);
+    ASSERT_EQ(pack.InstallInit(0), 0);
+    StagePack();
+    if (!c.failsAtBackup) fs::remove(root_ / "device/Temp/ServicePack/LzrDecode.dll");  // cannot move in
+    ASSERT_EQ(pack.InstallExit(0), 0);
+    if (held != win::INVALID_HANDLE_VALUE) win::CloseHandle(held);
+
+    EXPECT_EQ(Content("device/Windows/LzrMw.dll"), "rom lzrmw");
+    EXPECT_EQ(Content("device/Windows/LzrDecode.dll"), "rom decode");
+    EXPECT_FALSE(fs::exists(root_ / kStartup / "PackSweep.exe"));
+    EXPECT_FALSE(fs::exists(root_ / "device/Temp/ServicePack")) << "the staged files went with the pack";
+    EXPECT_FALSE(fs::exists(root_ / "device/Temp/ServicePackOld"));
+    EXPECT_EQ(Version(), std::nullopt);
+    EXPECT_EQ(record.Text(u"CabFile"), std::nullopt);
+    const std::string boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
+    EXPECT_NE(boxes.find("インストールでエラーが発生しました。"), std::string::npos);
+    EXPECT_EQ(kiv::termsys::State().softResets, 0u);
+  }
+}
+
+// The lists of the pack's table: a file row with flag 0 is deleted from the staging folder
+// instead of installed, the keys and files of the delete lists go at Install_Exit, and the
+// value rows are written at Uninstall_Exit, each in its type.
+TEST_F(ServicePackTest, TheTablesListsDeleteAndWriteWhatTheyName) {
+  static constexpr PackFile kFiles[] = {
+      {u"LzrMw.dll", u"\\Windows"}, {u"Readme.txt", u"\\Windows", false}, {u"PackSweep.exe", kStartupFolder}};
+  static constexpr PackKey kKeys[] = {{win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\NELVO\\Old Laser"}};
+  static constexpr std::u16string_view kDeletedFiles[] = {u"\\Windows\\LzrOld.dll"};
+  static constexpr PackValue kValues[] = {
+      {win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\NELVO\\Laser", u"Name", win::REG_SZ, u"Laser"},
+      {win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\NELVO\\Laser", u"Bytes", win::REG_BINARY, u"00ff7Fzz1"},
+      {win::HKEY_CURRENT_USER, u"Laser", u"Count", win::REG_DWORD, u"4096"},
+      {win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\NELVO\\Laser", u"Lines", win::REG_MULTI_SZ,
+       std::u16string_view(u"one\0two\0", 8)},
+  };
+  PackBuild build = kLaserPack;
+  build.files = kFiles;
+  build.deletedKeys = kKeys;
+  build.deletedFiles = kDeletedFiles;
+  build.uninstallValues = kValues;
   LaserFiles();
-  ServicePack pack(kLaserPack);
-  ASSERT_EQ(pack.InstallInit(0), 0);
-  StagePack();
-  fs::remove(root_ / "device/Temp/ServicePack/LzrDecode.dll");  // the second file cannot move in
-  ASSERT_EQ(pack.InstallExit(0), 0);
-  EXPECT_EQ(Content("device/Windows/LzrMw.dll"), "rom lzrmw");
-  EXPECT_EQ(Content("device/Windows/LzrDecode.dll"), "rom decode");
-  EXPECT_FALSE(fs::exists(root_ / kStartup / "PackSweep.exe"));
-  EXPECT_EQ(Version(), std::nullopt);
-  EXPECT_NE(Boxes().find("インストールでエラーが発生しました。"), std::string::npos);
-  EXPECT_EQ(kiv::termsys::State().softResets, 0u);
+  MakeFile("device/Windows/LzrOld.dll", "old");
+  MakeFile("device/Windows/Readme.txt", "the terminal's own");
+  kiv::registry::OwnedKey::Create(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\NELVO\\Old Laser").SetDword(u"On", 1);
+  {
+    ServicePack pack(build);
+    ASSERT_EQ(pack.InstallInit(0), 0);
+    StagePack();
+    fs::remove(root_ / "device/Temp/ServicePack/LzrDecode.dll");  // no file of this table
+    MakeFile("device/Temp/ServicePack/Readme.txt", "the pack's");
+    ASSERT_EQ(pack.InstallExit(0), 0);
+  }
+  EXPECT_EQ(Content("device/Windows/LzrMw.dll"), "pack lzrmw");
+  EXPECT_EQ(Content("device/Windows/Readme.txt"), "the terminal's own");
+  EXPECT_FALSE(fs::exists(root_ / "device/Temp/ServicePack"));
+  EXPECT_FALSE(fs::exists(root_ / "device/Windows/LzrOld.dll"));
+  EXPECT_FALSE(kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\NELVO\\Old Laser"));
+  EXPECT_FALSE(kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\NELVO\\Laser"));
+
+  ServicePack pack(build);
+  ASSERT_EQ(pack.UninstallInit(0), 0);
+  ASSERT_EQ(pack.UninstallExit(0), 0);
+  const auto laser = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\NELVO\\Laser");
+  ASSERT_TRUE(laser);
+  EXPECT_EQ(laser.Text(u"Name"), u"Laser");
+  // "zz" is no number and "1" a digit alone, as "%x" reads them.
+  EXPECT_EQ(laser.Binary(u"Bytes"), (std::vector<std::uint8_t>{0x00, 0xFF, 0x7F, 0x00, 0x01}));
+  EXPECT_EQ(kiv::registry::OwnedKey::Open(win::HKEY_CURRENT_USER, u"Laser").Dword(u"Count"), 4096u);
+  std::array<char16_t, 16> lines{};
+  win::DWORD type = 0, size = sizeof lines;
+  ASSERT_EQ(win::RegQueryValueEx(laser.get(), u"Lines", nullptr, &type, reinterpret_cast<win::BYTE*>(lines.data()), &size),
+            win::ERROR_SUCCESS);
+  EXPECT_EQ(type, win::REG_MULTI_SZ);
+  EXPECT_EQ(std::u16string(lines.data(), size / sizeof(char16_t)), std::u16string(u"one\0two\0\0", 9));
 }
 
 TEST_F(ServicePackTest, ABackupCopyWhoseTargetIsGoneIsKept) {

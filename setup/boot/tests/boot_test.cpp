@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/base/handles.h"
 #include "platform/devices/device.h"
@@ -17,6 +18,7 @@
 #include "setup/manifest.h"
 #include "temp_machine.h"
 #include "termsys/termsys.h"
+#include "status_bar.h"
 #include "tree_listing.h"
 
 namespace kiv::setup {
@@ -38,19 +40,38 @@ class BootTest : public kiv::testing::TempMachine {
     MakeDir("device/Temp");
   }
 
-  // A cabinet of one application whose recording setup library notes its install folder.
-  void MakeCabinet(const std::string& file, const std::u16string& app, const std::string& contents = "x") {
+  // A cabinet of one application whose recording setup library notes its install folder, with
+  // a help file in helpFolder when one is named.
+  void MakeCabinet(const std::string& file, const std::u16string& app, const std::string& contents = "x",
+                   const std::u16string& helpFolder = u"") {
     const std::string dll = ReadHostFile(kBin / "RecordingSetup.dll");
     SetupManifest manifest{app, u"\\Program Files\\" + app, u"RecordingSetup.dll", {{u"App.exe", u"%InstallDir%"}}};
     manifest.files[0].targetFolder = manifest.installDir;
+    std::vector<CabinetMember> members{{"RecordingSetup.dll", {dll.begin(), dll.end()}},
+                                       {"App.exe", {contents.begin(), contents.end()}}};
+    if (!helpFolder.empty()) {
+      manifest.files.push_back({u"Help.txt", helpFolder});
+      members.push_back({"Help.txt", {'h', 'e', 'l', 'p'}});
+    }
     const std::string text = FormatManifest(manifest);
+    members.insert(members.begin(), {kManifestMember, {text.begin(), text.end()}});
     std::string error;
-    ASSERT_TRUE(WriteCabinet(MakeDir("device/FlashDisk/ce/arm") / file,
-                             {{kManifestMember, {text.begin(), text.end()}},
-                              {"RecordingSetup.dll", {dll.begin(), dll.end()}},
-                              {"App.exe", {contents.begin(), contents.end()}}},
-                             &error))
-        << error;
+    ASSERT_TRUE(WriteCabinet(MakeDir("device/FlashDisk/ce/arm") / file, members, &error)) << error;
+  }
+  // A boot after power on, its boxes logged in boxes.log (and its log) anew; the calls of the
+  // setup libraries it made.
+  std::string Boot() {
+    fs::remove(root_ / "device/Temp/setup_calls.txt");
+    fs::remove(root_ / "boxes.log");
+    fs::remove(root_ / "device/Temp/CabInstall.log");
+    EXPECT_EQ(RunOnMachine(root_, kBin / "kivrestart", "KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'", "--boot-only"), 0);
+    return ReadHostFile(root_ / "device/Temp/setup_calls.txt");
+  }
+
+  // The cabinet the application "Patch" is recorded to come from.
+  static std::u16string PatchCabinet() {
+    const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Patch", win::KEY_READ);
+    return app ? app.Text(u"CabFile").value_or(u"") : u"(no record)";
   }
 };
 
@@ -82,33 +103,22 @@ TEST_F(BootTest, BringsBackMissingRomFilesInstallsPendingCabinetsAndRunsTheStart
 // a cabinet staged again under the installed name with other contents is installed, and one that
 // cannot be read or whose setup library cancels is reported once and set aside.
 TEST_F(BootTest, EachApplicationComesFromItsNewestCabinetAndAFailureIsReportedOnce) {
-  const auto boot = [&] {
-    fs::remove(root_ / "device/Temp/setup_calls.txt");
-    fs::remove(root_ / "boxes.log");
-    fs::remove(root_ / "device/Temp/CabInstall.log");
-    EXPECT_EQ(RunOnMachine(root_, kBin / "kivrestart", "KIV_MSGBOX_LOG='" + (root_ / "boxes.log").string() + "'", "--boot-only"), 0);
-    return ReadHostFile(root_ / "device/Temp/setup_calls.txt");
-  };
-  const auto cabinetOf = [] {
-    const auto app = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Patch", win::KEY_READ);
-    return app ? app.Text(u"CabFile").value_or(u"") : u"(no record)";
-  };
   const std::string installed =
       "Install_Init window first=1 previous=1 \\Program Files\\Patch\n"
       "Install_Exit window \\Program Files\\Patch failed=0,0,0,0,0\n";
 
   MakeCabinet("Patch.101.CAB", u"Patch");
-  EXPECT_NE(boot(), "");
+  EXPECT_NE(Boot(), "");
   MakeCabinet("Patch.102.CAB", u"Patch");
-  EXPECT_EQ(boot(), installed) << "the newer cabinet";
+  EXPECT_EQ(Boot(), installed) << "the newer cabinet";
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE("boot " + std::to_string(i));
-    EXPECT_EQ(boot(), "");
-    EXPECT_EQ(cabinetOf(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
+    EXPECT_EQ(Boot(), "");
+    EXPECT_EQ(PatchCabinet(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
   }
   MakeCabinet("Patch.102.CAB", u"Patch", "restaged");
-  EXPECT_EQ(boot(), installed) << "staged again with other contents";
-  EXPECT_EQ(boot(), "");
+  EXPECT_EQ(Boot(), installed) << "staged again with other contents";
+  EXPECT_EQ(Boot(), "");
   EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "");
 
   struct Failure {
@@ -127,18 +137,49 @@ TEST_F(BootTest, EachApplicationComesFromItsNewestCabinetAndAFailureIsReportedOn
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.name);
     f.stage();
-    boot();
+    Boot();
     const std::string boxes = ReadHostFile(root_ / "boxes.log");
     EXPECT_NE(boxes.find(f.reason), std::string::npos) << boxes;
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
     EXPECT_NE(MaskTimes(ReadHostFile(root_ / "device/Temp/CabInstall.log")).find(f.reason), std::string::npos);
-    EXPECT_EQ(boot(), "") << "not tried again";
+    EXPECT_EQ(Boot(), "") << "not tried again";
     EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "") << "not reported again";
     fs::remove(root_ / "device/Temp/setup_answer.txt");
   }
   EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/NotInstalled/Broken.CAB"));
   EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/NotInstalled/Refused.CAB"));
-  EXPECT_EQ(cabinetOf(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
+  EXPECT_EQ(PatchCabinet(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
+}
+
+// A cabinet whose file cannot go in: the boot reports it once, sets it aside and
+// the terminal keeps the version it had, under its old record. Staged again without the
+// blocker, the cabinet installs at the next boot.
+TEST_F(BootTest, ACabinetWhoseFileCannotGoInIsSetAsideAndTheOldVersionStays) {
+  MakeCabinet("Patch.102.CAB", u"Patch", "v102", u"\\Program Files\\Patch\\Help");
+  EXPECT_NE(Boot(), "");
+  MakeCabinet("Patch.103.CAB", u"Patch", "v103", u"\\Program Files\\Patch\\Help");
+  fs::remove_all(root_ / "device/Program Files/Patch/Help");
+  MakeFile("device/Program Files/Patch/Help", "in the way");
+
+  Boot();
+  const std::string boxes = ReadHostFile(root_ / "boxes.log");
+  EXPECT_NE(boxes.find("Patch.103.CAB: not installed (cannot make the folder \\\\Program Files\\\\Patch\\\\Help)"),
+            std::string::npos)
+      << boxes;
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
+  EXPECT_EQ(Content("device/Program Files/Patch/App.exe"), "v102");
+  EXPECT_EQ(PatchCabinet(), u"\\FlashDisk\\ce\\arm\\Patch.102.CAB");
+  EXPECT_TRUE(fs::exists(root_ / "device/FlashDisk/ce/arm/NotInstalled/Patch.103.CAB"));
+  EXPECT_EQ(Boot(), "") << "not tried again";
+  EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "") << "not reported again";
+
+  fs::remove(root_ / "device/Program Files/Patch/Help");
+  fs::rename(root_ / "device/FlashDisk/ce/arm/NotInstalled/Patch.103.CAB", root_ / "device/FlashDisk/ce/arm/Patch.103.CAB");
+  EXPECT_NE(Boot(), "");
+  EXPECT_EQ(ReadHostFile(root_ / "boxes.log"), "");
+  EXPECT_EQ(Content("device/Program Files/Patch/App.exe"), "v103");
+  EXPECT_EQ(Content("device/Program Files/Patch/Help/Help.txt"), "help");
+  EXPECT_EQ(PatchCabinet(), u"\\FlashDisk\\ce\\arm\\Patch.103.CAB");
 }
 
 // An installation whose Install_Exit was cut off runs it again when the terminal is switched on;
@@ -165,36 +206,39 @@ TEST_F(BootTest, AnInstallExitCutOffRunsAgainAtPowerOnButNotAfterTheResetItAsked
   }
 }
 
-// The reset ends the programs of its machine, known by their KIV_ROOT; a process of the user that
-// only stands in the machine's folder, or belongs to another machine, is none of its business.
-TEST_F(BootTest, TheResetEndsEveryProgramOfTheMachineAndNoOther) {
-  struct Case {
-    const char* name;
-    std::string command;  // a shell command that becomes a minute's sleep
-    bool ends;
-  };
+// The reset ends the programs the platform started for its machine, and no other process: a
+// shell that only exported the machine's KIV_ROOT, a process standing in the machine's folder and
+// the wrapper the reset itself runs in go on.
+TEST_F(BootTest, TheResetEndsTheMachinesProgramsAndNoOther) {
+  kiv::setup::testing::StatusBar bar(root_, kBin, /*ignoreClose=*/true);
+  ASSERT_TRUE(bar.Running());
   const std::string root = "'" + root_.string() + "'";
-  const Case cases[] = {
-      {"a program of the machine", "exec env KIV_ROOT=" + root + " sleep 60", true},
-      {"a process standing in the machine's folder", "cd " + root + " && exec env -u KIV_ROOT sleep 60", false},
-      {"a program of another machine in the machine's folder", "cd " + root + " && exec env KIV_ROOT=/nonexistent sleep 60",
-       false},
+  const std::string strangers[] = {
+      "export KIV_ROOT=" + root + "; exec sleep 60",
+      "cd " + root + " && exec env -u KIV_ROOT sleep 60",
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FILE* pipe = ::popen(("(" + c.command + ") > /dev/null 2>&1 & echo $!").c_str(), "r");
+  std::vector<int> pids;
+  for (const std::string& command : strangers) {
+    FILE* pipe = ::popen(("(" + command + ") > /dev/null 2>&1 & echo $!").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     int pid = 0;
-    ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
+    EXPECT_EQ(std::fscanf(pipe, "%d", &pid), 1);
     ::pclose(pipe);
-    // The shell has become the sleep, with the environment it was given.
+    // Once the shell has become the sleep, with the environment it was given.
     const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
     for (int i = 0; i < 2000 && ReadHostFile(comm) != "sleep\n"; ++i) ::usleep(1000);
-    ASSERT_EQ(ReadHostFile(comm), "sleep\n");
+    EXPECT_EQ(ReadHostFile(comm), "sleep\n") << command;
+    pids.push_back(pid);
+  }
 
-    ASSERT_EQ(RunOnMachine(root_, kBin / "kivrestart"), 0);
-    EXPECT_EQ(kiv::setup::testing::ProcessRunning(pid), !c.ends);
-    if (kiv::setup::testing::ProcessRunning(pid)) ::kill(pid, SIGKILL);
+  // timeout's own status: 124 when its time ran out, 137 when something killed it.
+  EXPECT_EQ(RunOnMachine(root_, "/usr/bin/timeout", "LD_LIBRARY_PATH='" + kBin.string() + "'",
+                         "60 '" + (kBin / "kivrestart").string() + "'"),
+            0);
+  EXPECT_FALSE(bar.Running());
+  for (const int pid : pids) {
+    EXPECT_TRUE(kiv::setup::testing::ProcessRunning(pid)) << pid;
+    ::kill(pid, SIGKILL);
   }
 }
 

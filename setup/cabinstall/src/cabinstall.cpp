@@ -185,18 +185,23 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
     }
   }
 
+  // The files go in whole or not at all: a cabinet with a file that cannot be written leaves
+  // the installation it would replace as it was, gets no record and is reported as failed (the
+  // boot sets it aside), so the terminal never keeps old files under a record of the new ones.
   std::u16string files;  // the multi-string of installed paths
-  win::WORD failedFiles = 0;
-  std::map<std::u16string, InstallFolder> folders;  // by upper-case path: made and listed once each
-  for (const auto& file : manifest.files) {
-    auto folder = folders.find(kiv::text::ToUpper(file.targetFolder));
-    if (folder == folders.end() && CreateFolderLevels(file.targetFolder))
-      folder = folders.emplace(kiv::text::ToUpper(file.targetFolder), InstallFolder(file.targetFolder)).first;
-    if (folder != folders.end() && folder->second.Write(file.member, *memberBytes(file.member))) {
+  {
+    StagedInstallation staged;
+    bool written = true;
+    for (const auto& file : manifest.files) {
+      written = staged.Stage(file.targetFolder, file.member, *memberBytes(file.member), error);
+      if (!written) break;
       files += file.targetFolder + u"\\" + file.member;
       files += u'\0';
-    } else {
-      ++failedFiles;
+    }
+    if (!written || !staged.Place(error)) {
+      library.reset();
+      if (!manifest.setupDll.empty()) DropLoadedCopy(loadedCopy);
+      return InstallOutcome::Failed;
     }
   }
   files += u'\0';
@@ -229,7 +234,7 @@ InstallOutcome InstallCabinet(std::u16string_view cabinetPath, win::HWND parent,
   if (library) {
     // The setup library may reset the terminal from Install_Exit: the record and the kept copy
     // of the library are in place before it is called.
-    library->installExit_(parent, manifest.installDir.c_str(), 0, failedFiles, 0, 0, 0);
+    library->installExit_(parent, manifest.installDir.c_str(), 0, 0, 0, 0, 0);
     FileChange();
     const auto kept = kiv::registry::OwnedKey::Open(win::HKEY_LOCAL_MACHINE, key);
     win::RegDeleteValue(kept.get(), kExitPending);

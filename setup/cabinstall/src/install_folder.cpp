@@ -14,6 +14,7 @@
 #include "platform/process/process.h"
 #include "platform/text/text.h"
 #include "setup/file_change.h"
+#include "setup/move_into_place.h"
 
 namespace kiv::setup {
 namespace {
@@ -105,41 +106,114 @@ InstallFolder::InstallFolder(std::u16string folder) : folder_(std::move(folder))
   ::closedir(dir);
 }
 
-bool InstallFolder::Write(std::u16string_view name, std::span<const std::uint8_t> bytes) {
+bool InstallFolder::Stage(std::u16string_view name, std::span<const std::uint8_t> bytes) {
   const std::u16string target = folder_ + u"\\" + std::u16string(name);
-  std::u16string upper = kiv::text::ToUpper(name);
-  if (!host_ || held_.count(upper) != 0 || !HasPlainHostName(name)) {
-    if (!WriteInPlace(target, bytes)) return false;
-    held_.insert(std::move(upper));
-    return true;
-  }
-  const std::string hostName = kiv::text::Utf16ToUtf8(name);
-  const std::string hostTemporary = hostName + ".kivtmp";
   const std::u16string temporary = target + kTemporarySuffix;
-  FileChange();
+  std::u16string upper = kiv::text::ToUpper(name);
   bool whole = false;
-  if (kiv::UniqueFd file(::openat(host_.get(), hostTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                  0666));
-      file) {
+  FileChange();
+  if (!host_ || held_.count(upper) != 0 || !HasPlainHostName(name)) {
+    whole = WriteTemporary(temporary, target, bytes);
+  } else if (kiv::UniqueFd file(::openat(host_.get(), (kiv::text::Utf16ToUtf8(name) + ".kivtmp").c_str(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+             file) {
     whole = WriteAll(file.get(), bytes) && (!IsProgram(name) || ::fchmod(file.get(), 0755) == 0);
     whole = ::close(file.release()) == 0 && whole;
+    stagedOnHost_.insert(std::move(upper));
   } else {
     // What an interrupted run left at the temporary name meets the platform's rules.
     whole = WriteTemporary(temporary, target, bytes);
+    stagedOnHost_.insert(std::move(upper));
   }
   if (!whole) {
     FileChange();
     win::DeleteFile(temporary.c_str());
-    return false;
   }
+  return whole;
+}
+
+bool InstallFolder::Place(std::u16string_view name) {
+  const std::u16string target = folder_ + u"\\" + std::u16string(name);
+  const std::u16string temporary = target + kTemporarySuffix;
   FileChange();
-  if (::renameat2(host_.get(), hostTemporary.c_str(), host_.get(), hostName.c_str(), RENAME_NOREPLACE) != 0 &&
-      !ReplaceWithTemporary(temporary, target)) {
-    // Taken since the folder was listed (or a file system without the no-replace rename).
+  if (stagedOnHost_.count(kiv::text::ToUpper(name)) == 0) return ReplaceWithTemporary(temporary, target);
+  const std::string hostName = kiv::text::Utf16ToUtf8(name);
+  // A fresh name is taken only while it is still free (or on a file system without the
+  // no-replace rename, by the platform's rules).
+  return ::renameat2(host_.get(), (hostName + ".kivtmp").c_str(), host_.get(), hostName.c_str(), RENAME_NOREPLACE) == 0 ||
+         ReplaceWithTemporary(temporary, target);
+}
+
+StagedInstallation::~StagedInstallation() {
+  for (const File& file : files_) {
+    if (file.placed) continue;
+    const std::u16string temporary = file.folder->Path() + u"\\" + file.name + kTemporarySuffix;
+    if (win::GetFileAttributes(temporary.c_str()) == win::INVALID_FILE_ATTRIBUTES) continue;
+    FileChange();
+    win::DeleteFile(temporary.c_str());
+  }
+}
+
+bool StagedInstallation::Stage(const std::u16string& folder, std::u16string_view name,
+                               std::span<const std::uint8_t> bytes, std::string* error) {
+  auto it = folders_.find(kiv::text::ToUpper(folder));
+  if (it == folders_.end()) {
+    if (!CreateFolderLevels(folder)) {
+      *error = "cannot make the folder " + kiv::text::Utf16ToUtf8(folder);
+      return false;
+    }
+    it = folders_.emplace(kiv::text::ToUpper(folder), InstallFolder(folder)).first;
+  }
+  const std::u16string target = folder + u"\\" + std::u16string(name);
+  File file{&it->second, std::u16string(name), std::nullopt};
+  const win::DWORD attributes = win::GetFileAttributes(target.c_str());
+  if (attributes != win::INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      *error = "cannot write " + kiv::text::Utf16ToUtf8(target) + " (a folder has its name)";
+      return false;
+    }
+    // What the file replaces is kept, to be given back when the installation cannot finish.
+    std::string old;
+    const auto host = kiv::process::HostPathOf(target);
+    if (!host || !kiv::files::ReadAll(*host, old)) {
+      *error = "cannot read " + kiv::text::Utf16ToUtf8(target) + ", which it replaces";
+      return false;
+    }
+    file.old = std::move(old);
+    file.oldAttributes = attributes;
+  }
+  if (!it->second.Stage(name, bytes)) {
+    *error = "cannot write " + kiv::text::Utf16ToUtf8(target);
     return false;
   }
-  held_.insert(std::move(upper));
+  files_.push_back(std::move(file));
   return true;
+}
+
+bool StagedInstallation::Place(std::string* error) {
+  for (auto file = files_.begin(); file != files_.end(); ++file) {
+    if (file->folder->Place(file->name)) {
+      file->placed = true;
+      continue;
+    }
+    *error = "cannot put " + kiv::text::Utf16ToUtf8(file->folder->Path() + u"\\" + file->name) + " in its place";
+    while (file != files_.begin()) TakeBack(*--file);
+    return false;
+  }
+  return true;
+}
+
+void StagedInstallation::TakeBack(const File& file) {
+  const std::u16string target = file.folder->Path() + u"\\" + file.name;
+  if (!file.old) {
+    FileChange();
+    win::DeleteFile(target.c_str());
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.old->data());
+  WriteInPlace(target, std::span(bytes, file.old->size()));
+  FileChange();
+  win::SetFileAttributes(target.c_str(), file.oldAttributes);
 }
 
 }  // namespace kiv::setup

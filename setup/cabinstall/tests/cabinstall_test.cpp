@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -135,6 +136,81 @@ TEST_F(CabInstallTest, RefusesCabinetsItCannotTrust) {
   }
   std::string error;
   EXPECT_EQ(InstallCabinet(u"\\FlashDisk\\missing.CAB", 0, &error), InstallOutcome::Failed);
+}
+
+// A file that cannot be written, or cannot take its place, fails the whole installation: the
+// files placed before it get their old contents back, nothing is recorded and Install_Exit is
+// not called, so the installation it would replace stays whole. Without the blocker the same
+// cabinet installs, by the library call and by the program.
+TEST_F(CabInstallTest, AFileThatCannotGoInLeavesTheOldInstallationWholeAndUnrecorded) {
+  const win::HANDLE none = win::INVALID_HANDLE_VALUE;
+  struct Case {
+    const char* what;
+    std::function<win::HANDLE()> block;  // a handle to close afterwards, or none
+    std::function<void()> unblock;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the install folder is a plain file",
+       [&] {
+         fs::remove_all(root_ / "device/Program Files/Demo");
+         MakeFile("device/Program Files/Demo", "in the way");
+         return none;
+       },
+       [&] { fs::remove(root_ / "device/Program Files/Demo"); },
+       "cannot make the folder \\Program Files\\Demo"},
+      {"a folder has the name of a file",
+       [&] {
+         fs::remove(root_ / "device/Windows/Demo.dll");
+         MakeDir("device/Windows/Demo.dll");
+         return none;
+       },
+       [&] { fs::remove(root_ / "device/Windows/Demo.dll"); },
+       "cannot write \\Windows\\Demo.dll (a folder has its name)"},
+      // Demo.exe has taken its place when Demo.dll cannot: Demo.exe gets its old contents back.
+      {"a target is open elsewhere",
+       [&] {
+         return win::CreateFile(u"\\Windows\\Demo.dll", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
+       },
+       [] {}, "cannot put \\Windows\\Demo.dll in its place"},
+  };
+  const std::u16string cabinet = MakeCabinet();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ / "device/Program Files");
+    fs::remove_all(root_ / "device/Windows");
+    fs::remove_all(root_ / "registry");
+    fs::remove(root_ / "device/Temp/setup_calls.txt");
+    MakeFile("device/Program Files/Demo/Demo.exe", "old app");
+    MakeFile("device/Windows/Demo.dll", "old library");
+    const win::HANDLE held = c.block();
+    const std::string before = DeviceListing(root_);
+    std::string error;
+    EXPECT_EQ(InstallCabinet(cabinet, 0, &error), InstallOutcome::Failed);
+    EXPECT_EQ(error, c.reason);
+    if (held != none) win::CloseHandle(held);
+    EXPECT_EQ(Calls(), "Install_Init none first=1 previous=0 \\Program Files\\Demo\n");
+    fs::remove(root_ / "device/Temp/setup_calls.txt");
+    EXPECT_EQ(DeviceListing(root_), before);
+    EXPECT_FALSE(Record());
+
+    // The program says so once and answers 2; without the blocker it installs.
+    const auto install = [&] {
+      return RunOnMachine(root_, kBin / "CabInstall", "2> '" + (root_ / "stderr.txt").string() + "'",
+                          "/noui '\\FlashDisk\\ce\\arm\\Demo.CAB'");
+    };
+    const win::HANDLE heldAgain = c.block();
+    EXPECT_EQ(install(), 2);
+    if (heldAgain != none) win::CloseHandle(heldAgain);
+    EXPECT_EQ(ReadHostFile(root_ / "stderr.txt"),
+              std::string("CabInstall: \\FlashDisk\\ce\\arm\\Demo.CAB: ") + c.reason + "\n");
+    EXPECT_FALSE(Record());
+    c.unblock();
+    EXPECT_EQ(install(), 0);
+    EXPECT_EQ(Content("device/Program Files/Demo/Demo.exe"), "new app");
+    EXPECT_EQ(Content("device/Windows/Demo.dll"), "library");
+    EXPECT_TRUE(Record());
+  }
 }
 
 TEST_F(CabInstallTest, UnloadCallsTheKeptLibraryAndTakesTheFilesAway) {

@@ -63,7 +63,8 @@ win::BOOL CreateFolderLevels(const std::u16string& folder) {
     }
     if (cut == std::u16string::npos) break;
   }
-  return win::GetFileAttributes(folder.c_str()) != win::INVALID_FILE_ATTRIBUTES;
+  const win::DWORD attributes = win::GetFileAttributes(folder.c_str());
+  return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace kiv::setup

@@ -96,6 +96,8 @@ class CKivMenuDlg : public kiv::app::CKivBaseDlg {
 
   // Data send and its checks.
   int HasUploadData() const;
+  // The names of the upload data files (none beginning with ".").
+  std::vector<std::u16string> UploadFiles() const;
   int HasMasterScript() const;
   win::DWORD WaitInCradle(kiv::ui::CWnd& sendWindow, int polls);
   int WaitLanLink(kiv::ui::CWnd& sendWindow, int polls);
@@ -103,7 +105,8 @@ class CKivMenuDlg : public kiv::app::CKivBaseDlg {
   int WaitForAddress(kiv::ui::CWnd& sendWindow, int polls, bool inIoBox);
   win::LRESULT GetBezelStatus(win::WPARAM which) const;
   std::int32_t RunSendProgram();
-  std::int32_t ReadSendResult();
+  // sent: the upload data files present when the send began.
+  std::int32_t ReadSendResult(const std::vector<std::u16string>& sent);
   bool DeleteSendResult();
   void DataSend();
   void SendAndRefresh();

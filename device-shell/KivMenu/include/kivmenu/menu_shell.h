@@ -22,6 +22,9 @@ inline constexpr char16_t kWelcomeClass[] = u"WELCOME";
 win::UINT RestartMessage();       // "KIV_MENU_RESTART"
 win::UINT DeviceStatusMessage();  // "KIVDEV_GET_DEVIE_STATUS"
 win::UINT SetIconMessage();       // "KIVDEV_SET_ICON_ENABLED"
+// "KIVDEV_WLAN_ENABLED" (wParam non-zero: the wireless LAN is in use): the status bar's message,
+// which the menu registers with the others although no program sends it.
+win::UINT WlanEnabledMessage();
 
 // Polls the API sets 85, 80 ... 87; with log, appends what each took. 0 all ready (after a
 // final second), -1 at the first set that never became ready.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kiv::menu {
 
@@ -26,8 +27,10 @@ bool AcceptedResultLine(std::u16string_view value, std::u16string_view group, st
 
 // Reads the result file resultFile (Windows path text) and deletes from htout (Windows path text,
 // no final backslash) each accepted data file and its ".hdr". kResultAccepted when every line
-// was accepted, else kResultRefused (also when the file does not exist: the send asked for it).
+// was accepted and every file of sent (the names of the data files present when the send began)
+// was accepted by a line; else kResultRefused, also when the file does not exist (the send
+// asked for it): a file the PC did not say it took has not been sent.
 std::int32_t ReadSendResult(const std::u16string& resultFile, const std::u16string& htout, std::u16string_view group,
-                            std::u16string_view term);
+                            std::u16string_view term, const std::vector<std::u16string>& sent);
 
 }  // namespace kiv::menu

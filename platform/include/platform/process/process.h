@@ -5,8 +5,13 @@
 //   KIV_RESULT_FD=<fd>:<parent pid>  the write end of a pipe; ExitProcess writes the full 32-bit
 //                                    code there (4 bytes, little-endian) before exiting
 //   KIV_COMMAND_LINE=<UTF-8 text>    the exact command line, for GetCommandLine
-// Both are taken out of the environment when the platform library loads, so they reach no
-// grandchild. Every other descriptor but 0, 1 and 2 is closed in the child.
+//   KIV_ROOT=<machine folder>         the machine it belongs to: the one KIV_ROOT names in the
+//                                    starter's environment, else the starter's
+// The first two are taken out of the environment when the platform library loads, so they reach
+// no grandchild. Every other descriptor but 0, 1 and 2 is closed in the child. The child is
+// recorded as a program of its machine (a mark the environment cannot give: only a start
+// through CreateProcess makes one) until it ends; the machine's process list and its reset know
+// its programs by that record alone.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +51,12 @@ std::filesystem::path FindProgram(std::u16string_view name, win::DWORD* error = 
 // (SIGSEGV: 0xC0000005, SIGILL: 0xC000001D, SIGFPE: 0xC0000094, SIGBUS: 0xC0000006), 3 for
 // SIGABRT (abort()), 0xC000013A for SIGINT (Ctrl+C), 1 for anything else (killed).
 std::uint32_t ExitCodeOfSignal(int signal);
+
+// The reset of this machine: ends every program the platform started for it (see above) but the
+// calling process, and waits for each to end. Programs of the machine that start others
+// meanwhile wait until it is done, so that none is left behind. Processes that only carry the
+// machine's KIV_ROOT (a shell that exported it, a wrapper around a program) go on.
+void EndMachinePrograms();
 
 }  // namespace kiv::process
 

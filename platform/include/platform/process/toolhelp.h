@@ -1,7 +1,7 @@
-// The machine's process list, as the terminal's tool-help calls give it: the running processes
-// of this user that belong to this machine (by their KIV_ROOT, which the platform gives every
-// program a machine's program starts; never by their working folder), this process included. Executable names are given as the system shows them, with ".exe" added to a
-// name without an extension (our programs carry none).
+// The machine's process list, as the terminal's tool-help calls give it: the running programs
+// the platform started for this machine (see process.h; never a process that only carries its
+// KIV_ROOT or stands in its folder), and this process. Executable names are given as the
+// system shows them, with ".exe" added to a name without an extension (our programs carry none).
 #pragma once
 
 #include "platform/base/types.h"

@@ -4,14 +4,16 @@
 //
 // Installing: the setup library is kept as "\Windows\AppMgr\<AppName>.dll" (for the uninstall)
 // and called with Install_Init, where an answer of 1 cancels with nothing copied; each file is
-// written to "<target>.kivtmp" and renamed over the target, so a kill leaves the old file or the
-// new one. Then the record HKLM "SOFTWARE\Apps\<AppName>" (InstlDir, InstlDirCnt, Files, Instl,
-// and CabFile last) is written, and only then Install_Exit is called with the count of files that
-// failed, because a setup library may reset the terminal from there. A cabinet whose files
-// were not all written has no record and installs again at the next boot. While Install_Exit
-// runs, the record holds InstallExitPending=1: a reset the library asks for ends its
-// installation (the reset settles the mark), while an installation cut off otherwise (power
-// lost, the installer killed) has its Install_Exit called again at the next boot.
+// written to "<target>.kivtmp" and, once every file is written, renamed over its target, so a
+// kill leaves the old file or the new one. A file that cannot be written (or whose folder
+// cannot be made) or cannot take its place fails the installation: the files placed before it
+// get their old contents back, no record is written and Install_Exit is not called. Then the
+// record HKLM "SOFTWARE\Apps\<AppName>" (InstlDir, InstlDirCnt, Files, Instl, and CabFile last)
+// is written, and only then Install_Exit is called, because a setup library may reset the
+// terminal from there. A cabinet killed before its record installs again at the next boot.
+// While Install_Exit runs, the record holds InstallExitPending=1: a reset the library asks for
+// ends its installation (the reset settles the mark), while an installation cut off otherwise
+// (power lost, the installer killed) has its Install_Exit called again at the next boot.
 #pragma once
 
 #include <optional>

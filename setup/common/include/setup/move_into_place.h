@@ -22,7 +22,8 @@ win::BOOL MoveIntoPlace(const std::u16string& installed, const std::u16string& t
 // be removed (not empty). TRUE when the folder itself was removed.
 win::BOOL RemoveFolderAndEmptyParents(const std::u16string& folder);
 
-// Creates the folder level by level, each missing level in turn. TRUE when it exists after.
+// Creates the folder level by level, each missing level in turn. TRUE when it is a folder after
+// (a file of its name blocks it).
 win::BOOL CreateFolderLevels(const std::u16string& folder);
 
 }  // namespace kiv::setup
