@@ -119,7 +119,8 @@ class Child {
   Child& operator=(const Child&) = delete;
   ~Child() {
     if (!process_) return;
-    if (!ended_) win::TerminateProcess(process_, 1);
+    // Killed and waited for: the program is gone before the test's machine goes.
+    if (!ended_ && win::TerminateProcess(process_, 1)) win::WaitForSingleObject(process_, 10000);
     win::CloseHandle(process_);
   }
 
