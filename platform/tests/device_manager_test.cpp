@@ -24,6 +24,7 @@
 #include "platform/files/files.h"
 #include "platform/named/events.h"
 #include "platform/process/process.h"
+#include "platform/process/toolhelp.h"
 #include "platform/registry/registry.h"
 #include "platform/text/text.h"
 #include "temp_machine.h"
@@ -288,6 +289,32 @@ TEST_F(DeviceManager, StoppedDeviceProcessDeinitialisesAndTheNextOpenStartsAnoth
   win::CloseHandle(again);
   EXPECT_TRUE(kiv::devices::StopDeviceProcess());
   EXPECT_TRUE(kiv::devices::StopDeviceProcess());  // none runs: nothing to stop
+}
+
+// The device process leaves the program that started it, yet it is one of the machine's programs:
+// the process list shows it and a reset ends it with the others.
+TEST_F(DeviceManager, TheDeviceProcessIsAProgramOfTheMachineThatAResetEnds) {
+  const win::HANDLE h = Open(u"TST2:");
+  ASSERT_NE(h, win::INVALID_HANDLE_VALUE);
+  const win::DWORD devicePid = Word(h, 2);
+  win::CloseHandle(h);
+  const auto listed = [devicePid] {
+    const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPPROCESS, 0);
+    bool found = false;
+    win::PROCESSENTRY32W entry;
+    for (win::BOOL more = win::Process32First(snapshot, &entry); more; more = win::Process32Next(snapshot, &entry))
+      found = found || entry.th32ProcessID == devicePid;
+    win::CloseToolhelp32Snapshot(snapshot);
+    return found;
+  };
+  EXPECT_TRUE(listed());
+  kiv::process::EndMachinePrograms();
+  EXPECT_FALSE(listed());
+  const win::HANDLE again = Open(u"TST2:");
+  ASSERT_NE(again, win::INVALID_HANDLE_VALUE) << "the next open starts another";
+  EXPECT_NE(Word(again, 2), devicePid);
+  win::CloseHandle(again);
+  EXPECT_TRUE(kiv::devices::StopDeviceProcess());
 }
 
 // Frames a program of the machine could send by hand: the device process refuses what it cannot

@@ -26,6 +26,7 @@
 #include "platform/devices/device.h"
 #include "platform/machine/machine.h"
 #include "platform/process/module.h"
+#include "process/machine_programs.h"
 
 extern char** environ;
 
@@ -47,7 +48,8 @@ UniqueFd TryConnect(const DeviceProcessPaths& paths) {
 }
 
 // Starts `devicehost` (beside this library) and waits until it listens. It leaves its parent
-// at once, so it outlives the program that started it and leaves no child behind.
+// at once, so it outlives the program that started it and leaves no child behind; it is one of
+// the machine's programs all the same (a reset ends it as it ends the others).
 bool StartDeviceProcess(const DeviceProcessPaths& paths) {
   const auto program = kiv::module::PathOfAddress(reinterpret_cast<const void*>(&StartDeviceProcess)).parent_path() /
                        "devicehost";
@@ -66,6 +68,7 @@ bool StartDeviceProcess(const DeviceProcessPaths& paths) {
   std::string root = kiv::machine::Current().root.string(), ready = std::to_string(kReadyFd),
               path = program.string();
   char* argv[] = {path.data(), root.data(), ready.data(), nullptr};
+  const kiv::process::MachineStart start(kiv::machine::Current().root);
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -75,8 +78,12 @@ bool StartDeviceProcess(const DeviceProcessPaths& paths) {
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   pollfd pfd{readEnd.get(), POLLIN, 0};
-  char byte = 0;
-  return ::poll(&pfd, 1, kDeviceIoGuardMs) == 1 && ::read(readEnd.get(), &byte, 1) == 1;
+  pid_t devicePid = 0;
+  if (::poll(&pfd, 1, kDeviceIoGuardMs) != 1 ||
+      ::read(readEnd.get(), &devicePid, sizeof devicePid) != static_cast<ssize_t>(sizeof devicePid))
+    return false;
+  start.Record(devicePid);
+  return true;
 }
 
 UniqueFd ConnectDeviceProcess() {

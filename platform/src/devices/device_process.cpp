@@ -164,8 +164,10 @@ int RunDeviceProcess(const std::filesystem::path& machineRoot, int readyFd) {
   struct stat bound {};
   if (!listener || ::lstat(paths.socket.c_str(), &bound) != 0) return 2;
   if (readyFd >= 0) {
-    const char ready = 1;
-    [[maybe_unused]] const ssize_t n = ::write(readyFd, &ready, 1);
+    // Ready: its own process id, which the starter records as one of the machine's programs (it
+    // left its starter, so nobody else knows it).
+    const pid_t self = ::getpid();
+    [[maybe_unused]] const ssize_t n = ::write(readyFd, &self, sizeof self);
     ::close(readyFd);
   }
   for (;;) {
