@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/handles.h"
@@ -74,29 +77,43 @@ class TempMachine : public ::testing::Test {
   // The programs of this machine still running when the fixture goes are what the test left
   // behind: each is ended here, within the test, and named as a failure, so that a failing test
   // fails in its own time and nothing it started runs on after it (holding the test's output).
+  // A program given a moment to end by itself (a helper script finishing its last line) is not.
   void EndLeftPrograms() {
     kiv::machine::Use(root_);
+    std::vector<std::pair<win::DWORD, std::string>> left = Programs();
+    for (int waited = 0; waited < 100 && !left.empty(); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      left = Programs();
+    }
     std::vector<win::HANDLE> ended;
-    const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPPROCESS, 0);
-    if (snapshot == win::INVALID_HANDLE_VALUE) return;
-    win::PROCESSENTRY32W entry;
-    for (win::BOOL more = win::Process32First(snapshot, &entry); more; more = win::Process32Next(snapshot, &entry)) {
-      if (entry.th32ProcessID == win::GetCurrentProcessId()) continue;
-      const win::HANDLE process = win::OpenProcess(win::PROCESS_TERMINATE, 0, entry.th32ProcessID);
+    for (const auto& [pid, exe] : left) {
+      const win::HANDLE process = win::OpenProcess(win::PROCESS_TERMINATE, 0, pid);
       if (process == 0) continue;
       if (win::TerminateProcess(process, 1)) {
-        ADD_FAILURE() << "left running by the test, ended: " << kiv::text::Utf16ToUtf8(entry.szExeFile) << " (pid "
-                      << entry.th32ProcessID << ")";
+        ADD_FAILURE() << "left running by the test, ended: " << exe << " (pid " << pid << ")";
         ended.push_back(process);
       } else {
         win::CloseHandle(process);
       }
     }
-    win::CloseToolhelp32Snapshot(snapshot);
     for (const win::HANDLE process : ended) {
       win::WaitForSingleObject(process, 10000);
       win::CloseHandle(process);
     }
+  }
+
+  // The machine's running programs but this one: process id and executable.
+  static std::vector<std::pair<win::DWORD, std::string>> Programs() {
+    std::vector<std::pair<win::DWORD, std::string>> programs;
+    const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPPROCESS, 0);
+    if (snapshot == win::INVALID_HANDLE_VALUE) return programs;
+    win::PROCESSENTRY32W entry;
+    for (win::BOOL more = win::Process32First(snapshot, &entry); more; more = win::Process32Next(snapshot, &entry)) {
+      if (entry.th32ProcessID != win::GetCurrentProcessId())
+        programs.emplace_back(entry.th32ProcessID, kiv::text::Utf16ToUtf8(entry.szExeFile));
+    }
+    win::CloseToolhelp32Snapshot(snapshot);
+    return programs;
   }
 
   std::filesystem::path root_;

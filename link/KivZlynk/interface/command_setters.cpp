@@ -116,7 +116,7 @@ std::int32_t ZLYGetFileInfo(std::uint32_t port, const char* pattern, kiv::zly::Z
   if (!zly::NameOk(pattern, 257) || list == nullptr) return zly::ZLY_RET_PRM;
   zly::PortState& s = zly::Library::Get().Port(static_cast<int>(port)).state;
   {
-    std::lock_guard lock(s.recordsMutex);
+    kiv::MutexLock lock(s.recordsMutex);
     for (std::size_t i = 0; i < zly::kFileInfoEntries; ++i) {
       const std::uint8_t attributes = list[i].attributes;
       list[i] = zly::ZlyFileInfo{};
@@ -171,7 +171,7 @@ std::int32_t ZLYGetDiskInfo(std::uint32_t port, std::uint8_t drive, kiv::zly::Zl
   if (!zly::DriveOk(drive) || info == nullptr) return zly::ZLY_RET_PRM;
   zly::PortState& s = zly::Library::Get().Port(static_cast<int>(port)).state;
   {
-    std::lock_guard lock(s.recordsMutex);
+    kiv::MutexLock lock(s.recordsMutex);
     *info = zly::ZlyDiskInfo{};
     s.diskTarget = info;
   }

@@ -34,7 +34,7 @@ void Launch(Worker& worker, std::function<void()> body) {
 }
 
 void ReapFinished(Library& lib) {
-  std::lock_guard lock(lib.workersMutex);
+  kiv::MutexLock lock(lib.workersMutex);
   for (auto it = lib.workers.begin(); it != lib.workers.end();) {
     if (it->done->flag.load()) {
       it->thread.join();
@@ -57,14 +57,14 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
     auto t = std::make_unique<TcpPacketTransport>(std::move(socket));
     packets = t.get();
     {
-      std::lock_guard lock(slot.mutex);
+      kiv::MutexLock lock(slot.mutex);
       slot.socketFd = fd;  // a stop ends the greeting too
     }
     if (t->Greet() != 0) {
       // No terminal of this protocol: the connection ends here and frees its port.
       t->Close(0x21);
       {
-        std::lock_guard lock(slot.mutex);
+        kiv::MutexLock lock(slot.mutex);
         slot.socketFd = -1;
         slot.peerAddress.clear();
         slot.peerPort = 0;
@@ -83,7 +83,7 @@ void ServeTcpConnection(Library& lib, int p, UniqueFd socket, std::string peer) 
   // Anything still waiting on this session ends now.
   state.abort = true;
   {
-    std::lock_guard lock(slot.mutex);
+    kiv::MutexLock lock(slot.mutex);
     slot.socketFd = -1;
     slot.peerAddress.clear();
     slot.peerPort = 0;
@@ -106,7 +106,7 @@ void ReportOpenError(Library& lib, int code, const char* call, int error, OpenEr
   PortState& s = lib.Port(index).state;
   ZlyErrStatRecord record;
   {
-    std::lock_guard lock(s.recordsMutex);
+    kiv::MutexLock lock(s.recordsMutex);
     const ErrorRow& row = ErrorTableRow(code);
     s.error.category = row.category;
     s.error.detail = row.detail;
@@ -125,7 +125,7 @@ void ReportOpenError(Library& lib, int code, const char* call, int error, OpenEr
 }
 
 void StartWorker(Library& lib, std::function<void()> body) {
-  std::lock_guard lock(lib.workersMutex);
+  kiv::MutexLock lock(lib.workersMutex);
   Launch(lib.workers.emplace_back(), std::move(body));
 }
 
@@ -150,7 +150,7 @@ std::shared_ptr<Session> BindConnection(Library& lib, int p, int kind, const std
   });
 
   auto session = std::make_shared<Session>(lib.settings, state);
-  std::lock_guard lock(slot.mutex);
+  kiv::MutexLock lock(slot.mutex);
   slot.session = session;
   slot.socketFd = fd;
   return session;
@@ -171,14 +171,14 @@ void TearDownConnection(Library& lib, int p, std::shared_ptr<Session> session) {
     lib.Log(p, "Tcp_HFC_Session no delete() ! : GDataSendFlag  - GGetOprationFlag\r\n");
   }
   {
-    std::lock_guard lock(slot.mutex);
+    kiv::MutexLock lock(slot.mutex);
     slot.session.reset();  // the object lives on while a late caller still holds it
   }
   state.abort = false;
   state.running = false;
   state.connected = false;
   {
-    std::lock_guard lock(state.recordsMutex);
+    kiv::MutexLock lock(state.recordsMutex);
     state.diskTarget = nullptr;
     state.fileTargets = nullptr;
   }
@@ -262,7 +262,7 @@ void AcceptLoop(Library& lib) {
     }
     ++lib.tcpConnections;
     {
-      std::lock_guard lock(slot.mutex);
+      kiv::MutexLock lock(slot.mutex);
       slot.peerAddress = peer;
       slot.peerPort = ntohs(address.sin_port);
     }
@@ -361,7 +361,7 @@ void StopTransports(Library& lib) {
     PortSlot& slot = lib.Port(p);
     slot.state.libraryEnding = true;
     if (slot.state.connected.load()) slot.state.abort = true;
-    std::lock_guard lock(slot.mutex);
+    kiv::MutexLock lock(slot.mutex);
     if (slot.socketFd >= 0) ::shutdown(slot.socketFd, SHUT_RDWR);
   }
   if (lib.stopWrite) {
@@ -374,7 +374,7 @@ void StopTransports(Library& lib) {
   JoinAll(lib.loops);
   std::vector<Worker> workers;
   {
-    std::lock_guard lock(lib.workersMutex);
+    kiv::MutexLock lock(lib.workersMutex);
     workers.swap(lib.workers);
   }
   JoinAll(workers);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "kivzlynk/link_errors.h"
 #include "kivzlynk/zly_constants.h"
@@ -75,7 +76,7 @@ void ResetPort(PortSlot& slot, const Library& lib) {
   s.command.Clear();
   slot.taken = false;
   slot.kind = kKindNone;
-  std::lock_guard lock(s.recordsMutex);
+  kiv::MutexLock lock(s.recordsMutex);
   s.status = ZlyStatusRecord{};
   s.error = ZlyErrStatRecord{};
   s.data = ZlyDataRecord{};
@@ -95,7 +96,7 @@ struct JoinStopWorkerAtUnload {
 } joinStopWorkerAtUnload;
 
 std::shared_ptr<Session> SessionOf(PortSlot& slot) {
-  std::lock_guard lock(slot.mutex);
+  kiv::MutexLock lock(slot.mutex);
   return slot.session;
 }
 
@@ -114,7 +115,7 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
                      std::uint32_t SessionWaitTime, std::uint32_t MultipleWaitTime, std::uint32_t ChainReset,
                      const ZlyDeviceEntry* UseDeviceTable, std::uint32_t ConnectTimeout) {
   Library& lib = Library::Get();
-  std::lock_guard api(lib.apiMutex);
+  kiv::MutexLock api(lib.apiMutex);
   if (lib.initialised.load() || lib.stopping.load()) return zly::ZLY_RET_DUP;
   if (lib.deinitThread.joinable()) lib.deinitThread.join();
   if (params == nullptr) return zly::ZLY_RET_PRM;
@@ -191,7 +192,7 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
     slot.defaultReqWait = params->cmd_req_wait_tout;
     slot.defaultRetry = params->retry_count;
     zly::ResetPort(slot, lib);
-    std::lock_guard lock(slot.mutex);
+    kiv::MutexLock lock(slot.mutex);
     slot.session.reset();
     slot.peerAddress.clear();
     slot.peerPort = 0;
@@ -217,7 +218,7 @@ std::int32_t ZLYInit(const ZlyInitParams* params, const ZlyRs232cParams* rs232c,
 
 std::int32_t ZLYSetTerminalFolders(const char* roots, const char* readRoots, const char* keepOut) {
   Library& lib = Library::Get();
-  std::lock_guard api(lib.apiMutex);
+  kiv::MutexLock api(lib.apiMutex);
   lib.clientTerminalRoots = roots == nullptr ? "" : roots;
   lib.clientTerminalReadRoots = readRoots == nullptr ? "" : readRoots;
   lib.clientTerminalKeepOut = keepOut == nullptr ? "" : keepOut;
@@ -226,7 +227,7 @@ std::int32_t ZLYSetTerminalFolders(const char* roots, const char* readRoots, con
 
 std::int32_t ZLYDeInit() {
   Library& lib = Library::Get();
-  std::lock_guard api(lib.apiMutex);
+  kiv::MutexLock api(lib.apiMutex);
   if (!lib.initialised.load() || lib.stopping.load()) return zly::ZLY_RET_DUP;
   if (lib.deinitThread.joinable()) lib.deinitThread.join();
   lib.stopping = true;
@@ -314,7 +315,7 @@ std::int32_t ZLYClose(std::uint32_t port) {
   }
   slot.state.openRequested = false;
   {
-    std::lock_guard lock(slot.state.recordsMutex);
+    kiv::MutexLock lock(slot.state.recordsMutex);
     slot.state.diskTarget = nullptr;  // the caller's records are no longer written
     slot.state.fileTargets = nullptr;
   }
@@ -337,7 +338,7 @@ std::int32_t ZLYReadErrStat(std::uint32_t port, kiv::zly::ZlyErrStatRecord* out)
   const bool severalIrda = lib.interfaceType == ZLY_IF_BSBB_IOBOX && lib.maxDevice > 1;
   if (!(tcp ? port <= 254 : severalIrda ? port <= 127 : port == 1)) return zly::ZLY_RET_PRM;
   zly::PortState& s = lib.Port(static_cast<int>(port)).state;
-  std::lock_guard lock(s.recordsMutex);
+  kiv::MutexLock lock(s.recordsMutex);
   *out = s.error;
   s.error = zly::ZlyErrStatRecord{};
   return zly::ZLY_RET_OK;
@@ -424,8 +425,8 @@ std::int32_t ZLYDataRecvEnd(std::uint32_t port, char* cParam, std::uint8_t* data
     return zly::ZLY_RET_DUP;
   }
   {
-    std::lock_guard lock(s.recordsMutex);
-    const zly::ZlyDataRecord& record = s.data;
+    kiv::MutexLock lock(s.recordsMutex);
+    const zly::ZlyDataRecord record = std::exchange(s.data, zly::ZlyDataRecord{});
     if (cParam != nullptr) std::memcpy(cParam, record.cParam.data(), zly::kZParamSize + 1);
     std::memcpy(data, record.data.data(), record.length);
     *len = record.length;
@@ -434,7 +435,6 @@ std::int32_t ZLYDataRecvEnd(std::uint32_t port, char* cParam, std::uint8_t* data
     if (sCmd != nullptr) *sCmd = record.sCmd;
     if (tLen != nullptr) *tLen = record.tLen;
     if (pType != nullptr) *pType = record.pType;
-    s.data = zly::ZlyDataRecord{};
   }
   s.dataPending = false;
   lib.Log(logPort, "ZLYDataRecvEnd() \r\n");
@@ -450,7 +450,7 @@ std::int32_t ZLYGetDeviceInfo(std::uint32_t port, ZlyDeviceInfo* out) {
   const int kind = slot.kind.load();
   if (kind == zly::kKindNone) return zly::ZLY_RET_NG;
   out->if_status = static_cast<std::uint8_t>(kind);
-  std::lock_guard lock(slot.mutex);
+  kiv::MutexLock lock(slot.mutex);
   if (kind == zly::kKindTcp) {
     std::snprintf(out->ipaddr, sizeof out->ipaddr, "%s", slot.peerAddress.c_str());
     out->port_no = slot.peerPort;

@@ -30,7 +30,7 @@ std::string AnsiText(const char* utf8) { return pc::Narrow(kiv::text::Utf8ToUtf1
 
 void SetDeviceName(Library& lib, int p, const std::string& name) {
   PortSlot& slot = lib.Port(p);
-  std::lock_guard lock(slot.mutex);
+  kiv::MutexLock lock(slot.mutex);
   slot.deviceName = name.substr(0, kIrdaNameSize);
 }
 
@@ -66,7 +66,7 @@ void ServeIrdaSession(Library& lib, int p, std::shared_ptr<Session> session, Tra
   state.abort = true;
   {
     PortSlot& slot = lib.Port(p);
-    std::lock_guard lock(slot.mutex);
+    kiv::MutexLock lock(slot.mutex);
     slot.socketFd = -1;
     slot.deviceName.clear();
   }

@@ -18,6 +18,7 @@
 #include "kivzlynk/port_state.h"
 #include "kivzlynk/session.h"
 #include "kivzlynk/zly_api.h"
+#include "platform/base/locking.h"
 #include "platform/base/unique_fd.h"
 
 namespace kiv::zly {
@@ -36,13 +37,14 @@ struct PortSlot {
   PortState state;
   std::atomic<bool> taken{false};
   std::atomic<int> kind{kKindNone};
-  std::mutex mutex;                 // guards the fields below
-  std::shared_ptr<Session> session;  // kept alive by whoever uses it
-  std::string peerAddress;
-  std::uint32_t peerPort = 0;
-  std::string deviceName;  // of an IrDA terminal, at most 22 bytes
-  int socketFd = -1;  // of the connection, shut down to end a blocked session at once
+  // The command limits a new session starts from: set by ZLYInit before its threads start.
   std::uint32_t defaultRunWait = 0, defaultReqWait = 0, defaultRetry = 0;
+  kiv::Mutex mutex;
+  std::shared_ptr<Session> session KIV_GUARDED_BY(mutex);  // kept alive by whoever uses it
+  std::string peerAddress KIV_GUARDED_BY(mutex);
+  std::uint32_t peerPort KIV_GUARDED_BY(mutex) = 0;
+  std::string deviceName KIV_GUARDED_BY(mutex);  // of an IrDA terminal, at most 22 bytes
+  int socketFd KIV_GUARDED_BY(mutex) = -1;  // of the connection, shut down to end a blocked session at once
 };
 
 // A thread of the library and the mark it sets as its last act, which its joiner waits for on
@@ -60,7 +62,9 @@ class Library {
  public:
   static Library& Get();
 
-  std::mutex apiMutex;  // serialises Init and DeInit
+  // Serialises Init and DeInit. It guards no field: the settings below are written by Init
+  // before it starts the threads that read them, and by nobody after.
+  kiv::Mutex apiMutex;
   std::atomic<bool> initialised{false};
   // Raised by the stop flags below: the loops' pauses and the ports' line waits sleep on it.
   ChangeSignal stopChanged;
@@ -114,8 +118,9 @@ class Library {
   UniqueFd stopWrite;
   std::thread acceptThread;
   std::atomic<int> tcpConnections{0};
-  std::mutex workersMutex;
-  std::vector<Worker> workers;  // connection threads; finished ones are joined by the next accept
+  kiv::Mutex workersMutex;
+  // Connection threads; finished ones are joined by the next accept.
+  std::vector<Worker> workers KIV_GUARDED_BY(workersMutex);
   std::thread deinitThread;
 
   void Notify(LinkEvent event, int port, Delivery delivery = Delivery::Post);

@@ -17,7 +17,7 @@ constexpr int kSerialPort = 1;
 void Report(Library& lib, int code) {
   PortState& state = lib.Port(kSerialPort).state;
   {
-    std::lock_guard lock(state.recordsMutex);
+    kiv::MutexLock lock(state.recordsMutex);
     state.error.command = ZLY_CMD_NON;
   }
   Session(lib.settings, state).ReportError(code);

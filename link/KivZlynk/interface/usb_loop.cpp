@@ -26,7 +26,7 @@ struct UsbLoopState {
 void Report(Library& lib, int port, int code) {
   PortState& state = lib.Port(port).state;
   {
-    std::lock_guard lock(state.recordsMutex);
+    kiv::MutexLock lock(state.recordsMutex);
     state.error.command = ZLY_CMD_NON;
   }
   Session(lib.settings, state).ReportError(code);

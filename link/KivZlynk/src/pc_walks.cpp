@@ -180,7 +180,7 @@ int Session::CompareName(const std::string& name, char kind, std::string_view de
       if (stepsFromFile_) {
         WriteFileInfoReport(run_.parsed);
       } else {
-        std::lock_guard lock(port_.recordsMutex);
+        kiv::MutexLock lock(port_.recordsMutex);
         if (port_.fileTargets != nullptr && infoEntries_ < kFileInfoEntries) {
           ZlyFileInfo& info = port_.fileTargets[infoEntries_];
           const std::size_t n = std::min(run_.parsed.text.size(), sizeof info.name - 1);

@@ -55,38 +55,38 @@ void CommandBuffer::Clear() {
 }
 
 ZlyStatusRecord PortState::ReadStatus() const {
-  std::lock_guard lock(recordsMutex);
+  kiv::MutexLock lock(recordsMutex);
   return status;
 }
 
 void PortState::SetStatus(std::uint32_t value) {
-  std::lock_guard lock(recordsMutex);
+  kiv::MutexLock lock(recordsMutex);
   status.status = value;
 }
 
 std::uint32_t PortState::Status() const {
-  std::lock_guard lock(recordsMutex);
+  kiv::MutexLock lock(recordsMutex);
   return status.status;
 }
 
 void PortState::SetFunction(std::uint32_t function) {
-  std::lock_guard lock(recordsMutex);
+  kiv::MutexLock lock(recordsMutex);
   status.function = function;
 }
 
 void PortState::SetCommand(std::uint8_t command) {
-  std::lock_guard lock(recordsMutex);
+  kiv::MutexLock lock(recordsMutex);
   error.command = command;
 }
 
 void PortState::ResetStatus() {
-  std::lock_guard lock(recordsMutex);
+  kiv::MutexLock lock(recordsMutex);
   status = ZlyStatusRecord{};
   status.status = 2;  // ZLY_STS_END
 }
 
 void PortState::SetFileName(std::string_view name) {
-  std::lock_guard lock(recordsMutex);
+  kiv::MutexLock lock(recordsMutex);
   const std::size_t n = std::min(name.size(), sizeof status.filename - 1);
   std::memcpy(status.filename, name.data(), n);
   std::memset(status.filename + n, 0, sizeof status.filename - n);
@@ -95,7 +95,7 @@ void PortState::SetFileName(std::string_view name) {
 void PortState::ClearCounters() { SetCounters(0, 0, 0, 0); }
 
 void PortState::SetCounters(std::uint32_t total, std::uint32_t totalDone, std::uint32_t data, std::uint32_t dataDone) {
-  std::lock_guard lock(recordsMutex);
+  kiv::MutexLock lock(recordsMutex);
   status.total_count = total;
   status.total_done = totalDone;
   status.data_total = data;
@@ -103,7 +103,7 @@ void PortState::SetCounters(std::uint32_t total, std::uint32_t totalDone, std::u
 }
 
 void PortState::SetFileCounters(std::uint32_t data, std::uint32_t dataDone) {
-  std::lock_guard lock(recordsMutex);
+  kiv::MutexLock lock(recordsMutex);
   status.data_total = data;
   status.data_done = dataDone;
 }
@@ -115,7 +115,7 @@ std::uint32_t SaturatingAdd(std::uint32_t a, std::uint32_t b) {
 }  // namespace
 
 void PortState::AddDone(std::uint32_t bytes) {
-  std::lock_guard lock(recordsMutex);
+  kiv::MutexLock lock(recordsMutex);
   status.total_done = SaturatingAdd(status.total_done, bytes);
   status.data_done = SaturatingAdd(status.data_done, bytes);
 }

@@ -166,7 +166,7 @@ int Session::CompileLine(std::string_view line) {
 }
 
 void Session::ApplyLineStatus(const ScriptStatus& status) {
-  std::lock_guard lock(port_.recordsMutex);
+  kiv::MutexLock lock(port_.recordsMutex);
   if (status.function) {
     port_.status.function = *status.function;
     // The line's first step starts now: the end of the step before it is no longer the news,
@@ -423,7 +423,7 @@ int Session::RunDiskInfo(std::string_view step) {
     const char letter = drive.empty() ? '?' : drive.front();
     WriteDiskInfoReport(letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter, run_.parsed);
   } else {
-    std::lock_guard lock(port_.recordsMutex);
+    kiv::MutexLock lock(port_.recordsMutex);
     if (port_.diskTarget != nullptr) {
       port_.diskTarget->capacity = run_.parsed.size;
       port_.diskTarget->free_space = run_.parsed.freeSpace;
@@ -438,7 +438,7 @@ int Session::RunDiskInfo(std::string_view step) {
 int Session::RunEnd(std::string_view step) {
   run_.end = true;
   {
-    std::lock_guard lock(port_.recordsMutex);
+    kiv::MutexLock lock(port_.recordsMutex);
     port_.error.command = ZLY_CMD_END;
     port_.status = ZlyStatusRecord{};
     port_.status.status = ZLY_STS_END;

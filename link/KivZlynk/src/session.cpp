@@ -34,7 +34,7 @@ void Session::Log(std::string_view text) {
 
 void Session::SetProgress(std::optional<std::string_view> name, std::uint16_t direction, std::uint16_t percent,
                           std::uint16_t endCode) {
-  std::lock_guard lock(port_.recordsMutex);
+  kiv::MutexLock lock(port_.recordsMutex);
   ProgressRecord& p = port_.progress;
   p.port = static_cast<std::uint16_t>(port_.number);
   p.session = sessionNumber_.load();
@@ -80,7 +80,7 @@ int Session::Run(Transport& transport) {
             run_.parseFlag = false;
             port_.running = false;
             // The caller's records belong to the command that named them, and only until it ends.
-            std::lock_guard lock(port_.recordsMutex);
+            kiv::MutexLock lock(port_.recordsMutex);
             port_.diskTarget = nullptr;
             port_.fileTargets = nullptr;
           }
@@ -107,7 +107,7 @@ int Session::Run(Transport& transport) {
 
   if (r != kEndIndicationFromHt && r != kPcSendsEndIndication) {
     {
-      std::lock_guard lock(port_.recordsMutex);
+      kiv::MutexLock lock(port_.recordsMutex);
       port_.error.side = ZLY_SIDE_PC;
     }
     ReportError(r);
@@ -123,7 +123,7 @@ int Session::Run(Transport& transport) {
 void Session::ReportError(int code) {
   if (code == kNormalEnding) {
     {
-      std::lock_guard lock(port_.recordsMutex);
+      kiv::MutexLock lock(port_.recordsMutex);
       if (port_.status.status == ZLY_STS_INDICATION_END) return;
       port_.status.status = ZLY_STS_END;
     }
@@ -132,7 +132,7 @@ void Session::ReportError(int code) {
   }
   ZlyErrStatRecord record;
   {
-    std::lock_guard lock(port_.recordsMutex);
+    kiv::MutexLock lock(port_.recordsMutex);
     ZlyErrStatRecord& e = port_.error;
     if (e.side != ZLY_SIDE_HT) e.side = ZLY_SIDE_PC;
     if (code == kUnknownError) {
@@ -167,7 +167,7 @@ void Session::ReportError(int code) {
 
 int Session::MapPeerError(std::uint8_t category, std::uint8_t detail) {
   {
-    std::lock_guard lock(port_.recordsMutex);
+    kiv::MutexLock lock(port_.recordsMutex);
     port_.error.side = ZLY_SIDE_HT;
   }
   lastPeerCategory_ = category;
@@ -265,7 +265,7 @@ int Session::SendData(const DataFrameFields& fields, std::span<const std::uint8_
     ~Leave() { flag = false; }
   } leave{dataExchange_};
   {
-    std::lock_guard lock(port_.recordsMutex);
+    kiv::MutexLock lock(port_.recordsMutex);
     port_.status.function = ZLY_DATASEND_EXEC;
     port_.status.status = ZLY_STS_RUNNING;
     port_.error.command = ZLY_CMD_DATA_SDATA;

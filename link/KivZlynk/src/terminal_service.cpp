@@ -86,7 +86,7 @@ int Session::ServeTerminal() {
     if (const std::uint32_t limit = port_.cmdReqWaitTout.load(); limit != 0) {
       if (port_.TakeTimeoutsChanged()) start = kiv::clock::NowMs();
       if ((kiv::clock::NowMs() - start) / 1000 > limit) {
-        std::lock_guard lock(port_.recordsMutex);
+        kiv::MutexLock lock(port_.recordsMutex);
         port_.status = ZlyStatusRecord{};
         port_.status.status = ZLY_STS_END;
         port_.error = ZlyErrStatRecord{};
@@ -123,7 +123,7 @@ int Session::ServeFrame() {
     Notify(ZLY_COMMAND_END);
   };
   auto records = [&](std::uint32_t function, std::uint8_t command) {
-    std::lock_guard lock(port_.recordsMutex);
+    kiv::MutexLock lock(port_.recordsMutex);
     port_.status.function = function;
     port_.error.command = command;
     port_.status.total_count = port_.status.total_done = port_.status.data_total = port_.status.data_done = 0;
@@ -239,7 +239,7 @@ int Session::ServeFrame() {
     }
     case 'Z': {
       {
-        std::lock_guard lock(port_.recordsMutex);
+        kiv::MutexLock lock(port_.recordsMutex);
         port_.status.status = ZLY_STS_RUNNING;
         port_.status.function = ZLY_DATARECV_EXEC;
         port_.error.command = ZLY_CMD_DATA_RDATA;

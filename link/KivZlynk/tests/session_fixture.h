@@ -75,7 +75,7 @@ class LinkSession : public kiv::testing::TempMachine {
     std::lock_guard lock(mutex);
     events.push_back(event);
     if (event == ZLY_COMMAND_END && port.dataPending.load()) {
-      std::lock_guard records(port.recordsMutex);
+      kiv::MutexLock records(port.recordsMutex);
       fetched.push_back(port.data);
       port.data = ZlyDataRecord{};
       port.dataPending = false;

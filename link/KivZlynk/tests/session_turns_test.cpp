@@ -229,7 +229,7 @@ TEST_F(LinkSession, UpdateLinesOfAScriptFileEachMoveTheirSet) {
   std::vector<std::uint32_t> ended;  // the function of each command end
   settings.notify = [&](LinkEvent event, int, Delivery) {
     if (event == ZLY_COMMAND_END) {
-      std::lock_guard records(port.recordsMutex);
+      kiv::MutexLock records(port.recordsMutex);
       if (port.status.status == ZLY_STS_END) ended.push_back(port.status.function);
     }
     OnEvent(event);

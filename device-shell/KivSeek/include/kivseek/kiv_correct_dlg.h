@@ -34,7 +34,6 @@ class CKivCorrectDlg : public kiv::app::CKivAppDlg {
   bool IsKeyField(win::UINT id) const;
   bool AnyDeleteOutput() const;
 
-  win::HBITMAP titleBitmap_ = 0;
   kiv::app::CKivImgLabel* titleLabel_ = nullptr;
   win::HBITMAP blinkBitmap_ = 0;
   win::COLORREF blinkColor_ = 0;

@@ -118,14 +118,16 @@ struct PortState {
   // A received Z frame waits here until the application fetches it.
   Watched<bool> dataPending{changed, false};
 
-  // Records the application reads: every access holds recordsMutex.
-  mutable std::mutex recordsMutex;
-  ZlyStatusRecord status;
-  ZlyErrStatRecord error;
-  ZlyDataRecord data;
-  ZlyDiskInfo* diskTarget = nullptr;   // the application's record of a disk-information call
-  ZlyFileInfo* fileTargets = nullptr;  // kFileInfoEntries entries of a file-information call
-  ProgressRecord progress;
+  // Records the application reads.
+  mutable Mutex recordsMutex;
+  ZlyStatusRecord status KIV_GUARDED_BY(recordsMutex);
+  ZlyErrStatRecord error KIV_GUARDED_BY(recordsMutex);
+  ZlyDataRecord data KIV_GUARDED_BY(recordsMutex);
+  // The application's record of a disk-information call.
+  ZlyDiskInfo* diskTarget KIV_GUARDED_BY(recordsMutex) = nullptr;
+  // kFileInfoEntries entries of a file-information call.
+  ZlyFileInfo* fileTargets KIV_GUARDED_BY(recordsMutex) = nullptr;
+  ProgressRecord progress KIV_GUARDED_BY(recordsMutex);
 
   // Takes the restart mark of the time-outs: true when it was set.
   bool TakeTimeoutsChanged() { return timeoutsChanged.exchange(false); }

@@ -118,7 +118,7 @@ class EveryLine : public kiv::testing::TempMachine, public ::testing::WithParamI
     settings.notify = [&](LinkEvent event, int, Delivery) {
       out.events.push_back(event);
       if (event == ZLY_COMMAND_END && port.dataPending.load()) {
-        std::lock_guard records(port.recordsMutex);
+        kiv::MutexLock records(port.recordsMutex);
         out.fetched.emplace_back(port.data.data.begin(), port.data.data.begin() + port.data.length);
         port.dataPending = false;
       }
