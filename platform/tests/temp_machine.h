@@ -32,21 +32,23 @@ class TempMachine : public ::testing::Test {
     std::string tmpl = (std::filesystem::temp_directory_path() / "kiv-machine-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     root_ = tmpl;
+    madeRoot_ = root_;
     UseWithIni("");
   }
 
   // The machine goes with the fixture, after the derived fixture's own members (a serial line's
   // helper, a server) have ended what they run: first the programs the test left running, then
-  // the folder.
+  // the folder SetUp made (a fixture that uses the program's shared machine keeps it).
   ~TempMachine() override {
     if (root_.empty()) return;
     EndLeftPrograms();
+    if (madeRoot_.empty()) return;
     std::error_code ec;
     // Tests make files read-only; as root that does not stop remove_all, as a user it would.
-    for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
+    for (auto& e : std::filesystem::recursive_directory_iterator(madeRoot_, ec))
       std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ec);
-    std::filesystem::remove_all(root_, ec);
+    std::filesystem::remove_all(madeRoot_, ec);
   }
 
   // Writes machine.ini (replacing any earlier one) and makes this the process's machine.
@@ -117,6 +119,9 @@ class TempMachine : public ::testing::Test {
   }
 
   std::filesystem::path root_;
+
+ private:
+  std::filesystem::path madeRoot_;
 };
 
 // One machine folder for the whole test program, made at the first call and removed when the
