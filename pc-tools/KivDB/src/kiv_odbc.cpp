@@ -401,6 +401,10 @@ std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result,
   }
   KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt.get()));
   const SqliteGuard::Judging judging(impl_->sqlite, query.scope);
+  // Rows that add nothing to the text (every value empty) are bounded too.
+  const std::size_t maxRows = maxChars;
+  if (maxRows != kWholeSelection)
+    SQLSetStmtAttr(stmt.get(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(maxRows + 1)), 0);
   std::vector<SQLLEN> paramIndicators;
   SQLRETURN rc = SQL_SUCCESS;
   if (query.params.empty()) {
@@ -423,9 +427,8 @@ std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result,
   for (std::size_t c = 0; c < buffers.size(); ++c)
     SQLBindCol(stmt.get(), static_cast<SQLUSMALLINT>(c + 1), SQL_C_WCHAR, Wide(buffers[c].data()), kColumnBufferBytes,
                &indicators[c]);
-  // Rows that add nothing to the text (every value empty) are bounded too.
   std::u16string row;
-  for (std::size_t rows = 0; rows <= maxChars; ++rows) {
+  for (std::size_t rows = 0; rows <= maxRows; ++rows) {
     buffers.assign(buffers.size(), {});
     const SQLRETURN fetched = SQLFetch(stmt.get());
     if (!Succeeded(fetched)) break;

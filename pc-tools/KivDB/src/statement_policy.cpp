@@ -221,7 +221,7 @@ bool SqliteOneStatement(const std::string& sql) {
 SqlGrammar GrammarOf(const SourceTarget& target) {
   if (target.kind != SourceKind::Odbc) return SqlGrammar::Sqlite;
   const std::u16string driver = kiv::text::ToLower(target.driverConnect);
-  if (driver.find(u"postgresql") != std::u16string::npos) return SqlGrammar::Postgres;
+  if (NamesPostgres(driver)) return SqlGrammar::Postgres;
   if (driver.find(u"sqlite") != std::u16string::npos) return SqlGrammar::Sqlite;
   return SqlGrammar::Other;
 }
