@@ -11,6 +11,7 @@
 #include "dlg_trace.h"
 #include "kivdb/file_append.h"
 #include "kivdb/file_source_delete.h"
+#include "kivdb/message_numbers.h"
 #include "kivdb/upload_files.h"
 #include "kivtrigger/close_with_code.h"
 #include "platform/codepage/format.h"
@@ -34,8 +35,8 @@ namespace kiv::db {
 
 struct CKivDBUpload::Context {
   UploadSettings settings;
-  std::array<std::u16string, 10> msg;  // texts of messages 8005 to 8014
-  const std::u16string& Msg(std::int32_t number) const { return msg[static_cast<std::size_t>(number - 8005)]; }
+  std::array<std::u16string, kUploadTextLast - kUploadTextFirst + 1> msg;  // texts of messages 8005 to 8014
+  const std::u16string& Msg(std::int32_t number) const { return msg[static_cast<std::size_t>(number - kUploadTextFirst)]; }
 };
 
 namespace {
@@ -114,7 +115,8 @@ CKivDBUpload::~CKivDBUpload() { worker_.reset(); }
 void CKivDBUpload::SetSettings(UploadSettings settings) {
   auto next = std::make_shared<Context>();
   next->settings = std::move(settings);
-  for (std::int32_t n = 8005; n <= 8014; ++n) next->msg[static_cast<std::size_t>(n - 8005)] = kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(n);
+  for (std::int32_t n = kUploadTextFirst; n <= kUploadTextLast; ++n)
+    next->msg[static_cast<std::size_t>(n - kUploadTextFirst)] = kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(n);
   const std::lock_guard lock(mutex_);
   context_ = std::move(next);
 }
