@@ -138,6 +138,25 @@ TEST_P(OdbcBackendTest, UnitOfWorkIsStoredWholeOrNotAtAll) {
   EXPECT_EQ(Data("SELECT a FROM sheet;"), "kept\n");
 }
 
+// PostgreSQL's parser, which judges the statements, reads string literals as the standard says;
+// a server that reads backslashes in them as escapes would read another statement than the one
+// judged, and is not connected to.
+TEST_P(OdbcBackendTest, APostgresSessionThatReadsBackslashesAsEscapesIsRefused) {
+  if (GetParam() != Backend::Postgres) GTEST_SKIP() << "SQLite has no such setting";
+  ASSERT_FALSE(pg_->Psql("kivtest", "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'loose') THEN "
+                                    "CREATE ROLE loose LOGIN; END IF; END $$; "
+                                    "ALTER ROLE loose SET standard_conforming_strings = off;")
+                   .empty());
+  std::string loose = U8(pg_->OdbcConnect());
+  loose.replace(loose.find("UID=kiv;"), 8, "UID=loose;");
+  StartWrapper(PostgresTarget(*pg_, "Book.xls") + "SOURCE02=C:\\data\\Loose.xls\r\nTARGET02=" + loose + "\r\n");
+  EXPECT_EQ(odbc_->Connect(u"Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\Loose.xls;"), kOdbcConnect);
+  std::u16string error;
+  odbc_->GetSQLErrMsg(error);
+  EXPECT_NE(error.find(u"standard_conforming_strings"), std::u16string::npos) << U8(error);
+  EXPECT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OdbcBackendTest, ::testing::Values(Backend::SqliteBook, Backend::Postgres),
                          [](const auto& info) { return info.param == Backend::Postgres ? "Postgres" : "Sqlite"; });
 
