@@ -1,5 +1,5 @@
 // The data server under load: the real KivDB program, started as its own process, answers 16
-// clients that send ODBC_EXEC_W inserts over loopback, first into a book mapped to SQLite, then
+// clients (and, at the settings as shipped, 256) that send ODBC_EXEC_W inserts over loopback, first into a book mapped to SQLite, then
 // into a PostgreSQL server of its own (disk syncs on, as in use). Beside each, the same rows
 // go in directly through the database's C API with a commit per row, in the same run. The
 // default book runs several rounds, each after its own look at the disk. Prints requests/s,
@@ -101,15 +101,16 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 struct Load {
+  int clients = kClients;
   double rate = 0;
   double p50Ms = 0;
   double p99Ms = 0;
   int failed = 0;
 };
 
-// 16 clients, each sending its next request when the last one was answered. Without a
-// prefix they ask for the time (no database).
-Load RunClients(int port, const std::string& prefix) {
+// The clients (16 unless told), each sending its next request when the last one was answered.
+// Without a prefix they ask for the time (no database).
+Load RunClients(int port, const std::string& prefix, int clientCount = kClients) {
   std::mutex lock;
   std::vector<double> latencies;
   std::atomic<int> failed{0};
@@ -117,7 +118,7 @@ Load RunClients(int port, const std::string& prefix) {
   const auto end = Clock::now() + kRound;
   const auto start = Clock::now();
   std::vector<std::thread> clients;
-  for (int c = 0; c < kClients; ++c) {
+  for (int c = 0; c < clientCount; ++c) {
     clients.emplace_back([&] {
       std::vector<double> mine;
       while (Clock::now() < end) {
@@ -137,8 +138,8 @@ Load RunClients(int port, const std::string& prefix) {
   }
   for (auto& t : clients) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return Load{static_cast<double>(latencies.size()) / seconds, Percentile(latencies, 0.5), Percentile(latencies, 0.99),
-              failed.load()};
+  return Load{clientCount, static_cast<double>(latencies.size()) / seconds, Percentile(latencies, 0.5),
+              Percentile(latencies, 0.99), failed.load()};
 }
 
 struct Direct {
@@ -305,7 +306,7 @@ class Server {
 
 void PrintLoad(const std::string& name, const Load& load) {
   std::printf("%-10s KivDB, %d clients: %8.0f requests/s, p50 %6.2f ms, p99 %6.2f ms, %d failed\n", name.c_str(),
-              kClients, load.rate, load.p50Ms, load.p99Ms, load.failed);
+              load.clients, load.rate, load.p50Ms, load.p99Ms, load.failed);
 }
 
 void PrintDirect(const std::string& name, const Direct& direct) {
@@ -386,8 +387,11 @@ int main() {
     Server shipped(root);
     if (shipped.Start("", "")) {
       const Load shippedLoad = RunClients(shipped.Port(), std::string("ODBC_EXEC_W\t") + kBook);
-      shipped.Stop();
       Print("SQLite, no COUNT", shippedLoad, direct, 2.0, 10);
+      // Many terminals at once: every request is answered, and how long the slowest wait.
+      PrintSyncSpread(root, "SQLite, 256 clients");
+      PrintLoad("SQLite, 256 clients", RunClients(shipped.Port(), std::string("ODBC_EXEC_W\t") + kBook, 256));
+      shipped.Stop();
     }
     // The books' write-ahead log (a setting): one disk sync per commit instead of several. The
     // ratio is to the default's direct rate, the floor above.

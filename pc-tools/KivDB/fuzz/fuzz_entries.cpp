@@ -144,7 +144,8 @@ int ConnectionMap(const std::uint8_t* data, std::size_t size) {
   SourceTarget target;
   if (!ResolveSource(map, text, target)) return 0;
   if (target.kind == SourceKind::Odbc) {
-    Check(target.driverConnect == map.redirects.front().target);
+    // The target as written, and for PostgreSQL the cursor setting that bounds a query's memory.
+    Check(target.driverConnect == map.redirects.front().target + u"UseDeclareFetch=1;Fetch=512;");
     return 0;
   }
   const std::string path = target.hostPath.string();

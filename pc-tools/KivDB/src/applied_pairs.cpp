@@ -10,6 +10,7 @@
 #include "kivdb/upload_files.h"
 #include "platform/files/pathstr.h"
 #include "platform/machine/hostpath.h"
+#include "platform/text/secret.h"
 #include "platform/text/text.h"
 
 namespace kiv::db {
@@ -18,6 +19,7 @@ namespace {
 constexpr char16_t kCreate[] =
     u"CREATE TABLE IF NOT EXISTS \"kiv$applied\" (name VARCHAR(300) NOT NULL, digest VARCHAR(64) NOT NULL, "
     u"ok INTEGER NOT NULL, PRIMARY KEY (name, digest))";
+constexpr char16_t kProbe[] = u"SELECT count(*) FROM \"kiv$applied\" WHERE 1 = 0";
 constexpr char16_t kLookUp[] = u"SELECT ok FROM \"kiv$applied\" WHERE name = ? AND digest = ?";
 constexpr char16_t kRecord[] = u"INSERT INTO \"kiv$applied\" (name, digest, ok) VALUES (?, ?, CAST(? AS INTEGER))";
 // The empty third column ends each row: the rows of a selection come back touching.
@@ -87,18 +89,31 @@ bool PendingPairs::Settled(std::u16string_view name, std::u16string_view digest)
   return found == digests.end() || (!found->second.empty() && found->second != digest);
 }
 
+bool EnsureRecordTable(CKivOdbc& odbc) {
+  std::u16string result;
+  if (odbc.Select(SqlStatement{kProbe, {}, StatementScope::Own}, result) == kOdbcOk) {
+    odbc.Commit(true);
+    return true;
+  }
+  odbc.Commit(false);
+  const bool made = odbc.ExecDirect(SqlStatement{kCreate, {}, StatementScope::Own}, result) == kOdbcOk;
+  odbc.Commit(made);
+  return made;
+}
+
+std::u16string NoRecordTableNotice(const SourceTarget& target) {
+  return u"The data source " + kiv::secret::MaskSecrets(target.kind == SourceKind::Odbc
+                                                           ? target.driverConnect
+                                                           : kiv::text::Utf8ToUtf16(target.hostPath.string())) +
+         u" has no table \"kiv$applied\", and its user may not make it: every upload to it fails (8105) until the "
+         u"database's owner runs " + kCreate + u" and grants the user SELECT, INSERT and DELETE on it.";
+}
+
 bool LookUpApplied(CKivOdbc& odbc, const AppliedKey& key, bool& found, std::int32_t& ok) {
   found = false;
   ok = 0;
   std::u16string rows;
-  // The table is made on first use; a user who may not make tables needs it made once by the
-  // database's owner (kCreate).
-  if (odbc.Select(SqlStatement{kLookUp, {key.name, key.digest}}, rows) != kOdbcOk) {
-    std::u16string result;
-    if (odbc.ExecDirect(SqlStatement{kCreate, {}}, result) != kOdbcOk) return false;
-    rows.clear();
-    if (odbc.Select(SqlStatement{kLookUp, {key.name, key.digest}}, rows) != kOdbcOk) return false;
-  }
+  if (odbc.Select(SqlStatement{kLookUp, {key.name, key.digest}, StatementScope::Own}, rows) != kOdbcOk) return false;
   found = !rows.empty();
   if (found) ok = kiv::text::ParseLong(rows);
   return true;
@@ -106,7 +121,8 @@ bool LookUpApplied(CKivOdbc& odbc, const AppliedKey& key, bool& found, std::int3
 
 bool RecordApplied(CKivOdbc& odbc, const AppliedKey& key, std::int32_t ok) {
   std::u16string result;
-  return odbc.ExecDirect(SqlStatement{kRecord, {key.name, key.digest, kiv::text::Utf8ToUtf16(std::to_string(ok))}},
+  return odbc.ExecDirect(SqlStatement{kRecord, {key.name, key.digest, kiv::text::Utf8ToUtf16(std::to_string(ok))},
+                                      StatementScope::Own},
                          result) == kOdbcOk;
 }
 
@@ -114,7 +130,8 @@ bool ForgetSettled::Run(CKivOdbc& odbc) {
   // Failures leave rows, which only keep the same copies from being stored again: the other
   // units of the transaction go on. A source without the table has nothing to forget.
   std::u16string rows;
-  if (odbc.Select(SqlStatement{kTerminalRows, {LikePrefix(pending_.prefix)}}, rows) != kOdbcOk) return true;
+  if (odbc.Select(SqlStatement{kTerminalRows, {LikePrefix(pending_.prefix)}, StatementScope::Own}, rows) != kOdbcOk)
+    return true;
   std::vector<std::u16string_view> values;
   for (std::size_t start = 0;;) {
     const std::size_t tab = rows.find(u'\t', start);
@@ -134,7 +151,7 @@ bool ForgetSettled::Run(CKivOdbc& odbc) {
   }
   for (const AppliedKey& key : settled) {
     std::u16string result;
-    odbc.ExecDirect(SqlStatement{kForget, {key.name, key.digest}}, result);
+    odbc.ExecDirect(SqlStatement{kForget, {key.name, key.digest}, StatementScope::Own}, result);
   }
   return true;
 }

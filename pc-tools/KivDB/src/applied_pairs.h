@@ -5,7 +5,8 @@
 // died between its commit and its result line, or after the link program died before it took
 // the pair out of its source folder, is reported from its row, not applied a second time.
 // A row stays while its pair may come again: it goes at a later upload of the terminal that no
-// longer holds that copy of the pair.
+// longer holds that copy of the pair. A database user needs SELECT, INSERT and DELETE on the
+// table; one who may not make it needs it made once by the database's owner.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +50,14 @@ struct PendingPairs {
   bool Settled(std::u16string_view name, std::u16string_view digest) const;
 };
 
-// Looks the pair up inside the open transaction, making the table when it is missing: true when
-// the look-up ran, with `found` and the records it carried out.
+// Checked when a writer connects, in a transaction of its own: the table is there, or made now.
+// False when the user may not make it.
+bool EnsureRecordTable(CKivOdbc& odbc);
+// What the user is told then: the source, and the statement its owner runs once.
+std::u16string NoRecordTableNotice(const SourceTarget& target);
+
+// Looks the pair up inside the open transaction: true when the look-up ran, with `found` and
+// the records it carried out.
 bool LookUpApplied(CKivOdbc& odbc, const AppliedKey& key, bool& found, std::int32_t& ok);
 
 // Records the pair inside the open transaction; false when the row could not be written.

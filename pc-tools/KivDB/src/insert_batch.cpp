@@ -86,6 +86,10 @@ std::size_t PlainInsertTuple(std::u16string_view sql) {
   if (tuple == npos) return npos;
   const std::size_t end = TupleEnd(sql, tuple);
   if (end == npos || sql.find_first_not_of(u" \t\r\n", end) != npos) return npos;
+  // A backslash or a dollar sign, which PostgreSQL may read as an escape or a quote where this
+  // reading sees none, makes no tuple to repeat either: the joined text would not be the one
+  // the policy judged, repeated.
+  if (sql.substr(tuple, end - tuple).find_first_of(u"\\$") != npos) return npos;
   return tuple;
 }
 

@@ -10,10 +10,10 @@
 #include "calltrace/stacklog.h"
 #include "csv_folder.h"
 #include "insert_batch.h"
-#include "kivdb/update_number.h"
+#include "kivdb/statement_policy.h"
 #include "platform/text/secret.h"
 #include "platform/text/text.h"
-#include "sql_dialect.h"
+#include "sqlite_guard.h"
 // Last: the driver manager's headers define macros that clash with platform names.
 #include "odbc_handles.h"
 
@@ -47,10 +47,6 @@ std::u16string Ascii(const char* text) {
 }
 
 unsigned HandleBits(SQLHANDLE h) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(h)); }
-
-bool SameText(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
-}
 
 // The SQLite driver compiles a statement at SQLPrepare and keeps it only when the statement reads
 // as a query (it begins with SELECT, PRAGMA, WITH or EXPLAIN); any other statement it compiles
@@ -89,20 +85,20 @@ struct CKivOdbc::Impl {
   bool lost = false;       // the last failure was one of the connection
   SourceTarget target;
   std::unique_ptr<CsvFolder> csv;
+  SqliteGuard sqlite;    // books, text folders and other SQLite files
+  bool postgres = false;
+  // The settings the PostgreSQL driver made for its session, made again after each reset: one
+  // statement and its values.
+  SqlStatement driverSettings{{}, {}, StatementScope::Own};
   std::u16string errMsg;
-  // Statements prepared on this connection, by their text as run.
+  // Statements prepared on this connection, by their text as run; a statement is judged for its
+  // scope as it is compiled, so the same text of another scope is compiled anew.
   struct PreparedStatement {
     OdbcHandle stmt;
     ParamBuffers params;
+    StatementScope scope = StatementScope::Rows;
   };
   std::unordered_map<std::u16string, PreparedStatement> prepared;
-  // The last text run that was not stamped with a number, and the form it ran in: the rows of a
-  // file run one text again and again, which is then not rewritten each time.
-  std::u16string lastSource;
-  std::u16string lastText;
-  PreparedStatement* lastKept = nullptr;  // the statement kept for lastText, once looked up
-
-  NameStyle Style() const { return NameStyleOf(target); }
 
   void AppendDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     for (SQLSMALLINT record = 1;; ++record) {
@@ -143,51 +139,54 @@ struct CKivOdbc::Impl {
     return Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc.get(), commit ? SQL_COMMIT : SQL_ROLLBACK));
   }
 
-  // Drops the kept statements (all of them, or the one of text).
-  void DropPrepared() {
-    lastKept = nullptr;
-    prepared.clear();
-  }
-  void DropPrepared(const std::u16string& text) {
-    lastKept = nullptr;
-    prepared.erase(text);
-  }
-
-  // A statement handle for text, prepared once per connection (with the buffers its values are
-  // bound to), or prepared for this run only (`once`, no buffers); null when it cannot be had.
-  // `compileOnce`: the SQLite driver may be given the form it keeps compiled (SqliteKeptForm).
-  SQLHSTMT Prepared(const std::u16string& text, bool keep, bool compileOnce, OdbcHandle& once,
+  // A statement handle for text, prepared once per connection with the buffers its values are
+  // bound to; null when it cannot be had (`failed` then holds the handle whose diagnostics tell
+  // why). `compileOnce`: the SQLite driver is given the form it keeps compiled (SqliteKeptForm).
+  SQLHSTMT Prepared(std::u16string_view text, StatementScope scope, bool compileOnce, OdbcHandle& failed,
                     ParamBuffers*& buffers) {
-    buffers = nullptr;
-    const bool last = &text == &lastText;
-    if (keep) {
-      PreparedStatement* found = last ? lastKept : nullptr;
-      if (found == nullptr) {
-        if (const auto it = prepared.find(text); it != prepared.end()) found = &it->second;
+    const std::u16string key(text);
+    if (const auto it = prepared.find(key); it != prepared.end()) {
+      if (it->second.scope == scope) {
+        SQLFreeStmt(it->second.stmt.get(), SQL_CLOSE);
+        buffers = &it->second.params;
+        return it->second.stmt.get();
       }
-      if (found != nullptr) {
-        SQLFreeStmt(found->stmt.get(), SQL_CLOSE);
-        buffers = &found->params;
-        if (last) lastKept = found;
-        return found->stmt.get();
-      }
+      prepared.erase(it);
     }
     OdbcHandle stmt;
     if (!stmt.Allocate(SQL_HANDLE_STMT, dbc.get())) return SQL_NULL_HANDLE;
-    std::u16string copy = keep && compileOnce ? SqliteKeptForm(text) : text;
+    std::u16string copy = compileOnce ? SqliteKeptForm(key) : key;
     if (!Succeeded(SQLPrepareW(stmt.get(), Wide(copy.data()), SQL_NTS))) {
-      once = std::move(stmt);  // its diagnostics tell why
+      failed = std::move(stmt);
       return SQL_NULL_HANDLE;
     }
-    if (!keep) {
-      once = std::move(stmt);
-      return once.get();
-    }
-    if (prepared.size() >= kPreparedStatements) DropPrepared();
-    auto& kept = prepared.emplace(text, PreparedStatement{std::move(stmt), {}}).first->second;
+    if (prepared.size() >= kPreparedStatements) prepared.clear();
+    auto& kept = prepared.emplace(key, PreparedStatement{std::move(stmt), {}, scope}).first->second;
     buffers = &kept.params;
-    if (last) lastKept = &kept;
     return kept.stmt.get();
+  }
+
+  // PostgreSQL: the settings the driver made, kept to be made again after a reset; false when
+  // the server reads string literals otherwise than PostgreSQL's own parser does, which judges
+  // the statements (backslashes as escapes would let a value's quote end its literal).
+  bool ReadDriverSettings() {
+    std::vector<std::vector<std::u16string>> rows;
+    if (!FetchAllRows(dbc.get(),
+                      u"SELECT name, setting FROM pg_settings WHERE source = 'session' OR name = "
+                      u"'standard_conforming_strings'",
+                      rows))
+      return false;
+    driverSettings = SqlStatement{{}, {}, StatementScope::Own};
+    bool standardStrings = false;
+    for (const auto& row : rows) {
+      if (row.size() != 2) return false;
+      if (row[0] == u"standard_conforming_strings") standardStrings = row[1] == u"on";
+      driverSettings.text += driverSettings.text.empty() ? u"SELECT " : u", ";
+      driverSettings.text += u"set_config(?, ?, false)";
+      driverSettings.params.push_back(row[0]);
+      driverSettings.params.push_back(row[1]);
+    }
+    return standardStrings;
   }
 };
 
@@ -255,18 +254,30 @@ std::int32_t CKivOdbc::ConnectTarget(const SourceTarget& target) {
 std::int32_t CKivOdbc::ConnectResolved(const SourceTarget& target) {
   if (impl_->connected) Disconnect();
   impl_->lost = false;
-  impl_->lastSource.clear();  // names are rewritten for the target
   if (!impl_->dbc) return kOdbcConnect;
   impl_->target = target;
+  const SqlGrammar grammar = GrammarOf(target);
+  impl_->postgres = grammar == SqlGrammar::Postgres;
   std::array<char16_t, 4096> out{};
   SQLSMALLINT outLength = 0;
   std::u16string in = impl_->target.driverConnect;
+  if (grammar == SqlGrammar::Sqlite) SqliteGuard::ExpectConnection();
   const SQLRETURN rc = SQLDriverConnectW(impl_->dbc.get(), nullptr, Wide(in.data()), static_cast<SQLSMALLINT>(in.size()),
                                          Wide(out.data()), 4092, &outLength, SQL_DRIVER_NOPROMPT);
   KIVDB_TRACE_PRINT(u" : szConnStrOut=%s, *pcbConnStrOut=%d", kiv::secret::MaskSecrets(out.data()).c_str(),
                     static_cast<int>(outLength));
   if (!Succeeded(rc)) {
     impl_->SetSQLErrMsg(SQL_NULL_HANDLE);
+    SQLDisconnect(impl_->dbc.get());
+    return kOdbcConnect;
+  }
+  const bool guarded = grammar != SqlGrammar::Sqlite || impl_->sqlite.Take();
+  if (!guarded || (impl_->postgres && !impl_->ReadDriverSettings())) {
+    impl_->errMsg = guarded ? u"SQLSTATE: 08001\n\tNative Error Code: 0\n\tThe server reads backslashes in string "
+                              u"literals as escapes (standard_conforming_strings is off) \n"
+                            : u"SQLSTATE: 08001\n\tNative Error Code: 0\n\tThe SQLite driver's connection cannot be "
+                              u"judged (it uses a SQLite library of its own) \n";
+    impl_->sqlite.Release();
     SQLDisconnect(impl_->dbc.get());
     return kOdbcConnect;
   }
@@ -319,8 +330,10 @@ bool CKivOdbc::RefreshTextFolder() {
 
 bool CKivOdbc::LeaveLogSyncToCaller() {
   if (!impl_->connected || impl_->target.kind != SourceKind::Book || !impl_->target.walBook) return false;
-  std::u16string mode;
-  if (Select(u"PRAGMA journal_mode", mode) != kOdbcOk || kiv::text::ToLower(mode) != u"wal") return false;
+  std::vector<std::vector<std::u16string>> mode;
+  if (!FetchAllRows(impl_->dbc.get(), u"PRAGMA journal_mode", mode) || mode.size() != 1 || mode[0].size() != 1 ||
+      kiv::text::ToLower(mode[0][0]) != u"wal")
+    return false;
   return RunStatement(impl_->dbc.get(), u"PRAGMA synchronous = NORMAL");
 }
 
@@ -333,7 +346,8 @@ std::int32_t CKivOdbc::Disconnect() {
   if (impl_->connected) {
     // An open transaction left behind would keep the database locked for later connections.
     if (!impl_->autoCommit || impl_->csv) SQLEndTran(SQL_HANDLE_DBC, impl_->dbc.get(), SQL_ROLLBACK);
-    impl_->DropPrepared();
+    impl_->prepared.clear();
+    impl_->sqlite.Release();
     SQLDisconnect(impl_->dbc.get());
     impl_->csv.reset();
     impl_->connected = false;
@@ -376,7 +390,7 @@ std::int32_t CKivOdbc::Select(std::u16string_view query, std::u16string& result)
   return Select(SqlStatement{std::u16string(query), {}}, result);
 }
 
-std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result) {
+std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result, std::size_t maxChars) {
   KIVDB_TRACE_START(u"CKivOdbc::Select", u"%s", query.text.c_str());
   impl_->errMsg.clear();
   result.clear();
@@ -386,13 +400,17 @@ std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result)
     return kOdbcNoStmt;
   }
   KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt.get()));
-  std::u16string text = RewriteBracketNames(query.text, impl_->Style());
+  const SqliteGuard::Judging judging(impl_->sqlite, query.scope);
+  // Rows that add nothing to the text (every value empty) are bounded too.
+  const std::size_t maxRows = maxChars;
+  if (maxRows != kWholeSelection)
+    SQLSetStmtAttr(stmt.get(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(maxRows + 1)), 0);
   std::vector<SQLLEN> paramIndicators;
   SQLRETURN rc = SQL_SUCCESS;
   if (query.params.empty()) {
-    rc = SQLExecDirectW(stmt.get(), Wide(text.data()), SQL_NTS);
+    rc = SQLExecDirectW(stmt.get(), Wide(query.text.c_str()), SQL_NTS);
   } else {
-    rc = SQLPrepareW(stmt.get(), Wide(text.data()), SQL_NTS);
+    rc = SQLPrepareW(stmt.get(), Wide(query.text.c_str()), SQL_NTS);
     if (rc == SQL_SUCCESS) rc = BindTextParams(stmt.get(), TextViews(query.params), paramIndicators);
     if (Succeeded(rc)) rc = SQLExecute(stmt.get());
   }
@@ -409,19 +427,26 @@ std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result)
   for (std::size_t c = 0; c < buffers.size(); ++c)
     SQLBindCol(stmt.get(), static_cast<SQLUSMALLINT>(c + 1), SQL_C_WCHAR, Wide(buffers[c].data()), kColumnBufferBytes,
                &indicators[c]);
-  for (;;) {
+  std::u16string row;
+  for (std::size_t rows = 0; rows <= maxRows; ++rows) {
     buffers.assign(buffers.size(), {});
     const SQLRETURN fetched = SQLFetch(stmt.get());
     if (!Succeeded(fetched)) break;
+    row.clear();
     for (std::size_t c = 0; c < buffers.size(); ++c) {
-      if (c > 0) result += u'\t';
+      if (c > 0) row += u'\t';
       if (indicators[c] == SQL_NULL_DATA) continue;
       // The indicator counts bytes; a driver that cannot tell the total gives the whole buffer.
       std::size_t length = kMaxValueChars;
       if (indicators[c] >= 0) length = std::min<std::size_t>(static_cast<std::size_t>(indicators[c]) / 2, kMaxValueChars);
       const std::u16string_view value(buffers[c].data(), length);
-      result.append(value.substr(0, value.find(u'\0')));
+      row.append(value.substr(0, value.find(u'\0')));
     }
+    if (result.size() + row.size() > maxChars) {
+      if (result.empty()) result = row.substr(0, maxChars);
+      break;
+    }
+    result += row;
   }
   KIVDB_TRACE_PRINT(u" : csRet=%s", result.c_str());
   KIVDB_TRACE_END(u"%d", kOdbcOk);
@@ -429,66 +454,39 @@ std::int32_t CKivOdbc::Select(const SqlStatement& query, std::u16string& result)
 }
 
 std::int32_t CKivOdbc::ExecDirect(const SqlStatement& statement, std::u16string& result) {
-  return ExecDirect(statement.text, TextViews(statement.params), result);
+  return ExecDirect(statement.text, TextViews(statement.params), statement.scope, result);
 }
 
-std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<const std::u16string_view> params,
-                                  std::u16string& result) {
-  KIVDB_TRACE_START(u"CKivOdbc::ExecDirect", u"%s", std::u16string(statementText).c_str());
+std::int32_t CKivOdbc::ExecDirect(std::u16string_view text, std::span<const std::u16string_view> params,
+                                  StatementScope scope, std::u16string& result) {
+  KIVDB_TRACE_START(u"CKivOdbc::ExecDirect", u"%s", std::u16string(text).c_str());
   impl_->errMsg.clear();
   result.clear();
   if (!impl_->connected) {
     KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
     return kOdbcNoStmt;
   }
-  // The number is taken only when used: the writer runs this inside its open transaction.
-  std::u16string number;
-  const auto numberNow = [&number]() -> const std::u16string& {
-    if (number.empty()) number = OdbcUpdateNumbers().Next();
-    return number;
-  };
-  // A text stamped with its own number is run once; any other is kept prepared.
-  bool stamped = false;
-  if (impl_->lastSource.empty() || !SameText(statementText, impl_->lastSource)) {
-    stamped = statementText.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
-    impl_->lastText = RewriteBracketNames(
-        stamped ? ReplaceUpdateNumber(statementText, numberNow()) : std::u16string(statementText), impl_->Style());
-    impl_->lastKept = nullptr;
-    impl_->lastSource = stamped ? std::u16string_view() : statementText;
-  }
-  const std::u16string& text = impl_->lastText;
-  OdbcHandle once;
+  const SqliteGuard::Judging judging(impl_->sqlite, scope);
+  OdbcHandle failed;
   ParamBuffers* buffers = nullptr;
   // Only a statement with values takes the kept form: the driver would run a query without any
   // only as its rows are fetched when its step mode is on.
   const bool sqlite = impl_->target.kind != SourceKind::Odbc;
-  const SQLHSTMT stmt = impl_->Prepared(text, !stamped, sqlite && !params.empty(), once, buffers);
+  const SQLHSTMT stmt = impl_->Prepared(text, scope, sqlite && !params.empty(), failed, buffers);
   SQLRETURN rc = SQL_ERROR;
-  if (stmt == SQL_NULL_HANDLE && !once) {
+  if (stmt == SQL_NULL_HANDLE && !failed) {
     KIVDB_TRACE_END(u"%d", kOdbcNoStmt);
     return kOdbcNoStmt;
   }
   if (stmt != SQL_NULL_HANDLE) {
     KIVDB_TRACE_PRINT(u" : hStmt=0x%08x", HandleBits(stmt));
-    // Values are copied only when one holds the placeholder: joined statements bind thousands.
-    const bool stampedValues = std::any_of(params.begin(), params.end(), [](std::u16string_view p) {
-      return p.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
-    });
-    std::vector<std::u16string> stampedParams;
-    std::vector<std::u16string_view> stampedViews;
-    if (stampedValues) {
-      stampedParams.reserve(params.size());
-      for (const std::u16string_view p : params) stampedParams.push_back(ReplaceUpdateNumber(p, numberNow()));
-      stampedViews = TextViews(stampedParams);
-      params = stampedViews;
-    }
     // A kept statement on an SQLite file keeps its values' buffers bound. PostgreSQL's driver
     // is told each value's own length.
     std::vector<SQLLEN> indicators;
-    if (buffers != nullptr && sqlite) {
+    if (sqlite) {
       rc = buffers->Bind(stmt, params);
     } else {
-      if (buffers != nullptr) SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+      SQLFreeStmt(stmt, SQL_RESET_PARAMS);
       rc = BindTextParams(stmt, params, indicators);
     }
     if (Succeeded(rc)) rc = SQLExecute(stmt);
@@ -498,8 +496,8 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
   // an UPDATE or DELETE is success too.
   bool ok = Succeeded(rc) || rc == SQL_NO_DATA;
   if (!ok) {
-    impl_->SetSQLErrMsg(stmt != SQL_NULL_HANDLE ? stmt : once.get());
-    impl_->DropPrepared(text);
+    impl_->SetSQLErrMsg(stmt != SQL_NULL_HANDLE ? stmt : failed.get());
+    impl_->prepared.erase(std::u16string(text));
   }
   if (impl_->csv && impl_->autoCommit) {
     if (!impl_->EndCsvUnit(ok) && ok) {
@@ -519,6 +517,29 @@ std::int32_t CKivOdbc::ExecDirect(std::u16string_view statementText, std::span<c
   KIVDB_TRACE_PRINT(u" : csRet=%s", result.c_str());
   KIVDB_TRACE_END(u"%d", kOdbcOk);
   return kOdbcOk;
+}
+
+std::u16string CKivOdbc::Refused() const { return impl_->sqlite.Refused(); }
+
+void CKivOdbc::ResetSession() {
+  if (!impl_->connected || !impl_->postgres) return;
+  KIVDB_TRACE_START(u"CKivOdbc::ResetSession", u"%s", u"");
+  // The driver's own prepared statements go with the session.
+  impl_->prepared.clear();
+  // DISCARD ALL cannot run inside a transaction block, which the driver opens before the first
+  // statement while auto-commit is off.
+  const bool manual = !impl_->autoCommit;
+  SQLHDBC dbc = impl_->dbc.get();
+  if (manual) SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+  bool reset = RunStatement(dbc, u"DISCARD ALL");
+  if (reset && !impl_->driverSettings.text.empty())
+    reset = RunStatement(dbc, impl_->driverSettings.text, impl_->driverSettings.params);
+  if (manual &&
+      !Succeeded(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)))
+    reset = false;
+  // A session that kept what the last unit set must serve nobody.
+  if (!reset) impl_->lost = true;
+  KIVDB_TRACE_END(u"%d", reset ? 1 : 0);
 }
 
 std::int32_t CKivOdbc::GetSQLErrMsg(std::u16string& out) const {

@@ -25,6 +25,7 @@
 #include "request_unit.h"
 #include "serial_worker.h"
 #include "source_writer.h"
+#include "statement_plan.h"
 
 namespace kiv::db {
 
@@ -61,6 +62,30 @@ std::string AppendBytes(std::u16string_view text) {
     out += c;
   }
   return out;
+}
+
+// The text in the ANSI code page, cut after the last whole character that fits in `bytes`.
+std::string AnsiWithin(std::u16string_view text, std::size_t bytes) {
+  std::string ansi = kiv::codepage::Utf16ToAnsi(text);
+  if (ansi.size() <= bytes) return ansi;
+  ansi.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF;
+    const std::string one = kiv::codepage::Utf16ToAnsi(text.substr(i, pair ? 2 : 1));
+    if (ansi.size() + one.size() > bytes) break;
+    ansi += one;
+    if (pair) ++i;
+  }
+  return ansi;
+}
+
+// The characters of a selection that fit in a reply of the encoding.
+std::size_t ReplyChars(const RequestPolicy& policy, bool utf16) {
+  return utf16 ? (policy.replyBytes - 2) / 2 : policy.replyBytes - 1;
+}
+
+void LogRefused(RequestLog& lines, const std::u16string& statement, const std::u16string& why) {
+  lines.AddLog(u"Refused statement( %s): %s\n", statement.c_str(), why.c_str());
 }
 
 }  // namespace
@@ -136,18 +161,21 @@ void CKivDBCommands::Select(Request& r, Encoding encoding) {
     Reply(r, u"", encoding);  // a query that cannot run answers with no rows
     return;
   }
-  if (!r.policy->statements.Allows(query, target)) {
-    r.lines.AddLog(u"Refused statement( %s): not one SELECT, INSERT, UPDATE or DELETE\n", query.c_str());
-    Reply(r, u"", encoding);
-    return;
-  }
   RequestStep step;
   step.kind = RequestStep::Kind::Select;
   step.statement.text = query;
+  step.requestText = query;
+  step.maxChars = ReplyChars(*r.policy, encoding == Encoding::Utf16);
+  if (const Verdict verdict = StatementPlanner(r.policy->statements, target).PlanQuery(step.statement); !verdict.allowed) {
+    LogRefused(r.lines, query, verdict.why);
+    Reply(r, u"", encoding);
+    return;
+  }
   auto unit = std::make_shared<RequestUnit>(
       std::vector<RequestStep>{std::move(step)},
-      [this, id = r.id, socket = r.socket, prefix = r.lines, encoding, connect](RequestUnit& done, const UnitEnd& end) {
-        Request reply{id, socket, {}, prefix, nullptr};
+      [this, id = r.id, socket = r.socket, prefix = r.lines, encoding, connect, policy = r.policy](
+          RequestUnit& done, const UnitEnd& end) {
+        Request reply{id, socket, {}, prefix, policy};
         reply.lines.Append(done.Lines());
         if (end.code == kOdbcConnect) reply.lines.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), end.code);
         if (end.code != 0 && !end.error.empty()) reply.lines.AddLog(u"%s\n", end.error.c_str());
@@ -181,9 +209,10 @@ void CKivDBCommands::Exec(Request& r, Encoding encoding, bool twoStatements, Fir
     steps.push_back(RequestStep{RequestStep::Kind::TableDelete, std::move(del.statement), std::move(del.table),
                                 del.failure, connect, firstStatement});
   } else if (twoStatements && (first == FirstStatement::RunEmpty || !firstStatement.empty())) {
-    steps.push_back(RequestStep{RequestStep::Kind::Exec, SqlStatement{firstStatement, {}}, {}, 0, {}, {}});
+    steps.push_back(RequestStep{RequestStep::Kind::Exec, SqlStatement{firstStatement, {}}, {}, 0, {}, firstStatement});
   }
-  steps.push_back(RequestStep{RequestStep::Kind::Exec, std::move(statement), {}, 0, {}, {}});
+  const std::u16string filled = StatementText(statement);
+  steps.push_back(RequestStep{RequestStep::Kind::Exec, std::move(statement), {}, 0, {}, filled});
   SourceTarget target;
   if (!ResolveSource(r.policy->map, connect, target)) {
     r.lines.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), kOdbcConnect);
@@ -191,19 +220,20 @@ void CKivDBCommands::Exec(Request& r, Encoding encoding, bool twoStatements, Fir
     Reply(r, kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kOdbcConnect), encoding);
     return;
   }
-  for (const RequestStep& step : steps) {
-    if (step.kind == RequestStep::Kind::Exec &&
-        !r.policy->statements.Allows(step.statement.text, target)) {
-      r.lines.AddLog(u"Refused statement( %s): not one SELECT, INSERT, UPDATE or DELETE\n",
-                     StatementText(step.statement).c_str());
-      Reply(r, kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kOdbcExec), encoding);
-      return;
-    }
+  const StatementPlanner planner(r.policy->statements, target);
+  std::vector<Verdict> verdicts;
+  for (RequestStep& step : steps) verdicts.push_back(planner.PlanStatement(step.statement));
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    if (verdicts[s].allowed) continue;
+    LogRefused(r.lines, steps[s].requestText, verdicts[s].why);
+    Reply(r, kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kOdbcExec), encoding);
+    return;
   }
   auto unit = std::make_shared<RequestUnit>(
       std::move(steps),
-      [this, id = r.id, socket = r.socket, prefix = r.lines, encoding, connect](RequestUnit& done, const UnitEnd& end) {
-        Request reply{id, socket, {}, prefix, nullptr};
+      [this, id = r.id, socket = r.socket, prefix = r.lines, encoding, connect, policy = r.policy](
+          RequestUnit& done, const UnitEnd& end) {
+        Request reply{id, socket, {}, prefix, policy};
         reply.lines.Append(done.Lines());
         std::u16string text;
         if (!end.committed && end.code == 0) {
@@ -274,13 +304,15 @@ void CKivDBCommands::CmdFileAppend(Request& r) {
 }
 
 void CKivDBCommands::Reply(Request& r, const std::u16string& text, Encoding encoding) {
+  // What a terminal reads of a reply, its terminator included.
+  const std::size_t limit = r.policy ? r.policy->replyBytes : kDefaultReplyBytes;
   ReplyBytes reply;
   if (encoding == Encoding::Ansi) {
-    reply.bytes = kiv::codepage::Utf16ToAnsi(text);
+    reply.bytes = AnsiWithin(text, limit - 1);
     reply.bytes += '\0';
     reply.writeLine = u"ws_writeA( %d, %d)=%d\n";
   } else {
-    reply.bytes = kiv::utf16le::ToBytes(text);
+    reply.bytes = kiv::utf16le::ToBytes(std::u16string_view(text).substr(0, (limit - 2) / 2));
     reply.bytes.append(2, '\0');
     reply.writeLine = u"ws_write( %d, %d)=%d\n";
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include "common/file_ops.h"
 #include "kivtrigger/close_with_code.h"
@@ -15,6 +16,7 @@
 #include "kivdb/ws_socket.h"
 #include "platform/clock/clock.h"
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/format.h"
 #include "platform/files/files.h"
 #include "platform/base/handles.h"
 #include "platform/windows/messages.h"
@@ -32,13 +34,16 @@ namespace kiv::db {
 namespace {
 
 constexpr char16_t kLogPattern[] = u"????????_KivDB.log";
+// Posted to the window: a notice of another thread waits to be shown in a box.
+constexpr win::UINT kShowNotice = win::WM_APP + 1;
 
 }  // namespace
 
 CKivDBDlg::CKivDBDlg(std::u16string iniPath, std::u16string programFolder)
     : iniPath_(std::move(iniPath)),
       programFolder_(std::move(programFolder)),
-      writers_(std::make_unique<WriterPool>()),
+      writers_(std::make_unique<WriterPool>(
+          WriterSettings{.notice = [this](const std::u16string& text) { Notify(text); }})),
       commands_(std::make_unique<CKivDBCommands>(log_, *writers_)),
       upload_(std::make_unique<CKivDBUpload>(log_, *writers_)),
       server_(std::make_unique<RequestServer>(
@@ -90,6 +95,7 @@ void CKivDBDlg::ResetIni() {
   if (const std::int32_t r = LoadSourceMap(iniPath_, policy.map); r != 0) log_.AddLog(u"LoadSourceMap( %s)=%d\n", iniPath_.c_str(), r);
   policy.statements = StatementPolicy(settings_.sqlAllow);
   policy.appendRoots = settings_.appendRoots;
+  policy.replyBytes = static_cast<std::size_t>(settings_.replyBytes);
   upload_->SetSettings(UploadSettings{programFolder_, settings_.pcOut, settings_.openCheck != 0, policy.map,
                                       policy.statements, policy.appendRoots});
   commands_->SetPolicy(std::move(policy));
@@ -114,7 +120,15 @@ void CKivDBDlg::StartAcceptThread() {
   m_sockListen = kiv::ws::ListenOn(kiv::text::Utf16ToUtf8(settings_.bindAddress), settings_.port,
                                    std::max<std::int32_t>(settings_.count, SOMAXCONN));
   if (m_sockListen < 0) {
+    const int error = ws_geterrno();
     log_.AddLog(u"ws_openls( %d, %d)=%d\n", settings_.port, settings_.count, m_sockListen);
+    // Uploads are still processed, but no terminal reaches this server (another program on the
+    // port may answer in its place): said at once, not left in the pending lines.
+    Notify(kiv::text::Format(u"KivDB cannot listen on TCP port %d (%s): no terminal reaches the data server. Free the "
+                             u"port, or set [REALTIME] PORT in KivDB.ini (and the terminals' port), then start KivDB "
+                             u"again.",
+                             settings_.port, kiv::text::Utf8ToUtf16(std::strerror(error)).c_str()));
+    m_sockListen = 0;
     return;
   }
   ServerSettings server;
@@ -125,6 +139,29 @@ void CKivDBDlg::StartAcceptThread() {
   if (!server_->Start(m_sockListen, std::move(server))) {
     ws_close(m_sockListen);
     m_sockListen = 0;
+  }
+}
+
+void CKivDBDlg::Notify(const std::u16string& text) {
+  {
+    const kiv::MutexLock lock(noticeLock_);
+    if (!told_.insert(text).second) return;
+    toShow_.push_back(text);
+  }
+  log_.WriteLog(u"%s", text.c_str());
+  win::PostMessage(hwnd_, kShowNotice, 0, 0);
+}
+
+void CKivDBDlg::ShowNotices() {
+  for (;;) {
+    std::u16string text;
+    {
+      const kiv::MutexLock lock(noticeLock_);
+      if (toShow_.empty()) return;
+      text = std::move(toShow_.front());
+      toShow_.pop_front();
+    }
+    win::MessageBox(hwnd_, text.c_str(), u"KivDB", win::MB_OK | win::MB_ICONWARNING);
   }
 }
 
@@ -182,6 +219,9 @@ win::LRESULT CKivDBDlg::WindowProc(win::HWND hwnd, win::UINT message, win::WPARA
       break;
     case win::WM_TIMER:
       if (wParam == kPurgeTimer) PurgeLogs();
+      return 0;
+    case kShowNotice:
+      ShowNotices();
       return 0;
     case win::WM_DESTROY:
       OnDestroy();

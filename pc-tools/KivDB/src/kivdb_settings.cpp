@@ -1,5 +1,7 @@
 #include "kivdb/kivdb_settings.h"
 
+#include <algorithm>
+
 #include "platform/codepage/format.h"
 #include "platform/files/pathstr.h"
 #include "platform/profile/profile.h"
@@ -59,6 +61,8 @@ void ReadRealtimeSettings(const std::u16string& iniPath, KivDBSettings& s) {
   s.allowLoopback = ReadInt(iniPath, u"REALTIME", u"ALLOWLOOPBACK", 1);
   s.timeoutMs = ReadInt(iniPath, u"REALTIME", u"TIMEOUT", 10000);
   if (s.timeoutMs <= 0) s.timeoutMs = 10000;
+  // A reply holds its terminator at least.
+  s.replyBytes = std::max(ReadInt(iniPath, u"REALTIME", u"REPLYBYTES", 8192), 16);
 }
 
 std::int32_t ReadBackupDays(const std::u16string& iniPath) { return ReadInt(iniPath, u"LOG", u"BACKUPDAYS", 7); }

@@ -1,23 +1,28 @@
 #include "request_unit.h"
 
-#include <algorithm>
-
 #include "common/lang.h"
 #include "insert_batch.h"
 #include "kivdb/sql_template.h"
-#include "kivdb/update_number.h"
 
 namespace kiv::db {
+namespace {
+
+// A statement the data source's own judge refused as it compiled it: logged as the policy's
+// refusals are, and answered alike.
+bool LogIfRefused(CKivOdbc& odbc, const RequestStep& step, RequestLog& lines) {
+  const std::u16string refused = odbc.Refused();
+  if (refused.empty()) return false;
+  lines.AddLog(u"Refused statement( %s): %s\n", step.requestText.c_str(), refused.c_str());
+  return true;
+}
+
+}  // namespace
 
 RequestUnit::RequestUnit(std::vector<RequestStep> steps, Done done) : steps_(std::move(steps)), done_(std::move(done)) {
-  // A statement or value holding the update placeholder takes a number of its own: it runs alone.
-  const auto stamped = [](std::u16string_view text) {
-    return text.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
-  };
+  for (const RequestStep& step : steps_) alone_ = alone_ || step.statement.scope == StatementScope::Widened;
   if (steps_.size() != 1 || steps_.front().kind != RequestStep::Kind::Exec) return;
   const SqlStatement& statement = steps_.front().statement;
-  joinable_ = !stamped(statement.text) && std::none_of(statement.params.begin(), statement.params.end(), stamped) &&
-              PlainInsertTuple(statement.text) != std::u16string_view::npos;
+  joinable_ = statement.scope == StatementScope::Rows && PlainInsertTuple(statement.text) != std::u16string_view::npos;
 }
 
 bool RequestUnit::Run(CKivOdbc& odbc) {
@@ -27,12 +32,14 @@ bool RequestUnit::Run(CKivOdbc& odbc) {
     std::u16string result;
     switch (step.kind) {
       case RequestStep::Kind::Select: {
-        const std::int32_t r = odbc.Select(step.statement.text, result_);
+        const std::int32_t r = odbc.Select(step.statement, result_, step.maxChars);
         if (r == kOdbcOk) break;
-        std::u16string error;
-        odbc.GetSQLErrMsg(error);
-        lines_.AddLog(u"m_odbc.Select( %s)=%d:%s\n", step.statement.text.c_str(), r, result_.c_str());
-        lines_.AddLog(u"%s\n", error.c_str());
+        if (!LogIfRefused(odbc, step, lines_)) {
+          std::u16string error;
+          odbc.GetSQLErrMsg(error);
+          lines_.AddLog(u"m_odbc.Select( %s)=%d:%s\n", step.requestText.c_str(), r, result_.c_str());
+          lines_.AddLog(u"%s\n", error.c_str());
+        }
         result_.clear();
         return false;
       }
@@ -48,7 +55,11 @@ bool RequestUnit::Run(CKivOdbc& odbc) {
       case RequestStep::Kind::Exec: {
         const std::int32_t r = odbc.ExecDirect(step.statement, result);
         if (r == kOdbcOk) break;
-        lines_.AddLog(u"m_odbc.ExecDirect( %s)=%d:%s\n", StatementText(step.statement).c_str(), r, result.c_str());
+        if (LogIfRefused(odbc, step, lines_)) {
+          result_ = kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(kOdbcExec);
+          return false;
+        }
+        lines_.AddLog(u"m_odbc.ExecDirect( %s)=%d:%s\n", step.requestText.c_str(), r, result.c_str());
         odbc.GetSQLErrMsg(result_);
         lines_.AddLog(u"%s\n", result_.c_str());
         return false;

@@ -17,12 +17,15 @@ struct RequestStep {
   enum class Kind { Exec, Select, TableDelete };
   Kind kind = Kind::Exec;
   SqlStatement statement;
-  // TableDelete: the table, the message answering a failure, and the request's own texts for
-  // its log line.
+  // TableDelete: the table, the message answering a failure, and the request's connection
+  // string for its log line.
   std::u16string table;
   std::int32_t failure = 0;
   std::u16string connectionString;
+  // The statement as the request wrote it (a template as the textual fill makes it), for the log.
   std::u16string requestText;
+  // Select: the characters of whole rows the reply takes at most.
+  std::size_t maxChars = kWholeSelection;
 };
 
 class RequestUnit : public UnitOfWork {
@@ -34,6 +37,7 @@ class RequestUnit : public UnitOfWork {
 
   bool Run(CKivOdbc& odbc) override;
   const SqlStatement* JoinableInsert() const override { return joinable_ ? &steps_.front().statement : nullptr; }
+  bool RunsAlone() const override { return alone_; }
   void Finish(const UnitEnd& end) override { done_(*this, end); }
 
   // After Run: the query's rows, or the text that answers the failed statement.
@@ -44,6 +48,7 @@ class RequestUnit : public UnitOfWork {
   std::vector<RequestStep> steps_;
   Done done_;
   bool joinable_ = false;
+  bool alone_ = false;
   std::u16string result_;
   RequestLog lines_;
 };

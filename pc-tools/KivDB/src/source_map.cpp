@@ -112,6 +112,10 @@ std::u16string ConnectDbq(std::u16string_view connectionString) {
   return {};
 }
 
+bool NamesPostgres(std::u16string_view driverConnect) {
+  return kiv::text::ToLower(driverConnect).find(u"postgresql") != std::u16string::npos;
+}
+
 bool IsTextDriver(std::u16string_view connectionString) {
   return connectionString.size() >= kTextDriverPrefix.size() &&
          kiv::text::EqualsNoCase(connectionString.substr(0, kTextDriverPrefix.size()), kTextDriverPrefix);
@@ -136,6 +140,13 @@ bool ResolveSource(const SourceMap& map, std::u16string_view connectionString, S
     if (kiv::text::EqualsNoCase(Trimmed(redirect.source), key)) {
       out.kind = SourceKind::Odbc;
       out.driverConnect = redirect.target;
+      // PostgreSQL's driver reads a query's whole result into memory before the first row is
+      // fetched; with a cursor it reads as the rows are fetched, so a reply's bound bounds it.
+      const std::u16string lower = kiv::text::ToLower(out.driverConnect);
+      if (NamesPostgres(lower) && lower.find(u"usedeclarefetch") == std::u16string::npos) {
+        if (!out.driverConnect.empty() && out.driverConnect.back() != u';') out.driverConnect += u';';
+        out.driverConnect += u"UseDeclareFetch=1;Fetch=512;";
+      }
       return true;
     }
   }
@@ -144,7 +155,7 @@ bool ResolveSource(const SourceMap& map, std::u16string_view connectionString, S
   if (IsTextDriver(connectionString)) {
     if (!std::filesystem::is_directory(out.hostPath, ec)) return false;
     out.kind = SourceKind::TextFolder;
-    out.driverConnect = u"Driver=SQLite3;Database=:memory:;Timeout=5000;";
+    out.driverConnect = u"Driver=SQLite3;Database=:memory:;Timeout=5000;StepAPI=1;";
     return true;
   }
   if (!out.namedBook) return false;
@@ -153,8 +164,9 @@ bool ResolveSource(const SourceMap& map, std::u16string_view connectionString, S
   out.kind = SourceKind::Book;
   out.walBook = map.walBooks;
   // The driver syncs less than in full unless told: an acknowledged row must survive a crash.
+  // Without its step mode it reads a query's whole result into memory when the query runs.
   out.driverConnect = u"Driver=SQLite3;Database=" + kiv::text::Utf8ToUtf16(out.hostPath.string()) +
-                      u";NoCreat=1;Timeout=5000;SyncPragma=FULL;" + (map.walBooks ? u"JournalMode=WAL;" : u"");
+                      u";NoCreat=1;Timeout=5000;SyncPragma=FULL;StepAPI=1;" + (map.walBooks ? u"JournalMode=WAL;" : u"");
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "applied_pairs.h"
 #include "insert_batch.h"
 #include "kivdb/kiv_odbc.h"
 #include "log_syncer.h"
@@ -72,11 +73,12 @@ class WriterPool::Writer {
           if (retired_) break;
           continue;
         }
-        const std::size_t take = std::min(queue_.size(), pool_.settings_.maxBatch);
-        batch.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
-        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
+        TakeQueued(batch);
       }
+      const bool alone = batch.size() == 1 && batch.front()->RunsAlone();
       Apply(batch);
+      // What such a unit may have set stays with its connection: the next unit gets a new one.
+      if (alone) odbc_.Disconnect();
     }
     odbc_.Disconnect();
     odbc_.Exit();
@@ -99,6 +101,7 @@ class WriterPool::Writer {
         odbc_.Disconnect();
         return false;
       }
+      CheckRecordTable();
       return true;
     }
     if (!odbc_.RefreshTextFolder() || (target_.kind == SourceKind::TextFolder && odbc_.AutoCommit(false) != 0)) {
@@ -107,6 +110,33 @@ class WriterPool::Writer {
       return false;
     }
     return true;
+  }
+
+  // The record of stored pairs, made here when it is missing (a text folder keeps it in a file of
+  // its own); a user without the right to make it is told once what its owner must run.
+  void CheckRecordTable() {
+    if (target_.kind == SourceKind::TextFolder || EnsureRecordTable(odbc_)) return;
+    if (pool_.settings_.notice) pool_.settings_.notice(NoRecordTableNotice(target_));
+  }
+
+  // Ends the transaction: committed (0 when it was) or rolled back; the next unit starts in a
+  // session of its own.
+  std::int32_t EndTransaction(bool commit) {
+    const std::int32_t rc = odbc_.Commit(commit);
+    odbc_.ResetSession();
+    return rc;
+  }
+
+  // Moves queued units into `units` up to a batch; a unit that runs alone goes in a batch of
+  // its own. Under mutex_.
+  void TakeQueued(std::vector<UnitPtr>& units) {
+    if (!units.empty() && units.front()->RunsAlone()) return;
+    while (!queue_.empty() && units.size() < pool_.settings_.maxBatch) {
+      if (queue_.front()->RunsAlone() && !units.empty()) return;
+      units.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+      if (units.back()->RunsAlone()) return;
+    }
   }
 
   // A book in write-ahead-log mode: its commits leave the log to the syncer, which syncs while
@@ -148,12 +178,9 @@ class WriterPool::Writer {
   // Moves units queued meanwhile into `units`, up to a batch; false when none came.
   bool TakeMore(std::vector<UnitPtr>& units) {
     const std::lock_guard lock(mutex_);
-    const std::size_t room = pool_.settings_.maxBatch > units.size() ? pool_.settings_.maxBatch - units.size() : 0;
-    const std::size_t take = std::min(queue_.size(), room);
-    if (take == 0) return false;
-    units.insert(units.end(), queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
-    return true;
+    const std::size_t before = units.size();
+    TakeQueued(units);
+    return units.size() > before;
   }
 
   // How many units from `first` on run as one joined INSERT: units with the same plain INSERT,
@@ -182,7 +209,7 @@ class WriterPool::Writer {
     for (std::size_t u = first; u < first + count; ++u)
       for (const std::u16string& value : units[u]->JoinableInsert()->params) values.push_back(value);
     std::u16string result;
-    return odbc_.ExecDirect(text, values, result) == kOdbcOk;
+    return odbc_.ExecDirect(text, values, StatementScope::Rows, result) == kOdbcOk;
   }
 
   // Runs units from `next` on until one fails; returns where it stopped (units.size() when all
@@ -215,17 +242,17 @@ class WriterPool::Writer {
         failed = RunFrom(units, failed, join, joinFailed);
       } while (failed == units.size() && grow && TakeMore(units));
       if (joinFailed) {
-        odbc_.Commit(false);
+        EndTransaction(false);
         if (odbc_.ConnectionLost()) return false;
         join = false;
         continue;
       }
       if (failed == units.size()) {
-        if (odbc_.Commit(true) == 0) {
+        if (EndTransaction(true) == 0) {
           Stored(units);
           return true;
         }
-        odbc_.Commit(false);
+        EndTransaction(false);
         if (odbc_.ConnectionLost()) return false;
         // Which unit the commit could not take is told only by committing them one by one.
         if (units.size() > 1) return OneByOne(units);
@@ -235,7 +262,7 @@ class WriterPool::Writer {
         units.clear();
         return true;
       }
-      odbc_.Commit(false);
+      EndTransaction(false);
       if (odbc_.ConnectionLost()) return false;
       units[failed]->Finish(UnitEnd{false, 0, {}});
       std::vector<UnitPtr> before(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(failed));

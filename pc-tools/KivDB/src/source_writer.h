@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -25,6 +26,8 @@ namespace kiv::db {
 struct WriterSettings {
   std::uint64_t idleCloseMs = 30000;  // a writer idle this long closes its connection and ends
   std::size_t maxBatch = 64;          // units per transaction at most
+  // Told, on a writer's thread, what the user must know of a source (at each connect it holds).
+  std::function<void(const std::u16string& text)> notice;
 };
 
 class WriterPool {

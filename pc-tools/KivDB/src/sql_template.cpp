@@ -220,15 +220,6 @@ SqlTemplate::SqlTemplate(std::u16string_view templateSource) {
       afterMinus_[static_cast<std::size_t>(piece.value)] = true;
 }
 
-std::u16string SqlTemplate::Shape() const {
-  std::u16string shape;
-  for (const Piece& piece : text_) {
-    shape += piece.text;
-    if (piece.value >= 0) shape += u'0';
-  }
-  return shape;
-}
-
 // The values the template takes, trimmed but not quoted: listed fields or consecutive ones.
 std::size_t SqlTemplate::ValuesOf(std::u16string_view data, std::int32_t firstField, Values& values) const {
   std::size_t count = 0;

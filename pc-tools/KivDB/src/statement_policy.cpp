@@ -1,6 +1,5 @@
 #include "kivdb/statement_policy.h"
 
-#include <pg_query.h>
 #include <sqlite3.h>
 
 #include <array>
@@ -8,7 +7,8 @@
 #include <string>
 
 #include "platform/text/text.h"
-#include "sql_dialect.h"
+#include "postgres_tree.h"
+#include "sql_allow_list.h"
 
 namespace kiv::db {
 namespace {
@@ -161,40 +161,6 @@ class Scanner {
   bool into_ = false;
 };
 
-struct SplitFree {
-  void operator()(PgQuerySplitResult* r) const {
-    pg_query_free_split_result(*r);
-    delete r;
-  }
-};
-struct ParseFree {
-  void operator()(PgQueryParseResult* r) const {
-    pg_query_free_parse_result(*r);
-    delete r;
-  }
-};
-
-// The kind PostgreSQL's parser gives the one statement of the text ("SelectStmt", ...); empty
-// when the text is not exactly one statement the parser accepts, "-" when it holds none.
-std::string PostgresKind(const std::string& sql, bool& storesRows) {
-  storesRows = false;
-  const std::unique_ptr<PgQuerySplitResult, SplitFree> split(new PgQuerySplitResult(pg_query_split_with_parser(sql.c_str())));
-  if (split->error != nullptr || split->n_stmts > 1) return {};
-  if (split->n_stmts == 0) return "-";
-  const std::unique_ptr<PgQueryParseResult, ParseFree> parsed(new PgQueryParseResult(pg_query_parse(sql.c_str())));
-  if (parsed->error != nullptr || parsed->parse_tree == nullptr) return {};
-  const std::string_view tree(parsed->parse_tree);
-  // {"version":...,"stmts":[{"stmt":{"<Kind>":{...
-  constexpr std::string_view kStmt = "\"stmt\":{\"";
-  const std::size_t at = tree.find(kStmt);
-  if (at == std::string_view::npos) return "-";
-  const std::size_t begin = at + kStmt.size();
-  const std::size_t end = tree.find('"', begin);
-  if (end == std::string_view::npos) return {};
-  storesRows = tree.find("\"intoClause\"") != std::string_view::npos;
-  return std::string(tree.substr(begin, end - begin));
-}
-
 // The text in PostgreSQL's form: '?' markers (bound values) as numbered parameters.
 std::string PostgresText(std::u16string_view sql) {
   std::u16string text;
@@ -255,7 +221,7 @@ bool SqliteOneStatement(const std::string& sql) {
 SqlGrammar GrammarOf(const SourceTarget& target) {
   if (target.kind != SourceKind::Odbc) return SqlGrammar::Sqlite;
   const std::u16string driver = kiv::text::ToLower(target.driverConnect);
-  if (driver.find(u"postgresql") != std::u16string::npos) return SqlGrammar::Postgres;
+  if (NamesPostgres(driver)) return SqlGrammar::Postgres;
   if (driver.find(u"sqlite") != std::u16string::npos) return SqlGrammar::Sqlite;
   return SqlGrammar::Other;
 }
@@ -287,36 +253,51 @@ bool StatementPolicy::KindAllowed(const std::u16string& first, bool textFolder) 
   return false;
 }
 
-bool StatementPolicy::Allows(std::u16string_view sql, const SourceTarget& target) const {
-  return AllowsText(RewriteBracketNames(sql, NameStyleOf(target)), GrammarOf(target),
-                    target.kind == SourceKind::TextFolder);
+Verdict StatementPolicy::Judge(std::u16string_view sql, const SourceTarget& target) const {
+  return JudgeText(sql, GrammarOf(target), target.kind == SourceKind::TextFolder);
 }
 
-bool StatementPolicy::AllowsText(std::u16string_view sql, SqlGrammar grammar, bool textFolder) const {
+Verdict StatementPolicy::JudgeText(std::u16string_view sql, SqlGrammar grammar, bool textFolder) const {
   const std::u16string first = FirstWord(sql);
+  const auto refused = [](std::u16string why) { return Verdict{false, StatementScope::Rows, std::move(why)}; };
+  constexpr char16_t kNotRows[] = u"not one SELECT, INSERT, UPDATE or DELETE";
   switch (grammar) {
     case SqlGrammar::Postgres: {
-      bool storesRows = false;
-      const std::string kind = PostgresKind(PostgresText(sql), storesRows);
-      if (kind.empty()) return false;
-      if (kind == "-") return true;
-      if (kind == "SelectStmt") return !storesRows;
-      if (kind == "InsertStmt" || kind == "UpdateStmt" || kind == "DeleteStmt") return true;
-      // Any other kind needs its first keyword widened in.
-      return KindAllowed(first, textFolder) && !IsRequestKind(first);
+      const PostgresReading reading = ReadPostgres(PostgresText(sql));
+      if (!reading.read) return refused(u"not read by PostgreSQL's parser");
+      if (reading.statements == 0) return Verdict{true, StatementScope::Rows, {}};
+      if (reading.statements > 1) return refused(u"more than one statement");
+      // Functions are judged whatever the kind: a widened kind calls listed ones only.
+      for (const auto& name : reading.functions) {
+        const bool catalog = name.size() == 2 && name[0] == "pg_catalog";
+        if ((name.size() == 1 || catalog) && PostgresFunctionAllowed(name.back())) continue;
+        std::string written;
+        for (const std::string& part : name) written += (written.empty() ? "" : ".") + part;
+        return refused(u"function " + kiv::text::Utf8ToUtf16(written));
+      }
+      if (!PostgresStatementAllowed(reading.kind)) {
+        // Any other kind needs its first keyword widened in.
+        if (KindAllowed(first, textFolder) && !IsRequestKind(first)) return Verdict{true, StatementScope::Widened, {}};
+        return refused(kNotRows);
+      }
+      if (reading.storesRows) return refused(u"SELECT ... INTO makes a table");
+      for (const std::string& kind : reading.nestedKinds)
+        if (!PostgresStatementAllowed(kind)) return refused(u"a statement of kind " + kiv::text::Utf8ToUtf16(kind) + u" inside");
+      return Verdict{true, StatementScope::Rows, {}};
     }
     case SqlGrammar::Sqlite:
-      if (!SqliteOneStatement(kiv::text::Utf16ToUtf8(sql))) return false;
+      if (!SqliteOneStatement(kiv::text::Utf16ToUtf8(sql))) return refused(u"not one statement by SQLite's reading");
       break;
     case SqlGrammar::Other: {
       Scanner scanner(sql);
-      if (!scanner.Scan()) return false;
-      if (first == u"SELECT" && scanner.Into()) return false;
+      if (!scanner.Scan()) return refused(u"not one statement");
+      if (first == u"SELECT" && scanner.Into()) return refused(u"SELECT ... INTO makes a table");
       break;
     }
   }
-  if (first.empty()) return true;
-  return KindAllowed(first, textFolder);
+  if (first.empty() || IsRequestKind(first)) return Verdict{true, StatementScope::Rows, {}};
+  if (KindAllowed(first, textFolder)) return Verdict{true, StatementScope::Widened, {}};
+  return refused(kNotRows);
 }
 
 }  // namespace kiv::db

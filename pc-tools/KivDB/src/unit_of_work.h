@@ -34,6 +34,10 @@ class UnitOfWork {
   // of calling Run; null otherwise.
   virtual const SqlStatement* JoinableInsert() const { return nullptr; }
 
+  // True for a unit holding a statement of a kind KivDB.ini widens (it may change what the
+  // connection does for later statements): it runs in a transaction and on a connection of its own.
+  virtual bool RunsAlone() const { return false; }
+
   // Exactly once, after the transaction that held the unit ended; a reply sent here is sent
   // only when what it reports is on the disk.
   virtual void Finish(const UnitEnd& end) = 0;

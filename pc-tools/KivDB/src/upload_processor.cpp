@@ -11,6 +11,7 @@
 #include "dlg_trace.h"
 #include "kivdb/file_append.h"
 #include "kivdb/file_source_delete.h"
+#include "kivdb/message_numbers.h"
 #include "kivdb/upload_files.h"
 #include "kivtrigger/close_with_code.h"
 #include "platform/codepage/format.h"
@@ -25,6 +26,7 @@
 #include "request_unit.h"
 #include "serial_worker.h"
 #include "source_writer.h"
+#include "statement_plan.h"
 #include "upload_unit.h"
 #include "applied_pairs.h"
 #include "append_journal.h"
@@ -33,8 +35,8 @@ namespace kiv::db {
 
 struct CKivDBUpload::Context {
   UploadSettings settings;
-  std::array<std::u16string, 10> msg;  // texts of messages 8005 to 8014
-  const std::u16string& Msg(std::int32_t number) const { return msg[static_cast<std::size_t>(number - 8005)]; }
+  std::array<std::u16string, kUploadTextLast - kUploadTextFirst + 1> msg;  // texts of messages 8005 to 8014
+  const std::u16string& Msg(std::int32_t number) const { return msg[static_cast<std::size_t>(number - kUploadTextFirst)]; }
 };
 
 namespace {
@@ -113,7 +115,8 @@ CKivDBUpload::~CKivDBUpload() { worker_.reset(); }
 void CKivDBUpload::SetSettings(UploadSettings settings) {
   auto next = std::make_shared<Context>();
   next->settings = std::move(settings);
-  for (std::int32_t n = 8005; n <= 8014; ++n) next->msg[static_cast<std::size_t>(n - 8005)] = kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(n);
+  for (std::int32_t n = kUploadTextFirst; n <= kUploadTextLast; ++n)
+    next->msg[static_cast<std::size_t>(n - kUploadTextFirst)] = kiv::cmn::KivCmnPC_GetVuvuDuzLangMsg(n);
   const std::lock_guard lock(mutex_);
   context_ = std::move(next);
 }
@@ -350,21 +353,17 @@ struct SqlUpload {
     return kAppendInUse;
   }
 
-  // A template is checked in the form every record fills it (bound values as markers, pasted
-  // values as plain numbers); a template that cannot be read, and the header's first statement,
-  // run as written.
-  bool Allowed(std::u16string_view source, const SourceTarget& target, bool asTemplate = true) const {
-    if (source.empty()) return true;
-    const SqlTemplate form(source);
-    const std::u16string text = asTemplate && form.Readable() ? form.Shape() : std::u16string(source);
-    if (settings.statements.Allows(text, target)) return true;
-    log.AddLog(u"Refused statement( %s): not one SELECT, INSERT, UPDATE or DELETE\n", std::u16string(source).c_str());
-    return false;
+  // A statement as written (the header's first statement, a table delete): planned, or logged
+  // as refused.
+  bool Planned(const StatementPlanner& planner, SqlStatement& statement, std::u16string_view written) const {
+    const Verdict verdict = planner.PlanStatement(statement);
+    if (!verdict.allowed)
+      log.AddLog(u"Refused statement( %s): %s\n", std::u16string(written).c_str(), verdict.why.c_str());
+    return verdict.allowed;
   }
 
-  // Hands the plan as one unit to the target's writer; 8103 when it takes no more.
-  std::int32_t Submit(const SourceTarget& target, UploadPlan plan, std::shared_ptr<UploadUnit>& unit) const {
-    unit = std::make_shared<UploadUnit>(std::move(plan));
+  // Hands the unit to the target's writer; 8103 (and no unit) when it takes no more.
+  std::int32_t Submit(const SourceTarget& target, std::shared_ptr<UploadUnit>& unit) const {
     if (writers.Submit(target, unit)) return 0;
     unit.reset();
     return kOdbcConnect;
@@ -381,6 +380,12 @@ void CKivDBUpload::OdbcExec2(const Context& c, const UploadHeader& h, const std:
   const SqlUpload sql{work.lines, writers_, c.settings};
   work.code = [&]() -> std::int32_t {
     if (const std::int32_t rc = sql.OpenCheck(connect); rc != 0) return rc;
+    SourceTarget target;
+    if (!ResolveSource(c.settings.map, connect, target)) {
+      work.lines.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), kOdbcConnect);
+      return kOdbcConnect;
+    }
+    const StatementPlanner planner(c.settings.statements, target);
     UploadPlan plan;
     plan.kind = UploadPlan::Kind::Exec;
     plan.statement = h.args[2];
@@ -395,29 +400,30 @@ void CKivDBUpload::OdbcExec2(const Context& c, const UploadHeader& h, const std:
       }
       // The delete is the first statement of the file's own unit: a failing record leaves the
       // table as it was.
+      if (!sql.Planned(planner, del.statement, first)) return kOdbcExec;
       plan.tableDelete = std::move(del);
     }
-    SourceTarget target;
-    if (!ResolveSource(c.settings.map, connect, target)) {
-      work.lines.AddLog(u"m_odbc.Connect( %s)=%d\n", connect.c_str(), kOdbcConnect);
-      return kOdbcConnect;
-    }
-    if (!sql.Allowed(plan.statement, target)) return kOdbcExec;
     plan.joinInserts = JoinsInserts(target);
-    if (!plan.tableDelete && !first.empty() && sql.Allowed(first, target, false)) {
+    const bool runsFirst = !plan.tableDelete && !first.empty();
+    // The records are read and planned before anything runs: a template the policy refuses for
+    // any record runs nothing, the first statement included.
+    const std::int32_t read = ReadDataFile(work.lines, dataFile, wide ? RecordForm::WideOrBytes : RecordForm::Ansi,
+                                           plan.records, plan.applied);
+    if (read == 0) work.unit = std::make_shared<UploadUnit>(std::move(plan), planner);
+    if (runsFirst && !(work.unit && work.unit->Refused())) {
       // Any other first statement runs once before the file's unit (the writer keeps their
       // order), in a unit of its own; its outcome is only logged.
-      auto unit = std::make_shared<RequestUnit>(
-          std::vector<RequestStep>{RequestStep{RequestStep::Kind::Exec, SqlStatement{first, {}}, {}, 0, {}, {}}},
-          [this](RequestUnit& done, const UnitEnd&) { log_.AddBlock(done.Lines()); });
-      writers_.Submit(target, unit);
+      SqlStatement planned{first, {}};
+      if (sql.Planned(planner, planned, first)) {
+        auto unit = std::make_shared<RequestUnit>(
+            std::vector<RequestStep>{RequestStep{RequestStep::Kind::Exec, std::move(planned), {}, 0, {}, first}},
+            [this](RequestUnit& done, const UnitEnd&) { log_.AddBlock(done.Lines()); });
+        writers_.Submit(target, unit);
+      }
     }
-    if (const std::int32_t rc = ReadDataFile(work.lines, dataFile, wide ? RecordForm::WideOrBytes : RecordForm::Ansi,
-                                             plan.records, plan.applied);
-        rc != 0)
-      return rc;
+    if (read != 0) return read;
     work.target = target;
-    return sql.Submit(target, std::move(plan), work.unit);
+    return sql.Submit(target, work.unit);
   }();
   KIVDB_DLG_TRACE_END(u"%d", work.code);
 }
@@ -439,14 +445,13 @@ void CKivDBUpload::OdbcSelectExecW(const Context& c, const UploadHeader& h, cons
     plan.statement = h.args[1];
     plan.onSuccess = h.args[2];
     plan.onFailure = h.args[3];
-    for (const std::u16string* source : {&plan.statement, &plan.onSuccess, &plan.onFailure})
-      if (!sql.Allowed(*source, target)) return kOdbcExec;
     if (const std::int32_t rc = ReadDataFile(work.lines, dataFile, RecordForm::WideOrBytes, plan.records,
                                              plan.applied);
         rc != 0)
       return rc;
     work.target = target;
-    return sql.Submit(target, std::move(plan), work.unit);
+    work.unit = std::make_shared<UploadUnit>(std::move(plan), StatementPlanner(c.settings.statements, target));
+    return sql.Submit(target, work.unit);
   }();
   KIVDB_DLG_TRACE_END(u"%d", work.code);
 }

@@ -1,12 +1,14 @@
 #include "upload_unit.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <utility>
 
 #include "common/lang.h"
 #include "insert_batch.h"
 #include "kivdb/sql_template.h"
-#include "kivdb/update_number.h"
+#include "statement_plan.h"
 
 namespace kiv::db {
 namespace {
@@ -17,6 +19,80 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
 }
 
 }  // namespace
+
+UploadUnit::UploadUnit(UploadPlan plan, const StatementPlanner& planner)
+    : plan_(std::move(plan)),
+      statement_(planner.Template(plan_.statement)),
+      onSuccess_(planner.Template(plan_.onSuccess)),
+      onFailure_(planner.Template(plan_.onFailure)) {
+  const bool selectExec = plan_.kind == UploadPlan::Kind::SelectExec;
+  planned_.reserve(plan_.records.size() * PerRecord());
+  values_.reserve(plan_.records.size() * std::max(statement_.Markers(), onSuccess_.Markers()));
+  for (std::size_t r = 0; r < plan_.records.size(); ++r) {
+    const std::u16string_view record = plan_.records[r];
+    const std::size_t first = planned_.size();
+    bool judged = true;
+    if (selectExec) {
+      // A query takes no update number; the chosen template does.
+      const std::array<std::pair<const SqlTemplate*, bool>, 3> forms{
+          {{&statement_, false}, {&onSuccess_, true}, {&onFailure_, true}}};
+      for (const auto& [form, stamp] : forms) judged = judged && PlanOne(*form, record, stamp, planner, planned_.emplace_back());
+    } else {
+      judged = PlanOne(statement_, record, true, planner, planned_.emplace_back());
+      // A record the template cannot take ends the unit there.
+      if (judged && planned_.back().fill != kFillOk) {
+        stopFill_ = planned_.back().fill;
+        judged = false;
+      }
+    }
+    if (!judged) {
+      planned_.resize(first);
+      break;
+    }
+  }
+}
+
+bool UploadUnit::PlanOne(const SqlTemplate& form, std::u16string_view record, bool stamp,
+                         const StatementPlanner& planner, Planned& out) {
+  out.firstValue = values_.size();
+  out.fill = form.FillViews(record, 0, out.text, values_, store_);
+  if (out.fill == kFillNoValue) {
+    // GetSqlString leaves the statement empty: the data source answers that itself.
+    out.fill = kFillOk;
+    out.text = {};
+  }
+  out.values = values_.size() - out.firstValue;
+  if (out.fill != kFillOk) {
+    values_.resize(out.firstValue);
+    out.values = 0;
+    return true;
+  }
+  // A statement that holds the placeholder takes a number of its own.
+  SqlStatement stamped{std::u16string(out.text), {}, StatementScope::Rows};
+  if (stamp) {
+    const auto values = ValuesOf(out);
+    stamped.params.assign(values.begin(), values.end());
+    if (StampUpdateNumber(stamped)) {
+      out.text = store_.emplace_back(std::move(stamped.text));
+      values_.resize(out.firstValue);
+      for (std::u16string& value : stamped.params) values_.push_back(store_.emplace_back(std::move(value)));
+    }
+  }
+  // The same text as the record before is judged once (rows of the template's own text all view
+  // it). `out` is the last one planned.
+  if (const std::size_t index = planned_.size() - 1; index >= PerRecord()) {
+    const Planned& before = planned_[index - PerRecord()];
+    if (before.fill == kFillOk && SameText(before.text, out.text)) {
+      out.scope = before.scope;
+      return true;
+    }
+  }
+  const Verdict verdict = planner.Judge(out.text);
+  out.scope = verdict.scope;
+  alone_ = alone_ || verdict.scope == StatementScope::Widened;
+  if (!verdict.allowed) refusal_ = verdict.why;
+  return verdict.allowed;
+}
 
 bool UploadUnit::Fail(std::int32_t code) {
   code_ = code;
@@ -64,63 +140,73 @@ bool UploadUnit::RunRecords(CKivOdbc& odbc) {
       return Fail(plan_.tableDelete->failure);
     }
   }
-  if (plan_.kind == UploadPlan::Kind::Exec && plan_.joinInserts) return RunJoined(odbc);
-  for (std::size_t r = 0; r < plan_.records.size(); ++r) {
-    if (!RunRecord(odbc, plan_.records[r])) return false;
+  const std::size_t planned = planned_.size() / PerRecord();
+  if (plan_.kind == UploadPlan::Kind::Exec && plan_.joinInserts) {
+    if (!RunJoined(odbc)) return false;
+  } else {
+    for (std::size_t r = 0; r < planned; ++r)
+      if (!RunRecord(odbc, r)) return false;
   }
+  return planned == plan_.records.size() || FailPlanned(planned);
+}
+
+bool UploadUnit::FailPlanned(std::size_t r) {
+  const std::u16string record(plan_.records[r]);
+  if (!refusal_.empty()) {
+    lines_.AddLog(u"Refused statement( %s, %s): %s\n", plan_.statement.c_str(), record.c_str(), refusal_.c_str());
+  } else {
+    lines_.AddLog(u"GetSqlString( %s, %s)=%d\n", plan_.statement.c_str(), record.c_str(), stopFill_);
+  }
+  return Fail(kOdbcExec);
+}
+
+std::u16string UploadUnit::Written(const std::u16string& source, std::size_t r) const {
+  SqlStatement statement;
+  GetSqlString(statement, source, plan_.records[r], 0);
+  return StatementText(statement);
+}
+
+// A failed statement the data source's own judge refused: logged as the plan's refusals are.
+bool UploadUnit::RefusedNow(CKivOdbc& odbc, const std::u16string& source, std::size_t r) {
+  const std::u16string refused = odbc.Refused();
+  if (refused.empty()) return false;
+  lines_.AddLog(u"Refused statement( %s): %s\n", Written(source, r).c_str(), refused.c_str());
   return true;
 }
 
-bool UploadUnit::Exec(CKivOdbc& odbc, std::u16string_view text, std::span<const std::u16string_view> params) {
+bool UploadUnit::Exec(CKivOdbc& odbc, const Planned& row, const std::u16string& source, std::size_t r) {
   std::u16string result;
-  const std::int32_t rc = odbc.ExecDirect(text, params, result);
+  const std::int32_t rc = odbc.ExecDirect(row.text, ValuesOf(row), row.scope, result);
   if (rc == kOdbcOk) return true;
+  code_ = rc;
+  if (RefusedNow(odbc, source, r)) return false;
   std::u16string error;
   odbc.GetSQLErrMsg(error);
-  std::vector<std::u16string> values(params.begin(), params.end());
-  lines_.AddLog(u"m_odbc.ExecDirect( %s)=%d:%s\n", StatementText(SqlStatement{std::u16string(text), std::move(values)}).c_str(),
-                rc, result.c_str());
+  lines_.AddLog(u"m_odbc.ExecDirect( %s)=%d:%s\n", Written(source, r).c_str(), rc, result.c_str());
   lines_.AddLog(u"%s\n", error.c_str());
-  code_ = rc;
   return false;
-}
-
-UploadUnit::UploadUnit(UploadPlan plan)
-    : plan_(std::move(plan)), statement_(plan_.statement), onSuccess_(plan_.onSuccess), onFailure_(plan_.onFailure) {
-  if (plan_.kind != UploadPlan::Kind::Exec || !plan_.joinInserts) return;
-  // Filled here, on the thread that hands the unit over, while the writer runs earlier units.
-  filled_.reserve(plan_.records.size());
-  values_.reserve(plan_.records.size() * statement_.Markers());
-  for (std::size_t r = 0; r < plan_.records.size(); ++r) {
-    FilledRow row;
-    row.firstValue = values_.size();
-    if (statement_.FillViews(plan_.records[r], 0, row.text, values_, store_) != kFillOk) break;
-    row.values = values_.size() - row.firstValue;
-    filled_.push_back(row);
-  }
 }
 
 bool UploadUnit::RunRows(CKivOdbc& odbc, std::size_t begin, std::size_t end, std::size_t tuple) {
   // Old SQLite builds bind at most 999 values in one statement.
   constexpr std::size_t kMaxValues = 999;
   constexpr std::size_t kMaxRows = 256;
-  const std::span<const std::u16string_view> values(values_);
-  const std::size_t perRow = std::max<std::size_t>(1, filled_[begin].values);
+  const std::size_t perRow = std::max<std::size_t>(1, planned_[begin].values);
   const std::size_t chunk = tuple == std::u16string::npos ? 1 : std::min(kMaxRows, std::max<std::size_t>(1, kMaxValues / perRow));
   for (std::size_t first = begin; first < end; first += chunk) {
     const std::size_t count = std::min(chunk, end - first);
     if (count > 1) {
       // The rows' values lie one after the other: they bind as they are.
-      const FilledRow& last = filled_[first + count - 1];
-      const std::size_t firstValue = filled_[first].firstValue;
-      if (joinedRows_ != count || joinedFrom_ != filled_[first].text) {
-        joined_ = JoinedInsertText(filled_[first].text, tuple, count);
-        joinedFrom_ = filled_[first].text;
+      const Planned& last = planned_[first + count - 1];
+      const std::size_t firstValue = planned_[first].firstValue;
+      if (joinedRows_ != count || joinedFrom_ != planned_[first].text) {
+        joined_ = JoinedInsertText(planned_[first].text, tuple, count);
+        joinedFrom_ = planned_[first].text;
         joinedRows_ = count;
       }
       std::u16string result;
-      if (odbc.ExecDirect(joined_, values.subspan(firstValue, last.firstValue + last.values - firstValue), result) ==
-          kOdbcOk) {
+      const auto values = std::span<const std::u16string_view>(values_).subspan(firstValue, last.firstValue + last.values - firstValue);
+      if (odbc.ExecDirect(joined_, values, StatementScope::Rows, result) == kOdbcOk) {
         ok_ += static_cast<std::int32_t>(count);
         continue;
       }
@@ -128,7 +214,7 @@ bool UploadUnit::RunRows(CKivOdbc& odbc, std::size_t begin, std::size_t end, std
     // A statement that fails changed nothing: its rows run again one by one to find the
     // failing record and count those before it.
     for (std::size_t r = first; r < first + count; ++r) {
-      if (!Exec(odbc, filled_[r].text, values.subspan(filled_[r].firstValue, filled_[r].values))) return false;
+      if (!Exec(odbc, planned_[r], plan_.statement, r)) return false;
       ++ok_;
     }
   }
@@ -136,59 +222,42 @@ bool UploadUnit::RunRows(CKivOdbc& odbc, std::size_t begin, std::size_t end, std
 }
 
 bool UploadUnit::RunJoined(CKivOdbc& odbc) {
-  const auto holdsPlaceholder = [](std::u16string_view v) {
-    return v.find(kUpdateNumberPlaceholder) != std::u16string_view::npos;
-  };
-  // A value holding the update placeholder takes a number of its own: that row runs alone.
-  std::u16string_view lastText;
-  bool lastTextHolds = false;
-  const auto alone = [&](const FilledRow& row) {
-    if (lastText.data() == nullptr || !SameText(row.text, lastText)) {
-      lastText = row.text;
-      lastTextHolds = holdsPlaceholder(row.text);
-    }
-    return lastTextHolds || std::any_of(values_.begin() + static_cast<std::ptrdiff_t>(row.firstValue),
-                                        values_.begin() + static_cast<std::ptrdiff_t>(row.firstValue + row.values),
-                                        holdsPlaceholder);
-  };
-  for (std::size_t begin = 0; begin < filled_.size();) {
-    const std::u16string_view text = filled_[begin].text;
+  for (std::size_t begin = 0; begin < planned_.size();) {
+    const std::u16string_view text = planned_[begin].text;
+    const bool rows = planned_[begin].scope == StatementScope::Rows;
     std::size_t end = begin + 1;
-    const bool single = alone(filled_[begin]);
-    if (!single) {
-      while (end < filled_.size() && SameText(filled_[end].text, text) && !alone(filled_[end])) ++end;
-    }
-    if (!RunRows(odbc, begin, end, single ? std::u16string::npos : PlainInsertTuple(text))) return false;
+    while (rows && end < planned_.size() && SameText(planned_[end].text, text)) ++end;
+    if (!RunRows(odbc, begin, end, rows ? PlainInsertTuple(text) : std::u16string::npos)) return false;
     begin = end;
   }
-  // A record that could not be filled ends the unit, with its log line.
-  if (filled_.size() < plan_.records.size()) return RunRecord(odbc, plan_.records[filled_.size()]);
   return true;
 }
 
-bool UploadUnit::RunRecord(CKivOdbc& odbc, std::u16string_view record) {
-  const auto fill = [&](const std::u16string& source, const SqlTemplate& form, SqlStatement& out) {
-    const std::int32_t rc = form.Fill(record, 0, out);
-    if (rc != kFillOk) lines_.AddLog(u"GetSqlString( %s, %s)=%d\n", source.c_str(), std::u16string(record).c_str(), rc);
-    return rc == kFillOk;
-  };
-  const std::u16string* chosen = &plan_.statement;
-  const SqlTemplate* form = &statement_;
+bool UploadUnit::RunRecord(CKivOdbc& odbc, std::size_t r) {
+  const Planned* chosen = &planned_[r * PerRecord()];
+  const std::u16string* source = &plan_.statement;
   if (plan_.kind == UploadPlan::Kind::SelectExec) {
-    SqlStatement query;
-    std::u16string rows;
-    // A query the record cannot fill is a query that could not run: the record takes the
-    // failure template, as the rows after it do theirs.
-    const bool ran = fill(plan_.statement, statement_, query) && odbc.Select(query, rows) == kOdbcOk;
-    // The choice rests on whether the query could run, not on the rows it found.
-    chosen = ran ? &plan_.onSuccess : &plan_.onFailure;
-    form = ran ? &onSuccess_ : &onFailure_;
-    if (chosen->empty()) return true;
+    const Planned& query = *chosen;
+    bool ran = false;
+    if (query.fill == kFillOk) {
+      std::u16string rows;
+      const auto values = ValuesOf(query);
+      ran = odbc.Select(SqlStatement{std::u16string(query.text), {values.begin(), values.end()}, query.scope}, rows) ==
+            kOdbcOk;
+      // A query its data source refuses is no query that could not run.
+      if (!ran && RefusedNow(odbc, plan_.statement, r)) return Fail(kOdbcExec);
+    }
+    // The choice rests on whether the query could run, not on the rows it found; a query the
+    // record cannot fill is a query that could not run.
+    chosen = &planned_[r * PerRecord() + (ran ? 1 : 2)];
+    source = ran ? &plan_.onSuccess : &plan_.onFailure;
+    if (source->empty()) return true;
   }
-  SqlStatement statement;
-  if (!fill(*chosen, *form, statement)) return Fail(kOdbcExec);
-  const std::vector<std::u16string_view> params(statement.params.begin(), statement.params.end());
-  if (!Exec(odbc, statement.text, params)) return false;
+  if (chosen->fill != kFillOk) {
+    lines_.AddLog(u"GetSqlString( %s, %s)=%d\n", source->c_str(), std::u16string(plan_.records[r]).c_str(), chosen->fill);
+    return Fail(kOdbcExec);
+  }
+  if (!Exec(odbc, *chosen, *source, r)) return false;
   ++ok_;
   return true;
 }

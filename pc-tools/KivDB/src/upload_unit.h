@@ -33,10 +33,10 @@ struct UploadPlan {
     SelectExec,
   };
   Kind kind = Kind::Exec;
-  std::optional<TableDelete> tableDelete;
+  std::optional<TableDelete> tableDelete;  // its statement planned
   std::u16string connectionString;  // for the delete's log line
   std::u16string deleteText;        // the header's first statement, as written
-  std::u16string statement;         // template sources
+  std::u16string statement;         // template sources, as written
   std::u16string onSuccess;
   std::u16string onFailure;
   UploadRecords records;
@@ -47,11 +47,21 @@ struct UploadPlan {
   std::optional<AppliedKey> applied;
 };
 
+class StatementPlanner;
+
 class UploadUnit : public UnitOfWork {
  public:
-  explicit UploadUnit(UploadPlan plan);
+  // Every record's statements are planned here, on the thread that hands the unit over, while
+  // the writer runs earlier units: filled, numbered and judged (statement_plan.h). Planning
+  // stops at the first record that cannot be filled or whose statement is refused; the unit
+  // runs the records before it and fails there.
+  UploadUnit(UploadPlan plan, const StatementPlanner& planner);
+
+  // True when the policy refused the statement of a record: the unit will fail there.
+  bool Refused() const { return !refusal_.empty(); }
 
   bool Run(CKivOdbc& odbc) override;
+  bool RunsAlone() const override { return alone_; }
   void Finish(const UnitEnd& end) override;
 
   // Waits for the transaction that holds the unit to end: 0 (committed), the code of the
@@ -68,32 +78,53 @@ class UploadUnit : public UnitOfWork {
   const std::optional<AppliedKey>& Applied() const { return plan_.applied; }
 
  private:
-  // Joined inserts: one record's filled statement, its values in `values_`.
-  struct FilledRow {
+  // One statement of a record as it runs: its text and its values in `values_`, or the reason
+  // it cannot run.
+  struct Planned {
+    std::int32_t fill = kFillOk;  // kFillOk, or GetSqlString's failure (kFillNoValue: left empty)
     std::u16string_view text;
     std::size_t firstValue = 0;
     std::size_t values = 0;
+    StatementScope scope = StatementScope::Rows;
   };
+  // The statements per record: the statement, or the query and its two templates.
+  std::size_t PerRecord() const { return plan_.kind == UploadPlan::Kind::SelectExec ? 3 : 1; }
+  // Fills, numbers and judges one statement of a record; false when it is refused.
+  bool PlanOne(const SqlTemplate& form, std::u16string_view record, bool stamp, const StatementPlanner& planner,
+               Planned& out);
+  std::span<const std::u16string_view> ValuesOf(const Planned& row) const {
+    return std::span<const std::u16string_view>(values_).subspan(row.firstValue, row.values);
+  }
 
   bool Fail(std::int32_t code);
   bool RunRecords(CKivOdbc& odbc);
   // Fails the unit with the driver's error for a statement of the record of stored pairs.
   bool FailRecord(CKivOdbc& odbc, const char16_t* step);
-  bool RunRecord(CKivOdbc& odbc, std::u16string_view record);
+  // The record r whose planning stopped: its log line and failure.
+  bool FailPlanned(std::size_t r);
+  bool RunRecord(CKivOdbc& odbc, std::size_t r);
   bool RunJoined(CKivOdbc& odbc);
   bool RunRows(CKivOdbc& odbc, std::size_t begin, std::size_t end, std::size_t tuple);
-  bool Exec(CKivOdbc& odbc, std::u16string_view text, std::span<const std::u16string_view> params);
+  // Runs a statement of record r made from `source` (the template as written, for the log).
+  bool Exec(CKivOdbc& odbc, const Planned& row, const std::u16string& source, std::size_t r);
+  bool RefusedNow(CKivOdbc& odbc, const std::u16string& source, std::size_t r);
+  // The statement of record r as the textual fill of the template as written makes it.
+  std::u16string Written(const std::u16string& source, std::size_t r) const;
 
   UploadPlan plan_;
-  // The templates, read once for every record.
+  // The templates in the target's form, read once for every record.
   SqlTemplate statement_;
   SqlTemplate onSuccess_;
   SqlTemplate onFailure_;
-  // Joined inserts: the records filled, up to one that cannot be; the values are views into
-  // the records or into `store_`.
-  std::vector<FilledRow> filled_;
+  // PerRecord() statements for each record planned; the values are views into the records or
+  // into `store_` (never moved, so the views stay valid).
+  std::vector<Planned> planned_;
   std::vector<std::u16string_view> values_;
   std::deque<std::u16string> store_;
+  // Why the record after the last one planned was not: refused, or the template's fill code.
+  std::u16string refusal_;
+  std::int32_t stopFill_ = kFillOk;
+  bool alone_ = false;
   // The text of the last joined statement: the next of the same rows and size reuses it.
   std::u16string joined_;
   std::u16string_view joinedFrom_;

@@ -27,6 +27,7 @@
 #include "kivdb/kiv_odbc.h"
 #include "kivdb/source_map.h"
 #include "platform/text/text.h"
+#include "platform/text/utf16le.h"
 
 namespace kiv::db::testing {
 
@@ -245,6 +246,19 @@ inline std::string PostgresTarget(PostgresServer& server, const std::string& boo
 }
 
 enum class Backend { SqliteBook, Postgres };
+
+// A file's bytes in UTF-16LE with its byte-order mark, as the terminal writes its files.
+inline std::string Utf16File(std::u16string_view text) { return "\xFF\xFE" + kiv::utf16le::ToBytes(text); }
+
+// An upload header as the terminal runtime writes it.
+inline std::string Header(std::u16string_view cmd, std::u16string_view arg1, std::u16string_view arg2 = u"",
+                          std::u16string_view arg3 = u"", std::u16string_view arg4 = u"", bool end = true) {
+  std::u16string text = u"[DATA]\r\nSIZE=0000000000\r\nTYPE=TAB\r\nCMD=" + std::u16string(cmd) + u"\r\nARG1=" +
+                        std::u16string(arg1) + u"\r\nARG2=" + std::u16string(arg2) + u"\r\nARG3=" +
+                        std::u16string(arg3) + u"\r\nARG4=" + std::u16string(arg4) + u"\r\n";
+  if (end) text += u"END=1\r\n";
+  return Utf16File(text);
+}
 
 // The sqlite3 program's command line for statements on a book. It is a second connection
 // beside the data server, whose writer may still be committing (the removal of settled records

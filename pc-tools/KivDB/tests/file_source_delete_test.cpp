@@ -1,4 +1,5 @@
 #include "kivdb/file_source_delete.h"
+#include "statement_plan.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -56,6 +57,10 @@ struct DeleteCase {
 std::int32_t RunDelete(CKivOdbc& odbc, const SourceMap& map, std::u16string_view connect, std::u16string_view statement) {
   TableDelete del;
   if (const std::int32_t rc = ExcelDeleteRecord(map, connect, statement, del); rc != kDeleteOk) return rc;
+  SourceTarget target;
+  const StatementPolicy policy;
+  if (!ResolveSource(map, connect, target) || !StatementPlanner(policy, target).PlanStatement(del.statement).allowed)
+    return kDeleteRefused;
   if (odbc.Connect(connect) != kOdbcOk) return kOdbcConnect;
   odbc.AllowRewriteOf(del.table);
   std::u16string result;

@@ -48,12 +48,12 @@ class OdbcBackendTest : public DbTest, public ::testing::WithParamInterface<Back
 
 TEST_P(OdbcBackendTest, SelectJoinsColumnsByTabAndRowsWithoutSeparator) {
   Data("INSERT INTO sheet VALUES ('a','b'),('c','d'),(NULL,'e');");
-  EXPECT_EQ(SelectAll(u"SELECT [a],[b] FROM [sheet$] ORDER BY [b]"), u"a\tbc\td\te");
+  EXPECT_EQ(SelectAll(u"SELECT a, b FROM sheet ORDER BY b"), u"a\tbc\td\te");
 }
 
 TEST_P(OdbcBackendTest, SelectCutsValuesAt255CharactersWithoutTouchingTheNextColumn) {
   Data("INSERT INTO sheet VALUES ('" + std::string(300, 'x') + "','" + std::string(200, 'y') + "');");
-  EXPECT_EQ(SelectAll(u"SELECT a, b, 'z' FROM [sheet$]"),
+  EXPECT_EQ(SelectAll(u"SELECT a, b, 'z' FROM sheet"),
             std::u16string(255, u'x') + u"\t" + std::u16string(200, u'y') + u"\tz");
 }
 
@@ -68,25 +68,23 @@ TEST_P(OdbcBackendTest, SelectReturnsEveryColumnBeyondThirty) {
   EXPECT_EQ(SelectAll(query), expected);
 }
 
-TEST_P(OdbcBackendTest, ExecDirectBindsValuesAndStampsTheUpdateNumberEverywhere) {
+// The statement runs as it stands: its values bound, nothing of it replaced (names and update
+// numbers are the planner's, before the statement is judged).
+TEST_P(OdbcBackendTest, ExecDirectBindsValuesAndRunsTheTextAsItStands) {
   ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
   std::u16string result = u"stale";
-  SqlStatement statement{u"INSERT INTO [sheet$] (a, b) VALUES (?, '$UPDATE_NUMBER')",
+  SqlStatement statement{u"INSERT INTO sheet (a, b) VALUES (?, '$UPDATE_NUMBER')",
                          {u"O'Neil; DROP TABLE sheet; -- $UPDATE_NUMBER"}};
   EXPECT_EQ(odbc_->ExecDirect(statement, result), kOdbcOk);
   EXPECT_EQ(result, u"");
   odbc_->Disconnect();
-  const std::string stored = Data("SELECT a || '|' || b FROM sheet;");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(stored, m, std::regex("O'Neil; DROP TABLE sheet; -- (\\d{8}_\\d{6}_\\d{3}_\\d{4})\\|(.*)\n")))
-      << stored;
-  EXPECT_EQ(m[1], m[2]);
+  EXPECT_EQ(Data("SELECT a || '|' || b FROM sheet;"), "O'Neil; DROP TABLE sheet; -- $UPDATE_NUMBER|$UPDATE_NUMBER\n");
 }
 
 TEST_P(OdbcBackendTest, FailedStatementGivesThreeLinesPerDiagnosticRecord) {
   ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
   std::u16string result;
-  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [missing$] VALUES (?)", {u"x"}}, result), kOdbcExec);
+  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO missing VALUES (?)", {u"x"}}, result), kOdbcExec);
   EXPECT_EQ(result, u"\tSQLExecDirect Err(-1)");
   std::u16string error;
   const std::int32_t length = odbc_->GetSQLErrMsg(error);
@@ -95,7 +93,7 @@ TEST_P(OdbcBackendTest, FailedStatementGivesThreeLinesPerDiagnosticRecord) {
   EXPECT_TRUE(std::regex_match(text, std::regex("(SQLSTATE: [0-9A-Z]{5}\n\tNative Error Code: -?\\d+\n\t[^]*? \n)+")))
       << text;
   // The next operation starts with a clean error text.
-  EXPECT_EQ(odbc_->Select(u"SELECT a FROM [sheet$]", result), kOdbcOk);
+  EXPECT_EQ(odbc_->Select(u"SELECT a FROM sheet", result), kOdbcOk);
   EXPECT_EQ(odbc_->GetSQLErrMsg(error), 0);
   odbc_->Disconnect();
 }
@@ -110,7 +108,7 @@ TEST_P(OdbcBackendTest, ANoticeAfterAStatementThatRanIsSuccess) {
                    .empty());
   ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
   std::u16string result;
-  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [sheet$] (a) VALUES (?)", {u"once"}}, result), kOdbcOk);
+  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO sheet (a) VALUES (?)", {u"once"}}, result), kOdbcOk);
   EXPECT_EQ(result, u"");
   odbc_->Disconnect();
   EXPECT_EQ(Data("SELECT a FROM sheet;"), "once\n");
@@ -121,23 +119,42 @@ TEST_P(OdbcBackendTest, UnitOfWorkIsStoredWholeOrNotAtAll) {
   // Failed unit, left without Commit: nothing stays, and the next connection is not blocked.
   ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
   EXPECT_EQ(odbc_->AutoCommit(false), 0);
-  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [sheet$] (a) VALUES (?)", {u"lost"}}, result), kOdbcOk);
-  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [missing$] (a) VALUES (?)", {u"x"}}, result), kOdbcExec);
+  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO sheet (a) VALUES (?)", {u"lost"}}, result), kOdbcOk);
+  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO missing (a) VALUES (?)", {u"x"}}, result), kOdbcExec);
   odbc_->Disconnect();
   // Rolled back explicitly.
   ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
   EXPECT_EQ(odbc_->AutoCommit(false), 0);
-  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [sheet$] (a) VALUES (?)", {u"lost too"}}, result), kOdbcOk);
+  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO sheet (a) VALUES (?)", {u"lost too"}}, result), kOdbcOk);
   EXPECT_EQ(odbc_->Commit(false), 0);
   odbc_->Disconnect();
   // Committed; an UPDATE that touches no row is no failure.
   ASSERT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
   EXPECT_EQ(odbc_->AutoCommit(false), 0);
-  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [sheet$] (a) VALUES (?)", {u"kept"}}, result), kOdbcOk);
-  EXPECT_EQ(odbc_->ExecDirect({u"UPDATE [sheet$] SET b = ? WHERE a = ?", {u"x", u"nobody"}}, result), kOdbcOk);
+  EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO sheet (a) VALUES (?)", {u"kept"}}, result), kOdbcOk);
+  EXPECT_EQ(odbc_->ExecDirect({u"UPDATE sheet SET b = ? WHERE a = ?", {u"x", u"nobody"}}, result), kOdbcOk);
   EXPECT_EQ(odbc_->Commit(true), 0);
   odbc_->Disconnect();
   EXPECT_EQ(Data("SELECT a FROM sheet;"), "kept\n");
+}
+
+// PostgreSQL's parser, which judges the statements, reads string literals as the standard says;
+// a server that reads backslashes in them as escapes would read another statement than the one
+// judged, and is not connected to.
+TEST_P(OdbcBackendTest, APostgresSessionThatReadsBackslashesAsEscapesIsRefused) {
+  if (GetParam() != Backend::Postgres) GTEST_SKIP() << "SQLite has no such setting";
+  ASSERT_FALSE(pg_->Psql("kivtest", "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'loose') THEN "
+                                    "CREATE ROLE loose LOGIN; END IF; END $$; "
+                                    "ALTER ROLE loose SET standard_conforming_strings = off;")
+                   .empty());
+  std::string loose = U8(pg_->OdbcConnect());
+  loose.replace(loose.find("UID=kiv;"), 8, "UID=loose;");
+  StartWrapper(PostgresTarget(*pg_, "Book.xls") + "SOURCE02=C:\\data\\Loose.xls\r\nTARGET02=" + loose + "\r\n");
+  EXPECT_EQ(odbc_->Connect(u"Driver={Microsoft Excel Driver (*.xls)};dbq=C:\\data\\Loose.xls;"), kOdbcConnect);
+  std::u16string error;
+  odbc_->GetSQLErrMsg(error);
+  EXPECT_NE(error.find(u"standard_conforming_strings"), std::u16string::npos) << U8(error);
+  EXPECT_EQ(odbc_->Connect(kBookConnect), kOdbcOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OdbcBackendTest, ::testing::Values(Backend::SqliteBook, Backend::Postgres),
@@ -196,10 +213,10 @@ TEST_F(OdbcConnectTest, TraceNamesEachOperationAndNeverShowsAPassword) {
   EXPECT_EQ(log.find("topsecret"), std::string::npos) << log;
 }
 
-// A statement kept prepared on a book binds its values as UTF-8 of its own making; a statement
-// run once leaves the conversion of its wide values to the SQLite driver. Both must store the
-// same bytes, whatever the value (the kept statement is also run with a shorter and a longer
-// value than its first one, so its buffers are reused and outgrown).
+// A statement kept prepared on a book binds its values as UTF-8 of its own making; a query with
+// values leaves the conversion of its wide values to the SQLite driver. Both must give the same
+// bytes, whatever the value (the kept statement is also run with a shorter and a longer value
+// than its first one, so its buffers are reused and outgrown).
 TEST_F(OdbcConnectTest, KeptStatementsStoreTheBytesTheDriverWouldStore) {
   StartWrapper();
   SqliteBook("CREATE TABLE sheet (a TEXT, b TEXT);");
@@ -219,17 +236,69 @@ TEST_F(OdbcConnectTest, KeptStatementsStoreTheBytesTheDriverWouldStore) {
   std::u16string result;
   for (std::size_t i = 0; i < std::size(values); ++i) {
     const std::u16string n = U16(std::to_string(i));
-    // The placeholder makes the statement one that is prepared for this run only.
-    EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [sheet$] (a, b) VALUES (?, 'driver' || '$UPDATE_NUMBER' || ?)", {values[i], n}},
-                                result),
+    EXPECT_EQ(odbc_->Select(SqlStatement{u"INSERT INTO sheet (a, b) VALUES (?, ?)", {values[i], u"driver" + n}}, result),
               kOdbcOk);
-    EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO [sheet$] (a, b) VALUES (?, ?)", {values[i], u"kept" + n}}, result), kOdbcOk);
+    EXPECT_EQ(odbc_->ExecDirect({u"INSERT INTO sheet (a, b) VALUES (?, ?)", {values[i], u"kept" + n}}, result), kOdbcOk);
   }
   odbc_->Disconnect();
   const std::string driver = SqliteBook("SELECT hex(a) FROM sheet WHERE b LIKE 'driver%' ORDER BY rowid;");
   EXPECT_EQ(SqliteBook("SELECT hex(a) FROM sheet WHERE b LIKE 'kept%' ORDER BY rowid;"), driver);
   EXPECT_EQ(SqliteBook("SELECT count(*) FROM sheet WHERE b LIKE 'kept%';"), std::to_string(std::size(values)) + "\n");
   EXPECT_EQ(SqliteBook("SELECT a FROM sheet WHERE b = 'kept7';"), "before\n");
+}
+
+// SQLite judges a terminal's statement as it compiles it, the triggers it fires included: what
+// is not on the allow-list is refused whatever the connection, a book or a text folder, and the
+// ordinary functions of each kind still run. Extension loading is off even for the server's own
+// statements, which SQLite does not judge.
+TEST_F(OdbcConnectTest, SqliteStatementsDoOnlyWhatTheAllowListAllows) {
+  StartWrapper();
+  SqliteBook("CREATE TABLE sheet (a TEXT, b TEXT); INSERT INTO sheet VALUES ('x', '2');"
+             "CREATE TABLE loud (a TEXT); CREATE TRIGGER shout AFTER INSERT ON loud BEGIN "
+             "SELECT load_extension('libc.so.6', 'abort'); END;");
+  MakeFile("C/data/Csv/DATA.csv", "a,b\r\nx,2\r\n");
+  const struct {
+    const char* why;
+    std::u16string sql;
+    bool runs;
+  } rows[] = {
+      {"a library loaded", u"SELECT load_extension('libc.so.6', 'abort')", false},
+      {"a library loaded by a trigger", u"INSERT INTO loud VALUES ('x')", false},
+      {"a huge value made", u"SELECT zeroblob(1000000000)", false},
+      {"random bytes", u"SELECT randomblob(16)", false},
+      {"a settings pragma", u"PRAGMA journal_mode = OFF", false},
+      {"a file attached", u"ATTACH DATABASE 'other.sqlite' AS other", false},
+      {"a table made", u"CREATE TABLE made (a TEXT)", false},
+      {"aggregates", u"SELECT count(*), sum(b), max(a), group_concat(a) FROM sheet", true},
+      {"text", u"SELECT upper(a) || lower(a), substr(a, 1, 2), trim(a), replace(a, 'x', 'y'), length(a), "
+               u"printf('%05d', 7) FROM sheet WHERE a LIKE 'x%'", true},
+      {"numbers", u"SELECT abs(-1), round(1.25, 1), b + 1 FROM sheet", true},
+      {"dates", u"SELECT date('now'), strftime('%Y', 'now'), datetime(CURRENT_TIMESTAMP)", true},
+      {"conversions", u"SELECT CAST(b AS INTEGER), coalesce(a, ''), ifnull(b, 0), nullif(a, ''), iif(1, 2, 3) FROM sheet",
+       true},
+      {"rows written", u"UPDATE sheet SET b = b WHERE a = 'nobody'", true},
+  };
+  for (const std::u16string& connect : {std::u16string(kBookConnect), std::u16string(kTextConnect)}) {
+    const bool book = connect == kBookConnect;
+    ASSERT_EQ(odbc_->Connect(connect), kOdbcOk);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.why) + ": " + U8(row.sql) + (book ? " on a book" : " on a text folder"));
+      if (!book && row.sql.find(u"loud") != std::u16string::npos) continue;  // no triggers there
+      // The folder's table is its file.
+      const std::u16string sql = book ? row.sql : U16(std::regex_replace(U8(row.sql), std::regex("\\bsheet\\b"), "[DATA.csv]"));
+      std::u16string result;
+      const std::int32_t rc = odbc_->ExecDirect(SqlStatement{sql, {}}, result);
+      EXPECT_EQ(rc == kOdbcOk, row.runs);
+      EXPECT_EQ(odbc_->Refused().empty(), row.runs) << U8(odbc_->Refused());
+    }
+    std::u16string result, error;
+    EXPECT_EQ(odbc_->Select(SqlStatement{u"SELECT load_extension('libc.so.6', 'abort')", {}, StatementScope::Own}, result),
+              kOdbcExec);
+    odbc_->GetSQLErrMsg(error);
+    EXPECT_NE(error.find(u"not authorized"), std::u16string::npos) << U8(error);
+    odbc_->Disconnect();
+  }
+  EXPECT_EQ(SqliteBook("SELECT count(*) FROM loud;"), "0\n");
 }
 
 TEST(UpdateNumberTest, CountsWithinOneMillisecondAndMovesOnWhenTheCounterIsSpent) {

@@ -325,5 +325,59 @@ TEST_F(KivDBProgram, RowsReachPostgresThroughTheMappedBook) {
   EXPECT_EQ(DayLogs().find("secret-word"), std::string::npos);
 }
 
+// Another program holds the port: the server says so (a box, an entry of the day log at once,
+// both naming the port) instead of running deaf; uploads are still processed.
+TEST_F(KivDBProgram, APortTakenByAnotherProgramIsToldNotServedInSilence) {
+  const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port_));
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(other, 4), 0);
+  ::setenv("KIV_MSGBOX_LOG", (root_ / "boxes.log").c_str(), 1);
+  WriteIni();
+  pid_ = Spawn();
+  ::unsetenv("KIV_MSGBOX_LOG");
+  ASSERT_GT(pid_, 0);
+  const std::string told = "KivDB cannot listen on TCP port " + std::to_string(port_);
+  std::string shown;
+  for (int waited = 0; (shown = Content("boxes.log")).find(told) == std::string::npos && waited < kBoundMs; waited += 20)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(shown.find(told), std::string::npos) << shown;
+  EXPECT_NE(DayLogs().find(told), std::string::npos) << DayLogs();
+  ::close(other);
+}
+
+// A database user who may not make the record of stored pairs is told once, at the first
+// connection, what the database's owner must run; requests are served all the same.
+TEST_F(KivDBProgram, AUserWhoMayNotMakeTheRecordTableIsToldWhatTheOwnerRuns) {
+  PostgresServer* server = FreshPostgres("CREATE TABLE \"Orders\" (code TEXT, qty TEXT); "
+                                         "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'clerk') "
+                                         "THEN CREATE ROLE clerk LOGIN; END IF; END $$; "
+                                         "REVOKE CREATE ON SCHEMA public FROM PUBLIC; GRANT USAGE ON SCHEMA public TO clerk; "
+                                         "GRANT SELECT, INSERT ON \"Orders\" TO clerk;");
+  ASSERT_NE(server, nullptr);
+  std::string clerk = U8(server->OdbcConnect());
+  clerk.replace(clerk.find("UID=kiv;"), 8, "UID=clerk;");
+  ::setenv("KIV_MSGBOX_LOG", (root_ / "boxes.log").c_str(), 1);
+  Start("", "SOURCE01=C:\\data\\Book.xlsx\r\nTARGET01=" + clerk + "\r\n");
+  ::unsetenv("KIV_MSGBOX_LOG");
+  ExpectStored(std::u16string(u"ODBC_EXEC_W\t") + kGeneBookConnect + u"\t" + kInsertOrder + u"\tA1\t5");
+  FlushLog();  // the writer connects again after a restart: told once all the same
+  ExpectStored(std::u16string(u"ODBC_EXEC_W\t") + kGeneBookConnect + u"\t" + kInsertOrder + u"\tA2\t6");
+  const std::string statement = "CREATE TABLE IF NOT EXISTS ";
+  std::string shown;
+  for (int waited = 0; (shown = Content("boxes.log")).find(statement) == std::string::npos && waited < kBoundMs;
+       waited += 20)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(shown.find(statement), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(statement), shown.rfind(statement)) << shown;
+  const std::string logs = DayLogs();
+  EXPECT_NE(logs.find("has no table \"kiv$applied\""), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("secret-word"), std::string::npos);
+  EXPECT_EQ(server->Psql("kivtest", "SELECT code FROM \"Orders\" ORDER BY code"), "A1\nA2\nok\n");
+}
+
 }  // namespace
 }  // namespace kiv::db::testing

@@ -2,13 +2,18 @@
 // sent to PostgreSQL: lost rows of two-statement requests, statements beyond what a terminal
 // needs, one idle client holding up the others, a deaf server after accept errors, settings not
 // read again, log lines lost on SIGTERM, a notice taken for an error, a text folder loaded for
-// every request.
+// every request; and what a request could do beyond reading and writing rows: load a library,
+// call any function, change the text after it was checked, leave a setting behind for the next
+// request or upload, make a reply of any size.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <regex>
 
 #include "server_fixture.h"
 
@@ -44,6 +49,7 @@ class RequestFaults : public ServerTest, public ::testing::WithParamInterface<Ba
       dbmap_ = PostgresTarget(*pg_);
     }
     Data("CREATE TABLE \"Orders\" (code TEXT, qty TEXT); INSERT INTO \"Orders\" VALUES ('old', '1');");
+    MakeDir("C/WORK/PCOUT");
   }
 
 
@@ -57,6 +63,34 @@ class RequestFaults : public ServerTest, public ::testing::WithParamInterface<Ba
   std::string Orders() { return Data("SELECT code || '|' || qty FROM \"Orders\" ORDER BY code;"); }
 
   void StartServer(const std::string& realtime = "", const std::string& more = "") { Start(realtime, dbmap_ + more); }
+
+  // The server's resident memory in kB.
+  long Rss() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+  }
+
+  // Terminal 001_002's pair handed to the server as the link program hands it; the result
+  // file's text once the server has processed it.
+  std::string Upload(const std::string& name, const std::string& header, const std::string& data) {
+    MakeFile("C/WORK/PCOUT/" + name + ".hdr", header);
+    MakeFile("C/WORK/PCOUT/" + name + ".txt", data);
+    const std::string tool = (kiv::process::ProgramFolder() / "kivmsg").string();
+    const std::vector<std::string> env{"KIV_ROOT=" + root_.string()};
+    std::string message = RunAndCapture({tool, "--root", root_.string(), "register", "KIVDB_CMDUPDATE"}, env);
+    while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
+    RunAndCapture({tool, "--root", root_.string(), "post", "--title", "NELVO_KIVDB", message, "0",
+                   std::to_string((1 << 16) | 2)},
+                  env);
+    // The result line is written before the pair goes.
+    for (int waited = 0; waited < kBoundMs && std::filesystem::exists(root_ / ("C/WORK/PCOUT/" + name + ".txt"));
+         waited += 20)
+      std::this_thread::sleep_for(20ms);
+    const std::string bytes = Content("C/WORK/PCOUT/001_002.rst");
+    return bytes.size() < 2 ? "" : U8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
+  }
 
   // The reply's text without its terminator.
   std::u16string Reply(const std::u16string& request) {
@@ -264,6 +298,114 @@ const FaultRow kRows[] = {
        // The first load and the one after the change.
        EXPECT_EQ(loads, 2u) << trace;
      }},
+    {"any client could load and run a shared library in the server, and call any function",
+     [](RequestFaults& t) {
+       t.StartServer();
+       const std::u16string probe = U16((kiv::process::ProgramFolder() / "libkivdb_probe.so").string());
+       const std::u16string text = kTextConnect;
+       // Each is refused, or fails as a function the data source does not have: never run.
+       const std::u16string selects[] = {
+           u"ODBC_SELECT_W\t" + kBook + u"\tSELECT load_extension('libc.so.6', 'abort')",
+           u"ODBC_SELECT_W\t" + kBook + u"\tSELECT load_extension('" + probe + u"')",
+           u"ODBC_SELECT_W\t" + text + u"\tSELECT load_extension('" + probe + u"')",
+           u"ODBC_SELECT_W\t" + kBook + u"\tSELECT pg_read_file('/etc/hostname')",
+           u"ODBC_SELECT_W\t" + kBook + u"\tSELECT lo_import('/etc/hostname')",
+           u"ODBC_SELECT_W\t" + kBook + u"\tSELECT * FROM dblink('host=127.0.0.1', 'SELECT 1') AS d(a int)",
+           u"ODBC_SELECT_W\t" + kBook + u"\tSELECT set_config('search_path', 'other', false)",
+       };
+       for (const std::u16string& request : selects) EXPECT_EQ(t.Reply(request), kEmpty) << U8(request);
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\tINSERT INTO [Orders$] (code) SELECT load_extension('" + probe +
+                         u"')\t"),
+                 u"The statement was refused.");
+       // (SQLite has no such function: it fails, and says so.)
+       EXPECT_NE(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\tINSERT INTO [Orders$] (code) VALUES (pg_read_file('%s'))\t/etc/hostname"),
+                 kEmpty);
+       EXPECT_FALSE(std::filesystem::exists(t.root_ / "probe-ran"));
+       // The server still answers, and the ordinary functions of a design still run.
+       EXPECT_EQ(t.Send(WideZ(u"TIME_GET")).reply.size(), 16u);
+       EXPECT_EQ(t.Reply(u"ODBC_SELECT_W\t" + kBook + u"\tSELECT upper(code) || '-' || count(*) FROM [Orders$] GROUP BY code"),
+                 u"OLD-1");
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\tINSERT INTO [Orders$] (code, qty) VALUES (lower('%s'), CAST(%s AS TEXT))\tNEW\t2"),
+                 kEmpty);
+       EXPECT_EQ(t.Orders(), "new|2\nold|1\n");
+       t.FlushLog();
+       t.LogHolds("Refused statement( SELECT load_extension(");
+     }},
+    {"the update number was filled in after the check, and could end a dollar quote elsewhere",
+     [](RequestFaults& t) {
+       t.Data("CREATE TABLE \"Victim\" (a TEXT);");
+       t.StartServer();
+       const std::u16string tagged = u"SELECT $a$ $a$UPDATE_NUMBER$ , $a$ ; DROP TABLE \"Victim\"; SELECT $a$ , $a$UPDATE_NUMBER$ $a$ , %s";
+       EXPECT_NE(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\t" + tagged + u"\t1"), kEmpty);
+       EXPECT_EQ(t.Upload("001_002_tag", Header(u"ODBC_EXEC_W", kBook, u"", tagged), Utf16File(u"1\r\n")),
+                 "[RESULT]\r\n01=8105,0,0,001_002_tag.txt\r\n");
+       EXPECT_EQ(t.Data("SELECT count(*) FROM \"Victim\";"), "0\n");
+       // The number inside quotes, in the text and in a value, is still filled in.
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\tINSERT INTO [Orders$] (code, qty) VALUES ('n', '$UPDATE_NUMBER')\t"),
+                 kEmpty);
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\tINSERT INTO [Orders$] (code, qty) VALUES ('%s', 'v')\tn $UPDATE_NUMBER"),
+                 kEmpty);
+       const std::string numbers = t.Data("SELECT qty || code FROM \"Orders\" WHERE code LIKE 'n%' ORDER BY qty;");
+       EXPECT_TRUE(std::regex_match(numbers, std::regex("\\d{8}_\\d{6}_\\d{3}_\\d{4}n\nvn \\d{8}_\\d{6}_\\d{3}_\\d{4}\n")))
+           << numbers;
+     }},
+    {"an upload header was checked only in the shape of its template, not as each record fills it",
+     [](RequestFaults& t) {
+       t.Data("CREATE TABLE \"Victim\" (a TEXT);");
+       t.StartServer();
+       EXPECT_EQ(t.Upload("001_002_shape",
+                          Header(u"ODBC_EXEC_W", kBook, u"", u"SELECT $a%s$ x $a1$ ; DROP TABLE \"Victim\"; SELECT $a1$ y $a%s$"),
+                          Utf16File(u"1\t1\r\n")),
+                 "[RESULT]\r\n01=8105,0,0,001_002_shape.txt\r\n");
+       EXPECT_EQ(t.Data("SELECT count(*) FROM \"Victim\";"), "0\n");
+       // A template whose records are plain still stores them all.
+       EXPECT_EQ(t.Upload("001_002_plain", Header(u"ODBC_EXEC_W", kBook, u"", kInsertOrder), Utf16File(u"u1\t1\r\nu2\t2\r\n")),
+                 "[RESULT]\r\n01=0,2,0,001_002_plain.txt\r\n");
+     }},
+    {"a setting one request made stayed for every later request and upload on the connection",
+     [](RequestFaults& t) {
+       t.Data("CREATE TABLE \"Victim\" (a TEXT);");
+       const bool postgres = t.GetParam() == Backend::Postgres;
+       // Widened, so that the settings can be changed at all: they must not outlive the request.
+       t.StartServer("", postgres ? "[SQL]\r\nALLOW=SET\r\n" : "[SQL]\r\nALLOW=PRAGMA\r\n");
+       const std::u16string change = postgres ? u"SET standard_conforming_strings = off" : u"PRAGMA case_sensitive_like = 1";
+       EXPECT_NE(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\tSELECT set_config('standard_conforming_strings', 'off', false)\t"),
+                 kEmpty);
+       // What the change would change: a backslash escaping in a literal, LIKE telling letter case.
+       const std::u16string unchanged = postgres ? u"SELECT length('\\\\')" : u"SELECT count(*) FROM [Orders$] WHERE code LIKE 'OLD'";
+       const std::u16string asBefore = postgres ? u"2" : u"1";
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\t" + change + u"\t"), kEmpty);
+       // Read as PostgreSQL's parser reads it (standard strings), this is one statement storing
+       // one row; with backslashes as escapes it would drop the table.
+       const std::u16string backslash =
+           u"INSERT INTO [Orders$] (code) SELECT '\\' || '; DROP TABLE \"Victim\"; --' WHERE %s = 1";
+       EXPECT_EQ(t.Reply(u"ODBC_EXEC_W\t" + kBook + u"\t" + backslash + u"\t1"), kEmpty);
+       EXPECT_EQ(t.Reply(u"ODBC_SELECT_W\t" + kBook + u"\t" + unchanged), asBefore);
+       // The same across an upload: its first statement changes the setting, its records and
+       // the requests after it do not see it.
+       EXPECT_EQ(t.Upload("001_002_set", Header(u"ODBC_EXEC2_W", kBook, change, backslash), Utf16File(u"1\r\n")),
+                 "[RESULT]\r\n01=0,1,0,001_002_set.txt\r\n");
+       EXPECT_EQ(t.Reply(u"ODBC_SELECT_W\t" + kBook + u"\t" + unchanged), asBefore);
+       EXPECT_EQ(t.Data("SELECT count(*) FROM \"Victim\";"), "0\n");
+       EXPECT_EQ(t.Data("SELECT count(*) FROM \"Orders\" WHERE code = '\\; DROP TABLE \"Victim\"; --';"), "2\n");
+     }},
+    {"a reply had no bound: the server read every row of a huge selection into memory",
+     [](RequestFaults& t) {
+       t.Data(t.GetParam() == Backend::Postgres
+                  ? "CREATE TABLE \"Big\" AS SELECT lpad(i::text, 4, '0') AS code FROM generate_series(1, 2000) i;"
+                  : "CREATE TABLE Big AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                    "SELECT printf('%04d', i) AS code FROM n;");
+       t.StartServer();
+       const long before = t.Rss();
+       // 4,000,000 rows of 9 characters: the reply takes the whole rows that fit in 8192 bytes.
+       const std::u16string rows = t.Reply(u"ODBC_SELECT_W\t" + kBook + u"\tSELECT a.code, b.code FROM [Big$] a, [Big$] b");
+       EXPECT_EQ(rows.size(), 4095u / 9 * 9);
+       EXPECT_EQ(rows.substr(4, 1), u"\t");
+       const Exchange ansi = t.Send(std::string("ODBC_SELECT\t") + U8(kBook) + "\tSELECT a.code FROM \"Big\" a, \"Big\" b" + '\0');
+       EXPECT_EQ(ansi.reply.size(), 8191u / 4 * 4 + 1);
+       EXPECT_LT(t.Rss() - before, 32 * 1024) << before;
+       EXPECT_EQ(t.Send(WideZ(u"TIME_GET")).reply.size(), 16u);
+     }},
 };
 
 TEST_P(RequestFaults, EachFaultIsMended) {
@@ -277,7 +419,9 @@ TEST_P(RequestFaults, EachFaultIsMended) {
     std::filesystem::remove_all(root_ / "C/Kiv/VUVUDUZ/Log", ec);
     std::filesystem::remove_all(root_ / "C/Temp", ec);
     std::filesystem::remove_all(root_ / "C/data/Csv", ec);
+    std::filesystem::remove_all(root_ / "C/WORK/PCOUT", ec);
     MakeDir("C/data/Csv");
+    MakeDir("C/WORK/PCOUT");
     if (GetParam() == Backend::Postgres)
       pg_->Psql("kivtest", "DROP SCHEMA public CASCADE; CREATE SCHEMA public;");
     else

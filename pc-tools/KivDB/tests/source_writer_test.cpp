@@ -39,7 +39,7 @@ class InsertUnit : public UnitOfWork {
   void WaitUntilRunning() { started_.get_future().wait(); }
 
  private:
-  static constexpr char16_t kInsert[] = u"INSERT INTO [Orders$] (code) VALUES (?)";
+  static constexpr char16_t kInsert[] = u"INSERT INTO \"Orders\" (code) VALUES (?)";
   std::u16string code_;
   std::shared_future<void> gate_;
   bool insertFirst_;
@@ -161,7 +161,7 @@ TEST_P(JoinedInserts, AFailingRowFailsAloneAndTheRowsAroundItAreStored) {
     auto end = std::make_shared<std::promise<bool>>();
     ends.push_back(end->get_future());
     std::vector<RequestStep> steps{
-        RequestStep{RequestStep::Kind::Exec, SqlStatement{u"INSERT INTO [Orders$] (code) VALUES (?)", {code}}, {}, 0, {}, {}}};
+        RequestStep{RequestStep::Kind::Exec, SqlStatement{u"INSERT INTO \"Orders\" (code) VALUES (?)", {code}}, {}, 0, {}, {}}};
     ASSERT_TRUE(writers.Submit(target, std::make_shared<RequestUnit>(std::move(steps), [end](RequestUnit&, const UnitEnd& e) {
                                  end->set_value(e.committed);
                                })));

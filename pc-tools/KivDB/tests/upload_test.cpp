@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <memory>
+#include <mutex>
 
 #include "db_fixture.h"
 #include "kivdb/day_log.h"
@@ -24,17 +25,7 @@ namespace {
 constexpr char16_t kBook[] = u"Driver={Microsoft Excel Driver (*.xls, *.xlsx, *.xlsm, *.xlsb)};dbq=C:\\data\\Book.xlsx;";
 constexpr char16_t kInsert[] = u"INSERT INTO [Orders$] (code, qty) VALUES ('%s','%s')";
 
-std::string Wide(std::u16string_view text) { return "\xFF\xFE" + kiv::utf16le::ToBytes(text); }
-
-// A header as the terminal runtime writes it.
-std::string Header(std::u16string_view cmd, std::u16string_view arg1, std::u16string_view arg2 = u"",
-                   std::u16string_view arg3 = u"", std::u16string_view arg4 = u"", bool end = true) {
-  std::u16string text = u"[DATA]\r\nSIZE=0000000000\r\nTYPE=TAB\r\nCMD=" + std::u16string(cmd) + u"\r\nARG1=" +
-                        std::u16string(arg1) + u"\r\nARG2=" + std::u16string(arg2) + u"\r\nARG3=" +
-                        std::u16string(arg3) + u"\r\nARG4=" + std::u16string(arg4) + u"\r\n";
-  if (end) text += u"END=1\r\n";
-  return Wide(text);
-}
+std::string Wide(std::u16string_view text) { return Utf16File(text); }
 
 class Upload : public DbTest, public ::testing::WithParamInterface<Backend> {
  protected:
@@ -237,6 +228,59 @@ TEST_P(Upload, APairStoredBeforeItsResultLineIsReportedNotAppliedAgain) {
   writers_.Shutdown();  // the records' removal rides with the writer's next transaction
   writers_.Open();
   EXPECT_EQ(Data("SELECT name FROM \"kiv$applied\" ORDER BY name;"), "001_002_b.txt\n001_003_a.txt\n");
+}
+
+// A database user with SELECT and INSERT on its table, and no right to make tables (PostgreSQL
+// 15 gives that right to no one but the schema's owner): it is told at connect what the owner
+// must run, and once the owner has run it, uploads are stored exactly once.
+TEST_P(Upload, ALeastPrivilegedUserStoresUploadsOnceTheOwnerMadeTheRecord) {
+  if (GetParam() != Backend::Postgres) GTEST_SKIP() << "SQLite books have no users";
+  Data("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'clerk') THEN CREATE ROLE clerk LOGIN; END IF; "
+       "END $$; REVOKE CREATE ON SCHEMA public FROM PUBLIC; GRANT USAGE ON SCHEMA public TO clerk; "
+       "GRANT SELECT, INSERT ON \"Orders\" TO clerk;");
+  std::string clerk = U8(pg_->OdbcConnect());
+  clerk.replace(clerk.find("UID=kiv;"), 8, "UID=clerk;");
+  MakeFile("C/Kiv/VUVUDUZ/KivDB.ini", "[DBMAP]\r\nROOT01=C:\\data\r\nSOURCE01=C:\\data\\Book.xlsx\r\nTARGET01=" + clerk + "\r\n");
+  std::mutex lock;
+  std::vector<std::u16string> notices;
+  WriterPool writers(WriterSettings{.notice = [&](const std::u16string& text) {
+    const std::lock_guard guard(lock);
+    notices.push_back(text);
+  }});
+  CKivDBUpload upload(log_, writers);
+  UploadSettings settings;
+  settings.programFolder = u"C:\\Kiv\\VUVUDUZ";
+  settings.pcOut = u"..\\..\\WORK\\PCOUT";
+  ASSERT_EQ(LoadSourceMap(u"C:\\Kiv\\VUVUDUZ\\KivDB.ini", settings.map), 0);
+  upload.SetSettings(std::move(settings));
+  const auto process = [&] {
+    upload.Process(0, 1 * 65536 + 2);
+    const std::string bytes = Content("C/WORK/PCOUT/001_002.rst");
+    return bytes.size() < 2 ? "" : U8(kiv::utf16le::FromBytes(std::string_view(bytes).substr(2)));
+  };
+  Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), Wide(u"c1\t1\r\n"));
+  EXPECT_EQ(process(), "[RESULT]\r\n01=8105,0,0,001_002_a.txt\r\n");
+  std::u16string told;
+  {
+    const std::lock_guard guard(lock);
+    ASSERT_FALSE(notices.empty());
+    told = notices.front();
+  }
+  const std::size_t runs = told.find(u"runs ");
+  const std::size_t grants = told.find(u" and grants");
+  ASSERT_TRUE(runs != std::u16string::npos && grants != std::u16string::npos) << U8(told);
+  // What the owner is told to run, run as told.
+  ASSERT_EQ(pg_->Psql("kivtest", U8(told.substr(runs + 5, grants - runs - 5)) +
+                                     "; GRANT SELECT, INSERT, DELETE ON \"kiv$applied\" TO clerk;"),
+            "ok\n");
+  const auto sent = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (int copy = 0; copy < 2; ++copy) {
+    Pair("001_002_a", Header(u"ODBC_EXEC_W", kBook, u"", kInsert), Wide(u"c1\t1\r\n"));
+    std::filesystem::last_write_time(root_ / "C/WORK/PCOUT/001_002_a.txt", sent);
+    EXPECT_EQ(process(), "[RESULT]\r\n01=0,1,0,001_002_a.txt\r\n") << Logged();
+  }
+  writers.Shutdown();
+  EXPECT_EQ(Orders(), "c1|1\nold|1\n");
 }
 
 // The same for appends: an append renamed over its target before the server died is reported

@@ -35,6 +35,17 @@ constexpr win::UINT kEndOfWork = win::WM_APP + 1;
 
 using kiv::text::Format;
 
+struct Button {
+  win::UINT id;
+  const char16_t* caption;
+};
+constexpr std::array<Button, 6> kButtons{{{kIdInit, u"Init"},
+                                          {kIdDeinit, u"Deinit"},
+                                          {kIdOpenAll, u"Open All"},
+                                          {kIdCloseAll, u"Close All"},
+                                          {kIdIni, u"Ini"},
+                                          {kIdWmClose, u"WM_CLOSE"}}};
+
 // The library calls, each traced with its arguments and result; the zero-length sleeps around
 // them give the library's threads the processor.
 template <typename Call>
@@ -103,6 +114,11 @@ void CKivLinkSDlg::OnInitDialog() {
   if (g_bStacklog) log_class_start(kTrace, __LINE__, this, u"CKivLinkSDlg::OnInitDialog", u"");
   zlyLib_ = win::RegisterWindowMessage(u"KIVLINK_ZLYLIB");
   zlyMsg_ = win::RegisterWindowMessage(u"KIVLINK_ZLYMSG");
+  // The buttons that drive each step by hand; a press is the command of its id.
+  for (std::size_t i = 0; i < kButtons.size(); ++i) {
+    win::CreateWindowEx(0, u"BUTTON", kButtons[i].caption, win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP,
+                        8 + 120 * static_cast<int>(i), 8, 112, 40, hwnd_, kButtons[i].id, 0, nullptr);
+  }
   for (int i = 0; i < 3; ++i) {
     paneWindows_[static_cast<std::size_t>(i)] = win::CreateWindowEx(
         0, u"EDIT", u"", win::WS_CHILD | win::WS_VISIBLE | win::ES_MULTILINE | win::ES_READONLY, 8 + 240 * i, 60, 232,

@@ -3,6 +3,7 @@
 // names (mapped to a real target by the data-source map).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -22,12 +23,24 @@ inline constexpr std::int32_t kOdbcConnect = 8103;
 inline constexpr std::int32_t kOdbcNoStmt = 8104;
 inline constexpr std::int32_t kOdbcExec = 8105;
 
-// A filled statement: SQL text whose quoted values stand as '?' markers, and those values in
-// order. Values never become part of the SQL text.
+// Whose statement it is, which decides what it may do where the data source judges it as it is
+// compiled (SQLite's authorizer): a terminal's may read and write rows with the functions of the
+// allow-list; one of a kind KivDB.ini widens ([SQL] ALLOW) may do what its kind does, calling
+// listed functions only; the server's own (its record of stored pairs) anything.
+enum class StatementScope { Rows, Widened, Own };
+
+// A statement as it runs: SQL text whose quoted values stand as '?' markers, and those values in
+// order. Values never become part of the SQL text. The text is final when it reaches the
+// wrapper (names in the target's form, update numbers filled in: statement_plan.h), which runs
+// it as it stands.
 struct SqlStatement {
   std::u16string text;
   std::vector<std::u16string> params;
+  StatementScope scope = StatementScope::Rows;
 };
+
+// No bound on a selection's text.
+inline constexpr std::size_t kWholeSelection = static_cast<std::size_t>(-1);
 
 class CKivOdbc {
  public:
@@ -72,18 +85,26 @@ class CKivOdbc {
   std::int32_t Commit(bool commit);
   // Rows as one text: values TAB-joined, rows touching, NULL empty, each value cut at 255
   // characters; every column of the result is returned. Success with information is failure.
+  // At most `maxChars` characters, of whole rows (a first row longer than that is cut): fetching
+  // stops there, so a query of millions of rows costs no more than the reply it makes.
+  std::int32_t Select(const SqlStatement& query, std::u16string& result, std::size_t maxChars = kWholeSelection);
+  // The same for a terminal's query without values.
   std::int32_t Select(std::u16string_view query, std::u16string& result);
-  // The same for a filled query: its values are bound, never part of the text.
-  std::int32_t Select(const SqlStatement& query, std::u16string& result);
-  // Runs the statement with its values bound as text parameters; "$UPDATE_NUMBER" is replaced
-  // in the text and in every value by one number. Success, success with information (a notice
-  // of the data source: the statement ran) and no row touched count; otherwise result is
-  // "\tSQLExecDirect Err(<code>)" and kOdbcExec. Statements of the same text are prepared once
-  // per connection.
+  // Runs the statement as it stands, its values bound as text parameters. Success, success with
+  // information (a notice of the data source: the statement ran) and no row touched count;
+  // otherwise result is "\tSQLExecDirect Err(<code>)" and kOdbcExec. Statements of the same
+  // text are prepared once per connection.
   std::int32_t ExecDirect(const SqlStatement& statement, std::u16string& result);
   // The same for a statement held as views (rows run together): neither text nor values copied.
   std::int32_t ExecDirect(std::u16string_view text, std::span<const std::u16string_view> params,
-                          std::u16string& result);
+                          StatementScope scope, std::u16string& result);
+  // What the data source's own judge refused in the last statement ("function load_extension"),
+  // empty when it refused nothing (the statement failed for another reason, or ran).
+  std::u16string Refused() const;
+  // Between two units of work: on PostgreSQL the session is reset (DISCARD ALL), so nothing a
+  // statement set survives into the next unit, and the settings the driver made at connect are
+  // made again. A session that cannot be reset counts as a lost connection. Nothing elsewhere.
+  void ResetSession();
   // Diagnostics of the last failed statement: per record "SQLSTATE: ...\n", "\tNative Error
   // Code: ...\n", "\t<message> \n", passwords masked. Returns the length.
   std::int32_t GetSQLErrMsg(std::u16string& out) const;

@@ -4,6 +4,7 @@
 // file appends are answered without a data source.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,11 +21,15 @@ class RequestServer;
 class WriterPool;
 class SerialWorker;
 
+// What a terminal reads of a reply at most, its terminator included.
+inline constexpr std::size_t kDefaultReplyBytes = 8192;
+
 // What a request may do, read from KivDB.ini at each Start.
 struct RequestPolicy {
   SourceMap map;
   StatementPolicy statements;
   std::vector<std::u16string> appendRoots;  // Windows paths; none: every file append is refused
+  std::size_t replyBytes = kDefaultReplyBytes;  // [REALTIME] REPLYBYTES
 };
 
 class CKivDBCommands {

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "kivdb/day_log.h"
 #include "kivdb/kivdb_commands.h"
 #include "kivdb/kivdb_settings.h"
+#include "platform/base/locking.h"
 #include "platform/base/types.h"
 
 namespace kiv::db {
@@ -49,6 +52,10 @@ class CKivDBDlg {
  private:
   void StartAcceptThread();
   void StopAcceptThread();
+  // What the user must know: one day-log entry and one box for each text, however often told
+  // (from any thread: the box is shown by the window's thread).
+  void Notify(const std::u16string& text);
+  void ShowNotices();
   win::LRESULT WindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
   void PurgeLogs();
 
@@ -63,6 +70,9 @@ class CKivDBDlg {
   std::unique_ptr<RequestServer> server_;
   win::HWND hwnd_ = 0;
   std::int32_t m_sockListen = 0;
+  kiv::Mutex noticeLock_;
+  std::set<std::u16string> told_ KIV_GUARDED_BY(noticeLock_);
+  std::deque<std::u16string> toShow_ KIV_GUARDED_BY(noticeLock_);
 };
 
 }  // namespace kiv::db

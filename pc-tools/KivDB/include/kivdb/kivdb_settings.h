@@ -19,6 +19,7 @@ struct KivDBSettings {
   std::u16string allow;            // [REALTIME] ALLOW: "a.b.c.d[/bits],..."; empty: the host's subnets
   std::int32_t allowLoopback = 1;  // [REALTIME] ALLOWLOOPBACK
   std::int32_t timeoutMs = 10000;  // [REALTIME] TIMEOUT: bound of reading a request and of each write
+  std::int32_t replyBytes = 8192;  // [REALTIME] REPLYBYTES: what a terminal reads of a reply at most
   std::u16string pcOut;            // [PATH] PCOUT
   std::int32_t openCheck = 1;      // [OUTPUT] OPENCHECK
   std::vector<std::u16string> appendRoots;  // [FILE_APPEND] ROOT01, ROOT02, ... joined to the program folder

@@ -49,6 +49,9 @@ std::int32_t LoadSourceMap(const std::u16string& kivDbIniPath, SourceMap& out);
 // The dbq part of a connection string ("dbq=" compared without letter case), empty when none.
 std::u16string ConnectDbq(std::u16string_view connectionString);
 
+// Whether an ODBC connection string names PostgreSQL's driver.
+bool NamesPostgres(std::u16string_view driverConnect);
+
 // Whether the connection string names the text driver.
 bool IsTextDriver(std::u16string_view connectionString);
 

@@ -54,9 +54,6 @@ class SqlTemplate {
   // The '?' markers of a filled statement.
   std::size_t Markers() const { return markers_.size(); }
 
-  // The statement as every record fills it, a plain number in place of each pasted value: what
-  // the data source parses (the values differ, the statement's structure does not).
-  std::u16string Shape() const;
   // Whether the template's SQL could be read to its end (else every fill fails).
   bool Readable() const { return status_ == kFillOk; }
 
