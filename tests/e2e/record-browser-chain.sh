@@ -102,6 +102,10 @@ post NELVO_KIVMSGBOX WM_COMMAND 1   # Yes
 expect_records "deleted the last" 1001,5 1002,3
 post NELVO_KIVSEEK WM_KEYDOWN 0x0D  # Enter: the correction dialog on the new last record
 await_window "$TERMINAL" NELVO_KIVCORRECT
+# The dialog has its title while it still lays out its fields and sets the focus; a message it
+# answers comes after that, so no typed key reaches the window that had the focus before.
+KIV_ROOT="$TERMINAL" "$BIN/kivmsg" --root "$TERMINAL" send --title NELVO_KIVCORRECT 0 > /dev/null ||
+  fail "the correction dialog does not answer"
 # As a person types: down to the quantity, 3 becomes 4, Enter (the total computed again) stores it.
 desktop=$(timeout 60 xdotool search --sync --name '^Terminal' | head -n 1) || true
 [[ -n "$desktop" ]] || fail "the browser shows in no desktop window"
