@@ -110,7 +110,9 @@ KIV_ROOT="$TERMINAL" "$BIN/kivmsg" --root "$TERMINAL" send --title NELVO_KIVCORR
 desktop=$(timeout 60 xdotool search --sync --name '^Terminal' | head -n 1) || true
 [[ -n "$desktop" ]] || fail "the browser shows in no desktop window"
 xdotool windowfocus --sync "$desktop"
-xdotool key --clearmodifiers Down BackSpace 4 Return
+# As fast as keys come (no pause between them): each still reaches the field the keys before it
+# left the focus in.
+xdotool key --clearmodifiers --delay 0 Down BackSpace 4 Return
 await_window "$TERMINAL" NELVO_KIVCORRECT 1
 expect_records "corrected" 1001,5 1002,4
 post NELVO_KIVSEEK WM_KEYDOWN 0x70  # F1: the browser ends

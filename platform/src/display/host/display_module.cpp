@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cassert>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -38,6 +40,8 @@ struct Display {
   std::atomic<win::HWND> wakeWindow{0};
   std::unique_ptr<HostWindows> host;
   std::vector<Frame> shown;
+  // The host's input not yet handed to the programs; only the display thread touches it.
+  std::deque<Input> pendingInput;
   bool closing = false;
   std::size_t codesTaken = 0;
   ReadEntry read = nullptr;
@@ -125,9 +129,16 @@ void CloseAll(const Display& d) {
   for (win::HWND hwnd : windows::OwnTopLevel()) win::PostMessage(hwnd, win::WM_CLOSE, 0, 0);
 }
 
+// Hands the host's input to the programs in its order. A key goes to the window that has the
+// focus once the keys before it were handled (a key can move the focus), so after an input that
+// posted messages the rest waits for the thread's next idle moment, as keys typed ahead do.
 bool HandleInput(Display& d) {
+  assert(d.thread.load() == win::GetCurrentThreadId());
+  for (Input& input : d.host->TakeInput()) d.pendingInput.push_back(std::move(input));
   bool posted = false;
-  for (Input& input : d.host->TakeInput()) {
+  while (!d.pendingInput.empty() && !posted) {
+    Input input = std::move(d.pendingInput.front());
+    d.pendingInput.pop_front();
     switch (input.kind) {
       case Input::Kind::Key:
         posted = keys::PressKey(input.code) || posted;
