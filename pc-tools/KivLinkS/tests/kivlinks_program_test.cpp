@@ -121,18 +121,26 @@ TEST_F(ServerLink, ServesTerminalsSessionAfterSessionAndEndsOnWmClose) {
     EXPECT_EQ(Content("C/Kiv/VUVUDUZ/IN/" + name), "terminal " + std::to_string(i));
   }
   EXPECT_FALSE(Ended(link));
+  // The port closes after each terminal and opens again for the next: the WM_CLOSE comes once
+  // the third terminal's port has closed (a WM_CLOSE at any moment has a test of its own).
+  const auto countIn = [](const std::vector<Event>& events, Event e) {
+    return std::count(events.begin(), events.end(), e);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (countIn(watcher.Events(), {kiv::zly::ZLY_CLOSE_END, 1}) < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const win::HWND window = win::FindWindow(nullptr, u"NELVO_KIVLINK_S");
   ASSERT_NE(window, 0u);
   EXPECT_FALSE(win::IsWindowVisible(window));
   win::PostMessage(window, win::WM_CLOSE, 0, 0);
   EXPECT_EQ(ExitCode(link), 0u);
-  // Every event reached the watcher: three served terminals, each port closed after its
-  // terminal, and the library's last word (DeInit) on port 0.
+  // Every event reached the watcher: three served terminals, the port closed after each and
+  // at the end, and the library's last word (DeInit) on port 0.
   const std::vector<Event> events = watcher.Events();
-  const auto count = [&](Event e) { return std::count(events.begin(), events.end(), e); };
+  const auto count = [&](Event e) { return countIn(events, e); };
   EXPECT_EQ(count({kiv::zly::ZLY_OPEN_END, 1}), 3);
   EXPECT_EQ(count({kiv::zly::ZLY_INDICATION_END, 1}), 3);
-  EXPECT_GE(count({kiv::zly::ZLY_CLOSE_END, 1}), 3);
+  EXPECT_EQ(count({kiv::zly::ZLY_CLOSE_END, 1}), 4);
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front(), (Event{kiv::zly::ZLY_COMMAND_END, 0}));
   EXPECT_EQ(events.back(), (Event{kiv::zly::ZLY_COMMAND_END, 0}));
