@@ -211,13 +211,15 @@ void CKivLinkSDlg::DlgZLYOpen(int port) {
 }
 
 void CKivLinkSDlg::DlgZLYClose(int port) {
+  const bool closeUnderWay = State(port) == KIVZLY_STATE_CLOSE_START;
   SetState(port, KIVZLY_STATE_CLOSE_START);
   const std::int32_t r =
       Traced(u"ZLYClose", [&] { return ZLYClose(static_cast<std::uint32_t>(port)); }, u"%d", port);
   if (r != kiv::zly::ZLY_RET_OK && r != kiv::zly::ZLY_RET_DUP) SetState(port, KIVZLY_STATE_CLOSE_ERR);
   Append(0, Format(u"ZLYClose( %d)=%s\r\n", port, kiv::kivzly::ReturnText(r)));
-  // A port that was not open is closed already: no close end will come for it.
-  if (r == kiv::zly::ZLY_RET_DUP) React(Reaction::CloseEnd, port);
+  // A port that was not open is closed already: no close end will come for it. A port whose
+  // close is under way answers the same, and its close end is still to come.
+  if (r == kiv::zly::ZLY_RET_DUP && !closeUnderWay) React(Reaction::CloseEnd, port);
 }
 
 void CKivLinkSDlg::OnClose() {

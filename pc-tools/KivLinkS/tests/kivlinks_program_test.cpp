@@ -19,6 +19,7 @@
 #include "../../../platform/tests/program_runs.h"
 #include "../../../platform/tests/temp_machine.h"
 #include "../../KivLink/tests/link_watcher.h"
+#include "kivlinks/kivlinks_dlg.h"
 #include "kivzlynk/zly_records.h"
 #include "platform/base/handles.h"
 #include "platform/clock/wait.h"
@@ -145,6 +146,32 @@ TEST_F(ServerLink, ServesTerminalsSessionAfterSessionAndEndsOnWmClose) {
   EXPECT_EQ(events.front(), (Event{kiv::zly::ZLY_COMMAND_END, 0}));
   EXPECT_EQ(events.back(), (Event{kiv::zly::ZLY_COMMAND_END, 0}));
   EXPECT_TRUE(Boxes().empty());
+}
+
+// A WM_CLOSE that comes while a port's close is under way: the close asked again answers that
+// the port is closed, but its end is still to come, and the library ends only after it.
+TEST_F(ServerLink, AWmCloseDuringAPortsCloseWaitsForThatCloseToEnd) {
+  WriteProfile();
+  Watcher watcher;
+  const win::HANDLE link = Start();
+  ASSERT_TRUE(TerminalSends("one.txt", "one"));
+  const auto closes = [&] {
+    const std::vector<Event> events = watcher.Events();
+    return std::count(events.begin(), events.end(), Event{kiv::zly::ZLY_CLOSE_END, 1});
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (closes() < 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const win::HWND window = win::FindWindow(nullptr, u"NELVO_KIVLINK_S");
+  ASSERT_NE(window, 0u);
+  // Both in the queue before the library can tell the first close's end.
+  win::PostMessage(window, win::WM_COMMAND, kiv::links::kIdCloseAll, 0);
+  win::PostMessage(window, win::WM_CLOSE, 0, 0);
+  EXPECT_EQ(ExitCode(link), 0u);
+  const std::vector<Event> events = watcher.Events();
+  EXPECT_EQ(closes(), 2);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), (Event{kiv::zly::ZLY_COMMAND_END, 0}));
 }
 
 TEST_F(ServerLink, OneShotModeEndsAfterTheFirstTerminal) {
