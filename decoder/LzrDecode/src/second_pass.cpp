@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "decoder.h"
+#include "margin_reads.h"
 #include "passes.h"
 
 namespace kiv::lzr {
@@ -18,10 +19,11 @@ std::uint32_t Phase(Decoder& d, const Element* w, const Element* end, const Read
   const std::uint32_t k = d.Tolerance(tolerance::kMargin, 6);
   const auto n = static_cast<std::size_t>(end - w);
   std::uint32_t margins = 0;
+  FirstFailure failure;  // as in the main pass, a failure leaves the phase's later margins their turn
   for (std::size_t m = 0;; ++m) {
     if (m + 10 > n) {
       d.symbolEnd = end;
-      return 0;
+      return failure.Result(d);
     }
     // Unlike the main pass: no noise merge, and a is bounded by w[m+3] and b.
     const std::uint32_t a = std::min(w[m + 2], w[m + 3]);
@@ -29,11 +31,10 @@ std::uint32_t Phase(Decoder& d, const Element* w, const Element* end, const Read
     if (!(w[m] > k * a && a < 20 * w[m + 3] && a > (b >> 2))) continue;
     const Element* first = w + m + offset;
     d.symbolStart = first;
-    for (std::size_t i = 0; i < d.listCount; ++i) {
-      const std::uint32_t r = d.secondList[i](d, first, end, out);
-      if (Low16(r) != 0) return r;
-    }
-    if (++margins >= kMarginsPerPhase) return 0;
+    const std::uint32_t r = ReadAtMargin(d, d.secondList.data(), d.listChecks.data(), d.listCount, first, end, out);
+    if (IsRead(r)) return r;
+    failure.Note(d, r);
+    if (++margins >= kMarginsPerPhase) return failure.Result(d);
   }
 }
 

@@ -105,6 +105,11 @@ TEST_F(Code39Test, AThreeCharacterSymbolReadsOnlyWhenCode39IsTheOnlyCode) {
   // Removing the last character would leave only the stars.
   Options().chkch = 0;
   EXPECT_EQ(Decode(w).code, 21);
+  // "0" is the check character of no data: with the check asked for, a check character alone
+  // carries nothing.
+  Options().chkch = 1;
+  Options().chkd = 1;
+  EXPECT_EQ(Decode(LinearScan(Code39Modules("0"))).code, 21);
 }
 
 TEST_F(Code39Test, LengthLimitsAndTheCallersBufferGiveTwentyOne) {

@@ -52,10 +52,47 @@ TEST_F(EanUpcTest, EachKindReadsInBothDirectionsWithItsCodeAndPosition) {
   }
 }
 
-TEST_F(EanUpcTest, CleanSymbolsReadExactlyAtEveryResolutionFromFiveToTwentyCountsAModule) {
-  // Every first digit, every digit in both halves and both parities, UPC-A among the EAN-13s
-  // (the first of them misread at 8.25 counts a module once).
-  std::vector<KindCase> symbols = {{"UpcA", "0935343014998", 13, 3, 59}};
+// EAN/UPC symbols, with every add-on at the gaps of 7 (the smallest the standard allows), 9
+// and 12 modules, at 4 to 20 counts a module in steps of a quarter.
+class EanUpcResolutionTest : public EanUpcTest {
+ protected:
+  void ExpectEveryResolution(const std::vector<KindCase>& symbols) {
+    for (const char* addon : {"", "12", "52495"}) {
+      for (std::uint32_t gap : {7u, 9u, 12u}) {
+        if (*addon == 0 && gap != 9) continue;
+        for (const KindCase& c : symbols) {
+          SymbolOptions o;
+          o.addon = addon;
+          o.gapModules = gap;
+          const std::vector<std::uint32_t> modules = ModulesOf(c, o);
+          const std::uint32_t flag = o.addon.size() == 2 ? 0x4000 : o.addon.size() == 5 ? 0x2000 : 0;
+          for (double x = 4; x <= 20; x += 0.25) {
+            // Edges at other places between the timer's ticks round other elements up.
+            for (double phase : {0.3, 0.55, 0.85}) {
+              const Widths forward = ScanAt(modules, x, 12, phase);
+              for (bool reversed : {false, true}) {
+                const Read r = Decode(reversed ? Reversed(forward) : forward);
+                const auto where = [&] {
+                  return ::testing::Message() << c.name << " " << c.digits << "+" << addon << " gap " << gap
+                                              << " at " << x << " phase " << phase << (reversed ? " reversed" : "")
+                                              << " codes 0x" << std::hex << options_.readCode;
+                };
+                EXPECT_EQ(r.text, c.digits + addon) << where();
+                EXPECT_EQ(r.code, static_cast<std::int32_t>(c.code + flag)) << where();
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+};
+
+TEST_F(EanUpcResolutionTest, CleanSymbolsReadExactlyWithTheirOwnCodesAndWithEveryCodeOn) {
+  // Every first digit, every digit in both halves and both parities; UPC-A among the EAN-13s
+  // (the first of them misread at 8.25 counts a module once, the second read as Code 128 with
+  // every code on).
+  std::vector<KindCase> symbols = {{"UpcA", "0935343014998", 13, 3, 59}, {"UpcA", "0183308331585", 13, 3, 59}};
   const char* const middles[] = {"12345678901", "98765432109", "50505050505", "37373737373", "64646464646"};
   for (int first = 0; first < 10; ++first) {
     const std::string digits = WithCheck(std::to_string(first) + middles[first % 5]);
@@ -64,25 +101,28 @@ TEST_F(EanUpcTest, CleanSymbolsReadExactlyAtEveryResolutionFromFiveToTwentyCount
   }
   for (const char* digits : {"4901234", "9612345", "0123456", "5678901", "3344556"})
     symbols.push_back({"Ean8", WithCheck(digits), 8, WithCheck(digits)[0] >= '3' ? (digits[1] == '9' && digits[0] == '4' ? 4 : 5) : 6, 43});
-  for (const char* digits : {"01234565", "06543217", "09876547", "05555550", "01470253", "02039480"})
+  // The last one read backwards as interleaved 2 of 5 with every code on.
+  for (const char* digits : {"01234565", "06543217", "09876547", "05555550", "01470253", "02039480", "03044599"})
     symbols.push_back({"UpcE", digits, 6, 7, 33});
-  for (const char* addon : {"", "12", "52495"}) {
-    for (const KindCase& c : symbols) {
-      SymbolOptions o;
-      o.addon = addon;
-      const std::vector<std::uint32_t> modules = ModulesOf(c, o);
-      const std::uint32_t flag = o.addon.size() == 2 ? 0x4000 : o.addon.size() == 5 ? 0x2000 : 0;
-      for (double x = 5; x <= 20; x += 0.25) {
-        const Widths forward = ScanAt(modules, x);
-        for (bool reversed : {false, true}) {
-          const Read r = Decode(reversed ? Reversed(forward) : forward);
-          EXPECT_EQ(r.text, c.digits + addon) << c.name << " " << c.digits << "+" << addon << " at " << x
-                                              << (reversed ? " reversed" : "");
-          EXPECT_EQ(r.code, static_cast<std::int32_t>(c.code + flag)) << c.digits << "+" << addon << " at " << x;
-        }
-      }
-    }
+  for (std::uint32_t codes : {0x3Cu, DefaultLzrOptions().readCode}) {
+    UseCodes(codes);
+    ExpectEveryResolution(symbols);
   }
+}
+
+TEST_F(EanUpcResolutionTest, Ean8SymbolsThatBeginLikeCode39OrCode128ReadAsThemselvesWithEveryCodeOn) {
+  // With every code on, the Code 39 and Code 128 readers come before EAN/UPC at a margin. The
+  // first digits of these EAN-8s, 91 and 07, form a Code 39 or a Code 128 symbol of their own
+  // ("*F%*", "*8P*", "M" with its check) in most scans; the rest of each value varies the
+  // characters after.
+  std::vector<KindCase> symbols;
+  for (const char* digits : {"9125787", "9119173", "9143667", "9100000", "9199999", "9155555", "9112345", "9187654",
+                             "0707714", "0700000", "0799999", "0755555", "0712345", "0787654", "0777777"}) {
+    const std::string full = WithCheck(digits);
+    symbols.push_back({"Ean8", full, 8, full[0] >= '3' ? 5 : 6, 43});
+  }
+  UseCodes(DefaultLzrOptions().readCode);
+  ExpectEveryResolution(symbols);
 }
 
 TEST_F(EanUpcTest, AddOnsReadInBothDirectionsWithTheirFlagAndWiderPosition) {
@@ -244,12 +284,25 @@ TEST_F(EanUpcTest, TooFewElementsForAnyKindGiveNoRead) {
   EXPECT_EQ(Decode(w).code, 7);
 }
 
-TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheLastBar) {
+TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheEndGuardsModule) {
   Widths w = Scan(UpcEModules("01234565"));
   w.back() = 6 * w[w.size() - 2];
   EXPECT_EQ(Decode(w).code, 0);
   w.back() += 1;
   EXPECT_EQ(Decode(w).code, 7);
+  // At 5 counts a module the last bar measured one count wide: the smallest add-on gap, 7
+  // modules, is more than six of the guard's modules, though not six times that bar.
+  SymbolOptions o;
+  o.x = 5;
+  o.addon = "12";
+  o.gapModules = 7;
+  w = Scan(UpcEModules("01234565", o), o);
+  constexpr std::size_t kLastBar = kFirstBar + 32;
+  w[kLastBar] += 1;
+  w[kLastBar + 1] -= 1;
+  const Read r = Decode(w);
+  EXPECT_EQ(r.code, 0x4007);
+  EXPECT_EQ(r.text, "0123456512");
 }
 
 TEST_F(EanUpcTest, MethodBReadsWhatMethodAMisses) {

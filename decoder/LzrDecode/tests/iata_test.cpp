@@ -40,6 +40,8 @@ TEST_F(IataTest, CheckModesAndLengthRulesInBothDirections) {
       {"12345678901234", 2, 1, 21, ""},      // 14 digits
       {"123456789012345678", 3, 1, 21, ""},  // 18 digits
       {"1234565", 4, 1, 16, "1234565"},      // modulo 10 with weights 1, 3
+      {"0", 4, 1, 21, ""},                   // a check digit alone carries no data
+      {"00", 4, 1, 16, "00"},
       {std::string(98, '1'), 0, 1, 16, std::string(98, '1')},
       {std::string(99, '1'), 0, 1, 21, ""},
   }, [](const std::string& p) { return LinearScan(IataModules(p, {1, 2})); });

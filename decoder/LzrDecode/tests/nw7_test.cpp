@@ -71,6 +71,9 @@ TEST_F(Nw7Test, AThreeCharacterSymbolReadsOnlyWhenNw7IsTheOnlyCode) {
   EXPECT_EQ(Decode(w).code, 0);
   UseCodes(MaskOf(Symbology::Nw7));
   EXPECT_EQ(Decode(w).text, "A5B");
+  // A (16) + B (17) = 33: "+" (15) is the check character of no data, and alone carries nothing.
+  Options().chkd = 1;
+  EXPECT_EQ(Decode(LinearScan(Nw7Modules("A+B"))).code, 21);
 }
 
 TEST_F(Nw7Test, TheMainSetRefusesMoreThanNinetyEightCharactersAndTheSecondSetReadsNinetyNine) {

@@ -48,7 +48,7 @@ std::int32_t UpcEDecode(Decoder& d, const Context& c) {
   if (PairFails(e[0], e[2])) return exit(1, kNotHere);
   if (PairFails(e[30], e[32])) return exit(2, kNotHere);
   const std::uint32_t k = d.Tolerance(tolerance::kUpcEQuietZone, 6);
-  if (c.end - c.start > 33 && k * e[32] >= e[33]) return exit(4, kNotHere);
+  if (!UpcETrailingQuietFits(c, k)) return exit(4, kNotHere);
 
   std::uint8_t check = 0;
   Outcome outcome = Outcome::kOther;

@@ -193,6 +193,12 @@ std::uint32_t FinishRead(Decoder& d, Values& values, const Element* attemptStart
   }
   if (values.backward) std::reverse(values.v.begin(), values.v.begin() + static_cast<std::ptrdiff_t>(values.n));
   if (o.chkd == 1) {
+    // Start, a data character, the check character and the stop at least: a check character
+    // alone carries no data.
+    if (values.n < 4) {
+      *step = 8;
+      return result::kDoesNotFit;
+    }
     std::uint32_t sum = 0;
     for (std::size_t i = 1; i + 2 < values.n; ++i) sum += values.v[i];
     if (sum % 43 != values.v[values.n - 2]) {

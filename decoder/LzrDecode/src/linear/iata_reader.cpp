@@ -74,6 +74,8 @@ std::uint32_t CheckAndRemove(const LzrCodeOption& o, Digits& digits, const ReadB
       break;
     }
     case 4:
+      // A check digit alone carries no data (a single 0 passes).
+      if (!lengthWithin(2, kMostDigits, 9)) return result::kDoesNotFit;
       if (!Mod10Weight3Passes(digits.v.data(), n)) {
         std::fill_n(out.data, std::min(n, out.capacity), std::uint8_t{0});
         *step = 16;
@@ -165,6 +167,15 @@ std::uint64_t F(std::uint64_t x) { return x / 8 + x / 2; }
 bool Similar(std::uint64_t y, std::uint64_t x) { return F(x) < y && y < x + F(x); }
 bool Within(std::uint64_t y, std::uint64_t x) { return F(x) <= y && y <= x + F(x); }
 
+// With learning's space test off, a character's four spaces are still all narrow: the widest
+// below twice the narrowest. An interleaved 2 of 5 character's spaces carry a digit of their
+// own, two of five wide, and its bars alone read as IATA characters with the test off, the
+// symbol as an IATA symbol of every other digit.
+bool SpacesAlike(const Element* p) {
+  const auto [narrowest, widest] = std::minmax({p[1], p[3], p[5], p[7]});
+  return widest < 2 * std::uint64_t{narrowest};
+}
+
 std::uint32_t SecondReading(Decoder& d, const Element* s, const Element* end, const ReadBuffer& out) {
   const LzrCodeOption& o = d.options->Code(Symbology::Iata2of5);
   const LearnParamSet& params = d.learning.params;
@@ -187,6 +198,7 @@ std::uint32_t SecondReading(Decoder& d, const Element* s, const Element* end, co
     }
     if (!Has(p, end, 9)) return 0;
     if (spaceTest && (!Within(p[3], p[1]) || !Within(p[5], p[3]) || !Within(p[7], p[5]))) return 0;
+    if (!spaceTest && !SpacesAlike(p)) return 0;
     if (digits.n == kSecondSetDigits) return 0;
     // ClassifyIataChar: the bars in reading order against a threshold from their sum.
     std::array<Element, 9> e{};

@@ -168,6 +168,12 @@ std::uint32_t FinishRead(Decoder& d, Read& read, const Element* attemptStart, co
   }
   if (read.reversed) std::reverse(read.text.begin(), read.text.begin() + static_cast<std::ptrdiff_t>(read.n));
   if (o.chkd == 1) {
+    // Start, a data character, the check character and the stop at least: a check character
+    // alone carries no data.
+    if (read.n < 4) {
+      *step = 8;
+      return result::kDoesNotFit;
+    }
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < read.n; ++i) sum += CheckValue(read.text[i]);
     if (sum % 16 != 0) {
