@@ -116,7 +116,7 @@ const char* AllowedDisagreement(const std::string& reader, const corpus::CorpusF
 Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
   Tally t;
   OurReader ours(file.symbology, options.learning, options.codes);
-  ZbarReader zbar(file.symbology);
+  ZbarReader zbar(file.symbology, options.codes);
   const std::string where = file.symbology + " " + file.encoder + " " + file.noise + " " + file.level + ": ";
   for (const corpus::Stream& s : file.streams) {
     ++t.streams;

@@ -28,7 +28,7 @@ struct Tally {
 };
 
 struct CompareOptions {
-  Codes codes = Codes::kOwn;  // ours; the peers read with the symbology's own decoders
+  Codes codes = Codes::kOwn;  // ours and zbar's
   bool learning = false;
   bool zbar = true;
   bool zxing = true;

@@ -284,19 +284,26 @@ TEST_F(EanUpcTest, TooFewElementsForAnyKindGiveNoRead) {
   EXPECT_EQ(Decode(w).code, 7);
 }
 
-TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheEndGuardsModule) {
-  Widths w = Scan(UpcEModules("01234565"));
-  w.back() = 6 * w[w.size() - 2];
-  EXPECT_EQ(Decode(w).code, 0);
-  w.back() += 1;
-  EXPECT_EQ(Decode(w).code, 7);
+TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheGuardsModule) {
+  // In reading order: after the end guard, or after the start guard read backwards.
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "forward");
+    Widths w = Scan(UpcEModules("01234565"));
+    if (reversed) w = Reversed(w);
+    w.back() = 6 * w[w.size() - 2];
+    EXPECT_EQ(Decode(w).code, 0);
+    w.back() += 1;
+    EXPECT_EQ(Decode(w).code, 7);
+    w.back() = 70;  // seven modules
+    EXPECT_EQ(Decode(w).code, 7);
+  }
   // At 5 counts a module the last bar measured one count wide: the smallest add-on gap, 7
   // modules, is more than six of the guard's modules, though not six times that bar.
   SymbolOptions o;
   o.x = 5;
   o.addon = "12";
   o.gapModules = 7;
-  w = Scan(UpcEModules("01234565", o), o);
+  Widths w = Scan(UpcEModules("01234565", o), o);
   constexpr std::size_t kLastBar = kFirstBar + 32;
   w[kLastBar] += 1;
   w[kLastBar + 1] -= 1;

@@ -160,9 +160,8 @@ bool EanQuietZonesPass(const Decoder& d, const Context& c, int kind, std::uint32
 bool UpcETrailingQuietFits(const Context& c, std::uint32_t k) {
   if (c.end - c.start <= 33) return true;
   const Element* e = c.start;
-  std::uint64_t guard = 0;
-  for (int i = 27; i < 33; ++i) guard += e[i];
-  return 6 * std::uint64_t{e[33]} > k * guard;
+  const std::uint64_t guard = std::uint64_t{e[30]} + e[31] + e[32];
+  return 3 * std::uint64_t{e[33]} > k * guard;
 }
 
 }  // namespace kiv::lzr::ean

@@ -26,9 +26,10 @@ std::int32_t EanAddonDecode2(Decoder& d, const Context& c);
 // Shared by both sets: the EAN-13/EAN-8 quiet-zone tests with factor k (leading factor for EAN-8).
 bool EanQuietZonesPass(const Decoder& d, const Context& c, int kind, std::uint32_t k, std::uint32_t leadingK);
 // UPC-E's trailing quiet zone, element 33 when the scan holds it: more than k times the last
-// bar, measured as the mean of the end guard's six one-module elements. A single bar is off by
-// up to a count at low resolution, a fifth of a module at 5 counts: at k = 6 the smallest add-on
-// gap, 7 modules, failed against a last bar one count too wide.
+// bar, measured as the mean of the three one-module elements before it (the end guard's last
+// three, or the start guard read backwards). A single bar is off by up to a count at low
+// resolution, a fifth of a module at 5 counts: at k = 6 the smallest add-on gap, 7 modules,
+// failed against a last bar one count too wide.
 bool UpcETrailingQuietFits(const Context& c, std::uint32_t k);
 
 }  // namespace kiv::lzr::ean
