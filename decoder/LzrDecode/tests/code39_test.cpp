@@ -19,17 +19,19 @@ class Code39Test : public DecoderTest {
 };
 
 TEST_F(Code39Test, ReadsInBothDirectionsWithTheStarsAndThePosition) {
-  const std::string text = "CODE-39 $/+%.";
-  const Widths forward = LinearScan(Code39Modules(text));
-  const std::ptrdiff_t elements = static_cast<std::ptrdiff_t>(text.size() + 2) * 10 - 1;
-  for (bool reversed : {false, true}) {
-    SCOPED_TRACE(reversed ? "reversed" : "forward");
-    const Read r = Decode(reversed ? Reversed(forward) : forward);
-    EXPECT_EQ(r.code, 8);
-    EXPECT_EQ(r.text, "*" + text + "*");
-    EXPECT_EQ(r.start, 1);
-    EXPECT_EQ(r.end, 1 + elements);
-  }
+  ForOwnCodesAndEveryCode([&] {
+    const std::string text = "CODE-39 $/+%.";
+    const Widths forward = LinearScan(Code39Modules(text));
+    const std::ptrdiff_t elements = static_cast<std::ptrdiff_t>(text.size() + 2) * 10 - 1;
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(reversed ? "reversed" : "forward");
+      const Read r = Decode(reversed ? Reversed(forward) : forward);
+      EXPECT_EQ(r.code, 8);
+      EXPECT_EQ(r.text, "*" + text + "*");
+      EXPECT_EQ(r.start, 1);
+      EXPECT_EQ(r.end, 1 + elements);
+    }
+  });
 }
 
 TEST_F(Code39Test, CheckCharacterIsTestedAndRemovedAsTheOptionsSay) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder_fixture.h"
+#include "linear_symbols.h"
 
 namespace kiv::lzr::testing {
 namespace {
@@ -284,7 +285,7 @@ TEST_F(EanUpcTest, TooFewElementsForAnyKindGiveNoRead) {
   EXPECT_EQ(Decode(w).code, 7);
 }
 
-TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheGuardsModule) {
+TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheSymbolsModule) {
   // In reading order: after the end guard, or after the start guard read backwards.
   for (bool reversed : {false, true}) {
     SCOPED_TRACE(reversed ? "reversed" : "forward");
@@ -294,22 +295,23 @@ TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheGuardsModule) {
     EXPECT_EQ(Decode(w).code, 0);
     w.back() += 1;
     EXPECT_EQ(Decode(w).code, 7);
-    w.back() = 70;  // seven modules
-    EXPECT_EQ(Decode(w).code, 7);
   }
-  // At 5 counts a module the last bar measured one count wide: the smallest add-on gap, 7
-  // modules, is more than six of the guard's modules, though not six times that bar.
+  // The smallest add-on gap, 7 modules, after a last bar measured one count wide at 5 counts a
+  // module, or with bars a quarter module wider and spaces as much narrower: more than six of
+  // the symbol's modules, though not six times that bar.
   SymbolOptions o;
-  o.x = 5;
   o.addon = "12";
   o.gapModules = 7;
-  Widths w = Scan(UpcEModules("01234565", o), o);
   constexpr std::size_t kLastBar = kFirstBar + 32;
+  o.x = 5;
+  Widths w = Scan(UpcEModules("01234565", o), o);
   w[kLastBar] += 1;
   w[kLastBar + 1] -= 1;
-  const Read r = Decode(w);
-  EXPECT_EQ(r.code, 0x4007);
-  EXPECT_EQ(r.text, "0123456512");
+  for (const Widths& scan : {w, InkSpread(Scan(UpcEModules("01234565", o = SymbolOptions{8, 12, "12", 7}), o), 2)}) {
+    const Read r = Decode(scan);
+    EXPECT_EQ(r.code, 0x4007);
+    EXPECT_EQ(r.text, "0123456512");
+  }
 }
 
 TEST_F(EanUpcTest, MethodBReadsWhatMethodAMisses) {

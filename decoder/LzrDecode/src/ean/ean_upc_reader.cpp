@@ -160,8 +160,9 @@ bool EanQuietZonesPass(const Decoder& d, const Context& c, int kind, std::uint32
 bool UpcETrailingQuietFits(const Context& c, std::uint32_t k) {
   if (c.end - c.start <= 33) return true;
   const Element* e = c.start;
-  const std::uint64_t guard = std::uint64_t{e[30]} + e[31] + e[32];
-  return 3 * std::uint64_t{e[33]} > k * guard;
+  std::uint64_t symbol = 0;
+  for (int i = 0; i < 33; ++i) symbol += e[i];
+  return 51 * std::uint64_t{e[33]} > k * symbol;
 }
 
 }  // namespace kiv::lzr::ean
