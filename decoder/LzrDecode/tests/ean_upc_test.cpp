@@ -314,6 +314,22 @@ TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheSymbolsModule) {
   }
 }
 
+TEST_F(EanUpcTest, Ean8QuietZonesMustExceedFiveOfTheSymbolsModules) {
+  Widths w = Scan(Ean8Modules(WithCheck("9612345")));
+  w.back() = 50;
+  EXPECT_EQ(Decode(w).code, 0);
+  w.back() = 51;
+  EXPECT_EQ(Decode(w).code, 5);
+  // The standard's 7 modules at 8 counts a module with the bars 3 counts wider and the spaces as
+  // much narrower: five of the symbol's modules, though not five times the last bar.
+  SymbolOptions o;
+  o.x = 8;
+  o.quietModules = 7;
+  const Read r = Decode(InkSpread(Scan(Ean8Modules(WithCheck("9612345")), o), 3));
+  EXPECT_EQ(r.code, 5);
+  EXPECT_EQ(r.text, WithCheck("9612345"));
+}
+
 TEST_F(EanUpcTest, MethodBReadsWhatMethodAMisses) {
   // The digits' bars printed 0.7 module wider while the guards are not: method A takes its
   // spread correction from the guards, so its module grows with the bars and a four-module

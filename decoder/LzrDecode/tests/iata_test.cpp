@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder_fixture.h"
+#include "linear/iata_reader.h"
 #include "linear_symbols.h"
 
 namespace kiv::lzr::testing {
@@ -62,6 +63,28 @@ TEST_F(IataTest, OnlyTheMainSetTakesTheEndOfTheScanForTheTrailingQuietZone) {
   d().requiredRank = 'Z';
   EXPECT_EQ(Decode(w).code, 0);
   EXPECT_EQ(Decode(LinearScan(IataModules("1234565"))).code, 16);
+}
+
+TEST_F(IataTest, BothSetsNeedAQuietZoneWiderThanTheFirstBarAndSpace) {
+  // Learning's margin ratios and bar adjustments pass a narrow space inside a symbol as a
+  // margin; the readers themselves want more than the start's narrow bar and space (20 counts
+  // each) before them, forwards and backwards, so that they do not read from there.
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "forward");
+    Widths w = LinearScan(IataModules("1234565"));
+    if (reversed) w = Reversed(w);
+    d().scanStart = w.data();
+    std::uint16_t length = 0;
+    const ReadBuffer out{data_.data(), data_.size(), &length};
+    const Element* start = w.data() + kFirstBar;
+    const Element* end = w.data() + w.size();
+    d().requiredRank = 'Z';
+    for (const auto& [quiet, code] : {std::pair{40u, 0u}, std::pair{41u, 16u}}) {
+      w[0] = quiet;
+      EXPECT_EQ(linear::DecodeIata(d(), start, end, out), code) << quiet;
+      EXPECT_EQ(linear::DecodeIataSecond(d(), start, end, out), code) << quiet;
+    }
+  }
 }
 
 }  // namespace

@@ -141,8 +141,13 @@ bool EanQuietZonesPass(const Decoder& d, const Context& c, int kind, std::uint32
   const Element* e = c.start;
   const auto n = static_cast<std::size_t>(c.end - c.start);
   if (kind == kEan8) {
-    if (n > 43 && e[43] <= k * e[42]) return false;
-    if (c.start > d.scanStart && e[-1] < leadingK * e[0]) return false;
+    // Against the symbol's module (its 43 elements are 67 modules), as UPC-E's trailing zone:
+    // a single bar is off by a count at low resolution and grows with ink spread while the
+    // quiet zone shrinks, and a standard quiet zone of 7 modules failed against it.
+    std::uint64_t symbol = 0;
+    for (int i = 0; i < 43; ++i) symbol += e[i];
+    if (n > 43 && 67 * std::uint64_t{e[43]} <= k * symbol) return false;
+    if (c.start > d.scanStart && 67 * std::uint64_t{e[-1]} < leadingK * symbol) return false;
     return true;
   }
   // EAN-13: only the trailing side; a wide space or a very wide bar within five elements

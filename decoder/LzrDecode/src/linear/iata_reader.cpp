@@ -102,10 +102,20 @@ std::uint32_t Finish(Decoder& d, const Digits& digits, const Element* p, const E
 
 bool Same(Element a, Element b) { return WidthRelation(a, b) == Relation::kSame; }
 
+// The quiet zone before a reading is wider than the bar and space after it (the start's or,
+// backwards, the stop's narrow bar and the space after it), which no space inside a symbol
+// reaches. The frame's margin test alone, at learning's lower ratios on bars thinned by its
+// adjustments, passed a space between two characters, and a reading from there took a
+// character that begins with two narrow bars for the start: the rest of the symbol, whose
+// modulo-10 check holds one time in ten.
+bool LeadingQuietFits(const Decoder& d, const Element* s) {
+  return s == d.scanStart || s[-1] > std::uint64_t{s[0]} + s[1];
+}
+
 std::uint32_t MainReading(Decoder& d, const Element* s, const Element* end, const ReadBuffer& out, std::uint32_t* step) {
   const LzrCodeOption& o = d.options->Code(Symbology::Iata2of5);
   const std::uint64_t k = d.Tolerance(11, kDefaultQuietFactor);
-  if (!Has(s, end, 6)) {
+  if (!Has(s, end, 6) || !LeadingQuietFits(d, s)) {
     *step = 1;
     return 0;
   }
@@ -182,7 +192,7 @@ std::uint32_t SecondReading(Decoder& d, const Element* s, const Element* end, co
   const std::uint64_t ratio = kIataRatioTable[std::min<std::size_t>(params[param::kThresholdRow], 7)];
   const bool spaceTest = params[param::kGapTests] == 1;
   const std::uint64_t k = d.Tolerance(11, kDefaultQuietFactor);
-  if (!Has(s, end, 6) || s[1] >= s[0] + F(s[0])) return 0;
+  if (!Has(s, end, 6) || !LeadingQuietFits(d, s) || s[1] >= s[0] + F(s[0])) return 0;
   bool reverse = false;
   if (!Similar(s[2], s[1])) {
     if (s[2] <= s[1] + F(s[1])) return 0;
