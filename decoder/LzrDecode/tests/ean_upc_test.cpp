@@ -228,6 +228,30 @@ TEST_F(EanUpcTest, AnAddOnDigitWhoseEdgeDistancesDisagreeWithItsElementsIsNotRea
   EXPECT_EQ(Decode(w).text, main + "52");
 }
 
+TEST_F(EanUpcTest, AnEan13DigitWhoseEdgeDistancesDisagreeWithItsElementsIsNotRead) {
+  // The fourth digit, a 1 of odd parity (2, 2, 2, 1 modules), printed so that its elements
+  // count 1, 2, 3, 1 modules: a 5 of the same parity, and the check digit printed is that of
+  // the 5. Its first edge distance is 3.6 modules where a 5 has 3: no read, never "4505...".
+  const std::string asFive = WithCheck("450523456789");
+  SymbolOptions o;
+  o.x = 100;
+  Widths w = Scan(Ean13Modules("450123456789" + asFive.substr(12), o), o);
+  constexpr std::size_t kFourthDigit = kFirstBar + 3 + 8;
+  ASSERT_EQ(w[kFourthDigit + 3], 100u);
+  const std::uint32_t five[] = {140, 220, 280, 60};
+  std::copy(std::begin(five), std::end(five), w.begin() + kFourthDigit);
+  for (std::uint32_t level : {0u, 2u}) {  // method A, method B
+    options_.level = level;
+    for (bool reversed : {false, true}) {
+      EXPECT_EQ(Decode(reversed ? Reversed(w) : w).code, 0) << "level " << level << (reversed ? " reversed" : "");
+    }
+  }
+  // The same widths with the edges of a 5 read as the 5.
+  const std::uint32_t cleanFive[] = {100, 200, 300, 100};
+  std::copy(std::begin(cleanFive), std::end(cleanFive), w.begin() + kFourthDigit);
+  EXPECT_EQ(Decode(w).text, asFive);
+}
+
 TEST_F(EanUpcTest, LearningReadsNoUpcEWhoseGuardElementIsWiderThanTwoModules) {
   // Learning may switch the guards' ratio tests off. A reading that began inside a damaged
   // symbol's end guard then took the quiet zone for a guard bar, and one in ten such readings

@@ -24,9 +24,7 @@ Outcome ReadDigits(EanState& s, const Element* first, bool spaceFirst, const std
     const CharFailure f = ClassifyCharacter(s, p, spaceFirst, &pattern);
     if (f == CharFailure::kWidth) return Outcome::kWidth;
     if (f != CharFailure::kNone || !LookUpDigit(pattern, &s.leftDigits[i], &odd)) return Outcome::kOther;
-    const Element canonical[4] = {spaceFirst ? p[0] : p[3], spaceFirst ? p[1] : p[2], spaceFirst ? p[2] : p[1],
-                                  spaceFirst ? p[3] : p[0]};
-    if (!DigitEdgesAgree(canonical, s.leftDigits[i], odd)) return Outcome::kOther;
+    if (!DigitEdgesAgreeAt(p, spaceFirst, s.leftDigits[i], odd)) return Outcome::kOther;
     parity = static_cast<std::uint8_t>((parity << 1) | odd);
   }
   if (parity >= N || table[parity] == kNoDigit) return Outcome::kOther;
