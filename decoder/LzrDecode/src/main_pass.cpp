@@ -25,7 +25,11 @@ bool IsMargin(Decoder& d, const Element* w, std::size_t m, std::uint32_t k) {
 }
 
 // One sweep of margin candidates. The decoders start at m + offset (1 in sweep 1, 2 in sweep 2);
-// placeLog gives the log code of each place in a group, runOutLog that of the run-out. The
+// placeLog gives the log code of each place in a group, runOutLog that of the run-out. At each
+// margin every listed reader has its turn (ReadAtMargin): a read that lies inside another
+// reader's read there gives way to it, of two that overlap otherwise the one whose check
+// character was tested wins over one without, else the list's order decides; so a clean symbol
+// is not reported as the text of another code whose symbol its first characters form. The
 // first read ends the sweep. A failure (20 to 22) does not: a reader that took some other
 // code's symbol, or junk before it, for its own does not keep the readers from the margins
 // after; the first failure is the sweep's result when nothing reads.
