@@ -304,9 +304,6 @@ TEST_F(EanUpcTest, TooFewElementsForAnyKindGiveNoRead) {
   w.pop_back();
   w.pop_back();  // 32 elements after the start
   EXPECT_EQ(Decode(w).code, 0);
-  w = Scan(UpcEModules("01234565"));
-  w.pop_back();  // 33 elements: tried, and read without a trailing quiet zone
-  EXPECT_EQ(Decode(w).code, 7);
 }
 
 TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheSymbolsModule) {

@@ -55,16 +55,6 @@ TEST_F(IataTest, AFailedModuloTenCheckClearsTheData) {
   for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(data_[i], 0) << i;
 }
 
-TEST_F(IataTest, OnlyTheMainSetTakesTheEndOfTheScanForTheTrailingQuietZone) {
-  Widths w = LinearScan(IataModules("1234565"));
-  w.pop_back();
-  EXPECT_EQ(Decode(w).text, "1234565");
-  SecondSetOnly();
-  d().requiredRank = 'Z';
-  EXPECT_EQ(Decode(w).code, 0);
-  EXPECT_EQ(Decode(LinearScan(IataModules("1234565"))).code, 16);
-}
-
 TEST_F(IataTest, BothSetsNeedAQuietZoneWiderThanTheFirstBarAndSpace) {
   // Learning's margin ratios and bar adjustments pass a narrow space inside a symbol as a
   // margin; the readers themselves want more than the start's narrow bar and space (20 counts

@@ -51,16 +51,6 @@ TEST_F(MsiTest, AFailedForwardReadingIsTriedAgainInReverse) {
   EXPECT_EQ(Decode(Reversed(LinearScan(m))).text, "1234566");
 }
 
-TEST_F(MsiTest, OnlyTheMainSetTakesTheEndOfTheScanForTheTrailingQuietZone) {
-  Widths w = LinearScan(MsiModules("1234566"));
-  w.pop_back();
-  EXPECT_EQ(Decode(w).text, "1234566");
-  SecondSetOnly();
-  d().requiredRank = 'Z';
-  EXPECT_EQ(Decode(w).code, 0);
-  EXPECT_EQ(Decode(LinearScan(MsiModules("1234566"))).code, 14);
-}
-
 TEST_F(MsiTest, TheSecondSetReadsNoSymbolOfFewerThanFiveDigits) {
   Options().chkd = 0;
   EXPECT_EQ(Decode(LinearScan(MsiModules("1234"))).code, 14);

@@ -165,19 +165,13 @@ std::uint32_t WriteOutput(const Values& values, bool fullAscii, bool checkKept, 
 std::uint32_t FinishRead(Decoder& d, Values& values, const Element* attemptStart, const Element* stop,
                          const Element* end, const ReadBuffer& out, bool testMax, std::uint32_t* step) {
   const LzrCodeOption& o = d.options->Code(Symbology::Code39);
-  const Element* symbolEnd = At(stop, end, 9);
-  if (Has(stop, end, 9)) {
-    const Element* q = stop + 9;
-    const std::uint64_t quiet = std::uint64_t{stop[8]} * d.Tolerance(1, kDefaultQuietFactor);
-    if (*q < quiet) {
-      // A narrow element may be a spot in the quiet zone: the space after it must be wide.
-      if (Has(q, end, 2) && q[2] < quiet) {
-        *step = 7;
-        return 0;
-      }
-      symbolEnd = At(q, end, 2);
-    }
+  const Element* q = At(stop, end, 9);
+  const TrailingQuiet quiet = TrailingQuietZone(q, end, std::uint64_t{stop[8]} * d.Tolerance(1, kDefaultQuietFactor));
+  if (quiet == TrailingQuiet::kNone) {
+    *step = 7;
+    return 0;
   }
+  const Element* symbolEnd = quiet == TrailingQuiet::kBehindSpot ? At(q, end, 2) : q;
   const std::size_t fewest = d.CodeMask() == MaskOf(Symbology::Code39) ? 3 : 4;
   if (values.n < fewest) {
     *step = 8;

@@ -134,7 +134,7 @@ std::uint32_t MainReading(Decoder& d, const Element* s, const Element* end, cons
     const Relation e1 = WidthRelation(p[0], p[1]);
     const bool endPattern = reverse ? e1 == Relation::kSame && Same(p[1], p[2])
                                     : e1 == Relation::kNarrower && Same(p[1], p[2]);
-    if (endPattern && (!Has(p, end, 3) || p[3] > k * p[2])) break;
+    if (endPattern && Has(p, end, 3) && p[3] > k * p[2]) break;
     if (!Has(p, end, 9)) {
       *step = 3;
       return 0;

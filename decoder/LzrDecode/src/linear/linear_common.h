@@ -18,6 +18,18 @@ inline bool Has(const Element* p, const Element* end, std::ptrdiff_t k) { return
 // p + k, or end when that lies beyond it: a position that is never read.
 inline const Element* At(const Element* p, const Element* end, std::ptrdiff_t k) { return end - p >= k ? p + k : end; }
 
+// A symbol's trailing quiet zone from q, the element after its last bar: q itself when it is
+// at least `quiet` wide; a narrower q may be a spot's edge, and then the space after the spot's
+// bar must be that wide. Only elements the scan holds count: its end proves no quiet zone. With
+// every code on, readings that ran off the scan's end took the add-on of an EAN/UPC symbol, or
+// a stacked DataBar row, with the junk after it for a whole NW-7 or Code 39 symbol.
+enum class TrailingQuiet { kNone, kClear, kBehindSpot };
+inline TrailingQuiet TrailingQuietZone(const Element* q, const Element* end, std::uint64_t quiet) {
+  if (!Has(q, end, 0)) return TrailingQuiet::kNone;
+  if (*q >= quiet) return TrailingQuiet::kClear;
+  return Has(q, end, 2) && q[2] >= quiet ? TrailingQuiet::kBehindSpot : TrailingQuiet::kNone;
+}
+
 // A second-set reader's two attempts: at start and, when that reads nothing, two elements on.
 using Attempt = std::uint32_t (*)(Decoder& d, const Element* start, const Element* end, const ReadBuffer& out);
 inline std::uint32_t AttemptTwice(Attempt attempt, Decoder& d, const Element* start, const Element* end,

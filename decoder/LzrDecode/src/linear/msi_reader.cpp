@@ -151,9 +151,9 @@ std::optional<std::uint32_t> MainReading(Decoder& d, const Element* p, const Ele
     // The end: the stop (a 0 bit and its narrow bar) forward, the start backwards.
     bool ends = false;
     if (!reverse && p[1] >= p[0] && Has(p, end, 2) && p[1] >= p[2]) {
-      ends = !Has(p, end, 4) || (p[3] > std::min<std::uint64_t>(3ull * p[2] + p[1], k * p[2]) && WiderThanStopBit(p));
+      ends = Has(p, end, 3) && p[3] > std::min<std::uint64_t>(3ull * p[2] + p[1], k * p[2]) && WiderThanStopBit(p);
     } else if (reverse && p[1] >= p[0]) {
-      ends = !Has(p, end, 2) || p[2] > std::min<std::uint64_t>(3ull * p[1] + p[0], k * p[1]);
+      ends = Has(p, end, 2) && p[2] > std::min<std::uint64_t>(3ull * p[1] + p[0], k * p[1]);
     }
     if (ends) break;
     if (!Has(p, end, 7)) {

@@ -137,26 +137,23 @@ struct Read {
 std::uint32_t FinishRead(Decoder& d, Read& read, const Element* attemptStart, const Element* stop, const Element* end,
                          const ReadBuffer& out, std::size_t fewest, std::size_t most, std::uint32_t* step) {
   const LzrCodeOption& o = d.options->Code(Symbology::Nw7);
-  const Element* symbolEnd = At(stop, end, 7);
-  if (Has(stop, end, 7)) {
-    const Element* q = stop + 7;
-    if (read.n < 5) {
-      const Sorted st = SortCharElements(stop);
-      if (9ull * std::min({stop[2], stop[4], st.s[2]}) > *q) {
-        *step = 106;
-        return 0;
-      }
-    } else {
-      const std::uint64_t u = std::min<std::uint64_t>(std::uint64_t{stop[1]} + stop[3] + stop[5],
-                                                      std::uint64_t{stop[6]} * d.Tolerance(2, kDefaultQuietFactor));
-      if (*q < u) {
-        if (Has(q, end, 2) && q[2] < u) {
-          *step = 105;
-          return 0;
-        }
-        symbolEnd = At(q, end, 8);
-      }
+  const Element* q = At(stop, end, 7);
+  const Element* symbolEnd = q;
+  if (read.n < 5) {
+    const Sorted st = SortCharElements(stop);
+    if (TrailingQuietZone(q, end, 9ull * std::min({stop[2], stop[4], st.s[2]})) != TrailingQuiet::kClear) {
+      *step = 106;
+      return 0;
     }
+  } else {
+    const std::uint64_t u = std::min<std::uint64_t>(std::uint64_t{stop[1]} + stop[3] + stop[5],
+                                                    std::uint64_t{stop[6]} * d.Tolerance(2, kDefaultQuietFactor));
+    const TrailingQuiet quiet = TrailingQuietZone(q, end, u);
+    if (quiet == TrailingQuiet::kNone) {
+      *step = 105;
+      return 0;
+    }
+    if (quiet == TrailingQuiet::kBehindSpot) symbolEnd = At(q, end, 8);
   }
   if (read.n < (d.CodeMask() == MaskOf(Symbology::Nw7) ? 3u : 4u)) {
     *step = 8;

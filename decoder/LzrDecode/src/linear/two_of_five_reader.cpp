@@ -86,7 +86,7 @@ Reading IndustrialReading(Decoder& d, const Element* s, const Element* end, cons
     const Relation eb = WidthRelation(p[2], p[4]);
     const bool endPattern = Same(p[1], p[3]) && (digits.reverse ? ea == Relation::kWider && eb == Relation::kSame
                                                                  : ea == Relation::kNarrower && eb == Relation::kWider);
-    if (endPattern && (!Has(p, end, 5) || p[5] > k * p[4])) break;
+    if (endPattern && Has(p, end, 5) && p[5] > k * p[4]) break;
     if (!Has(p, end, 9)) return Result(0, 3);
     if (!Same(p[1], p[3]) || !Same(p[3], p[5]) || !Same(p[5], p[7])) return HandOver(4);
     if (digits.n + 1 > o.max) return Result(result::kDoesNotFit, 5);
@@ -184,7 +184,7 @@ Reading InterleavedReading(Decoder& d, const Element* s, const Element* end, con
     const bool endPattern = digits.reverse ? Same(p[0], p[2]) && Same(p[1], p[3])
                                            : WidthRelation(p[0], p[2]) == Relation::kNarrower;
     const std::ptrdiff_t last = digits.reverse ? 3 : 2;  // the end's last bar
-    if (endPattern && (!Has(p, end, last + 1) || (p[last + 1] > k * p[last] && TrailingQuietFits(digits, p, p[last + 1]))))
+    if (endPattern && Has(p, end, last + 1) && p[last + 1] > k * p[last] && TrailingQuietFits(digits, p, p[last + 1]))
       break;
     if (!Has(p, end, 9)) return Result(0, stepBase + 1);
     // Forward the bars carry the pair's first digit; backwards the spaces come first and carry
@@ -302,12 +302,12 @@ std::uint32_t InterleavedSecond(Decoder& d, const Element* s, const Element* end
     if (digits.reverse) {
       if (!Has(p, end, 3)) return 0;
       if (Similar(p[2], p[0]) && Similar(p[3], p[1]) &&
-          (!Has(p, end, 4) || (p[4] > kSecondSetInterleavedQuietFactor * p[3] && TrailingQuietFits(digits, p, p[4]))))
+          Has(p, end, 4) && p[4] > kSecondSetInterleavedQuietFactor * p[3] && TrailingQuietFits(digits, p, p[4]))
         break;
     } else {
       if (!Has(p, end, 2)) return 0;
       if (p[2] < F(p[0]) &&
-          (!Has(p, end, 3) || (p[3] > kSecondSetInterleavedQuietFactor * p[2] && TrailingQuietFits(digits, p, p[3]))))
+          Has(p, end, 3) && p[3] > kSecondSetInterleavedQuietFactor * p[2] && TrailingQuietFits(digits, p, p[3]))
         break;
     }
     if (!Has(p, end, 9)) return 0;
