@@ -96,6 +96,9 @@ class Decoder {
   // read holds more bytes than its scan has elements).
   std::array<std::uint8_t, kMaxElements> trialData{};
   std::uint16_t trialLength = 0;
+  // A sweep's read while the margins inside it have their turn (SweepReads).
+  std::array<std::uint8_t, kMaxElements> heldData{};
+  std::uint16_t heldLength = 0;
   char requiredRank = 'A';
   std::int32_t addonRoom = 0;
   std::uint16_t nw7Result = 0;

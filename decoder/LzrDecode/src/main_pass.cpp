@@ -26,36 +26,35 @@ bool IsMargin(Decoder& d, const Element* w, std::size_t m, std::uint32_t k) {
 
 // One sweep of margin candidates. The decoders start at m + offset (1 in sweep 1, 2 in sweep 2);
 // placeLog gives the log code of each place in a group, runOutLog that of the run-out. At each
-// margin every listed reader has its turn (ReadAtMargin): a read that lies inside another
-// reader's read there gives way to it, of two that overlap otherwise the one whose check
-// character was tested wins over one without, else the list's order decides; so a clean symbol
-// is not reported as the text of another code whose symbol its first characters form. The
-// first read ends the sweep. A failure (20 to 22) does not: a reader that took some other
-// code's symbol, or junk before it, for its own does not keep the readers from the margins
-// after; the first failure is the sweep's result when nothing reads.
+// margin every listed reader has its turn, and the sweep's first read is held while the margins
+// up to its trailing quiet zone have theirs (SweepReads): so a clean symbol is not reported as
+// the text of another code whose symbol its first characters, or its add-on, form. A failure
+// (20 to 22) does not end the sweep: a reader that took some other code's symbol, or junk
+// before it, for its own does not keep the readers from the margins after; the first failure is
+// the sweep's result when nothing reads.
 std::uint32_t Sweep(Decoder& d, const Element* w, const Element* end, const ReadBuffer& out, std::size_t offset,
                     const std::uint32_t (&placeLog)[kGroup], std::uint32_t runOutLog, FirstFailure& failure) {
   const auto n = static_cast<std::size_t>(end - w);
   const std::uint32_t k = d.Tolerance(tolerance::kMargin, kDefaultMarginRatio);
+  SweepReads reads(d, d.mainList.data(), d.listChecks.data(), d.listCount, out, failure);
   std::uint32_t tried = 0;
   std::size_t m = 0;
   for (;;) {
     if (m + 10 > n) {
       d.symbolEnd = end;
       d.log.Append(frame_log::kFrameStep, 0, 0, runOutLog);
-      return 0;
+      return reads.Result();
     }
     std::size_t place = 0;
     for (; place < kGroup; ++place) {
       const std::size_t candidate = m + place;
+      if (reads.EndsBefore(w + candidate)) return reads.Result();
       if (!IsMargin(d, w, candidate, k)) continue;
       const Element* first = w + candidate + offset;
       d.log.Append(frame_log::kFrameStep, 0, static_cast<std::uint32_t>(candidate + offset), placeLog[place]);
       d.symbolStart = first;
-      const std::uint32_t r = ReadAtMargin(d, d.mainList.data(), d.listChecks.data(), d.listCount, first, end, out);
-      if (IsRead(r)) return r;
-      failure.Note(d, r);
-      if (++tried >= d.marginCount) return 0;
+      reads.AtMargin(first, end);
+      if (!reads.Holds() && ++tried >= d.marginCount) return 0;
       break;
     }
     m = place < kGroup ? m + place + 1 : m + kGroup;
@@ -186,13 +185,12 @@ std::uint32_t DecodeHwMarginPass(Decoder& d, const Element* start, const Element
   const Element* copyEnd = copy + count;
   d.scanStart = copy;
   d.scanEnd = copyEnd;
-  std::uint32_t r = 0;
   FirstFailure failure;
-  for (std::size_t i = 0; i < marks && !IsRead(r); ++i) {
-    r = ReadAtMargin(d, d.mainList.data(), d.listChecks.data(), d.listCount, copy + starts[i], copyEnd, out);
-    failure.Note(d, r);
-  }
-  if (!IsRead(r)) r = failure.Result(d);
+  SweepReads reads(d, d.mainList.data(), d.listChecks.data(), d.listCount, out, failure);
+  for (std::size_t i = 0; i < marks && !reads.EndsBefore(copy + starts[i] - 1); ++i)
+    reads.AtMargin(copy + starts[i], copyEnd);
+  std::uint32_t r = reads.Result();
+  if (r == 0) r = failure.Result(d);
   d.scanStart = start;
   d.scanEnd = end;
   d.symbolStart = start;

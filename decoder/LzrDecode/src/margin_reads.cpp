@@ -8,15 +8,8 @@ namespace kiv::lzr {
 
 namespace {
 
-struct Taken {
-  std::uint32_t result = 0;
-  const Element* start = nullptr;
-  const Element* end = nullptr;
-  bool checked = false;
-};
-
-// Whether read a beats the read b that an earlier reader made at the same margin.
-bool Beats(const Taken& a, const Taken& b) {
+// Whether read a beats the read b that was made before it in the sweep.
+bool Beats(const MarginRead& a, const MarginRead& b) {
   if (a.start == b.start && a.end == b.end) return false;
   if (a.start <= b.start && a.end >= b.end) return true;   // holds b and more
   if (a.start >= b.start && a.end <= b.end) return false;  // lies inside b
@@ -26,31 +19,43 @@ bool Beats(const Taken& a, const Taken& b) {
 
 }  // namespace
 
-std::uint32_t ReadAtMargin(Decoder& d, const SymbolDecoder* list, const CheckTested* checks, std::size_t count,
-                           const Element* start, const Element* end, const ReadBuffer& out) {
-  Taken best;
-  FirstFailure failure;
+void SweepReads::AtMargin(const Element* start, const Element* end) {
   // Once a read holds the caller's buffer, the later readers write to the trial buffer.
-  const ReadBuffer trial{d.trialData.data(), std::min(out.capacity, d.trialData.size()), &d.trialLength};
-  for (std::size_t i = 0; i < count; ++i) {
-    d.symbolStart = start;
-    const std::uint32_t r = list[i](d, start, end, best.result != 0 ? trial : out);
+  const ReadBuffer trial{d_.trialData.data(), std::min(out_.capacity, d_.trialData.size()), &d_.trialLength};
+  for (std::size_t i = 0; i < count_; ++i) {
+    d_.symbolStart = start;
+    const std::uint32_t r = list_[i](d_, start, end, held_.result != 0 ? trial : out_);
     if (!IsRead(r)) {
-      failure.Note(d, r);
+      failure_.Note(d_, r);
       continue;
     }
-    const Taken read{r, d.symbolStart, d.symbolEnd, checks[i] != nullptr && checks[i](*d.options, r)};
-    if (best.result != 0) {
-      if (!Beats(read, best)) continue;
-      std::copy_n(d.trialData.begin(), d.trialLength, out.data);
-      *out.length = d.trialLength;
-    }
-    best = read;
+    const MarginRead read{r, d_.symbolStart, d_.symbolEnd, checks_[i] != nullptr && checks_[i](*d_.options, r)};
+    if (held_.result != 0 && !Beats(read, held_)) continue;
+    Hold(read);
   }
-  if (best.result == 0) return failure.Result(d);
-  d.symbolStart = best.start;
-  d.symbolEnd = best.end;
-  return best.result;
+  if (held_.result != 0) {
+    d_.symbolStart = held_.start;
+    d_.symbolEnd = held_.end;
+  }
+}
+
+void SweepReads::Hold(const MarginRead& read) {
+  if (held_.result != 0) {
+    std::copy_n(d_.trialData.begin(), d_.trialLength, out_.data);
+    *out_.length = d_.trialLength;
+  }
+  held_ = read;
+  d_.heldLength = static_cast<std::uint16_t>(std::min<std::size_t>(*out_.length, d_.heldData.size()));
+  std::copy_n(out_.data, d_.heldLength, d_.heldData.begin());
+}
+
+std::uint32_t SweepReads::Result() const {
+  if (held_.result == 0) return 0;
+  std::copy_n(d_.heldData.begin(), d_.heldLength, out_.data);
+  *out_.length = d_.heldLength;
+  d_.symbolStart = held_.start;
+  d_.symbolEnd = held_.end;
+  return held_.result;
 }
 
 void FirstFailure::Note(const Decoder& d, std::uint32_t r) {
