@@ -96,6 +96,8 @@ class Decoder {
   // read holds more bytes than its scan has elements).
   std::array<std::uint8_t, kMaxElements> trialData{};
   std::uint16_t trialLength = 0;
+  // The margin before the reading in progress, which the sweeps set (SweepReads).
+  const Element* margin = nullptr;
   // A sweep's read while the margins inside it have their turn (SweepReads).
   std::array<std::uint8_t, kMaxElements> heldData{};
   std::uint16_t heldLength = 0;

@@ -53,7 +53,7 @@ std::uint32_t Sweep(Decoder& d, const Element* w, const Element* end, const Read
       const Element* first = w + candidate + offset;
       d.log.Append(frame_log::kFrameStep, 0, static_cast<std::uint32_t>(candidate + offset), placeLog[place]);
       d.symbolStart = first;
-      reads.AtMargin(first, end);
+      reads.AtMargin(w + candidate, first, end);
       if (!reads.Holds() && ++tried >= d.marginCount) return 0;
       break;
     }
@@ -188,7 +188,7 @@ std::uint32_t DecodeHwMarginPass(Decoder& d, const Element* start, const Element
   FirstFailure failure;
   SweepReads reads(d, d.mainList.data(), d.listChecks.data(), d.listCount, out, failure);
   for (std::size_t i = 0; i < marks && !reads.EndsBefore(copy + starts[i] - 1); ++i)
-    reads.AtMargin(copy + starts[i], copyEnd);
+    reads.AtMargin(copy + starts[i] - 1, copy + starts[i], copyEnd);
   std::uint32_t r = reads.Result();
   if (r == 0) r = failure.Result(d);
   d.scanStart = start;

@@ -19,7 +19,8 @@ bool Beats(const MarginRead& a, const MarginRead& b) {
 
 }  // namespace
 
-void SweepReads::AtMargin(const Element* start, const Element* end) {
+void SweepReads::AtMargin(const Element* margin, const Element* start, const Element* end) {
+  d_.margin = margin;
   // Once a read holds the caller's buffer, the later readers write to the trial buffer.
   const ReadBuffer trial{d_.trialData.data(), std::min(out_.capacity, d_.trialData.size()), &d_.trialLength};
   for (std::size_t i = 0; i < count_; ++i) {
@@ -33,6 +34,7 @@ void SweepReads::AtMargin(const Element* start, const Element* end) {
     if (held_.result != 0 && !Beats(read, held_)) continue;
     Hold(read);
   }
+  d_.margin = nullptr;
   if (held_.result != 0) {
     d_.symbolStart = held_.start;
     d_.symbolEnd = held_.end;

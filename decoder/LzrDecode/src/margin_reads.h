@@ -52,8 +52,8 @@ class SweepReads {
              const ReadBuffer& out, FirstFailure& failure)
       : d_(d), list_(list), checks_(checks), count_(count), out_(out), failure_(failure) {}
 
-  // Every reader's turn at the margin before start.
-  void AtMargin(const Element* start, const Element* end);
+  // Every reader's turn at the margin, reading from start.
+  void AtMargin(const Element* margin, const Element* start, const Element* end);
   // Whether a read is held and the margin lies beyond its trailing quiet zone: the sweep's
   // result is then that read.
   bool EndsBefore(const Element* margin) const { return held_.result != 0 && margin > held_.end; }

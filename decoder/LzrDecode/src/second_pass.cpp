@@ -35,7 +35,7 @@ std::uint32_t Phase(Decoder& d, const Element* w, const Element* end, const Read
     if (!(w[m] > k * a && a < 20 * w[m + 3] && a > (b >> 2))) continue;
     const Element* first = w + m + offset;
     d.symbolStart = first;
-    reads.AtMargin(first, end);
+    reads.AtMargin(w + m, first, end);
     if (!reads.Holds() && ++margins >= kMarginsPerPhase) return failure.Result(d);
   }
 }

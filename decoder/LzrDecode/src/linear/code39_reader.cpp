@@ -159,6 +159,21 @@ std::uint32_t WriteOutput(const Values& values, bool fullAscii, bool checkKept, 
   return WriteText(out, text.data(), length) ? 8u : result::kDoesNotFit;
 }
 
+// Whether the characters read from s (values in scan order) keep their narrow and wide elements
+// apart (TwoWidths); a character's wide elements are those of its pattern.
+bool TwoWidthsApart(const Element* s, const Values& values) {
+  TwoWidths widths;
+  for (std::size_t k = 0; k < values.n; ++k) {
+    const std::uint16_t bits = kElementBits[values.v[k]];
+    const Element* c = s + 10 * k;
+    for (int i = k == 0 ? 1 : 0; i < 9; ++i) {
+      const int element = values.backward ? 8 - i : i;
+      widths.Add(i % 2 == 0, c[i], (bits & (0x100 >> element)) != 0);
+    }
+  }
+  return widths.Apart();
+}
+
 // The end of every reader's read: trailing quiet zone, length, direction, check character and
 // its removal, output and positions. stop points at the stop character; testMax is set for the
 // second set, which finds the maximum only here.
@@ -166,7 +181,9 @@ std::uint32_t FinishRead(Decoder& d, Values& values, const Element* attemptStart
                          const Element* end, const ReadBuffer& out, bool testMax, std::uint32_t* step) {
   const LzrCodeOption& o = d.options->Code(Symbology::Code39);
   const Element* q = At(stop, end, 9);
-  const TrailingQuiet quiet = TrailingQuietZone(q, end, std::uint64_t{stop[8]} * d.Tolerance(1, kDefaultQuietFactor));
+  const Element* unchecked = o.chkd == 1 ? nullptr : attemptStart;  // TrailingQuietZone
+  const TrailingQuiet quiet =
+      TrailingQuietZone(unchecked, q, end, std::uint64_t{stop[8]} * d.Tolerance(1, kDefaultQuietFactor));
   if (quiet == TrailingQuiet::kNone) {
     *step = 7;
     return 0;
@@ -175,6 +192,14 @@ std::uint32_t FinishRead(Decoder& d, Values& values, const Element* attemptStart
   const std::size_t fewest = d.CodeMask() == MaskOf(Symbology::Code39) ? 3 : 4;
   if (values.n < fewest) {
     *step = 8;
+    return 0;
+  }
+  if (!TwoWidthsApart(attemptStart, values)) {
+    *step = 14;
+    return 0;
+  }
+  if (unchecked != nullptr && !MarginWiderThanSymbol(d, attemptStart, q)) {
+    *step = 15;
     return 0;
   }
   if (values.n < std::size_t{o.min} + 2u) {

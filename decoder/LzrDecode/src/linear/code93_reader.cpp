@@ -170,7 +170,9 @@ bool CheckPasses(const Values& values, std::size_t count, std::uint32_t maxWeigh
 std::uint32_t FinishRead(Decoder& d, Values& values, const Element* attemptStart, const Element* q, const Element* end,
                          const ReadBuffer& out, bool testMax, std::uint32_t* step) {
   const LzrCodeOption& o = d.options->Code(Symbology::Code93);
-  const TrailingQuiet quiet = TrailingQuietZone(q, end, std::uint64_t{q[-1]} * d.Tolerance(8, kDefaultQuietFactor));
+  const Element* unchecked = o.chkd == 1 ? nullptr : attemptStart;  // TrailingQuietZone
+  const TrailingQuiet quiet =
+      TrailingQuietZone(unchecked, q, end, std::uint64_t{q[-1]} * d.Tolerance(8, kDefaultQuietFactor));
   if (quiet == TrailingQuiet::kNone) {
     *step = 4;
     return 0;

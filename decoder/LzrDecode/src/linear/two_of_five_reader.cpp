@@ -156,6 +156,37 @@ bool TrailingQuietFits(const Digits& digits, const Element* p, Element quiet) {
   return digits.n > 0 && QuietBesidePair(p - 10, quiet);
 }
 
+// Whether an interleaved reading from s, its end pattern at p, keeps its narrow and wide
+// elements apart (TwoWidths): the groups of every pair as their tests classed them, the start's
+// and the stop's elements as the patterns have them (the first element read left out). Each
+// group is classed against its own sum, and a stacked DataBar row read as pairs whose classes
+// crossed, with a check digit that holds one time in ten.
+bool PairsApart(const Element* s, const Element* p, const Digits& digits) {
+  TwoWidths widths;
+  const auto addGroup = [&](const Element* w, bool bar) {
+    const Group g = TestGroup(w);
+    for (int i = 0; i < 5; ++i) widths.Add(bar, w[2 * i], ((g.flags >> (4 - i)) & 1) != 0);
+  };
+  const bool reverse = digits.reverse;
+  addGroup(s + 4, true);
+  addGroup(reverse ? s + 3 : s + 5, false);
+  for (const Element* pair = s + (reverse ? 13 : 14); pair < p; pair += 10) {
+    addGroup(pair, !reverse);
+    addGroup(pair + 1, reverse);
+  }
+  if (reverse) {
+    widths.Add(false, s[1], false);
+    widths.Add(true, s[2], true);
+    for (int i = 0; i < 4; ++i) widths.Add(i % 2 == 0, p[i], false);
+  } else {
+    for (int i = 1; i < 4; ++i) widths.Add(i % 2 == 0, s[i], false);
+    widths.Add(true, p[0], true);
+    widths.Add(false, p[1], false);
+    widths.Add(true, p[2], false);
+  }
+  return widths.Apart();
+}
+
 Reading InterleavedReading(Decoder& d, const Element* s, const Element* end, const ReadBuffer& out) {
   const LzrCodeOption& o = d.options->Code(Symbology::Interleaved2of5);
   const std::uint64_t k = d.Tolerance(7, kDefaultQuietFactor);
@@ -199,6 +230,7 @@ Reading InterleavedReading(Decoder& d, const Element* s, const Element* end, con
     p += 10;
   }
   if (digits.n < (d.CodeMask() == kInterleavedMask ? 2u : 4u)) return Result(0, 105);
+  if (!PairsApart(s, p, digits)) return Result(0, 106);
   if (digits.n < o.min) return Result(result::kDoesNotFit, 105);
   return Tail(d, o, digits, At(p, end, 3), end, out, kInterleavedRead);
 }
