@@ -50,19 +50,33 @@ bool MarginWiderThanSymbol(const Decoder& d, const Element* first, const Element
 // readers class each character against its own thresholds, and the elements of a stacked
 // DataBar row, one to eight modules wide, read as characters whose classes crossed (a two-module
 // bar narrow in one character and wide in the next): NW-7 and Code 39 symbols without a check
-// character. The first element read is left out, as the start tables take it either way.
+// character. The wide elements of a colour are also of one width, the widest below twice the
+// narrowest (at a 2:1 ratio, a quarter module of jitter and a count of rounding at four counts
+// a module make 2.5 against 1.5 modules at worst): a row of DataBar Expanded read as NW-7 whose wide bars were two
+// and eight modules. The first element read is left out, as the start tables take it either way.
 class TwoWidths {
  public:
   void Add(bool bar, Element width, bool wide) {
     const std::size_t colour = bar ? 0 : 1;
-    if (wide) narrowestWide_[colour] = std::min(narrowestWide_[colour], width);
-    else widestNarrow_[colour] = std::max(widestNarrow_[colour], width);
+    if (wide) {
+      narrowestWide_[colour] = std::min(narrowestWide_[colour], width);
+      widestWide_[colour] = std::max(widestWide_[colour], width);
+    } else {
+      widestNarrow_[colour] = std::max(widestNarrow_[colour], width);
+    }
   }
-  bool Apart() const { return widestNarrow_[0] < narrowestWide_[0] && widestNarrow_[1] < narrowestWide_[1]; }
+  bool Apart() const {
+    for (std::size_t colour = 0; colour < 2; ++colour) {
+      if (widestNarrow_[colour] >= narrowestWide_[colour]) return false;
+      if (widestWide_[colour] != 0 && std::uint64_t{widestWide_[colour]} >= 2ull * narrowestWide_[colour]) return false;
+    }
+    return true;
+  }
 
  private:
   std::array<Element, 2> widestNarrow_{0, 0};
   std::array<Element, 2> narrowestWide_{0xFFFFFFFFu, 0xFFFFFFFFu};
+  std::array<Element, 2> widestWide_{0, 0};
 };
 
 // A second-set reader's two attempts: at start and, when that reads nothing, two elements on.
