@@ -1,10 +1,11 @@
-// decoder_bench: our decoder beside zbar on the same width streams of the decoder corpus. Per
-// symbology, noise kind and level: decodes per second and read rate of ours (learning off and
-// on) and of zbar, with the ratios; allocations per request; and a 1024-element noise scan with
-// learning and every code on against the 4 ms budget of the learning walk. A row meets its
-// targets with a read rate at least zbar's, no misread of a symbol whose check character is
-// tested, and decodes/s at least zbar's; for the codes zbar does not read, 100 % of the clean
-// streams and decodes/s at least zbar's on interleaved 2 of 5 (DataBar Limited: on DataBar-14).
+// decoder_bench: our decoder beside zbar on the same width streams of the decoder corpus, both
+// with every code on, as a terminal reads by default (READCODE 0x1FFFF). Per symbology, noise
+// kind and level: decodes per second and read rate of ours (learning off and on) and of zbar,
+// with the ratios; allocations per request; and a 1024-element noise scan with learning and
+// every code on against the 4 ms budget of the learning walk. A row meets its targets with a
+// read rate at least zbar's, no misread at all, and decodes/s at least zbar's; for the codes
+// zbar does not read, 100 % of the clean streams and decodes/s at least zbar's on interleaved
+// 2 of 5 (DataBar Limited: on DataBar-14).
 // A decode is one scan: a stacked DataBar symbol's stream counts each of its scans. Last, the
 // risk of the stacked memory: rows of two different stacked symbols interleaved, and how often
 // that gives a misread.
@@ -44,6 +45,8 @@ namespace {
 
 using namespace kiv::lzr;
 using Clock = std::chrono::steady_clock;
+
+constexpr differential::Codes kCodes = differential::Codes::kEvery;
 
 struct Group {
   std::string symbology;
@@ -101,7 +104,7 @@ void InterleavedRowsRisk(const std::vector<corpus::CorpusFile>& files, const std
   std::size_t combinations = 0;
   std::size_t reads = 0;
   std::size_t misreads = 0;
-  differential::OurReader reader(symbology, false);
+  differential::OurReader reader(symbology, false, kCodes);
   std::vector<std::uint8_t> data(100);
   std::uint16_t length = 0;
   for (const auto& file : files) {
@@ -160,24 +163,21 @@ int main(int argc, char** argv) {
   std::size_t failed = 0;
   for (const std::string& key : order) {
     const Group& g = groups[key];
-    differential::OurReader ours(g.symbology, false);
-    differential::OurReader learning(g.symbology, true);
+    differential::OurReader ours(g.symbology, false, kCodes);
+    differential::OurReader learning(g.symbology, true, kCodes);
     const std::string floor = FloorOf(g.symbology);
     const auto floorGroup = groups.find(floor + " " + g.noise + " " + g.level);
     const Group& zg = floorGroup != groups.end() ? floorGroup->second : g;
-    differential::ZbarReader zbar(floor);
+    differential::ZbarReader zbar(floor, kCodes);
     const auto oursRead = [&](const corpus::Stream& s) { return ours.Read(s); };
     const auto learnRead = [&](const corpus::Stream& s) { return learning.Read(s); };
     const auto zbarRead = [&](const corpus::Stream& s) { return zbar.Read(s); };
     const Figures o = Measure(g, oursRead, 0.05);
     const Figures l = Measure(g, learnRead, 0.05);
     const Figures z = Measure(zg, zbarRead, 0.05);
-    // Misreads of symbols without a tested check character are a known risk, not a target.
-    const bool checked = differential::Checked(g.symbology);
     const bool peer = floor == g.symbology;
     const bool rateMet = peer ? o.readRate >= z.readRate : (g.noise != "clean" || o.readRate == 100.0);
-    const bool ok = rateMet && (!checked || (o.misreads == 0 && l.misreads == 0)) &&
-                    o.decodesPerSecond >= z.decodesPerSecond;
+    const bool ok = rateMet && o.misreads == 0 && l.misreads == 0 && o.decodesPerSecond >= z.decodesPerSecond;
     failed += !ok;
     std::printf("%-11s %-7s %5s %5zu | %10.0f %5.1f%% %5zu | %10.0f %5.1f%% %5zu | %10.0f %5.1f%% | %5.2fx %+5.1f | %s%s\n",
                 g.symbology.c_str(), g.noise.c_str(), g.level.c_str(), g.streams.size(), o.decodesPerSecond, o.readRate,
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   std::uint16_t length = 0;
   for (bool learningOn : {false, true}) {
     for (const auto& file : files) {
-      differential::OurReader reader(file.symbology, learningOn);
+      differential::OurReader reader(file.symbology, learningOn, kCodes);
       Decoder* d = &reader.decoder();
       const std::size_t constructed = g_allocations.load();
       for (const auto& s : file.streams) {

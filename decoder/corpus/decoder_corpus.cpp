@@ -2,7 +2,8 @@
 // barcode and zint, clean and with every noise kind and level, both scan directions, from
 // fixed seeds.
 //
-//   decoder_corpus --out <folder> [--streams <per file and direction>] [--seed <n>]
+//   decoder_corpus --out <folder> [--streams <per file and direction>] [--seed <n>] [--noise <kind>]
+//   (--noise: that noise kind only)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -68,14 +69,16 @@ int main(int argc, char** argv) {
   std::filesystem::path out;
   std::size_t streams = 20;
   std::uint64_t seed = 24;
+  std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--out") out = argv[i + 1];
     else if (option == "--streams") streams = std::strtoul(argv[i + 1], nullptr, 10);
     else if (option == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (option == "--noise") only = argv[i + 1];
   }
   if (out.empty()) {
-    std::fprintf(stderr, "usage: decoder_corpus --out <folder> [--streams <n>] [--seed <n>]\n");
+    std::fprintf(stderr, "usage: decoder_corpus --out <folder> [--streams <n>] [--seed <n>] [--noise <kind>]\n");
     return 2;
   }
   std::error_code ec;
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
       for (const NoiseKind& noise : NoiseKinds()) {
         const bool ratio = std::string(noise.name) == "ratio";
         if (ratio && !symbology.twoWidths) continue;
+        if (!only.empty() && only != noise.name) continue;
         for (double level : noise.levels) {
           CorpusFile file{symbology.name, encoder.name, noise.name, LevelText(level), {}};
           // One seed per file, so a file's streams do not change when another file is added.

@@ -16,6 +16,7 @@ const std::vector<NoiseKind>& NoiseKinds() {
       {"ratio", {2.0, 2.25, 2.5, 2.75, 3.0}},
       {"lowres", {7, 8, 9, 10}},
       {"lownoise", {7, 8, 9, 10}},
+      {"mixed", {0.25}},
   };
   return kinds;
 }
@@ -42,7 +43,10 @@ std::vector<double> WithWideRatio(const std::vector<std::uint32_t>& modules, dou
 
 Scan MakeScan(const std::vector<double>& modules, const std::string& noise, double level, const ScanShape& shape,
               Rng& rng, double moduleSize) {
-  const double quiet = noise == "quiet" ? level : static_cast<double>(shape.quietModules + rng() % 8);
+  const bool mixed = noise == "mixed";
+  const double quiet = noise == "quiet" ? level
+                       : mixed          ? static_cast<double>(3 + rng() % 13)
+                                        : static_cast<double>(shape.quietModules + rng() % 8);
   // Elements in modules, bars at odd indexes (element 0 is a space).
   std::vector<double> m = Junk(rng);
   const auto symbolFirst = static_cast<std::uint32_t>(m.size() + 1);
@@ -70,10 +74,12 @@ Scan MakeScan(const std::vector<double>& modules, const std::string& noise, doub
   const double x = moduleSize > 0        ? moduleSize
                    : noise == "scale" ? Uniform(rng, 8, 100)
                    : lowResolution    ? level + Uniform(rng, 0, 1)
+                   : mixed            ? Uniform(rng, 4, 20)
                                       : static_cast<double>(shape.moduleCounts + rng() % 31);
   // Low resolution with print noise: ink spread of up to a tenth of a module either way and
   // jitter of up to a tenth, as a worn printer at the lowest resolution gives.
   const double lowSpread = noise == "lownoise" ? Uniform(rng, -0.1, 0.1) : 0.0;
+  const double mixedSpread = mixed ? Uniform(rng, -level, level) : 0.0;
   const double drift = noise == "scale" ? (rng() % 2 ? level : -level) : 0.0;
   double total = 0;
   for (double v : m) total += v;
@@ -90,6 +96,7 @@ Scan MakeScan(const std::vector<double>& modules, const std::string& noise, doub
     if (noise == "jitter") w += Uniform(rng, -level, level) * xi;
     if (noise == "spread") w += (bar ? level : -level) * xi;
     if (noise == "lownoise") w += ((bar ? lowSpread : -lowSpread) + Uniform(rng, -0.1, 0.1)) * xi;
+    if (mixed) w += ((bar ? mixedSpread : -mixedSpread) + Uniform(rng, -0.12, 0.12)) * xi;
     scan.widths.push_back(static_cast<std::uint32_t>(std::max(1.0, std::lround(w) * 1.0)));
   }
   return scan;

@@ -20,7 +20,8 @@ struct NoiseKind {
 // (quiet zones cut to level modules); spikes (a bar of level X inside each quiet zone); ratio
 // (wide elements of a two-width symbology made level times the narrow ones); lowres (level to
 // level + 1 counts a module); lownoise (the same with ink spread and jitter of up to a tenth of
-// a module each).
+// a module each); mixed (4 to 20 counts a module, ink spread of up to level either way, jitter
+// of up to 0.12 module, quiet zones of 3 to 15 modules: a terminal's everyday scans).
 const std::vector<NoiseKind>& NoiseKinds();
 
 // The symbol's modules with every wide element (wider than one module) made ratio modules wide.

@@ -2,8 +2,9 @@
 // and ZXing-cpp and prints one row per file; exits 1 when a clean stream is not read exactly, a
 // peer disagrees without an allowance, or we misread at any noise level.
 //
-//   decoder_differential <corpus folder> [--no-zxing] [--list]   (--list: also the misreads of
-//   the allowed kinds, and the streams zbar reads exactly and we do not)
+//   decoder_differential <corpus folder> [--no-zxing] [--list] [--every]   (--list: also the
+//   misreads of the allowed kinds, and the streams zbar reads exactly and we do not; --every:
+//   ours and zbar with every code on, as a terminal reads by default)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,9 +19,11 @@ int main(int argc, char** argv) {
   }
   bool zxing = true;
   bool list = false;
+  kiv::lzr::differential::Codes codes = kiv::lzr::differential::Codes::kOwn;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-zxing") == 0) zxing = false;
     if (std::strcmp(argv[i], "--list") == 0) list = true;
+    if (std::strcmp(argv[i], "--every") == 0) codes = kiv::lzr::differential::Codes::kEvery;
   }
   using namespace kiv::lzr;
   const auto files = corpus::ReadFolder(argv[1]);
@@ -32,10 +35,12 @@ int main(int argc, char** argv) {
   std::printf("(misreads of the allowed kinds are counted in misrd; see differential.cpp)\n");
   for (const auto& file : files) {
     differential::CompareOptions options;
+    options.codes = codes;
     options.zxing = zxing;
     options.requireExact = file.noise == "clean";
     const auto t = differential::Compare(file, options);
     differential::CompareOptions learning;
+    learning.codes = codes;
     learning.learning = true;
     learning.zbar = learning.zxing = false;
     const auto l = differential::Compare(file, learning);

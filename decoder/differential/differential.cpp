@@ -73,7 +73,11 @@ std::string Describe(const corpus::Stream& s, const Reading& r) {
 
 }  // namespace
 
-const char* AllowedMisread(const corpus::CorpusFile& file) { return Checked(file.symbology) ? nullptr : kUncheckedReason; }
+const char* AllowedMisread(const corpus::CorpusFile& file, const corpus::Stream& s, const Reading& r) {
+  if (Checked(file.symbology) || Low16(static_cast<std::uint32_t>(r.code)) != Low16(static_cast<std::uint32_t>(s.code)))
+    return nullptr;
+  return kUncheckedReason;
+}
 
 constexpr const char* kZxingJunkReason =
     "ZXing-cpp takes a start pattern in the junk beside the quiet zones and does not look further "
@@ -111,8 +115,8 @@ const char* AllowedDisagreement(const std::string& reader, const corpus::CorpusF
 
 Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
   Tally t;
-  OurReader ours(file.symbology, options.learning);
-  ZbarReader zbar(file.symbology);
+  OurReader ours(file.symbology, options.learning, options.codes);
+  ZbarReader zbar(file.symbology, options.codes);
   const std::string where = file.symbology + " " + file.encoder + " " + file.noise + " " + file.level + ": ";
   for (const corpus::Stream& s : file.streams) {
     ++t.streams;
@@ -120,7 +124,7 @@ Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options) {
     const Outcome outcome = Judge(s, r);
     if (outcome == Outcome::kMisread || outcome == Outcome::kAddonMisread) {
       ++t.misreads;
-      if (const char* reason = AllowedMisread(file)) {
+      if (const char* reason = AllowedMisread(file, s, r)) {
         ++t.allowedMisreads;
         t.allowed.push_back(where + "misread " + Describe(s, r) + " (" + reason + ")");
       } else

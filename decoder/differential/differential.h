@@ -28,6 +28,7 @@ struct Tally {
 };
 
 struct CompareOptions {
+  Codes codes = Codes::kOwn;  // ours and zbar's
   bool learning = false;
   bool zbar = true;
   bool zxing = true;
@@ -37,8 +38,9 @@ struct CompareOptions {
 Tally Compare(const corpus::CorpusFile& file, const CompareOptions& options);
 
 // Why a misread of ours is a known risk rather than a fault (the symbology's symbols carry no
-// check character, or it is not tested); nullptr when it is a fault.
-const char* AllowedMisread(const corpus::CorpusFile& file);
+// check character, or it is not tested, and the read is of that symbology); nullptr when it is
+// a fault. A symbol read as another code's text is always a fault.
+const char* AllowedMisread(const corpus::CorpusFile& file, const corpus::Stream& s, const Reading& r);
 
 // Why a peer may disagree with the corpus on clean streams; nullptr when it may not.
 const char* AllowedDisagreement(const std::string& reader, const corpus::CorpusFile& file, const corpus::Stream& s);

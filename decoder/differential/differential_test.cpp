@@ -46,18 +46,39 @@ TEST_F(DifferentialTest, CleanCorporaReadExactlyInBothDirectionsAndThePeersAgree
   }
 }
 
-// Misreads of symbols without a tested check character are a known risk, counted by the full
-// run; any other misread fails.
+// A terminal reads with every code on: no clean symbol is then read as another code's text, and
+// none is left unread.
+TEST_F(DifferentialTest, CleanCorporaReadExactlyWithEveryCodeOn) {
+  const auto files = Files(true);
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) {
+    CompareOptions options;
+    options.codes = Codes::kEvery;
+    options.requireExact = true;
+    options.zbar = options.zxing = false;
+    const Tally t = Compare(file, options);
+    EXPECT_EQ(t.exact, t.streams) << file.symbology << " " << file.encoder;
+    for (const auto& p : t.problems) ADD_FAILURE() << "every code: " << p;
+  }
+}
+
+// Misreads of symbols without a tested check character as their own code's text are a known
+// risk, counted by the full run; any other misread fails, with the symbology's own code or with
+// every code on, learning off or on.
 TEST_F(DifferentialTest, NothingWithATestedCheckCharacterIsMisreadAtAnyNoiseLevel) {
   const auto files = Files(false);
   ASSERT_FALSE(files.empty());
-  for (bool learning : {false, true}) {
-    for (const auto& file : files) {
-      CompareOptions options;
-      options.learning = learning;
-      options.zbar = options.zxing = false;
-      const Tally t = Compare(file, options);
-      for (const auto& p : t.problems) ADD_FAILURE() << (learning ? "learning: " : "") << p;
+  for (Codes codes : {Codes::kOwn, Codes::kEvery}) {
+    for (bool learning : {false, true}) {
+      for (const auto& file : files) {
+        CompareOptions options;
+        options.codes = codes;
+        options.learning = learning;
+        options.zbar = options.zxing = false;
+        const Tally t = Compare(file, options);
+        for (const auto& p : t.problems)
+          ADD_FAILURE() << (codes == Codes::kEvery ? "every code: " : "") << (learning ? "learning: " : "") << p;
+      }
     }
   }
 }

@@ -147,10 +147,10 @@ bool Checked(const std::string& symbology) { return ConfigOf(symbology).checked;
 bool ZbarReads(const std::string& symbology) { return !ConfigOf(symbology).zbar.empty(); }
 bool ZxingReads(const std::string& symbology) { return ConfigOf(symbology).zxing != ZXing::BarcodeFormats{}; }
 
-OurReader::OurReader(const std::string& symbology, bool learning)
+OurReader::OurReader(const std::string& symbology, bool learning, Codes codes)
     : symbology_(symbology), options_(DefaultLzrOptions()), decoder_(std::make_unique<Decoder>()) {
   const ReaderConfig& config = ConfigOf(symbology);
-  if (config.codes != 0) options_.readCode = config.codes;  // unknown: every code on
+  if (config.codes != 0 && codes == Codes::kOwn) options_.readCode = config.codes;  // unknown: every code on
   if (config.ours != nullptr) config.ours(options_);
   options_.learning = learning ? 1 : 0;
   decoder_->SetOption(&options_);
@@ -177,10 +177,14 @@ Reading OurReader::Read(const std::vector<std::uint32_t>& widths) {
   return r;
 }
 
-ZbarReader::ZbarReader(const std::string& symbology) : symbology_(symbology), decoder_(zbar::zbar_decoder_create()) {
+ZbarReader::ZbarReader(const std::string& symbology, Codes codes)
+    : symbology_(symbology), decoder_(zbar::zbar_decoder_create()) {
   auto* d = static_cast<zbar::zbar_decoder_t*>(decoder_);
   const ReaderConfig& config = ConfigOf(symbology);
-  zbar::zbar_decoder_set_config(d, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+  zbar::zbar_decoder_set_config(d, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, codes == Codes::kEvery ? 1 : 0);
+  // ISBN is EAN-13 under another name (and ISBN-10 other text), not a code of its own.
+  zbar::zbar_decoder_set_config(d, zbar::ZBAR_ISBN10, zbar::ZBAR_CFG_ENABLE, 0);
+  zbar::zbar_decoder_set_config(d, zbar::ZBAR_ISBN13, zbar::ZBAR_CFG_ENABLE, 0);
   for (auto type : config.zbar) {
     zbar::zbar_decoder_set_config(d, type, zbar::ZBAR_CFG_ENABLE, 1);
     // zbar's default minimum lengths would hide short symbols.

@@ -1,7 +1,8 @@
 // The readers the differential test, its full run and the benchmark compare on the same width
 // streams: ours (a fresh Decoder with the driver's default options but for the corpus
-// symbology's code and check options), zbar fed the widths through zbar_decode_width with the
-// symbology's decoders only, and ZXing-cpp on an image drawn from the widths. Results are
+// symbology's check options, and its code alone or every code on), zbar fed the widths through
+// zbar_decode_width with the symbology's decoders only or all of them, and ZXing-cpp on an
+// image drawn from the widths. Results are
 // normalised to the corpus's form: 13 digits for UPC-A, add-on digits appended without a
 // separator, Code 39 without its "*", GS1-128 with GS (0x1D) between fields and no "]C1".
 #pragma once
@@ -25,9 +26,13 @@ struct Reading {
   std::size_t scan = 0;  // which of the stream's scans read: its last, unless a stacked symbol read early
 };
 
+// Which codes a reader has on: the corpus symbology's alone, or every code, as a terminal reads
+// by default (READCODE 0x1FFFF).
+enum class Codes { kOwn, kEvery };
+
 class OurReader {
  public:
-  OurReader(const std::string& symbology, bool learning);
+  OurReader(const std::string& symbology, bool learning, Codes codes = Codes::kOwn);
   // A stream's scans in order, from no partial stacked symbol: the first read.
   Reading Read(const corpus::Stream& s);
   Reading Read(const std::vector<std::uint32_t>& widths);
@@ -41,10 +46,11 @@ class OurReader {
   std::uint16_t length_ = 0;
 };
 
-// One zbar decoder with the decoders of a corpus symbology enabled.
+// One zbar decoder with the decoders of a corpus symbology enabled, or all of its decoders
+// (the symbology's own without zbar's minimum lengths, which would hide short symbols).
 class ZbarReader {
  public:
-  explicit ZbarReader(const std::string& symbology);
+  explicit ZbarReader(const std::string& symbology, Codes codes = Codes::kOwn);
   ~ZbarReader();
   ZbarReader(const ZbarReader&) = delete;
   ZbarReader& operator=(const ZbarReader&) = delete;

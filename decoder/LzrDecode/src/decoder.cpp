@@ -47,6 +47,7 @@ void Decoder::SetOption(const LzrOptions* record) {
     if ((mask & row.mask) == 0) continue;
     mainList[listCount] = row.main;
     secondList[listCount] = row.second;
+    listChecks[listCount] = row.checked;
     ++listCount;
   }
 }

@@ -72,6 +72,7 @@ class Decoder {
   const LzrOptions* options = nullptr;
   std::array<SymbolDecoder, kMaxListedDecoders> mainList{};
   std::array<SymbolDecoder, kMaxListedDecoders> secondList{};
+  std::array<CheckTested, kMaxListedDecoders> listChecks{};  // entry i of both lists
   std::size_t listCount = 0;
   const ToleranceSet* toleranceSet = nullptr;
   const Element* symbolStart = nullptr;
@@ -91,6 +92,15 @@ class Decoder {
   std::array<Element, kMaxElements> workCopy{};
   std::array<Element, kMaxElements> scratch{};
   std::array<Element, kMaxElements> hwCopy{};
+  // Where later readers at a margin read while an earlier read holds the caller's buffer (no
+  // read holds more bytes than its scan has elements).
+  std::array<std::uint8_t, kMaxElements> trialData{};
+  std::uint16_t trialLength = 0;
+  // The margin before the reading in progress, which the sweeps set (SweepReads).
+  const Element* margin = nullptr;
+  // A sweep's read while the margins inside it have their turn (SweepReads).
+  std::array<std::uint8_t, kMaxElements> heldData{};
+  std::uint16_t heldLength = 0;
   char requiredRank = 'A';
   std::int32_t addonRoom = 0;
   std::uint16_t nw7Result = 0;

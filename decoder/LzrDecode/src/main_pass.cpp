@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "decoder.h"
+#include "margin_reads.h"
 #include "passes.h"
 #include "symbologies.h"
 
@@ -23,42 +24,37 @@ bool IsMargin(Decoder& d, const Element* w, std::size_t m, std::uint32_t k) {
   return merged > std::uint64_t{k} * a && b < 20ull * a && b > (a >> 2);
 }
 
-// A symbol another code's reader took for its own and failed on (a start pattern found inside
-// it, a check that does not hold) does not hide it from the readers after: the first read wins,
-// else the first failure.
-std::uint32_t CallMainDecoders(Decoder& d, const Element* start, const Element* end, const ReadBuffer& out) {
-  std::uint32_t failed = 0;
-  for (std::size_t i = 0; i < d.listCount; ++i) {
-    const std::uint32_t r = d.mainList[i](d, start, end, out);
-    if (IsRead(r)) return r;
-    if (failed == 0 && Low16(r) != 0) failed = r;
-  }
-  return failed;
-}
-
 // One sweep of margin candidates. The decoders start at m + offset (1 in sweep 1, 2 in sweep 2);
-// placeLog gives the log code of each place in a group, runOutLog that of the run-out.
+// placeLog gives the log code of each place in a group, runOutLog that of the run-out. At each
+// margin every listed reader has its turn, and the sweep's first read is held while the margins
+// up to its trailing quiet zone have theirs (SweepReads): so a clean symbol is not reported as
+// the text of another code whose symbol its first characters, or its add-on, form. A failure
+// (20 to 22) does not end the sweep: a reader that took some other code's symbol, or junk
+// before it, for its own does not keep the readers from the margins after; the first failure is
+// the sweep's result when nothing reads.
 std::uint32_t Sweep(Decoder& d, const Element* w, const Element* end, const ReadBuffer& out, std::size_t offset,
-                    const std::uint32_t (&placeLog)[kGroup], std::uint32_t runOutLog) {
+                    const std::uint32_t (&placeLog)[kGroup], std::uint32_t runOutLog, FirstFailure& failure) {
   const auto n = static_cast<std::size_t>(end - w);
   const std::uint32_t k = d.Tolerance(tolerance::kMargin, kDefaultMarginRatio);
+  SweepReads reads(d, d.mainList.data(), d.listChecks.data(), d.listCount, out, failure);
   std::uint32_t tried = 0;
   std::size_t m = 0;
   for (;;) {
     if (m + 10 > n) {
       d.symbolEnd = end;
       d.log.Append(frame_log::kFrameStep, 0, 0, runOutLog);
-      return 0;
+      return reads.Result();
     }
     std::size_t place = 0;
     for (; place < kGroup; ++place) {
       const std::size_t candidate = m + place;
+      if (reads.EndsBefore(w + candidate)) return reads.Result();
       if (!IsMargin(d, w, candidate, k)) continue;
       const Element* first = w + candidate + offset;
       d.log.Append(frame_log::kFrameStep, 0, static_cast<std::uint32_t>(candidate + offset), placeLog[place]);
       d.symbolStart = first;
-      if (const std::uint32_t r = CallMainDecoders(d, first, end, out); Low16(r) != 0) return r;
-      if (++tried >= d.marginCount) return 0;
+      reads.AtMargin(w + candidate, first, end);
+      if (!reads.Holds() && ++tried >= d.marginCount) return 0;
       break;
     }
     m = place < kGroup ? m + place + 1 : m + kGroup;
@@ -122,42 +118,38 @@ std::uint32_t DecodeMainPass(Decoder& d, const Element* start, const Element* en
   d.filterWidth = filterWidth;
   d.mergeHistory.fill(0);
 
+  // A failure at a margin, or at a margin inside a DataBar symbol whose elements happen to form
+  // another code's start pattern, leaves the scan to the rest of the pass: the first read
+  // wins, and the first failure is the result only when nothing reads.
+  FirstFailure failure;
   std::uint32_t r = 0;
-  if (d.listCount != 0 && marginCount != 0) r = Sweep(d, start, end, out, 1, kSweep1Places, 1);
+  if (d.listCount != 0 && marginCount != 0) r = Sweep(d, start, end, out, 1, kSweep1Places, 1, failure);
   if (IsRead(r)) return r;
 
-  // A failed check of a one-dimensional reader at a margin inside a DataBar symbol (a start
-  // pattern that its elements happen to form) does not keep DataBar from its turn: the first
-  // read wins, else the failure.
-  const std::uint32_t failed = r;
-  const Element* failedStart = d.symbolStart;
-  const Element* failedEnd = d.symbolEnd;
   for (const DataBarEntry& entry : kDataBarDecoders) {
     if ((d.CodeMask() & entry.mask) == 0) continue;
     r = entry.decode(d, start, end, out);
-    if (Low16(r) != 0) {
+    if (IsRead(r)) {
       d.log.Append(frame_log::kFrameStep, 0, r, 8);
       return r;
     }
-  }
-  if (failed != 0) {
-    d.symbolStart = failedStart;
-    d.symbolEnd = failedEnd;
-    return failed;
+    failure.Note(d, r);
   }
 
+  r = 0;
   if (d.plugin.decode != nullptr) r = CallPlugin(d, d.plugin.decode, end, out);
-  if (d.listCount == 0) return r;
+  if (d.listCount == 0) return r != 0 ? r : failure.Result(d);
   if (r != 0) {
     d.log.Append(frame_log::kFrameStep, r);
     return r;
   }
 
-  if (marginCount != 0) r = Sweep(d, start, end, out, 2, kSweep2Places, 9);
+  if (marginCount != 0) r = Sweep(d, start, end, out, 2, kSweep2Places, 9, failure);
   if (Low16(r) == 0 && d.plugin.decode2 != nullptr) {
     d.log.Append(frame_log::kFrameStep, r, 0, 18);
     r = CallPlugin(d, d.plugin.decode2, end, out);
   }
+  if (r == 0) r = failure.Result(d);
   d.log.Append(frame_log::kFrameStep, 0, r, 17);
   return r;
 }
@@ -193,8 +185,12 @@ std::uint32_t DecodeHwMarginPass(Decoder& d, const Element* start, const Element
   const Element* copyEnd = copy + count;
   d.scanStart = copy;
   d.scanEnd = copyEnd;
-  std::uint32_t r = 0;
-  for (std::size_t i = 0; i < marks && Low16(r) == 0; ++i) r = CallMainDecoders(d, copy + starts[i], copyEnd, out);
+  FirstFailure failure;
+  SweepReads reads(d, d.mainList.data(), d.listChecks.data(), d.listCount, out, failure);
+  for (std::size_t i = 0; i < marks && !reads.EndsBefore(copy + starts[i] - 1); ++i)
+    reads.AtMargin(copy + starts[i] - 1, copy + starts[i], copyEnd);
+  std::uint32_t r = reads.Result();
+  if (r == 0) r = failure.Result(d);
   d.scanStart = start;
   d.scanEnd = end;
   d.symbolStart = start;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "decoder.h"
+#include "margin_reads.h"
 #include "passes.h"
 
 namespace kiv::lzr {
@@ -18,10 +19,15 @@ std::uint32_t Phase(Decoder& d, const Element* w, const Element* end, const Read
   const std::uint32_t k = d.Tolerance(tolerance::kMargin, 6);
   const auto n = static_cast<std::size_t>(end - w);
   std::uint32_t margins = 0;
+  // As in the main pass: the first read is held while the margins inside it have their turn, and
+  // a failure leaves the phase's later margins theirs.
+  FirstFailure failure;
+  SweepReads reads(d, d.secondList.data(), d.listChecks.data(), d.listCount, out, failure);
   for (std::size_t m = 0;; ++m) {
+    if (reads.EndsBefore(w + m)) return reads.Result();
     if (m + 10 > n) {
       d.symbolEnd = end;
-      return 0;
+      return reads.Holds() ? reads.Result() : failure.Result(d);
     }
     // Unlike the main pass: no noise merge, and a is bounded by w[m+3] and b.
     const std::uint32_t a = std::min(w[m + 2], w[m + 3]);
@@ -29,11 +35,8 @@ std::uint32_t Phase(Decoder& d, const Element* w, const Element* end, const Read
     if (!(w[m] > k * a && a < 20 * w[m + 3] && a > (b >> 2))) continue;
     const Element* first = w + m + offset;
     d.symbolStart = first;
-    for (std::size_t i = 0; i < d.listCount; ++i) {
-      const std::uint32_t r = d.secondList[i](d, first, end, out);
-      if (Low16(r) != 0) return r;
-    }
-    if (++margins >= kMarginsPerPhase) return 0;
+    reads.AtMargin(w + m, first, end);
+    if (!reads.Holds() && ++margins >= kMarginsPerPhase) return failure.Result(d);
   }
 }
 

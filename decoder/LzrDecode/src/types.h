@@ -9,6 +9,7 @@
 namespace kiv::lzr {
 
 class Decoder;
+struct LzrOptions;
 
 // One measured bar or space width in the scanner's timer counts; bars and spaces alternate.
 using Element = std::uint32_t;
@@ -29,6 +30,10 @@ struct ReadBuffer {
 // A read sets SymbolStart and SymbolEnd, the data and the length.
 using SymbolDecoder = std::uint32_t (*)(Decoder& decoder, const Element* start, const Element* end,
                                         const ReadBuffer& out);
+
+// Whether a listed decoder's read of this result tested a check character (its code's check
+// option asks for one).
+using CheckTested = bool (*)(const LzrOptions& options, std::uint32_t result);
 
 namespace result {
 inline constexpr std::uint32_t kNone = 0;

@@ -29,35 +29,39 @@ class Code128Test : public DecoderTest {
 };
 
 TEST_F(Code128Test, ReadsInBothDirectionsEndingOnTheTerminationBarOrAfterTheStart) {
-  const std::vector<std::uint32_t> m = Code128Modules({kStartB, 33, 66, 67, 99, 12, 34});  // "Abc" then set C "1234"
-  const Widths forward = LinearScan(m);
-  const auto n = static_cast<std::ptrdiff_t>(m.size());
-  Read r = Decode(forward);
-  EXPECT_EQ(r.code, 13);
-  EXPECT_EQ(r.text, "Abc1234");
-  EXPECT_EQ(r.start, 1);
-  EXPECT_EQ(r.end, n);  // the termination bar
-  r = Decode(Reversed(forward));
-  EXPECT_EQ(r.code, 13);
-  EXPECT_EQ(r.text, "Abc1234");
-  EXPECT_EQ(r.start, 1);
-  EXPECT_EQ(r.end, 1 + n);
+  ForOwnCodesAndEveryCode([&] {
+    const std::vector<std::uint32_t> m = Code128Modules({kStartB, 33, 66, 67, 99, 12, 34});  // "Abc" then set C "1234"
+    const Widths forward = LinearScan(m);
+    const auto n = static_cast<std::ptrdiff_t>(m.size());
+    Read r = Decode(forward);
+    EXPECT_EQ(r.code, 13);
+    EXPECT_EQ(r.text, "Abc1234");
+    EXPECT_EQ(r.start, 1);
+    EXPECT_EQ(r.end, n);  // the termination bar
+    r = Decode(Reversed(forward));
+    EXPECT_EQ(r.code, 13);
+    EXPECT_EQ(r.text, "Abc1234");
+    EXPECT_EQ(r.start, 1);
+    EXPECT_EQ(r.end, 1 + n);
+  });
 }
 
 TEST_F(Code128Test, InkSpreadAtADozenCountsAModuleReadsInBothDirections) {
-  // Bars a third of a module wider, spaces as much narrower, twelve counts a module: the
-  // start's five measured elements (three spaces, two bars) come to 8.7 modules, and a module
-  // rounded down before the decision points read its five-module distance as six; backwards,
-  // eighths of the stop's three one-module elements and of its two-module bar came out equal.
-  SymbolOptions o;
-  o.x = 12;
-  o.quietModules = 40;
-  const Widths w = InkSpread(Scan(Code128Modules({kStartB, 78, 61}), o), 4);  // "n]"
-  for (bool reversed : {false, true}) {
-    const Read r = Decode(reversed ? Reversed(w) : w);
-    EXPECT_EQ(r.code, 13) << (reversed ? "reversed" : "forward");
-    EXPECT_EQ(r.text, "n]") << (reversed ? "reversed" : "forward");
-  }
+  ForOwnCodesAndEveryCode([&] {
+    // Bars a third of a module wider, spaces as much narrower, twelve counts a module: the
+    // start's five measured elements (three spaces, two bars) come to 8.7 modules, and a module
+    // rounded down before the decision points read its five-module distance as six; backwards,
+    // eighths of the stop's three one-module elements and of its two-module bar came out equal.
+    SymbolOptions o;
+    o.x = 12;
+    o.quietModules = 40;
+    const Widths w = InkSpread(Scan(Code128Modules({kStartB, 78, 61}), o), 4);  // "n]"
+    for (bool reversed : {false, true}) {
+      const Read r = Decode(reversed ? Reversed(w) : w);
+      EXPECT_EQ(r.code, 13) << (reversed ? "reversed" : "forward");
+      EXPECT_EQ(r.text, "n]") << (reversed ? "reversed" : "forward");
+    }
+  });
 }
 
 TEST_F(Code128Test, AWrongCheckCharacterFailsOnlyWhenTestedAndNeverReachesTheText) {

@@ -19,17 +19,19 @@ class Code39Test : public DecoderTest {
 };
 
 TEST_F(Code39Test, ReadsInBothDirectionsWithTheStarsAndThePosition) {
-  const std::string text = "CODE-39 $/+%.";
-  const Widths forward = LinearScan(Code39Modules(text));
-  const std::ptrdiff_t elements = static_cast<std::ptrdiff_t>(text.size() + 2) * 10 - 1;
-  for (bool reversed : {false, true}) {
-    SCOPED_TRACE(reversed ? "reversed" : "forward");
-    const Read r = Decode(reversed ? Reversed(forward) : forward);
-    EXPECT_EQ(r.code, 8);
-    EXPECT_EQ(r.text, "*" + text + "*");
-    EXPECT_EQ(r.start, 1);
-    EXPECT_EQ(r.end, 1 + elements);
-  }
+  ForOwnCodesAndEveryCode([&] {
+    const std::string text = "CODE-39 $/+%.";
+    const Widths forward = LinearScan(Code39Modules(text));
+    const std::ptrdiff_t elements = static_cast<std::ptrdiff_t>(text.size() + 2) * 10 - 1;
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(reversed ? "reversed" : "forward");
+      const Read r = Decode(reversed ? Reversed(forward) : forward);
+      EXPECT_EQ(r.code, 8);
+      EXPECT_EQ(r.text, "*" + text + "*");
+      EXPECT_EQ(r.start, 1);
+      EXPECT_EQ(r.end, 1 + elements);
+    }
+  });
 }
 
 TEST_F(Code39Test, CheckCharacterIsTestedAndRemovedAsTheOptionsSay) {
@@ -105,6 +107,11 @@ TEST_F(Code39Test, AThreeCharacterSymbolReadsOnlyWhenCode39IsTheOnlyCode) {
   // Removing the last character would leave only the stars.
   Options().chkch = 0;
   EXPECT_EQ(Decode(w).code, 21);
+  // "0" is the check character of no data: with the check asked for, a check character alone
+  // carries nothing.
+  Options().chkch = 1;
+  Options().chkd = 1;
+  EXPECT_EQ(Decode(LinearScan(Code39Modules("0"))).code, 21);
 }
 
 TEST_F(Code39Test, LengthLimitsAndTheCallersBufferGiveTwentyOne) {

@@ -28,47 +28,51 @@ class Code93Test : public DecoderTest {
 };
 
 TEST_F(Code93Test, ReadsInBothDirectionsWithoutStartStopOrCheckCharacters) {
-  const std::vector<std::uint32_t> m = Code93Modules(Code93Values("CODE 93-$/+%."));
-  const Widths forward = ScanOf(m);
-  for (bool reversed : {false, true}) {
-    SCOPED_TRACE(reversed ? "reversed" : "forward");
-    const Read r = Decode(reversed ? Reversed(forward) : forward);
-    EXPECT_EQ(r.code, 12);
-    EXPECT_EQ(r.text, "CODE 93-$/+%.");
-    EXPECT_EQ(r.start, 1);
-    EXPECT_EQ(r.end, static_cast<std::ptrdiff_t>(1 + m.size()));
-  }
+  ForOwnCodesAndEveryCode([&] {
+    const std::vector<std::uint32_t> m = Code93Modules(Code93Values("CODE 93-$/+%."));
+    const Widths forward = ScanOf(m);
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(reversed ? "reversed" : "forward");
+      const Read r = Decode(reversed ? Reversed(forward) : forward);
+      EXPECT_EQ(r.code, 12);
+      EXPECT_EQ(r.text, "CODE 93-$/+%.");
+      EXPECT_EQ(r.start, 1);
+      EXPECT_EQ(r.end, static_cast<std::ptrdiff_t>(1 + m.size()));
+    }
+  });
 }
 
 TEST_F(Code93Test, DistancesAreMeasuredInWholeCountsAgainstHalfModulePoints) {
-  struct Case {
-    const char* name;
-    std::uint32_t x;            // counts a module
-    std::int32_t e3, e4;        // 'C' (2 1 1 3 1 1): its fourth and fifth elements changed by
-    const char* text;
-  };
-  const Case cases[] = {
-      // A four-module distance jittered to 3.55 modules: above the midpoint 3.5, below 13/32 of
-      // the character (3.66) where eighths of it put the point.
-      {"3.55 modules", 100, -45, 45, "CODE93"},
-      // Eight counts a module: eighths of a distance count whole modules and round 2.9 down.
-      {"8 counts a module", 8, -1, 1, "CODE93"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SymbolOptions o;
-    o.x = c.x;
-    o.quietModules = 40;
-    Widths w = Scan(Code93Modules(Code93Values("CODE93")), o);
-    // Element 1 starts the start character; 'C' is elements 7 to 12.
-    w[10] = static_cast<std::uint32_t>(static_cast<std::int32_t>(w[10]) + c.e3);
-    w[11] = static_cast<std::uint32_t>(static_cast<std::int32_t>(w[11]) + c.e4);
-    for (bool reversed : {false, true}) {
-      const Read r = Decode(reversed ? Reversed(w) : w);
-      EXPECT_EQ(r.code, 12) << (reversed ? "reversed" : "forward");
-      EXPECT_EQ(r.text, c.text) << (reversed ? "reversed" : "forward");
+  ForOwnCodesAndEveryCode([&] {
+    struct Case {
+      const char* name;
+      std::uint32_t x;            // counts a module
+      std::int32_t e3, e4;        // 'C' (2 1 1 3 1 1): its fourth and fifth elements changed by
+      const char* text;
+    };
+    const Case cases[] = {
+        // A four-module distance jittered to 3.55 modules: above the midpoint 3.5, below 13/32 of
+        // the character (3.66) where eighths of it put the point.
+        {"3.55 modules", 100, -45, 45, "CODE93"},
+        // Eight counts a module: eighths of a distance count whole modules and round 2.9 down.
+        {"8 counts a module", 8, -1, 1, "CODE93"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SymbolOptions o;
+      o.x = c.x;
+      o.quietModules = 40;
+      Widths w = Scan(Code93Modules(Code93Values("CODE93")), o);
+      // Element 1 starts the start character; 'C' is elements 7 to 12.
+      w[10] = static_cast<std::uint32_t>(static_cast<std::int32_t>(w[10]) + c.e3);
+      w[11] = static_cast<std::uint32_t>(static_cast<std::int32_t>(w[11]) + c.e4);
+      for (bool reversed : {false, true}) {
+        const Read r = Decode(reversed ? Reversed(w) : w);
+        EXPECT_EQ(r.code, 12) << (reversed ? "reversed" : "forward");
+        EXPECT_EQ(r.text, c.text) << (reversed ? "reversed" : "forward");
+      }
     }
-  }
+  });
 }
 
 TEST_F(Code93Test, WrongCheckCharactersFailOnlyWhenTestedAndAreAlwaysRemoved) {

@@ -50,33 +50,50 @@ Read DecoderTest::Collect(const Widths& w, const std::function<std::int32_t(cons
   return r;
 }
 
+void DecoderTest::ForOwnCodesAndEveryCode(const std::function<void()>& body) {
+  const std::uint32_t own = options_.readCode;
+  const std::uint32_t learning = options_.learning;
+  for (std::uint32_t codes : {own, DefaultLzrOptions().readCode}) {
+    SCOPED_TRACE(::testing::Message() << "codes 0x" << std::hex << codes);
+    options_.learning = learning;
+    UseCodes(codes);
+    body();
+  }
+  options_.learning = learning;
+  UseCodes(own);
+}
+
 void DecoderTest::ExpectCheckCases(Symbology s, const std::vector<CheckCase>& cases,
                                    const std::function<Widths(const std::string&)>& scan) {
-  for (const CheckCase& c : cases) {
-    SCOPED_TRACE(c.printed + " chkd " + std::to_string(c.chkd) + " chkch " + std::to_string(c.chkch));
-    options_.Code(s).chkd = c.chkd;
-    options_.Code(s).chkch = c.chkch;
-    const Widths w = scan(c.printed);
-    for (bool reversed : {false, true}) {
-      const Read r = Decode(reversed ? Reversed(w) : w);
-      EXPECT_EQ(r.code, c.code) << (reversed ? "reversed" : "forward");
-      EXPECT_EQ(r.text, c.text) << (reversed ? "reversed" : "forward");
+  ForOwnCodesAndEveryCode([&] {
+    for (const CheckCase& c : cases) {
+      SCOPED_TRACE(c.printed + " chkd " + std::to_string(c.chkd) + " chkch " + std::to_string(c.chkch));
+      options_.Code(s).chkd = c.chkd;
+      options_.Code(s).chkch = c.chkch;
+      const Widths w = scan(c.printed);
+      for (bool reversed : {false, true}) {
+        const Read r = Decode(reversed ? Reversed(w) : w);
+        EXPECT_EQ(r.code, c.code) << (reversed ? "reversed" : "forward");
+        EXPECT_EQ(r.text, c.text) << (reversed ? "reversed" : "forward");
+      }
     }
-  }
+  });
 }
 
 void DecoderTest::ExpectReadByBothSets(const Widths& w, std::int32_t code, const std::string& text) {
-  for (bool secondSet : {false, true}) {
-    if (secondSet) SecondSetOnly();
-    for (bool reversed : {false, true}) {
-      d().learning = Learning();
-      const Read r = Decode(reversed ? Reversed(w) : w);
-      const char* where = secondSet ? (reversed ? "second set, reversed" : "second set, forward")
-                                    : (reversed ? "plain pass, reversed" : "plain pass, forward");
-      EXPECT_EQ(r.code, code) << where;
-      EXPECT_EQ(r.text, text) << where;
+  ForOwnCodesAndEveryCode([&] {
+    for (bool secondSet : {false, true}) {
+      if (secondSet) SecondSetOnly();
+      for (bool reversed : {false, true}) {
+        d().learning = Learning();
+        const Read r = Decode(reversed ? Reversed(w) : w);
+        const char* where = secondSet ? (reversed ? "second set, reversed" : "second set, forward")
+                                      : (reversed ? "plain pass, reversed" : "plain pass, forward");
+        EXPECT_EQ(r.code, code) << where;
+        EXPECT_EQ(r.text, text) << where;
+      }
     }
-  }
+  });
 }
 
 }  // namespace kiv::lzr::testing

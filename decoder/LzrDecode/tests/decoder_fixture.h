@@ -80,12 +80,16 @@ class DecoderTest : public kiv::testing::TempMachine {
   Read DecodeHw(const Widths& w);
   Read Collect(const Widths& w, const std::function<std::int32_t(const ReadBuffer&)>& request);
 
-  // Reads each case's scan forwards and backwards with its check options set in the record.
+  // Runs body with the test's code mask, then with every code on, as a terminal reads by default.
+  void ForOwnCodesAndEveryCode(const std::function<void()>& body);
+
+  // Reads each case's scan forwards and backwards with its check options set in the record,
+  // with the test's code mask and with every code on.
   void ExpectCheckCases(Symbology s, const std::vector<CheckCase>& cases,
                         const std::function<Widths(const std::string&)>& scan);
 
   // Reads the scan forwards and backwards by the plain pass, then by learning's second set
-  // alone (SecondSetOnly).
+  // alone (SecondSetOnly), with the test's code mask and with every code on.
   void ExpectReadByBothSets(const Widths& w, std::int32_t code, const std::string& text);
 
   Decoder& d() { return *decoder_; }

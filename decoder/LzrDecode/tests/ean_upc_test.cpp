@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder_fixture.h"
+#include "linear_symbols.h"
 
 namespace kiv::lzr::testing {
 namespace {
@@ -52,10 +53,47 @@ TEST_F(EanUpcTest, EachKindReadsInBothDirectionsWithItsCodeAndPosition) {
   }
 }
 
-TEST_F(EanUpcTest, CleanSymbolsReadExactlyAtEveryResolutionFromFiveToTwentyCountsAModule) {
-  // Every first digit, every digit in both halves and both parities, UPC-A among the EAN-13s
-  // (the first of them misread at 8.25 counts a module once).
-  std::vector<KindCase> symbols = {{"UpcA", "0935343014998", 13, 3, 59}};
+// EAN/UPC symbols, with every add-on at the gaps of 7 (the smallest the standard allows), 9
+// and 12 modules, at 4 to 20 counts a module in steps of a quarter.
+class EanUpcResolutionTest : public EanUpcTest {
+ protected:
+  void ExpectEveryResolution(const std::vector<KindCase>& symbols) {
+    for (const char* addon : {"", "12", "52495"}) {
+      for (std::uint32_t gap : {7u, 9u, 12u}) {
+        if (*addon == 0 && gap != 9) continue;
+        for (const KindCase& c : symbols) {
+          SymbolOptions o;
+          o.addon = addon;
+          o.gapModules = gap;
+          const std::vector<std::uint32_t> modules = ModulesOf(c, o);
+          const std::uint32_t flag = o.addon.size() == 2 ? 0x4000 : o.addon.size() == 5 ? 0x2000 : 0;
+          for (double x = 4; x <= 20; x += 0.25) {
+            // Edges at other places between the timer's ticks round other elements up.
+            for (double phase : {0.3, 0.55, 0.85}) {
+              const Widths forward = ScanAt(modules, x, 12, phase);
+              for (bool reversed : {false, true}) {
+                const Read r = Decode(reversed ? Reversed(forward) : forward);
+                const auto where = [&] {
+                  return ::testing::Message() << c.name << " " << c.digits << "+" << addon << " gap " << gap
+                                              << " at " << x << " phase " << phase << (reversed ? " reversed" : "")
+                                              << " codes 0x" << std::hex << options_.readCode;
+                };
+                EXPECT_EQ(r.text, c.digits + addon) << where();
+                EXPECT_EQ(r.code, static_cast<std::int32_t>(c.code + flag)) << where();
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+};
+
+TEST_F(EanUpcResolutionTest, CleanSymbolsReadExactlyWithTheirOwnCodesAndWithEveryCodeOn) {
+  // Every first digit, every digit in both halves and both parities; UPC-A among the EAN-13s
+  // (the first of them misread at 8.25 counts a module once, the second read as Code 128 with
+  // every code on).
+  std::vector<KindCase> symbols = {{"UpcA", "0935343014998", 13, 3, 59}, {"UpcA", "0183308331585", 13, 3, 59}};
   const char* const middles[] = {"12345678901", "98765432109", "50505050505", "37373737373", "64646464646"};
   for (int first = 0; first < 10; ++first) {
     const std::string digits = WithCheck(std::to_string(first) + middles[first % 5]);
@@ -64,25 +102,28 @@ TEST_F(EanUpcTest, CleanSymbolsReadExactlyAtEveryResolutionFromFiveToTwentyCount
   }
   for (const char* digits : {"4901234", "9612345", "0123456", "5678901", "3344556"})
     symbols.push_back({"Ean8", WithCheck(digits), 8, WithCheck(digits)[0] >= '3' ? (digits[1] == '9' && digits[0] == '4' ? 4 : 5) : 6, 43});
-  for (const char* digits : {"01234565", "06543217", "09876547", "05555550", "01470253", "02039480"})
+  // The last one read backwards as interleaved 2 of 5 with every code on.
+  for (const char* digits : {"01234565", "06543217", "09876547", "05555550", "01470253", "02039480", "03044599"})
     symbols.push_back({"UpcE", digits, 6, 7, 33});
-  for (const char* addon : {"", "12", "52495"}) {
-    for (const KindCase& c : symbols) {
-      SymbolOptions o;
-      o.addon = addon;
-      const std::vector<std::uint32_t> modules = ModulesOf(c, o);
-      const std::uint32_t flag = o.addon.size() == 2 ? 0x4000 : o.addon.size() == 5 ? 0x2000 : 0;
-      for (double x = 5; x <= 20; x += 0.25) {
-        const Widths forward = ScanAt(modules, x);
-        for (bool reversed : {false, true}) {
-          const Read r = Decode(reversed ? Reversed(forward) : forward);
-          EXPECT_EQ(r.text, c.digits + addon) << c.name << " " << c.digits << "+" << addon << " at " << x
-                                              << (reversed ? " reversed" : "");
-          EXPECT_EQ(r.code, static_cast<std::int32_t>(c.code + flag)) << c.digits << "+" << addon << " at " << x;
-        }
-      }
-    }
+  for (std::uint32_t codes : {0x3Cu, DefaultLzrOptions().readCode}) {
+    UseCodes(codes);
+    ExpectEveryResolution(symbols);
   }
+}
+
+TEST_F(EanUpcResolutionTest, Ean8SymbolsThatBeginLikeCode39OrCode128ReadAsThemselvesWithEveryCodeOn) {
+  // With every code on, the Code 39 and Code 128 readers come before EAN/UPC at a margin. The
+  // first digits of these EAN-8s, 91 and 07, form a Code 39 or a Code 128 symbol of their own
+  // ("*F%*", "*8P*", "M" with its check) in most scans; the rest of each value varies the
+  // characters after.
+  std::vector<KindCase> symbols;
+  for (const char* digits : {"9125787", "9119173", "9143667", "9100000", "9199999", "9155555", "9112345", "9187654",
+                             "0707714", "0700000", "0799999", "0755555", "0712345", "0787654", "0777777"}) {
+    const std::string full = WithCheck(digits);
+    symbols.push_back({"Ean8", full, 8, full[0] >= '3' ? 5 : 6, 43});
+  }
+  UseCodes(DefaultLzrOptions().readCode);
+  ExpectEveryResolution(symbols);
 }
 
 TEST_F(EanUpcTest, AddOnsReadInBothDirectionsWithTheirFlagAndWiderPosition) {
@@ -187,6 +228,30 @@ TEST_F(EanUpcTest, AnAddOnDigitWhoseEdgeDistancesDisagreeWithItsElementsIsNotRea
   EXPECT_EQ(Decode(w).text, main + "52");
 }
 
+TEST_F(EanUpcTest, AnEan13DigitWhoseEdgeDistancesDisagreeWithItsElementsIsNotRead) {
+  // The fourth digit, a 1 of odd parity (2, 2, 2, 1 modules), printed so that its elements
+  // count 1, 2, 3, 1 modules: a 5 of the same parity, and the check digit printed is that of
+  // the 5. Its first edge distance is 3.6 modules where a 5 has 3: no read, never "4505...".
+  const std::string asFive = WithCheck("450523456789");
+  SymbolOptions o;
+  o.x = 100;
+  Widths w = Scan(Ean13Modules("450123456789" + asFive.substr(12), o), o);
+  constexpr std::size_t kFourthDigit = kFirstBar + 3 + 8;
+  ASSERT_EQ(w[kFourthDigit + 3], 100u);
+  const std::uint32_t five[] = {140, 220, 280, 60};
+  std::copy(std::begin(five), std::end(five), w.begin() + kFourthDigit);
+  for (std::uint32_t level : {0u, 2u}) {  // method A, method B
+    options_.level = level;
+    for (bool reversed : {false, true}) {
+      EXPECT_EQ(Decode(reversed ? Reversed(w) : w).code, 0) << "level " << level << (reversed ? " reversed" : "");
+    }
+  }
+  // The same widths with the edges of a 5 read as the 5.
+  const std::uint32_t cleanFive[] = {100, 200, 300, 100};
+  std::copy(std::begin(cleanFive), std::end(cleanFive), w.begin() + kFourthDigit);
+  EXPECT_EQ(Decode(w).text, asFive);
+}
+
 TEST_F(EanUpcTest, LearningReadsNoUpcEWhoseGuardElementIsWiderThanTwoModules) {
   // Learning may switch the guards' ratio tests off. A reading that began inside a damaged
   // symbol's end guard then took the quiet zone for a guard bar, and one in ten such readings
@@ -239,17 +304,51 @@ TEST_F(EanUpcTest, TooFewElementsForAnyKindGiveNoRead) {
   w.pop_back();
   w.pop_back();  // 32 elements after the start
   EXPECT_EQ(Decode(w).code, 0);
-  w = Scan(UpcEModules("01234565"));
-  w.pop_back();  // 33 elements: tried, and read without a trailing quiet zone
-  EXPECT_EQ(Decode(w).code, 7);
 }
 
-TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheLastBar) {
-  Widths w = Scan(UpcEModules("01234565"));
-  w.back() = 6 * w[w.size() - 2];
+TEST_F(EanUpcTest, UpcETrailingQuietZoneMustExceedSixTimesTheSymbolsModule) {
+  // In reading order: after the end guard, or after the start guard read backwards.
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "forward");
+    Widths w = Scan(UpcEModules("01234565"));
+    if (reversed) w = Reversed(w);
+    w.back() = 6 * w[w.size() - 2];
+    EXPECT_EQ(Decode(w).code, 0);
+    w.back() += 1;
+    EXPECT_EQ(Decode(w).code, 7);
+  }
+  // The smallest add-on gap, 7 modules, after a last bar measured one count wide at 5 counts a
+  // module, or with bars a quarter module wider and spaces as much narrower: more than six of
+  // the symbol's modules, though not six times that bar.
+  SymbolOptions o;
+  o.addon = "12";
+  o.gapModules = 7;
+  constexpr std::size_t kLastBar = kFirstBar + 32;
+  o.x = 5;
+  Widths w = Scan(UpcEModules("01234565", o), o);
+  w[kLastBar] += 1;
+  w[kLastBar + 1] -= 1;
+  for (const Widths& scan : {w, InkSpread(Scan(UpcEModules("01234565", o = SymbolOptions{8, 12, "12", 7}), o), 2)}) {
+    const Read r = Decode(scan);
+    EXPECT_EQ(r.code, 0x4007);
+    EXPECT_EQ(r.text, "0123456512");
+  }
+}
+
+TEST_F(EanUpcTest, Ean8QuietZonesMustExceedFiveOfTheSymbolsModules) {
+  Widths w = Scan(Ean8Modules(WithCheck("9612345")));
+  w.back() = 50;
   EXPECT_EQ(Decode(w).code, 0);
-  w.back() += 1;
-  EXPECT_EQ(Decode(w).code, 7);
+  w.back() = 51;
+  EXPECT_EQ(Decode(w).code, 5);
+  // The standard's 7 modules at 8 counts a module with the bars 3 counts wider and the spaces as
+  // much narrower: five of the symbol's modules, though not five times the last bar.
+  SymbolOptions o;
+  o.x = 8;
+  o.quietModules = 7;
+  const Read r = Decode(InkSpread(Scan(Ean8Modules(WithCheck("9612345")), o), 3));
+  EXPECT_EQ(r.code, 5);
+  EXPECT_EQ(r.text, WithCheck("9612345"));
 }
 
 TEST_F(EanUpcTest, MethodBReadsWhatMethodAMisses) {

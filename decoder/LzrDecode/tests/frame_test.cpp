@@ -43,7 +43,9 @@ TEST_F(FrameTest, MarginNeedsMoreThanSixTimesTheNextNarrowElement) {
 }
 
 TEST_F(FrameTest, AFailedCheckOfAnEarlierCodeDoesNotHideALaterCodesRead) {
-  // One margin at 0; the first reader takes the symbol for its own and fails its check.
+  // One margin at 0; the first reader takes the symbol for its own and fails its check. The
+  // failure ends neither the margin's turns nor the pass: sweep 2 still runs, and the first
+  // failure is the result when nothing reads.
   const Widths w{61, 5, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
   d().mainList[0] = [](Decoder&, const Element*, const Element*, const ReadBuffer&) { return result::kCheckFailed; };
   d().mainList[1] = SpyDecode;
@@ -62,7 +64,81 @@ TEST_F(FrameTest, AFailedCheckOfAnEarlierCodeDoesNotHideALaterCodesRead) {
     if (c.code == 5) {
       EXPECT_EQ(r.text, c.text);
     }
-    EXPECT_EQ(Starts(), std::vector<std::ptrdiff_t>{1}) << "a failure still ends the pass";
+    EXPECT_EQ(Starts(), c.code == 5 ? std::vector<std::ptrdiff_t>{1} : std::vector<std::ptrdiff_t>({1, 2}));
+  }
+}
+
+// A reader that reads "R<n>" over the elements [start, start + length).
+template <char Name, std::ptrdiff_t Length, std::uint32_t Code>
+std::uint32_t FixedRead(Decoder& d, const Element* start, const Element*, const ReadBuffer& out) {
+  out.data[0] = 'R';
+  out.data[1] = Name;
+  *out.length = 2;
+  d.symbolStart = start;
+  d.symbolEnd = start + Length;
+  return Code;
+}
+
+// A read over [start + Skip, start + Length) as "R" and its name.
+template <char Name, std::ptrdiff_t Skip, std::ptrdiff_t Length, std::uint32_t Code>
+std::uint32_t FixedRead(Decoder& d, const Element* start, const Element*, const ReadBuffer& out) {
+  out.data[0] = 'R';
+  out.data[1] = Name;
+  *out.length = 2;
+  d.symbolStart = start + Skip;
+  d.symbolEnd = start + Length;
+  return Code;
+}
+
+bool Tested(const LzrOptions&, std::uint32_t) { return true; }
+
+TEST_F(FrameTest, AtOneMarginAReadInsideAnotherOrWithoutItsTestedCheckGivesWay) {
+  // The first reader takes the first part of a symbol for a whole one; the later reader's read
+  // holds it and more. A read inside the first, one of the same elements, or one that only
+  // overlaps it stands back, unless it tested a check character that the first did not.
+  const Widths w{61, 5, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+  struct Case {
+    SymbolDecoder later;
+    CheckTested laterChecked;
+    std::int32_t code;
+    std::string text;
+    std::ptrdiff_t start;
+    std::ptrdiff_t end;
+  };
+  const Case cases[] = {
+      {FixedRead<'2', 0, 8, 13>, nullptr, 13, "R2", 1, 9},  // holds [1, 6) and more
+      {FixedRead<'2', 0, 3, 13>, Tested, 8, "R1", 1, 6},    // inside the first
+      {FixedRead<'2', 0, 5, 13>, Tested, 8, "R1", 1, 6},    // the same elements: the list's order
+      {FixedRead<'2', 2, 8, 13>, nullptr, 8, "R1", 1, 6},   // begins later, ends later
+      {FixedRead<'2', 2, 8, 13>, Tested, 13, "R2", 3, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.text << " [" << c.start << ", " << c.end << ")");
+    d().mainList[0] = FixedRead<'1', 0, 5, 8>;
+    d().mainList[1] = c.later;
+    d().listChecks = {nullptr, c.laterChecked};
+    d().listCount = 2;
+    const Read r = Decode(w);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.start, c.start);
+    EXPECT_EQ(r.end, c.end);
+  }
+}
+
+TEST_F(FrameTest, AFailureAtOneMarginLeavesTheLaterMarginsTheirTurn) {
+  // Margins at 0 and 3; the reader fails at the first (a length out of bounds) and reads at the
+  // second. The failure is the pass's result only when nothing reads anywhere.
+  const Widths w{1000, 10, 10, 1000, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+  for (const bool secondReads : {true, false}) {
+    SCOPED_TRACE(secondReads);
+    CurrentSpy() = {};
+    CurrentSpy().answer = [secondReads](const Decoder&, const SpyCall& c) {
+      return c.start == 1 ? 21u : c.start == 4 && secondReads ? 16u : 0u;
+    };
+    const Read r = Decode(w);
+    EXPECT_EQ(r.code, secondReads ? 16 : 21);
+    EXPECT_EQ(r.start, secondReads ? 4 : 1);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder_fixture.h"
+#include "linear/iata_reader.h"
 #include "linear_symbols.h"
 
 namespace kiv::lzr::testing {
@@ -40,6 +41,8 @@ TEST_F(IataTest, CheckModesAndLengthRulesInBothDirections) {
       {"12345678901234", 2, 1, 21, ""},      // 14 digits
       {"123456789012345678", 3, 1, 21, ""},  // 18 digits
       {"1234565", 4, 1, 16, "1234565"},      // modulo 10 with weights 1, 3
+      {"0", 4, 1, 21, ""},                   // a check digit alone carries no data
+      {"00", 4, 1, 16, "00"},
       {std::string(98, '1'), 0, 1, 16, std::string(98, '1')},
       {std::string(99, '1'), 0, 1, 21, ""},
   }, [](const std::string& p) { return LinearScan(IataModules(p, {1, 2})); });
@@ -52,14 +55,26 @@ TEST_F(IataTest, AFailedModuloTenCheckClearsTheData) {
   for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(data_[i], 0) << i;
 }
 
-TEST_F(IataTest, OnlyTheMainSetTakesTheEndOfTheScanForTheTrailingQuietZone) {
-  Widths w = LinearScan(IataModules("1234565"));
-  w.pop_back();
-  EXPECT_EQ(Decode(w).text, "1234565");
-  SecondSetOnly();
-  d().requiredRank = 'Z';
-  EXPECT_EQ(Decode(w).code, 0);
-  EXPECT_EQ(Decode(LinearScan(IataModules("1234565"))).code, 16);
+TEST_F(IataTest, BothSetsNeedAQuietZoneWiderThanTheFirstBarAndSpace) {
+  // Learning's margin ratios and bar adjustments pass a narrow space inside a symbol as a
+  // margin; the readers themselves want more than the start's narrow bar and space (20 counts
+  // each) before them, forwards and backwards, so that they do not read from there.
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "forward");
+    Widths w = LinearScan(IataModules("1234565"));
+    if (reversed) w = Reversed(w);
+    d().scanStart = w.data();
+    std::uint16_t length = 0;
+    const ReadBuffer out{data_.data(), data_.size(), &length};
+    const Element* start = w.data() + kFirstBar;
+    const Element* end = w.data() + w.size();
+    d().requiredRank = 'Z';
+    for (const auto& [quiet, code] : {std::pair{40u, 0u}, std::pair{41u, 16u}}) {
+      w[0] = quiet;
+      EXPECT_EQ(linear::DecodeIata(d(), start, end, out), code) << quiet;
+      EXPECT_EQ(linear::DecodeIataSecond(d(), start, end, out), code) << quiet;
+    }
+  }
 }
 
 }  // namespace

@@ -25,8 +25,10 @@ TEST_F(MsiTest, CheckDigitModesTestAndRemoveTheirDigitsInBothDirections) {
       {"1234566", 1, 0, 14, "123456"},   {"1234566", 1, 1, 14, "1234566"}, {"1234565", 1, 0, 20, ""},
       {"12345609", 2, 0, 14, "123456"},  {"12345608", 2, 0, 20, ""},       {"12345666", 3, 0, 14, "123456"},
       {"12345667", 3, 1, 20, ""},        {"1234565", 0, 0, 14, "1234565"}, {"1234565", 7, 0, 14, "1234565"},
-      // Two check digits and nothing else; a single digit cannot hold two.
-      {"00", 2, 0, 21, ""},              {"00", 2, 1, 14, "00"},           {"0", 2, 1, 20, ""},
+      // Check digits and nothing else carry no data, though their check holds: junk beside a
+      // symbol reads as the digit 0 now and then.
+      {"00", 2, 0, 21, ""},              {"00", 2, 1, 21, ""},             {"0", 2, 1, 21, ""},
+      {"0", 1, 1, 21, ""},               {"00", 1, 1, 14, "00"},           {"0", 0, 1, 14, "0"},
   }, [](const std::string& p) { return LinearScan(MsiModules(p)); });
 }
 
@@ -47,16 +49,6 @@ TEST_F(MsiTest, AFailedForwardReadingIsTriedAgainInReverse) {
   std::vector<std::uint32_t> m = MsiModules("1234566");
   m.back() = 5;
   EXPECT_EQ(Decode(Reversed(LinearScan(m))).text, "1234566");
-}
-
-TEST_F(MsiTest, OnlyTheMainSetTakesTheEndOfTheScanForTheTrailingQuietZone) {
-  Widths w = LinearScan(MsiModules("1234566"));
-  w.pop_back();
-  EXPECT_EQ(Decode(w).text, "1234566");
-  SecondSetOnly();
-  d().requiredRank = 'Z';
-  EXPECT_EQ(Decode(w).code, 0);
-  EXPECT_EQ(Decode(LinearScan(MsiModules("1234566"))).code, 14);
 }
 
 TEST_F(MsiTest, TheSecondSetReadsNoSymbolOfFewerThanFiveDigits) {

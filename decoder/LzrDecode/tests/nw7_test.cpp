@@ -19,41 +19,45 @@ class Nw7Test : public DecoderTest {
 };
 
 TEST_F(Nw7Test, ReadsInBothDirectionsInReadingOrder) {
-  for (const std::string text : {"A0123456789B", "C-$:/.+D", "D3579B", "B246C"}) {
-    SCOPED_TRACE(text);
-    const Widths forward = LinearScan(Nw7Modules(text));
-    const std::ptrdiff_t elements = static_cast<std::ptrdiff_t>(text.size()) * 8 - 1;
-    for (bool reversed : {false, true}) {
-      const Read r = Decode(reversed ? Reversed(forward) : forward);
-      EXPECT_EQ(r.code, 9) << (reversed ? "reversed" : "forward");
-      EXPECT_EQ(r.text, text);
-      EXPECT_EQ(r.start, 1);
-      EXPECT_EQ(r.end, 1 + elements);
-      EXPECT_EQ(d().nw7Result, 9);
+  ForOwnCodesAndEveryCode([&] {
+    for (const std::string text : {"A0123456789B", "C-$:/.+D", "D3579B", "B246C"}) {
+      SCOPED_TRACE(text);
+      const Widths forward = LinearScan(Nw7Modules(text));
+      const std::ptrdiff_t elements = static_cast<std::ptrdiff_t>(text.size()) * 8 - 1;
+      for (bool reversed : {false, true}) {
+        const Read r = Decode(reversed ? Reversed(forward) : forward);
+        EXPECT_EQ(r.code, 9) << (reversed ? "reversed" : "forward");
+        EXPECT_EQ(r.text, text);
+        EXPECT_EQ(r.start, 1);
+        EXPECT_EQ(r.end, 1 + elements);
+        EXPECT_EQ(d().nw7Result, 9);
+      }
     }
-  }
+  });
 }
 
 TEST_F(Nw7Test, EveryStartAndStopPairReadsAtEachWideToNarrowRatioInBothDirections) {
-  // Ratios 2, 2.5 and 3 as narrow and wide elements of 2:4, 2:5 and 2:6 modules, quiet zones of
-  // thirteen narrow elements. Read from its stop, a D begins with a narrow bar and two wide
-  // elements.
-  const TwoWidths ratios[] = {{2, 4}, {2, 5}, {2, 6}};
-  for (char start : std::string("ABCD")) {
-    for (char stop : std::string("ABCD")) {
-      const std::string text = std::string(1, start) + "0123-$:/.+456789" + stop;
-      for (const TwoWidths& t : ratios) {
-        SymbolOptions o;
-        o.quietModules = 26;
-        const Widths forward = Scan(Nw7Modules(text, t), o);
-        for (bool reversed : {false, true}) {
-          const Read r = Decode(reversed ? Reversed(forward) : forward);
-          EXPECT_EQ(r.text, text) << "ratio " << t.wide << ":" << t.narrow << (reversed ? " reversed" : " forward");
-          EXPECT_EQ(r.code, 9) << text << " ratio " << t.wide << ":" << t.narrow;
+  ForOwnCodesAndEveryCode([&] {
+    // Ratios 2, 2.5 and 3 as narrow and wide elements of 2:4, 2:5 and 2:6 modules, quiet zones of
+    // thirteen narrow elements. Read from its stop, a D begins with a narrow bar and two wide
+    // elements.
+    const TwoWidths ratios[] = {{2, 4}, {2, 5}, {2, 6}};
+    for (char start : std::string("ABCD")) {
+      for (char stop : std::string("ABCD")) {
+        const std::string text = std::string(1, start) + "0123-$:/.+456789" + stop;
+        for (const TwoWidths& t : ratios) {
+          SymbolOptions o;
+          o.quietModules = 26;
+          const Widths forward = Scan(Nw7Modules(text, t), o);
+          for (bool reversed : {false, true}) {
+            const Read r = Decode(reversed ? Reversed(forward) : forward);
+            EXPECT_EQ(r.text, text) << "ratio " << t.wide << ":" << t.narrow << (reversed ? " reversed" : " forward");
+            EXPECT_EQ(r.code, 9) << text << " ratio " << t.wide << ":" << t.narrow;
+          }
         }
       }
     }
-  }
+  });
 }
 
 TEST_F(Nw7Test, CheckCharacterMakesTheSumAMultipleOfSixteenAndIsRemovedOnRequest) {
@@ -71,6 +75,9 @@ TEST_F(Nw7Test, AThreeCharacterSymbolReadsOnlyWhenNw7IsTheOnlyCode) {
   EXPECT_EQ(Decode(w).code, 0);
   UseCodes(MaskOf(Symbology::Nw7));
   EXPECT_EQ(Decode(w).text, "A5B");
+  // A (16) + B (17) = 33: "+" (15) is the check character of no data, and alone carries nothing.
+  Options().chkd = 1;
+  EXPECT_EQ(Decode(LinearScan(Nw7Modules("A+B"))).code, 21);
 }
 
 TEST_F(Nw7Test, TheMainSetRefusesMoreThanNinetyEightCharactersAndTheSecondSetReadsNinetyNine) {

@@ -44,7 +44,8 @@ TEST_F(RequestTest, WithoutCustomisingOrLearningAPlainReadIsNotHeld) {
   WithSpyAfterEan();
   const Read r = Decode(Scan(Ean13Modules(digits_)));
   EXPECT_EQ(r.code, 2);
-  EXPECT_TRUE(CurrentSpy().calls.empty()) << "no later pass ran";
+  // The spy has its turn at the EAN symbol's margin, in the plain pass only.
+  for (const SpyCall& c : CurrentSpy().calls) EXPECT_FALSE(c.learning) << "no later pass ran";
 }
 
 TEST_F(RequestTest, AReadWithAddOnInALaterPassReplacesTheHeldRead) {

@@ -94,13 +94,12 @@ Widths Scan(const std::vector<std::uint32_t>& modules, const SymbolOptions& o) {
   return w;
 }
 
-Widths ScanAt(const std::vector<std::uint32_t>& modules, double x, std::uint32_t quietModules) {
+Widths ScanAt(const std::vector<std::uint32_t>& modules, double x, std::uint32_t quietModules, double phase) {
   std::vector<std::uint32_t> all{quietModules};
   all.insert(all.end(), modules.begin(), modules.end());
   all.push_back(quietModules);
   Widths w;
-  // The first edge a third of a count past a timer tick, so that no edge lies half way.
-  double at = 0.3;
+  double at = phase;
   for (std::uint32_t m : all) {
     const double next = at + m * x;
     w.push_back(static_cast<std::uint32_t>(std::lround(next) - std::lround(at)));

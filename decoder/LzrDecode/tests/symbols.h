@@ -28,8 +28,9 @@ Widths Scan(const std::vector<std::uint32_t>& modules, const SymbolOptions& o = 
 Widths Reversed(Widths w);
 // The same at x counts per module, x not whole: each edge lies at its position rounded to a
 // count, as a scanner's timer measures it, so element widths differ by one count from place
-// to place.
-Widths ScanAt(const std::vector<std::uint32_t>& modules, double x, std::uint32_t quietModules = 12);
+// to place. phase: where the first edge lies between two timer ticks.
+Widths ScanAt(const std::vector<std::uint32_t>& modules, double x, std::uint32_t quietModules = 12,
+              double phase = 0.3);
 
 // The check digit of the EAN/UPC digits before it (12 for EAN-13, 7 for EAN-8, 11 for UPC-A).
 char CheckDigit(const std::string& digits);

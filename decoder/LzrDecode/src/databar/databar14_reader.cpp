@@ -211,14 +211,9 @@ bool OutFormatWithoutAi(const Decoder& d, Symbology s) { return d.options->Code(
 }  // namespace
 
 std::uint32_t DataBar14Decode(Decoder& d, const Element* start, const Element* end, const ReadBuffer& out) {
-  d.log.Append(kLogEntry, d.stackCmp);
+  const std::size_t count = StackableElements(d, start, end, kStacked, kLogEntry, kLogStep);
+  if (count == 0) return 0;
   const std::uint32_t mask = d.CodeMask();
-  const std::size_t minimum = (mask & kStacked) != 0 ? 20 : 41;
-  const std::size_t count = AnalysedCount(start, end, kMaxAnalysed);
-  if (static_cast<std::size_t>(end - start) <= minimum || count <= minimum) {
-    d.log.Append(kLogStep, static_cast<std::uint32_t>(count), 0, 1);
-    return 0;
-  }
   Scan14 scan(d, start, count);
   scan.Analyse();
   char text[kTextBytes] = {};
@@ -228,18 +223,14 @@ std::uint32_t DataBar14Decode(Decoder& d, const Element* start, const Element* e
       d.log.Append(kLogStep, 0, 0, 1);
       return 0;
     }
-    Slots loaded{};
-    for (std::size_t s = 0; s < loaded.size(); ++s) {
+    for (std::size_t s = 0; s < memory.slots.size(); ++s) {
       const StackedSlot& m = memory.slots[s];
       if (m.value == -1 || m.finder == -1 || m.checksum == -1) {
         d.log.Append(kLogStep, static_cast<std::uint32_t>(s), 0, 14);
         return 0;
       }
-      loaded[s].value = m.value;
-      loaded[s].finder = m.finder;
-      loaded[s].checksum = m.checksum;
     }
-    if (Assemble(d, loaded, text) == 0) {
+    if (Assemble(d, StackedSlots(memory.slots), text) == 0) {
       d.log.Append(kLogStep, 0, 0, 1);
       return 0;
     }

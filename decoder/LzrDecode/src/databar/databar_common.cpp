@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decoder.h"
 #include "event_log.h"
 
 namespace kiv::lzr::databar {
@@ -36,6 +37,16 @@ std::size_t AnalysedCount(const Element* start, const Element* end, std::size_t 
   std::size_t k = 0;
   while (k < limit && k + 1 < n && start[k + 1] != 0) ++k;
   return k;
+}
+
+std::size_t StackableElements(Decoder& d, const Element* start, const Element* end, std::uint32_t stackedMask,
+                              std::uint32_t logEntry, std::uint32_t logStep) {
+  d.log.Append(logEntry, d.stackCmp);
+  const std::size_t minimum = (d.CodeMask() & stackedMask) != 0 ? 20 : 41;
+  const std::size_t count = AnalysedCount(start, end, kMaxAnalysed);
+  if (static_cast<std::size_t>(end - start) > minimum && count > minimum) return count;
+  d.log.Append(logStep, static_cast<std::uint32_t>(count), 0, 1);
+  return 0;
 }
 
 std::int32_t WidthValue(const std::int32_t* widths, int elements, int maxWidth, bool noNarrow) {

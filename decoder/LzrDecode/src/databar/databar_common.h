@@ -26,6 +26,13 @@ inline constexpr std::size_t kMaxAnalysed = 999;
 // last element is never analysed (it can only be a quiet zone).
 std::size_t AnalysedCount(const Element* start, const Element* end, std::size_t limit);
 
+// The start of the DataBar-14 and Expanded readers, whose forms come in one row and stacked:
+// the entry log (logEntry, with StackCmp), then the elements to analyse, or 0 (logged under
+// logStep, step 1) when the scan is too short for the forms the code mask has on, more than 20
+// elements for a stacked row (stackedMask) and more than 41 for a single row.
+std::size_t StackableElements(Decoder& d, const Element* start, const Element* end, std::uint32_t stackedMask,
+                              std::uint32_t logEntry, std::uint32_t logStep);
+
 // a / d rounded half away from zero (d > 0).
 constexpr std::int64_t DivideRounded(std::int64_t a, std::int64_t d) {
   return a >= 0 ? (a + d / 2) / d : -((-a + d / 2) / d);
@@ -182,6 +189,19 @@ struct StackedSlot {
 // each repeat under logCode. True when copied.
 bool Confirm(StackedSlot& memory, const Slot& slot, const Character& c, std::int32_t stackCmp, EventLog& log,
              std::uint32_t logCode, std::uint32_t slotNumber);
+
+// The stacked memory's characters as slots to assemble.
+template <std::size_t N>
+std::array<Slot, N> StackedSlots(const std::array<StackedSlot, N>& memory) {
+  std::array<Slot, N> slots{};
+  for (std::size_t s = 0; s < N; ++s) {
+    slots[s].value = memory[s].value;
+    slots[s].finder = memory[s].finder;
+    slots[s].checksum = memory[s].checksum;
+    slots[s].confidence = memory[s].confidence;
+  }
+  return slots;
+}
 
 // Copies a read into the caller's buffer, dropping a leading "01" when asked; false (nothing
 // copied) when it does not fit.

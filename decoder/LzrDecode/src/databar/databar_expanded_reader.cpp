@@ -254,14 +254,9 @@ bool WithinLimits(const Decoder& d, Symbology s, std::size_t length) {
 }  // namespace
 
 std::uint32_t DataBarExpandedDecode(Decoder& d, const Element* start, const Element* end, const ReadBuffer& out) {
-  d.log.Append(kLogEntry, d.stackCmp);
+  const std::size_t count = StackableElements(d, start, end, kStacked, kLogEntry, kLogStep);
+  if (count == 0) return 0;
   const std::uint32_t mask = d.CodeMask();
-  const std::size_t minimum = (mask & kStacked) != 0 ? 20 : 41;
-  const std::size_t count = AnalysedCount(start, end, kMaxAnalysed);
-  if (static_cast<std::size_t>(end - start) <= minimum || count <= minimum) {
-    d.log.Append(kLogStep, static_cast<std::uint32_t>(count), 0, 1);
-    return 0;
-  }
   ScanExpanded scan(d, start, count);
   scan.Analyse();
   Assembly a;
@@ -273,14 +268,7 @@ std::uint32_t DataBarExpandedDecode(Decoder& d, const Element* start, const Elem
       d.log.Append(kLogStep, 0, 0, 1);
       return 0;
     }
-    Slots loaded{};
-    for (std::size_t s = 0; s < loaded.size(); ++s) {
-      loaded[s].value = memory.slots[s].value;
-      loaded[s].finder = memory.slots[s].finder;
-      loaded[s].checksum = memory.slots[s].checksum;
-      loaded[s].confidence = memory.slots[s].confidence;
-    }
-    Assemble(d, loaded, a);
+    Assemble(d, StackedSlots(memory.slots), a);
     if (a.read == 0) {
       d.log.Append(kLogStep, 0, 0, 1);
       return 0;

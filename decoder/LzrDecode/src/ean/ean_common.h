@@ -155,7 +155,9 @@ static_assert([] {
 // spread does not change, lie within half a module of the pattern's. A digit misclassified by
 // its element widths then needs its edge distances wrong too; under heavy jitter that is a no
 // read rather than a misread. Add-on digits and UPC-E digits are checked by nothing but their
-// parity pattern, and learning's many trials each give a misclassification its chance.
+// parity pattern, learning's many trials each give a misclassification its chance, and the
+// separator row of a stacked DataBar symbol, under ink spread and jitter, classified as EAN-8
+// digits one scan in several hundred, a tenth of them with a check digit that holds.
 inline bool DigitEdgesAgree(const Element (&w)[4], std::uint8_t digit, std::uint8_t odd) {
   const auto& m = kOddDigitModules[digit];
   std::uint64_t total = 0;
@@ -167,6 +169,14 @@ inline bool DigitEdgesAgree(const Element (&w)[4], std::uint8_t digit, std::uint
     if (2 * (measured > expected ? measured - expected : expected - measured) >= total) return false;
   }
   return true;
+}
+
+// The same for a character at p in array order, space first or bar first (its elements then
+// reversed, as the character classification takes them).
+inline bool DigitEdgesAgreeAt(const Element* p, bool spaceFirst, std::uint8_t digit, std::uint8_t odd) {
+  const Element w[4] = {spaceFirst ? p[0] : p[3], spaceFirst ? p[1] : p[2], spaceFirst ? p[2] : p[1],
+                        spaceFirst ? p[3] : p[0]};
+  return DigitEdgesAgree(w, digit, odd);
 }
 
 // Looks a pattern up: the digit and its parity (1 odd), false when in neither table.

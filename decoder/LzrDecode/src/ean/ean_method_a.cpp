@@ -29,7 +29,7 @@ bool ReadHalves(EanState& s, const Element* e, const Layout& layout) {
       std::uint8_t digit = 0;
       std::uint8_t odd = 0;
       if (ClassifyCharacter(s, p, left, &pattern) != CharFailure::kNone) return false;
-      if (!LookUpDigit(pattern, &digit, &odd)) return false;
+      if (!LookUpDigit(pattern, &digit, &odd) || !DigitEdgesAgreeAt(p, left, digit, odd)) return false;
       (left ? s.leftDigits : s.rightDigits)[i] = digit;
       (left ? s.leftParity : s.rightParity) = static_cast<std::uint8_t>(((left ? s.leftParity : s.rightParity) << 1) | odd);
     }

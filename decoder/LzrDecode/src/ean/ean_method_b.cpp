@@ -103,7 +103,8 @@ std::int32_t EanDecodeB(Decoder& d, const Context& c) {
       std::uint32_t counts[4];
       std::uint8_t digit = 0;
       const bool barsFirst = t % 2 == 1;
-      const std::uint8_t digitKind = Classify(p, classes[t], left, barsFirst, counts) ? PatternDigit(counts, left, &digit) : 0;
+      std::uint8_t digitKind = Classify(p, classes[t], left, barsFirst, counts) ? PatternDigit(counts, left, &digit) : 0;
+      if (digitKind != 0 && !DigitEdgesAgreeAt(p, left, digit, digitKind == 1)) digitKind = 0;
       if (digitKind == 0) {
         track.dead = true;
         continue;

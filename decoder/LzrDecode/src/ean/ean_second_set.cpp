@@ -175,7 +175,7 @@ std::int32_t UpcEDecode2(Decoder& d, const Context& c) {
   const bool guardTests = Param(d, param::kGuardTests) == 1;
   if (guardTests && (GuardRatioFails(e[0], e[2]) || GuardRatioFails(e[30], e[32]))) return kNotHere;
   const std::uint32_t k = d.Tolerance(tolerance::kUpcEQuietZone, 6);
-  if (c.end - c.start > 33 && k * e[32] >= e[33]) return kNotHere;
+  if (!UpcETrailingQuietFits(c, k)) return kNotHere;
   const auto between = [](std::uint64_t x, std::uint64_t y) { return 3 * y < 5 * x && 3 * x < 5 * y; };
   const bool forwardFirst =
       !guardTests || (between(e[27], e[29]) && between(e[28], e[30]) && between(e[29], e[31]));

@@ -141,20 +141,34 @@ bool EanQuietZonesPass(const Decoder& d, const Context& c, int kind, std::uint32
   const Element* e = c.start;
   const auto n = static_cast<std::size_t>(c.end - c.start);
   if (kind == kEan8) {
-    if (n > 43 && e[43] <= k * e[42]) return false;
-    if (c.start > d.scanStart && e[-1] < leadingK * e[0]) return false;
+    // Against the symbol's module (its 43 elements are 67 modules), as UPC-E's trailing zone:
+    // a single bar is off by a count at low resolution and grows with ink spread while the
+    // quiet zone shrinks, and a standard quiet zone of 7 modules failed against it.
+    std::uint64_t symbol = 0;
+    for (int i = 0; i < 43; ++i) symbol += e[i];
+    if (n <= 43 || 67 * std::uint64_t{e[43]} <= k * symbol) return false;
+    if (c.start > d.scanStart && 67 * std::uint64_t{e[-1]} < leadingK * symbol) return false;
     return true;
   }
   // EAN-13: only the trailing side; a wide space or a very wide bar within five elements
-  // passes. Only the elements the scan holds can pass it: a reading shifted by one element
-  // into the symbol meets the true quiet zone as a "bar" and the scan's end right after.
-  if (n <= 59) return true;
+  // passes. Only the elements the scan holds can pass it, and its end proves no quiet zone: a
+  // reading shifted by one element into the symbol meets the true quiet zone as a "bar" and the
+  // scan's end right after.
+  if (n <= 59) return false;
   const std::uint64_t m = std::uint64_t{k} * std::min(e[57], e[58]);
   for (std::size_t i = 59; i < std::min<std::size_t>(n, 64); ++i) {
     const bool space = i % 2 == 1;
     if (space ? e[i] >= m : e[i] >= 32768) return true;
   }
   return false;
+}
+
+bool UpcETrailingQuietFits(const Context& c, std::uint32_t k) {
+  if (c.end - c.start <= 33) return false;  // the scan's end proves no quiet zone
+  const Element* e = c.start;
+  std::uint64_t symbol = 0;
+  for (int i = 0; i < 33; ++i) symbol += e[i];
+  return 51 * std::uint64_t{e[33]} > k * symbol;
 }
 
 }  // namespace kiv::lzr::ean

@@ -25,5 +25,11 @@ std::int32_t EanAddonDecode2(Decoder& d, const Context& c);
 
 // Shared by both sets: the EAN-13/EAN-8 quiet-zone tests with factor k (leading factor for EAN-8).
 bool EanQuietZonesPass(const Decoder& d, const Context& c, int kind, std::uint32_t k, std::uint32_t leadingK);
+// UPC-E's trailing quiet zone, element 33 when the scan holds it: more than k times the last
+// bar, a module, measured as the symbol's own module (its 33 elements are 51 modules in either
+// direction). A single bar is off by up to a count at low resolution, a fifth of a module at 5
+// counts, and grows with ink spread while the quiet zone shrinks: at k = 6 the smallest add-on
+// gap, 7 modules, failed against a last bar one count too wide or a quarter module spread.
+bool UpcETrailingQuietFits(const Context& c, std::uint32_t k);
 
 }  // namespace kiv::lzr::ean

@@ -24,9 +24,7 @@ Outcome ReadDigits(EanState& s, const Element* first, bool spaceFirst, const std
     const CharFailure f = ClassifyCharacter(s, p, spaceFirst, &pattern);
     if (f == CharFailure::kWidth) return Outcome::kWidth;
     if (f != CharFailure::kNone || !LookUpDigit(pattern, &s.leftDigits[i], &odd)) return Outcome::kOther;
-    const Element canonical[4] = {spaceFirst ? p[0] : p[3], spaceFirst ? p[1] : p[2], spaceFirst ? p[2] : p[1],
-                                  spaceFirst ? p[3] : p[0]};
-    if (!DigitEdgesAgree(canonical, s.leftDigits[i], odd)) return Outcome::kOther;
+    if (!DigitEdgesAgreeAt(p, spaceFirst, s.leftDigits[i], odd)) return Outcome::kOther;
     parity = static_cast<std::uint8_t>((parity << 1) | odd);
   }
   if (parity >= N || table[parity] == kNoDigit) return Outcome::kOther;
@@ -48,7 +46,7 @@ std::int32_t UpcEDecode(Decoder& d, const Context& c) {
   if (PairFails(e[0], e[2])) return exit(1, kNotHere);
   if (PairFails(e[30], e[32])) return exit(2, kNotHere);
   const std::uint32_t k = d.Tolerance(tolerance::kUpcEQuietZone, 6);
-  if (c.end - c.start > 33 && k * e[32] >= e[33]) return exit(4, kNotHere);
+  if (!UpcETrailingQuietFits(c, k)) return exit(4, kNotHere);
 
   std::uint8_t check = 0;
   Outcome outcome = Outcome::kOther;

@@ -139,6 +139,16 @@ std::uint16_t EdgesPattern(bool first, const Element* e, const void*) {
   return p;
 }
 
+// Whether six module counts make a character: eleven modules, k of them in the spaces. The
+// pattern is formed from the first five counts alone, so without this an element rounded a
+// module too wide or too narrow, as ink spread near a split point does, reads as another
+// character; with two such characters the check holds one time in 103 (learning read a Code
+// 128 symbol with its check holding as other characters).
+bool ElevenModules(const std::uint32_t* counts, std::uint64_t k) {
+  return counts[0] + counts[1] + counts[2] + counts[3] + counts[4] + counts[5] == 11 &&
+         counts[1] + counts[3] + counts[5] == k;
+}
+
 // Code128ModuleCounts: the module count of each element from the character's module and its
 // split between bars and spaces (spaces hold 3, 5 or 7 of the eleven modules); false when the
 // elements are not a Code 128 character.
@@ -161,7 +171,7 @@ bool ModuleCounts(bool first, const Element* e, std::uint32_t* counts) {
     counts[i] = e[i] < h + u ? 1 : e[i] < h + 2 * u ? 2 : e[i] < h + 3 * u ? 3 : 4;
   }
   if (first) counts[0] = 2;
-  return true;
+  return ElevenModules(counts, k);
 }
 
 std::uint16_t ModulesPattern(bool first, const Element* e, const void*) {
@@ -206,6 +216,8 @@ std::uint16_t SecondModulesPattern(bool first, const Element* e, const void* con
     if (e[i] < u / 2) return 0;
     counts[i] = e[i] < t ? 1 : e[i] < t + u ? 2 : e[i] < t + 2 * u ? 3 : 4;
   }
+  if (first) counts[0] = 2;  // the start's first bar lies next to the quiet zone
+  if (!ElevenModules(counts, k)) return 0;
   return EdgePattern(first ? counts + 1 : counts);
 }
 

@@ -159,28 +159,47 @@ std::uint32_t WriteOutput(const Values& values, bool fullAscii, bool checkKept, 
   return WriteText(out, text.data(), length) ? 8u : result::kDoesNotFit;
 }
 
+// Whether the characters read from s (values in scan order) keep their narrow and wide elements
+// apart (TwoWidths); a character's wide elements are those of its pattern.
+bool TwoWidthsApart(const Element* s, const Values& values) {
+  TwoWidths widths;
+  for (std::size_t k = 0; k < values.n; ++k) {
+    const std::uint16_t bits = kElementBits[values.v[k]];
+    const Element* c = s + 10 * k;
+    for (int i = k == 0 ? 1 : 0; i < 9; ++i) {
+      const int element = values.backward ? 8 - i : i;
+      widths.Add(i % 2 == 0, c[i], (bits & (0x100 >> element)) != 0);
+    }
+  }
+  return widths.Apart();
+}
+
 // The end of every reader's read: trailing quiet zone, length, direction, check character and
 // its removal, output and positions. stop points at the stop character; testMax is set for the
 // second set, which finds the maximum only here.
 std::uint32_t FinishRead(Decoder& d, Values& values, const Element* attemptStart, const Element* stop,
                          const Element* end, const ReadBuffer& out, bool testMax, std::uint32_t* step) {
   const LzrCodeOption& o = d.options->Code(Symbology::Code39);
-  const Element* symbolEnd = At(stop, end, 9);
-  if (Has(stop, end, 9)) {
-    const Element* q = stop + 9;
-    const std::uint64_t quiet = std::uint64_t{stop[8]} * d.Tolerance(1, kDefaultQuietFactor);
-    if (*q < quiet) {
-      // A narrow element may be a spot in the quiet zone: the space after it must be wide.
-      if (Has(q, end, 2) && q[2] < quiet) {
-        *step = 7;
-        return 0;
-      }
-      symbolEnd = At(q, end, 2);
-    }
+  const Element* q = At(stop, end, 9);
+  const Element* unchecked = o.chkd == 1 ? nullptr : attemptStart;  // TrailingQuietZone
+  const TrailingQuiet quiet =
+      TrailingQuietZone(unchecked, q, end, std::uint64_t{stop[8]} * d.Tolerance(1, kDefaultQuietFactor));
+  if (quiet == TrailingQuiet::kNone) {
+    *step = 7;
+    return 0;
   }
+  const Element* symbolEnd = quiet == TrailingQuiet::kBehindSpot ? At(q, end, 2) : q;
   const std::size_t fewest = d.CodeMask() == MaskOf(Symbology::Code39) ? 3 : 4;
   if (values.n < fewest) {
     *step = 8;
+    return 0;
+  }
+  if (!TwoWidthsApart(attemptStart, values)) {
+    *step = 14;
+    return 0;
+  }
+  if (unchecked != nullptr && !MarginWiderThanSymbol(d, attemptStart, q)) {
+    *step = 15;
     return 0;
   }
   if (values.n < std::size_t{o.min} + 2u) {
@@ -193,6 +212,12 @@ std::uint32_t FinishRead(Decoder& d, Values& values, const Element* attemptStart
   }
   if (values.backward) std::reverse(values.v.begin(), values.v.begin() + static_cast<std::ptrdiff_t>(values.n));
   if (o.chkd == 1) {
+    // Start, a data character, the check character and the stop at least: a check character
+    // alone carries no data.
+    if (values.n < 4) {
+      *step = 8;
+      return result::kDoesNotFit;
+    }
     std::uint32_t sum = 0;
     for (std::size_t i = 1; i + 2 < values.n; ++i) sum += values.v[i];
     if (sum % 43 != values.v[values.n - 2]) {

@@ -170,17 +170,14 @@ bool CheckPasses(const Values& values, std::size_t count, std::uint32_t maxWeigh
 std::uint32_t FinishRead(Decoder& d, Values& values, const Element* attemptStart, const Element* q, const Element* end,
                          const ReadBuffer& out, bool testMax, std::uint32_t* step) {
   const LzrCodeOption& o = d.options->Code(Symbology::Code93);
-  const Element* symbolEnd = q;
-  if (q < end) {
-    const std::uint64_t quiet = std::uint64_t{q[-1]} * d.Tolerance(8, kDefaultQuietFactor);
-    if (*q < quiet) {
-      if (Has(q, end, 2) && q[2] < quiet) {
-        *step = 4;
-        return 0;
-      }
-      symbolEnd = At(q, end, 2);
-    }
+  const Element* unchecked = o.chkd == 1 ? nullptr : attemptStart;  // TrailingQuietZone
+  const TrailingQuiet quiet =
+      TrailingQuietZone(unchecked, q, end, std::uint64_t{q[-1]} * d.Tolerance(8, kDefaultQuietFactor));
+  if (quiet == TrailingQuiet::kNone) {
+    *step = 4;
+    return 0;
   }
+  const Element* symbolEnd = quiet == TrailingQuiet::kBehindSpot ? At(q, end, 2) : q;
   if (values.n < 3) {
     *step = 5;
     return 0;

@@ -74,6 +74,8 @@ std::uint32_t CheckAndRemove(const LzrCodeOption& o, Digits& digits, const ReadB
       break;
     }
     case 4:
+      // A check digit alone carries no data (a single 0 passes).
+      if (!lengthWithin(2, kMostDigits, 9)) return result::kDoesNotFit;
       if (!Mod10Weight3Passes(digits.v.data(), n)) {
         std::fill_n(out.data, std::min(n, out.capacity), std::uint8_t{0});
         *step = 16;
@@ -100,10 +102,20 @@ std::uint32_t Finish(Decoder& d, const Digits& digits, const Element* p, const E
 
 bool Same(Element a, Element b) { return WidthRelation(a, b) == Relation::kSame; }
 
+// The quiet zone before a reading is wider than the bar and space after it (the start's or,
+// backwards, the stop's narrow bar and the space after it), which no space inside a symbol
+// reaches. The frame's margin test alone, at learning's lower ratios on bars thinned by its
+// adjustments, passed a space between two characters, and a reading from there took a
+// character that begins with two narrow bars for the start: the rest of the symbol, whose
+// modulo-10 check holds one time in ten.
+bool LeadingQuietFits(const Decoder& d, const Element* s) {
+  return s == d.scanStart || s[-1] > std::uint64_t{s[0]} + s[1];
+}
+
 std::uint32_t MainReading(Decoder& d, const Element* s, const Element* end, const ReadBuffer& out, std::uint32_t* step) {
   const LzrCodeOption& o = d.options->Code(Symbology::Iata2of5);
   const std::uint64_t k = d.Tolerance(11, kDefaultQuietFactor);
-  if (!Has(s, end, 6)) {
+  if (!Has(s, end, 6) || !LeadingQuietFits(d, s)) {
     *step = 1;
     return 0;
   }
@@ -122,7 +134,7 @@ std::uint32_t MainReading(Decoder& d, const Element* s, const Element* end, cons
     const Relation e1 = WidthRelation(p[0], p[1]);
     const bool endPattern = reverse ? e1 == Relation::kSame && Same(p[1], p[2])
                                     : e1 == Relation::kNarrower && Same(p[1], p[2]);
-    if (endPattern && (!Has(p, end, 3) || p[3] > k * p[2])) break;
+    if (endPattern && Has(p, end, 3) && p[3] > k * p[2]) break;
     if (!Has(p, end, 9)) {
       *step = 3;
       return 0;
@@ -165,13 +177,22 @@ std::uint64_t F(std::uint64_t x) { return x / 8 + x / 2; }
 bool Similar(std::uint64_t y, std::uint64_t x) { return F(x) < y && y < x + F(x); }
 bool Within(std::uint64_t y, std::uint64_t x) { return F(x) <= y && y <= x + F(x); }
 
+// With learning's space test off, a character's four spaces are still all narrow: the widest
+// below twice the narrowest. An interleaved 2 of 5 character's spaces carry a digit of their
+// own, two of five wide, and its bars alone read as IATA characters with the test off, the
+// symbol as an IATA symbol of every other digit.
+bool SpacesAlike(const Element* p) {
+  const auto [narrowest, widest] = std::minmax({p[1], p[3], p[5], p[7]});
+  return widest < 2 * std::uint64_t{narrowest};
+}
+
 std::uint32_t SecondReading(Decoder& d, const Element* s, const Element* end, const ReadBuffer& out) {
   const LzrCodeOption& o = d.options->Code(Symbology::Iata2of5);
   const LearnParamSet& params = d.learning.params;
   const std::uint64_t ratio = kIataRatioTable[std::min<std::size_t>(params[param::kThresholdRow], 7)];
   const bool spaceTest = params[param::kGapTests] == 1;
   const std::uint64_t k = d.Tolerance(11, kDefaultQuietFactor);
-  if (!Has(s, end, 6) || s[1] >= s[0] + F(s[0])) return 0;
+  if (!Has(s, end, 6) || !LeadingQuietFits(d, s) || s[1] >= s[0] + F(s[0])) return 0;
   bool reverse = false;
   if (!Similar(s[2], s[1])) {
     if (s[2] <= s[1] + F(s[1])) return 0;
@@ -187,6 +208,7 @@ std::uint32_t SecondReading(Decoder& d, const Element* s, const Element* end, co
     }
     if (!Has(p, end, 9)) return 0;
     if (spaceTest && (!Within(p[3], p[1]) || !Within(p[5], p[3]) || !Within(p[7], p[5]))) return 0;
+    if (!spaceTest && !SpacesAlike(p)) return 0;
     if (digits.n == kSecondSetDigits) return 0;
     // ClassifyIataChar: the bars in reading order against a threshold from their sum.
     std::array<Element, 9> e{};

@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include "decoder.h"
+
 namespace kiv::lzr::linear {
+
+bool MarginWiderThanSymbol(const Decoder& d, const Element* first, const Element* q) {
+  if (d.margin == nullptr || d.margin >= first || first >= q) return true;
+  return *d.margin > *std::max_element(first, q);
+}
 
 bool WriteText(const ReadBuffer& out, const std::uint8_t* text, std::size_t n) {
   if (n > out.capacity || n > 0xFFFF) return false;

@@ -3,6 +3,7 @@
 // wide elements, the worst grade of a read, and the tables and checks that several codes use.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,66 @@ inline bool Has(const Element* p, const Element* end, std::ptrdiff_t k) { return
 
 // p + k, or end when that lies beyond it: a position that is never read.
 inline const Element* At(const Element* p, const Element* end, std::ptrdiff_t k) { return end - p >= k ? p + k : end; }
+
+// A symbol's trailing quiet zone from q, the element after its last bar: q itself when it is
+// at least `quiet` wide; a narrower q may be a spot's edge, and then the space after the spot's
+// bar must be that wide. Only elements the scan holds count: its end proves no quiet zone. With
+// every code on, readings that ran off the scan's end took the add-on of an EAN/UPC symbol, or
+// a stacked DataBar row, with the junk after it for a whole NW-7 or Code 39 symbol. A symbol
+// read without its check character (first not null, its first element) wants a quiet zone wider
+// than every element from first as well, as the standards have it (ten narrow elements; the
+// widest element of these codes is four): learning's ratios, down to three or two times the
+// last bar, let a wide element of another symbol printed in two widths pass for one, and NW-7
+// and Code 39 read parts of Code 39 and interleaved 2 of 5 symbols that nothing then caught.
+enum class TrailingQuiet { kNone, kClear, kBehindSpot };
+inline TrailingQuiet TrailingQuietZone(const Element* first, const Element* q, const Element* end,
+                                       std::uint64_t quiet) {
+  if (!Has(q, end, 0)) return TrailingQuiet::kNone;
+  if (first != nullptr && first < q) quiet = std::max<std::uint64_t>(quiet, *std::max_element(first, q) + 1ull);
+  if (*q >= quiet) return TrailingQuiet::kClear;
+  return Has(q, end, 2) && q[2] >= quiet ? TrailingQuiet::kBehindSpot : TrailingQuiet::kNone;
+}
+
+// Whether the margin before a symbol read without its check character (the one the sweep
+// found; none outside a sweep) is wider than every element of the symbol from first up to q, as
+// its trailing quiet zone must be (TrailingQuietZone): learning's margin ratio of three passed a
+// wide element inside an interleaved 2 of 5 symbol, and NW-7 read from there.
+bool MarginWiderThanSymbol(const Decoder& d, const Element* first, const Element* q);
+
+// The narrow and wide elements of a symbol printed in two widths (NW-7, Code 39), each colour
+// apart: every narrow bar narrower than every wide bar, and so for the spaces. Ink spread and
+// jitter move a colour's narrow and wide elements alike, so a symbol's classes never cross; the
+// readers class each character against its own thresholds, and the elements of a stacked
+// DataBar row, one to eight modules wide, read as characters whose classes crossed (a two-module
+// bar narrow in one character and wide in the next): NW-7 and Code 39 symbols without a check
+// character. The wide elements of a colour are also of one width, the widest below twice the
+// narrowest (at a 2:1 ratio, a quarter module of jitter and a count of rounding at four counts
+// a module make 2.5 against 1.5 modules at worst): a row of DataBar Expanded read as NW-7 whose wide bars were two
+// and eight modules. The first element read is left out, as the start tables take it either way.
+class TwoWidths {
+ public:
+  void Add(bool bar, Element width, bool wide) {
+    const std::size_t colour = bar ? 0 : 1;
+    if (wide) {
+      narrowestWide_[colour] = std::min(narrowestWide_[colour], width);
+      widestWide_[colour] = std::max(widestWide_[colour], width);
+    } else {
+      widestNarrow_[colour] = std::max(widestNarrow_[colour], width);
+    }
+  }
+  bool Apart() const {
+    for (std::size_t colour = 0; colour < 2; ++colour) {
+      if (widestNarrow_[colour] >= narrowestWide_[colour]) return false;
+      if (widestWide_[colour] != 0 && std::uint64_t{widestWide_[colour]} >= 2ull * narrowestWide_[colour]) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::array<Element, 2> widestNarrow_{0, 0};
+  std::array<Element, 2> narrowestWide_{0xFFFFFFFFu, 0xFFFFFFFFu};
+  std::array<Element, 2> widestWide_{0, 0};
+};
 
 // A second-set reader's two attempts: at start and, when that reads nothing, two elements on.
 using Attempt = std::uint32_t (*)(Decoder& d, const Element* start, const Element* end, const ReadBuffer& out);

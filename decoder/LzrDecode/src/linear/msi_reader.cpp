@@ -50,20 +50,21 @@ struct Digits {
   std::size_t n = 0;
 };
 
-// The check digits of MSI_CHKD and their removal; 0 when they pass, else the result.
+// The check digits of MSI_CHKD and their removal; 0 when they pass, else the result. A symbol of
+// check digits alone carries no data and is too short (21): junk beside a symbol often reads as
+// the one digit 0, whose modulo-10 check holds.
 std::uint32_t CheckAndRemove(const LzrCodeOption& o, Digits& digits, std::uint32_t* step) {
-  std::size_t checkDigits = 0;
+  const std::size_t checkDigits = o.chkd == 1 ? 1 : o.chkd == 2 || o.chkd == 3 ? 2 : 0;
+  if (checkDigits > 0 && digits.n <= checkDigits) {
+    *step = 15;
+    return result::kDoesNotFit;
+  }
   bool pass = true;
   switch (o.chkd) {
-    case 1:
-      checkDigits = 1;
-      pass = Mod10Passes(digits.v.data(), digits.n);
-      break;
+    case 1: pass = Mod10Passes(digits.v.data(), digits.n); break;
     case 2:
     case 3:
-      checkDigits = 2;
-      pass = digits.n >= 2 &&
-             (o.chkd == 2 ? Mod11Passes(digits.v.data(), digits.n - 1) : Mod10Passes(digits.v.data(), digits.n - 1)) &&
+      pass = (o.chkd == 2 ? Mod11Passes(digits.v.data(), digits.n - 1) : Mod10Passes(digits.v.data(), digits.n - 1)) &&
              Mod10Passes(digits.v.data(), digits.n);
       break;
     default: break;
@@ -91,6 +92,17 @@ bool PairFollows(std::uint64_t previous, std::uint64_t total) {
   return (previous + previous / 2) / 2 < total && total <= previous + previous / 4;
 }
 
+// Whether the two elements of a bit pair (or of the start character) are one narrow and one
+// wide: of the pair's three modules, they differ by more than a quarter of one. The reading
+// rules tell a 1 from a 0 by which element is wider alone, so a run of elements of one width,
+// the separator row between a stacked DataBar symbol's rows, read as zeros, and a check digit
+// of 0 passes on them.
+bool OneNarrowOneWide(const Element* pair) {
+  const std::uint64_t a = pair[0];
+  const std::uint64_t b = pair[1];
+  return 12 * (a > b ? a - b : b - a) > a + b;
+}
+
 // A quiet zone is wider than the bit pair beside it (the stop's 0 bit, or the first pair of a
 // reading: the start's 1 bit, or the stop's 0 bit seen backwards), which no element inside a
 // symbol reaches: a wide element is one of a pair's two. The reading rules' own bounds (four
@@ -103,19 +115,27 @@ bool LeadingQuietFits(const Decoder& d, const Element* start) {
   return start == d.scanStart || start[-1] > std::uint64_t{start[0]} + start[1];
 }
 
+// The width of the start character (a wide bar and a narrow space) or of the stop's space and
+// the bar after it seen backwards: three modules, as every bit pair. The reading rules compare
+// the first bit pair with nothing, and the second set the second pair neither: a reading that
+// began in junk before the quiet zone took the quiet zone for the space of a 0 bit, and the
+// thresholds of a digit that held it read every bit 0.
+std::uint64_t ReferencePair(const Element* start, bool reverse) {
+  return reverse ? std::uint64_t{start[1]} + start[2] : std::uint64_t{start[0]} + start[1];
+}
+
 // One reading of the main set from the first bit pair p: the result, or nothing on a failure
-// (a forward reading then gives way to a reverse one).
+// (a forward reading then gives way to a reverse one). reference: the width the first pair
+// follows.
 std::optional<std::uint32_t> MainReading(Decoder& d, const Element* p, const Element* end, bool reverse,
-                                         const ReadBuffer& out, std::uint32_t* step) {
+                                         std::uint64_t reference, const ReadBuffer& out, std::uint32_t* step) {
   const LzrCodeOption& o = d.options->Code(Symbology::Msi);
   const std::uint64_t k = d.Tolerance(10, kDefaultQuietFactor);
   Digits digits;
-  std::uint64_t previous = 0;
-  bool first = true;
+  std::uint64_t previous = reference;
   const auto pairOk = [&](const Element* pair) {
     const std::uint64_t total = std::uint64_t{pair[0]} + pair[1];
-    const bool ok = first || PairFollows(previous, total);
-    first = false;
+    const bool ok = PairFollows(previous, total) && OneNarrowOneWide(pair);
     previous = total;
     return ok;
   };
@@ -131,9 +151,9 @@ std::optional<std::uint32_t> MainReading(Decoder& d, const Element* p, const Ele
     // The end: the stop (a 0 bit and its narrow bar) forward, the start backwards.
     bool ends = false;
     if (!reverse && p[1] >= p[0] && Has(p, end, 2) && p[1] >= p[2]) {
-      ends = !Has(p, end, 4) || (p[3] > std::min<std::uint64_t>(3ull * p[2] + p[1], k * p[2]) && WiderThanStopBit(p));
+      ends = Has(p, end, 3) && p[3] > std::min<std::uint64_t>(3ull * p[2] + p[1], k * p[2]) && WiderThanStopBit(p);
     } else if (reverse && p[1] >= p[0]) {
-      ends = !Has(p, end, 2) || p[2] > std::min<std::uint64_t>(3ull * p[1] + p[0], k * p[1]);
+      ends = Has(p, end, 2) && p[2] > std::min<std::uint64_t>(3ull * p[1] + p[0], k * p[1]);
     }
     if (ends) break;
     if (!Has(p, end, 7)) {
@@ -199,7 +219,7 @@ std::uint32_t SecondReading(Decoder& d, const Element* start, const Element* end
   const LzrCodeOption& o = d.options->Code(Symbology::Msi);
   const Ratios ratios = kMsiRatioTable[std::min<std::size_t>(d.learning.params[param::kThresholdRow], 7)];
   const std::uint64_t k = d.Tolerance(10, kDefaultQuietFactor);
-  if (!Has(start, end, 2) || !LeadingQuietFits(d, start)) return 0;
+  if (!Has(start, end, 2) || !LeadingQuietFits(d, start) || !OneNarrowOneWide(start)) return 0;
   bool reverse = false;
   if (start[0] < start[1]) {
     if (start[1] < start[2]) return 0;
@@ -208,12 +228,17 @@ std::uint32_t SecondReading(Decoder& d, const Element* start, const Element* end
   const Element* p = start + (reverse ? 3 : 2);
   Digits digits;
   WorstGrade grades;
-  std::uint64_t previous = 0;
+  std::uint64_t previous = ReferencePair(start, reverse);
   std::size_t pairs = 0;
-  // The second set's pair test, from the third pair of the symbol on: within a quarter.
+  // The second set's pair test, from the third pair of the symbol on: within a quarter; the
+  // first pair as the main set's against the start.
   const auto pairOk = [&](const Element* pair) {
     const std::uint64_t total = std::uint64_t{pair[0]} + pair[1];
-    const bool ok = pairs++ < 2 || (previous - previous / 4 < total && total < previous + previous / 4);
+    const bool follows = pairs == 0   ? PairFollows(previous, total)
+                         : pairs == 1 ? true
+                                      : previous - previous / 4 < total && total < previous + previous / 4;
+    ++pairs;
+    const bool ok = follows && OneNarrowOneWide(pair);
     previous = total;
     return ok;
   };
@@ -258,11 +283,12 @@ std::uint32_t DecodeMsi(Decoder& d, const Element* start, const Element* end, co
   if (!Has(start, end, 2) || !LeadingQuietFits(d, start)) {
     r = 0;
   } else if (start[0] >= start[1]) {
-    r = MainReading(d, start + 2, end, false, out, &step);
+    if (OneNarrowOneWide(start)) r = MainReading(d, start + 2, end, false, ReferencePair(start, false), out, &step);
+    else r = std::nullopt;
     // A forward reading that fails is tried again in reverse from the fourth element.
-    if (!r) r = MainReading(d, start + 3, end, true, out, &step);
-  } else if (start[1] >= start[2]) {
-    r = MainReading(d, start + 3, end, true, out, &step);
+    if (!r) r = MainReading(d, start + 3, end, true, ReferencePair(start, true), out, &step);
+  } else if (start[1] >= start[2] && OneNarrowOneWide(start)) {
+    r = MainReading(d, start + 3, end, true, ReferencePair(start, true), out, &step);
   }
   const std::uint32_t result = r.value_or(0);
   d.log.Append(kLogStep, result == kRead ? *out.length : 0, result == kRead ? kRead : 0, result == kRead ? 0 : step);

@@ -132,34 +132,53 @@ struct Read {
   bool reversed = false;
 };
 
+// Whether the characters read from s (text in scan order) keep their narrow and wide elements
+// apart (TwoWidths); a character's wide elements are those of its pattern.
+bool TwoWidthsApart(const Element* s, const Read& read) {
+  TwoWidths widths;
+  for (std::size_t k = 0; k < read.n; ++k) {
+    const std::uint8_t pattern = kPatterns[kCharacters.find(read.text[k])];
+    const std::uint8_t scanned = read.reversed ? Reversed(pattern) : pattern;
+    const Element* c = s + 8 * k;
+    for (int i = k == 0 ? 1 : 0; i < 7; ++i) widths.Add(i % 2 == 0, c[i], (scanned & (0x40 >> i)) != 0);
+  }
+  return widths.Apart();
+}
+
 // The end of both sets' reads: the trailing quiet zone after the stop character, length,
 // direction, check character and its removal, output and positions.
 std::uint32_t FinishRead(Decoder& d, Read& read, const Element* attemptStart, const Element* stop, const Element* end,
                          const ReadBuffer& out, std::size_t fewest, std::size_t most, std::uint32_t* step) {
   const LzrCodeOption& o = d.options->Code(Symbology::Nw7);
-  const Element* symbolEnd = At(stop, end, 7);
-  if (Has(stop, end, 7)) {
-    const Element* q = stop + 7;
-    if (read.n < 5) {
-      const Sorted st = SortCharElements(stop);
-      if (9ull * std::min({stop[2], stop[4], st.s[2]}) > *q) {
-        *step = 106;
-        return 0;
-      }
-    } else {
-      const std::uint64_t u = std::min<std::uint64_t>(std::uint64_t{stop[1]} + stop[3] + stop[5],
-                                                      std::uint64_t{stop[6]} * d.Tolerance(2, kDefaultQuietFactor));
-      if (*q < u) {
-        if (Has(q, end, 2) && q[2] < u) {
-          *step = 105;
-          return 0;
-        }
-        symbolEnd = At(q, end, 8);
-      }
+  const Element* q = At(stop, end, 7);
+  const Element* unchecked = o.chkd == 1 ? nullptr : attemptStart;  // TrailingQuietZone
+  const Element* symbolEnd = q;
+  if (read.n < 5) {
+    const Sorted st = SortCharElements(stop);
+    if (TrailingQuietZone(unchecked, q, end, 9ull * std::min({stop[2], stop[4], st.s[2]})) != TrailingQuiet::kClear) {
+      *step = 106;
+      return 0;
     }
+  } else {
+    const std::uint64_t u = std::min<std::uint64_t>(std::uint64_t{stop[1]} + stop[3] + stop[5],
+                                                    std::uint64_t{stop[6]} * d.Tolerance(2, kDefaultQuietFactor));
+    const TrailingQuiet quiet = TrailingQuietZone(unchecked, q, end, u);
+    if (quiet == TrailingQuiet::kNone) {
+      *step = 105;
+      return 0;
+    }
+    if (quiet == TrailingQuiet::kBehindSpot) symbolEnd = At(q, end, 8);
   }
   if (read.n < (d.CodeMask() == MaskOf(Symbology::Nw7) ? 3u : 4u)) {
     *step = 8;
+    return 0;
+  }
+  if (!TwoWidthsApart(attemptStart, read)) {
+    *step = 107;
+    return 0;
+  }
+  if (unchecked != nullptr && !MarginWiderThanSymbol(d, attemptStart, q)) {
+    *step = 108;
     return 0;
   }
   if (read.n < fewest || read.n > most) {
@@ -168,6 +187,12 @@ std::uint32_t FinishRead(Decoder& d, Read& read, const Element* attemptStart, co
   }
   if (read.reversed) std::reverse(read.text.begin(), read.text.begin() + static_cast<std::ptrdiff_t>(read.n));
   if (o.chkd == 1) {
+    // Start, a data character, the check character and the stop at least: a check character
+    // alone carries no data.
+    if (read.n < 4) {
+      *step = 8;
+      return result::kDoesNotFit;
+    }
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < read.n; ++i) sum += CheckValue(read.text[i]);
     if (sum % 16 != 0) {

@@ -86,7 +86,7 @@ Reading IndustrialReading(Decoder& d, const Element* s, const Element* end, cons
     const Relation eb = WidthRelation(p[2], p[4]);
     const bool endPattern = Same(p[1], p[3]) && (digits.reverse ? ea == Relation::kWider && eb == Relation::kSame
                                                                  : ea == Relation::kNarrower && eb == Relation::kWider);
-    if (endPattern && (!Has(p, end, 5) || p[5] > k * p[4])) break;
+    if (endPattern && Has(p, end, 5) && p[5] > k * p[4]) break;
     if (!Has(p, end, 9)) return Result(0, 3);
     if (!Same(p[1], p[3]) || !Same(p[3], p[5]) || !Same(p[5], p[7])) return HandOver(4);
     if (digits.n + 1 > o.max) return Result(result::kDoesNotFit, 5);
@@ -156,6 +156,37 @@ bool TrailingQuietFits(const Digits& digits, const Element* p, Element quiet) {
   return digits.n > 0 && QuietBesidePair(p - 10, quiet);
 }
 
+// Whether an interleaved reading from s, its end pattern at p, keeps its narrow and wide
+// elements apart (TwoWidths): the groups of every pair as their tests classed them, the start's
+// and the stop's elements as the patterns have them (the first element read left out). Each
+// group is classed against its own sum, and a stacked DataBar row read as pairs whose classes
+// crossed, with a check digit that holds one time in ten.
+bool PairsApart(const Element* s, const Element* p, const Digits& digits) {
+  TwoWidths widths;
+  const auto addGroup = [&](const Element* w, bool bar) {
+    const Group g = TestGroup(w);
+    for (int i = 0; i < 5; ++i) widths.Add(bar, w[2 * i], ((g.flags >> (4 - i)) & 1) != 0);
+  };
+  const bool reverse = digits.reverse;
+  addGroup(s + 4, true);
+  addGroup(reverse ? s + 3 : s + 5, false);
+  for (const Element* pair = s + (reverse ? 13 : 14); pair < p; pair += 10) {
+    addGroup(pair, !reverse);
+    addGroup(pair + 1, reverse);
+  }
+  if (reverse) {
+    widths.Add(false, s[1], false);
+    widths.Add(true, s[2], true);
+    for (int i = 0; i < 4; ++i) widths.Add(i % 2 == 0, p[i], false);
+  } else {
+    for (int i = 1; i < 4; ++i) widths.Add(i % 2 == 0, s[i], false);
+    widths.Add(true, p[0], true);
+    widths.Add(false, p[1], false);
+    widths.Add(true, p[2], false);
+  }
+  return widths.Apart();
+}
+
 Reading InterleavedReading(Decoder& d, const Element* s, const Element* end, const ReadBuffer& out) {
   const LzrCodeOption& o = d.options->Code(Symbology::Interleaved2of5);
   const std::uint64_t k = d.Tolerance(7, kDefaultQuietFactor);
@@ -184,7 +215,7 @@ Reading InterleavedReading(Decoder& d, const Element* s, const Element* end, con
     const bool endPattern = digits.reverse ? Same(p[0], p[2]) && Same(p[1], p[3])
                                            : WidthRelation(p[0], p[2]) == Relation::kNarrower;
     const std::ptrdiff_t last = digits.reverse ? 3 : 2;  // the end's last bar
-    if (endPattern && (!Has(p, end, last + 1) || (p[last + 1] > k * p[last] && TrailingQuietFits(digits, p, p[last + 1]))))
+    if (endPattern && Has(p, end, last + 1) && p[last + 1] > k * p[last] && TrailingQuietFits(digits, p, p[last + 1]))
       break;
     if (!Has(p, end, 9)) return Result(0, stepBase + 1);
     // Forward the bars carry the pair's first digit; backwards the spaces come first and carry
@@ -199,6 +230,7 @@ Reading InterleavedReading(Decoder& d, const Element* s, const Element* end, con
     p += 10;
   }
   if (digits.n < (d.CodeMask() == kInterleavedMask ? 2u : 4u)) return Result(0, 105);
+  if (!PairsApart(s, p, digits)) return Result(0, 106);
   if (digits.n < o.min) return Result(result::kDoesNotFit, 105);
   return Tail(d, o, digits, At(p, end, 3), end, out, kInterleavedRead);
 }
@@ -302,12 +334,12 @@ std::uint32_t InterleavedSecond(Decoder& d, const Element* s, const Element* end
     if (digits.reverse) {
       if (!Has(p, end, 3)) return 0;
       if (Similar(p[2], p[0]) && Similar(p[3], p[1]) &&
-          (!Has(p, end, 4) || (p[4] > kSecondSetInterleavedQuietFactor * p[3] && TrailingQuietFits(digits, p, p[4]))))
+          Has(p, end, 4) && p[4] > kSecondSetInterleavedQuietFactor * p[3] && TrailingQuietFits(digits, p, p[4]))
         break;
     } else {
       if (!Has(p, end, 2)) return 0;
       if (p[2] < F(p[0]) &&
-          (!Has(p, end, 3) || (p[3] > kSecondSetInterleavedQuietFactor * p[2] && TrailingQuietFits(digits, p, p[3]))))
+          Has(p, end, 3) && p[3] > kSecondSetInterleavedQuietFactor * p[2] && TrailingQuietFits(digits, p, p[3]))
         break;
     }
     if (!Has(p, end, 9)) return 0;
