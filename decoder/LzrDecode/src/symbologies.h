@@ -17,7 +17,7 @@
 #include "linear/msi_reader.h"
 #include "linear/nw7_reader.h"
 #include "linear/two_of_five_reader.h"
-#include "scanner/lzr_options.h"
+#include "lzr/lzr_options.h"
 #include "types.h"
 
 namespace kiv::lzr {
