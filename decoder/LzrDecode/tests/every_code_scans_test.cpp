@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder_fixture.h"
+#include "learning.h"
 
 namespace kiv::lzr::testing {
 namespace {
@@ -13,6 +14,9 @@ struct NoisyScan {
   const char* what;
   std::int32_t own;  // the result code of the symbol's own code
   Widths widths;
+  const char* text = nullptr;  // when set, the text a read of the symbol's own code gives
+  // Learning's bar-width adjustment in the set it tries first, as earlier reads promote one.
+  std::uint32_t adjustment = 0;
 };
 
 TEST_F(EveryCodeScansTest, NoScanReadsAsAnotherCode) {
@@ -49,6 +53,39 @@ TEST_F(EveryCodeScansTest, NoScanReadsAsAnotherCode) {
        {144, 72, 36, 108, 108, 144, 36, 36, 108, 72, 205, 9, 326, 108, 36, 36, 108, 108, 36, 108, 36,
         108, 36, 36, 108, 36, 108, 36, 108, 108, 36, 36, 108, 36, 108, 36, 108, 108, 36, 36, 108, 36,
         58, 9, 473, 108, 108, 144, 36, 108, 108}},
+      // Code 128 read an EAN-8 with spikes of a full module beside it as two characters whose
+      // check held.
+      {"EAN-8 with spikes", 5,
+       {61, 35, 324, 35, 35, 35, 35, 70, 35, 105, 70, 70, 70, 35, 70, 70, 70, 35, 70, 70, 70, 35,
+        35, 35, 35, 35, 35, 35, 35, 105, 70, 35, 35, 35, 140, 35, 140, 35, 35, 35, 35, 105, 70,
+        35, 35, 35, 83, 35, 302, 35, 70},
+       "81114634"},
+      // Learning's MSI read an MSI symbol with spikes from a 0 bit's wide space inside it, without
+      // its first two digits: the adjustment thinned the bars by a module, and the narrow bar
+      // before that space almost vanished.
+      {"MSI with spikes, read from inside", 14,
+       {102, 68, 493, 17, 68, 102, 34, 102, 34, 34, 102, 34, 102, 102, 34, 34, 102, 102, 34, 34,
+        102, 102, 34, 34, 102, 102, 34, 102, 34, 102, 34, 102, 34, 34, 102, 34, 102, 102, 34, 34,
+        102, 102, 34, 102, 34, 34, 102, 102, 34, 34, 102, 34, 102, 34, 102, 34, 102, 34, 102, 102,
+        34, 102, 34, 102, 34, 34, 102, 34, 102, 34, 102, 34, 102, 34, 102, 102, 34, 34, 102, 102,
+        34, 34, 102, 34, 102, 34, 102, 34, 102, 34, 102, 34, 102, 102, 34, 102, 34, 34, 102, 34,
+        102, 102, 34, 34, 102, 34, 102, 102, 34, 34, 102, 34, 102, 34, 102, 102, 34, 34, 102, 102,
+        34, 34, 102, 34, 102, 102, 34, 34, 102, 34, 102, 34, 102, 34, 102, 34, 102, 34, 102, 102,
+        34, 34, 102, 34, 102, 102, 34, 34, 102, 102, 34, 102, 34, 34, 102, 34, 102, 34, 102, 34,
+        102, 102, 34, 34, 102, 34, 102, 34, 102, 34, 102, 102, 34, 34, 102, 102, 34, 34, 102, 34,
+        102, 102, 34, 34, 102, 34, 102, 34, 102, 102, 34, 34, 102, 34, 102, 34, 102, 34, 102, 34,
+        102, 34, 102, 34, 102, 34, 102, 102, 34, 34, 102, 34, 102, 102, 34, 102, 34, 34, 102, 34,
+        102, 102, 34, 34, 102, 34, 102, 102, 34, 102, 34, 34, 102, 102, 34, 102, 34, 102, 34, 34,
+        102, 102, 34, 102, 34, 34, 102, 34, 102, 102, 34, 34, 102, 34, 102, 34, 102, 34, 102, 34,
+        102, 102, 34, 34, 102, 34, 102, 34, 102, 102, 34, 34, 102, 34, 102, 34, 102, 34, 102, 34,
+        102, 34, 102, 34, 102, 102, 34, 34, 102, 102, 34, 34, 102, 34, 102, 34, 102, 102, 34, 102,
+        34, 34, 102, 34, 102, 102, 34, 34, 102, 34, 102, 34, 102, 102, 34, 102, 34, 34, 102, 102,
+        34, 34, 102, 34, 102, 102, 34, 34, 102, 34, 102, 102, 34, 102, 34, 34, 102, 34, 102, 102,
+        34, 34, 102, 34, 102, 102, 34, 102, 34, 102, 34, 34, 102, 34, 102, 102, 34, 102, 34, 34,
+        102, 34, 102, 102, 34, 34, 102, 34, 102, 34, 102, 34, 102, 102, 34, 102, 34, 34, 102, 34,
+        102, 34, 102, 34, 102, 34, 102, 34, 102, 34, 102, 34, 102, 102, 34, 34, 102, 102, 34, 34,
+        102, 34, 212, 17, 349, 34, 102, 34, 68, 136, 34},
+       "9579683828192290258429100993764110146469327321805", 1},
   };
   UseCodes(DefaultLzrOptions().readCode);
   for (const NoisyScan& s : scans) {
@@ -58,10 +95,14 @@ TEST_F(EveryCodeScansTest, NoScanReadsAsAnotherCode) {
       for (bool reversed : {false, true}) {
         d().ClearBuff();
         d().learning = Learning();
+        d().learning.recent[0][param::kAdjustment] = s.adjustment;
         const Read r = Decode(reversed ? Reversed(s.widths) : s.widths);
         EXPECT_TRUE(r.code == 0 || (r.code & 0xFF) == s.own)
             << (learning ? "learning, " : "") << (reversed ? "reversed" : "forward") << ": code " << r.code
             << " '" << r.text << "'";
+        if (s.text != nullptr && (r.code & 0xFF) == s.own) {
+          EXPECT_EQ(r.text, s.text) << (learning ? "learning, " : "") << (reversed ? "reversed" : "forward");
+        }
       }
     }
   }

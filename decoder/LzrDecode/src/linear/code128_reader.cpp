@@ -236,6 +236,17 @@ std::uint16_t SecondEdgesPattern(bool first, const Element* e, const void* conte
   return p;
 }
 
+// Whether the termination bar after a stop read forward is two modules as the stop's first bar
+// is: within one module (an eleventh of the stop character) of it, as both bars of one
+// colour grow alike with ink spread. The stop is told from its first four edge distances alone,
+// so the bar after it was not measured: an EAN-8 read from its first space, its spaces taken
+// for bars, ended on a "stop" whose termination bar was five modules wide, and its check held.
+bool TerminationBarFits(const Element* stop) {
+  const std::uint64_t bar = stop[6];
+  const std::uint64_t first = stop[0];
+  return 11 * (bar > first ? bar - first : first - bar) < Sum(stop, 0, 5);
+}
+
 struct Reader {
   Measure measure;
   const void* context;
@@ -282,7 +293,10 @@ std::uint32_t ReadSymbol(Decoder& d, const Element* s, const Element* end, const
     values[n++] = value;
     if (n == kValueBuffer) return fail(104);
     if (reader.graded) grades.Add(GradeCode128Char(e.data()));
-    if (!backward && value == kStop) break;
+    if (!backward && value == kStop) {
+      if (Has(c, end, 6) && !TerminationBarFits(c)) return fail(3);
+      break;
+    }
     if (!backward && value >= 103) return fail(101);
     if (backward && value >= 103 && value <= 105) break;
     if (backward && value == kStop) return fail(102);

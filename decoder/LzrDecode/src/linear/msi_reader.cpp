@@ -115,6 +115,19 @@ bool LeadingQuietFits(const Decoder& d, const Element* start) {
   return start == d.scanStart || start[-1] > std::uint64_t{start[0]} + start[1];
 }
 
+// The widest space of a reading, against which its leading quiet zone is held once read: a
+// quiet zone is wider than every space of the symbol, and ink spread narrows or widens all
+// spaces alike. The test against the first pair alone let the wide space of a 0 bit pass for a
+// quiet zone once learning's bar-width adjustment had thinned the pair after it (its bar by a
+// module), and a reading from there lost the symbol's first digits, its check holding.
+struct WidestSpace {
+  std::uint64_t width = 0;
+  void Add(std::uint64_t space) { width = std::max(width, space); }
+  bool QuietFits(const Decoder& d, const Element* start) const {
+    return start == d.scanStart || start[-1] > width;
+  }
+};
+
 // The width of the start character (a wide bar and a narrow space) or of the stop's space and
 // the bar after it seen backwards: three modules, as every bit pair. The reading rules compare
 // the first bit pair with nothing, and the second set the second pair neither: a reading that
@@ -124,19 +137,23 @@ std::uint64_t ReferencePair(const Element* start, bool reverse) {
   return reverse ? std::uint64_t{start[1]} + start[2] : std::uint64_t{start[0]} + start[1];
 }
 
-// One reading of the main set from the first bit pair p: the result, or nothing on a failure
-// (a forward reading then gives way to a reverse one). reference: the width the first pair
-// follows.
-std::optional<std::uint32_t> MainReading(Decoder& d, const Element* p, const Element* end, bool reverse,
-                                         std::uint64_t reference, const ReadBuffer& out, std::uint32_t* step) {
+// One reading of the main set of the symbol beginning at start (its start character forward,
+// its stop backwards): the result, or nothing on a failure (a forward reading then gives way to
+// a reverse one).
+std::optional<std::uint32_t> MainReading(Decoder& d, const Element* start, const Element* end, bool reverse,
+                                         const ReadBuffer& out, std::uint32_t* step) {
   const LzrCodeOption& o = d.options->Code(Symbology::Msi);
   const std::uint64_t k = d.Tolerance(10, kDefaultQuietFactor);
+  const Element* p = start + (reverse ? 3 : 2);
   Digits digits;
-  std::uint64_t previous = reference;
+  std::uint64_t previous = ReferencePair(start, reverse);
+  WidestSpace spaces;
+  spaces.Add(start[1]);
   const auto pairOk = [&](const Element* pair) {
     const std::uint64_t total = std::uint64_t{pair[0]} + pair[1];
     const bool ok = PairFollows(previous, total) && OneNarrowOneWide(pair);
     previous = total;
+    spaces.Add(reverse ? pair[0] : pair[1]);
     return ok;
   };
   for (;;) {
@@ -189,6 +206,10 @@ std::optional<std::uint32_t> MainReading(Decoder& d, const Element* p, const Ele
     *step = 14;
     return 0;
   }
+  if (!spaces.QuietFits(d, start)) {
+    *step = 1;
+    return std::nullopt;
+  }
   if (digits.n < o.min) {
     *step = 15;
     return result::kDoesNotFit;
@@ -229,6 +250,8 @@ std::uint32_t SecondReading(Decoder& d, const Element* start, const Element* end
   Digits digits;
   WorstGrade grades;
   std::uint64_t previous = ReferencePair(start, reverse);
+  WidestSpace spaces;
+  spaces.Add(start[1]);
   std::size_t pairs = 0;
   // The second set's pair test, from the third pair of the symbol on: within a quarter; the
   // first pair as the main set's against the start.
@@ -240,6 +263,7 @@ std::uint32_t SecondReading(Decoder& d, const Element* start, const Element* end
     ++pairs;
     const bool ok = follows && OneNarrowOneWide(pair);
     previous = total;
+    spaces.Add(reverse ? pair[0] : pair[1]);
     return ok;
   };
   for (;;) {
@@ -264,7 +288,7 @@ std::uint32_t SecondReading(Decoder& d, const Element* start, const Element* end
     if (digits.n == kSecondSetDigits) return 0;
     p += 8;
   }
-  if (digits.n == 0) return 0;
+  if (digits.n == 0 || !spaces.QuietFits(d, start)) return 0;
   if (digits.n < o.min || digits.n > o.max) return result::kDoesNotFit;
   if (digits.n < kFewestSecondSetDigits) return 0;
   if (reverse) std::reverse(digits.v.begin(), digits.v.begin() + static_cast<std::ptrdiff_t>(digits.n));
@@ -283,12 +307,12 @@ std::uint32_t DecodeMsi(Decoder& d, const Element* start, const Element* end, co
   if (!Has(start, end, 2) || !LeadingQuietFits(d, start)) {
     r = 0;
   } else if (start[0] >= start[1]) {
-    if (OneNarrowOneWide(start)) r = MainReading(d, start + 2, end, false, ReferencePair(start, false), out, &step);
+    if (OneNarrowOneWide(start)) r = MainReading(d, start, end, false, out, &step);
     else r = std::nullopt;
     // A forward reading that fails is tried again in reverse from the fourth element.
-    if (!r) r = MainReading(d, start + 3, end, true, ReferencePair(start, true), out, &step);
+    if (!r) r = MainReading(d, start, end, true, out, &step);
   } else if (start[1] >= start[2] && OneNarrowOneWide(start)) {
-    r = MainReading(d, start + 3, end, true, ReferencePair(start, true), out, &step);
+    r = MainReading(d, start, end, true, out, &step);
   }
   const std::uint32_t result = r.value_or(0);
   d.log.Append(kLogStep, result == kRead ? *out.length : 0, result == kRead ? kRead : 0, result == kRead ? 0 : step);
