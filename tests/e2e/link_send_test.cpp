@@ -86,19 +86,13 @@ TEST_F(LinkSend, TheGeneratedApplicationAndAMasterFileReachTheTerminal) {
   MakeFile("C/Data/SPEC/Shop/KivLink_0000.txt", commands);
   MakeFile("C/Data/MT/Items.txt", "4901234567894,Tea,120\r\n4909876543210,Coffee,150\r\n");
 
-  // A terminal for each send: one that dialed again at once could reach the first link program
-  // while it closes, which ends that session with nothing sent.
-  StartTerminal(1);
-  EXPECT_EQ(RunKivsub({{"SendApp", "C:\\Data\\SPEC\\Shop"}}), "SetLibPath: 0\nSendApp: 0\n");
+  StartTerminal(2);  // one session per command file
+  EXPECT_EQ(RunKivsub({{"SendApp", "C:\\Data\\SPEC\\Shop"}, {"SendMT", "C:\\Data\\MT\\Items.txt"}}),
+            "SetLibPath: 0\nSendApp: 0\nSendMT: 0\n");
   EXPECT_EQ(TerminalExitCode(), 0u);
   const std::string pcHashes = Hashes(staged);
   EXPECT_NE(pcHashes.find("_MenuFrm.ini"), std::string::npos);
   EXPECT_EQ(Hashes(root_ / "terminal/App/WORK/INI"), pcHashes);
-  win::CloseHandle(terminal_);
-  terminal_ = 0;
-  StartTerminal(1);
-  EXPECT_EQ(RunKivsub({{"SendMT", "C:\\Data\\MT\\Items.txt"}}), "SetLibPath: 0\nSendMT: 0\n");
-  EXPECT_EQ(TerminalExitCode(), 0u);
   // The example settings name no install folder: the master folder is MT itself.
   EXPECT_EQ(Hashes(root_ / "terminal/MT"), Hashes(root_ / "C/Data/MT"));
 }
