@@ -399,6 +399,9 @@ std::int32_t LinkPorts::RunOnTerminal(int port, const std::u16string& scriptName
   }
   if (!PumpUntil(request.done)) request.result = kMsgCommandError;
   request_ = nullptr;
+  // The script's end ends the terminal's session: the next request waits for the terminal to
+  // come again, not for this session's last notifications, which may still be on their way.
+  connected_[static_cast<std::size_t>(port)] = false;
   return request.result;
 }
 
