@@ -318,6 +318,33 @@ TEST_F(DataBarTest, AFinderTheRowsOwnElementsSeemToFormDoesNotBreakTheRowsConfir
   EXPECT_EQ(reads.back().text, "0144720365604050");
 }
 
+TEST_F(DataBarTest, AFinderTheQuietZoneFormsWithJunkGivesWayToTheFinderOfBothCharacters) {
+  // A stacked symbol read from the end at 28 counts a module (a corpus stream): top row twice,
+  // separator rows twice, bottom row twice. In the first scan the junk before the 9-module quiet
+  // zone, the quiet zone and the row's guard form the finder 1,3,9,1,1 exactly, and its one
+  // character (the row's own first elements) fits as well as the true finder's: it went to the
+  // stacked memory instead of the true one, and the top row was never confirmed.
+  UseCodes(kDataBar14 | kStacked14);
+  const std::vector<Widths> scans = {
+      {28, 84, 252, 28, 28, 56, 28, 168, 56, 28, 28, 28, 28, 28, 112, 196, 56, 84, 28, 84, 56, 28, 112, 28, 28, 28, 252,
+       84, 56, 28, 28, 112, 28, 84, 56},
+      {112, 84, 84, 84, 56, 28, 112, 84, 84, 56, 252, 28, 28, 56, 28, 168, 56, 28, 28, 28, 28, 28, 112, 196, 56, 84, 28,
+       84, 56, 28, 112, 28, 28, 28, 252, 28, 56, 28, 56, 84, 112, 56, 112},
+      {84, 56, 252, 28, 56, 28, 28, 28, 28, 56, 28, 28, 28, 28, 28, 140, 196, 28, 28, 28, 28, 28, 112, 28, 28, 56, 28,
+       28, 252, 28, 112},
+      {84, 56, 112, 28, 28, 112, 252, 28, 56, 28, 28, 28, 28, 56, 28, 28, 28, 28, 28, 140, 196, 28, 28, 28, 28, 28, 112,
+       28, 28, 56, 28, 28, 252, 56, 56, 28, 84, 112, 84, 112, 112, 28, 56},
+      {28, 28, 252, 28, 28, 56, 28, 56, 112, 28, 28, 28, 112, 28, 140, 196, 28, 28, 28, 28, 28, 168, 28, 56, 28, 56, 28,
+       28, 252, 28, 28, 84, 84, 112, 112, 28, 56},
+      {84, 84, 112, 56, 112, 112, 84, 56, 252, 28, 28, 56, 28, 56, 112, 28, 28, 28, 112, 28, 140, 196, 28, 28, 28, 28,
+       28, 168, 28, 56, 28, 56, 28, 28, 252, 28, 56, 84, 112, 56, 84, 28, 56, 84, 112},
+  };
+  const auto reads = DecodeAll(scans);
+  for (std::size_t i = 0; i + 1 < reads.size(); ++i) EXPECT_EQ(reads[i].code, 0) << "scan " << i;
+  EXPECT_EQ(reads.back().code, 24);
+  EXPECT_EQ(reads.back().text, "0196883966978012");
+}
+
 TEST_F(DataBarTest, AnExpandedCharacterIsKeptFromTheFinderThatFitsItsPatternBest) {
   // A clean Expanded symbol read from its end (a corpus stream): the symbol's own elements seem
   // to form a finder of the same value before the true one, and the first character a slot

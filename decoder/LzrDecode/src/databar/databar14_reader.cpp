@@ -69,28 +69,49 @@ class Scan14 {
         after[8] = w_[i + 4];
       }
       const auto index = static_cast<std::int32_t>(i);
-      if (wideFirst ? haveBefore : haveAfter) Try(2 * half, wideFirst ? before : after, span, index);
-      if (wideFirst ? haveAfter : haveBefore) Try(2 * half + 1, wideFirst ? after : before, span, index);
+      const int outer = 2 * half;
+      const bool outerRead =
+          (wideFirst ? haveBefore : haveAfter) && Try(outer, wideFirst ? before : after, span, index);
+      const Character outerCharacter = decoded_;
+      const bool innerRead =
+          (wideFirst ? haveAfter : haveBefore) && Try(outer + 1, wideFirst ? after : before, span, index);
+      const Character innerCharacter = decoded_;
+      if (outerRead) Offer(outer, outerCharacter, innerRead);
+      if (innerRead) Offer(outer + 1, innerCharacter, outerRead);
     }
     ConfirmSlots();
   }
 
  private:
-  void Try(int slot, const std::uint64_t (&e)[9], std::uint64_t finderSpan, std::int32_t index) {
+  // True when the character was decoded (decoded_ holds it).
+  bool Try(int slot, const std::uint64_t (&e)[9], std::uint64_t finderSpan, std::int32_t index) {
     std::uint64_t t = 0;
     for (int j = 0; j < 8; ++j) t += e[j];
     const bool outside = slot % 2 == 0;
     // A character's width against the finder's 14 modules: 16 (outside) or 15 (inside).
     if (outside ? !(27 * t <= 33 * finderSpan && 29 * t >= 31 * finderSpan)
                 : !(27 * t <= 31 * finderSpan && t >= finderSpan))
-      return;
-    DecodeCharacter(slot, e, outside ? finder_.firstModules : 1, index);
+      return false;
+    return DecodeCharacter(slot, e, outside ? finder_.firstModules : 1, index);
   }
 
-  // Each slot a scan decoded counts once towards the stacked memory, with the character whose
-  // finder fits its pattern best: a finder that the row's own elements or junk seem to form is
-  // read before or after the true one, and its character between two scans' decodes of the
-  // true one broke their run.
+  // The candidate of a slot for the stacked memory: one whose finder also gave its half's other
+  // character in this scan beats one whose finder gave only it, then the better-fitting finder
+  // wins. A quiet zone between junk and a row's guard can form an exact finder whose one
+  // character is the row's own first elements; the true finder gives both characters.
+  void Offer(int slot, const Character& c, bool withPartner) {
+    auto& best = best_[static_cast<std::size_t>(slot)];
+    bool& bestWithPartner = bestWithPartner_[static_cast<std::size_t>(slot)];
+    if (!best || (withPartner && !bestWithPartner) ||
+        (withPartner == bestWithPartner && c.misfit < best->misfit)) {
+      best = c;
+      bestWithPartner = withPartner;
+    }
+  }
+
+  // Each slot a scan decoded counts once towards the stacked memory, with the character Offer
+  // chose: a finder that the row's own elements or junk seem to form is read before or after
+  // the true one, and its character between two scans' decodes of the true one broke their run.
   void ConfirmSlots() {
     DataBar14Memory& memory = d_.dataBar.fourteen;
     for (std::size_t s = 0; s < slots.size(); ++s) {
@@ -158,8 +179,6 @@ class Scan14 {
     for (int j = 0; j < 8; ++j) checksum += m[j] * kDataBar14Weights[static_cast<std::size_t>(slot)][j];
     decoded_ = Character{value, finder_.value, static_cast<std::int32_t>(checksum % 79), index, finder_.misfit};
     const Character& c = decoded_;
-    auto& best = best_[static_cast<std::size_t>(slot)];
-    if (!best || c.misfit < best->misfit) best = c;
     Slot& s = slots[static_cast<std::size_t>(slot)];
     if (SlotUpdate(s, c, finder_.growth, CharacterGrowth(m, e, size), kGrowthLimit)) {
       complete = true;
@@ -174,7 +193,8 @@ class Scan14 {
   std::size_t count_;
   Finder finder_{};
   Character decoded_{};  // the last character decoded
-  std::array<std::optional<Character>, 4> best_{};  // per slot, the best-fitting decode
+  std::array<std::optional<Character>, 4> best_{};  // per slot, the candidate Offer chose
+  std::array<bool, 4> bestWithPartner_{};
 };
 
 // The text of four slots: 0 no read, 1 read, 2 read with the linkage flag.
