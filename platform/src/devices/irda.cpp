@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t kNameSize = 22;
 constexpr std::size_t kMaxService = 25;
 
+// How long a device waits for the preamble of a PC that has connected.
+constexpr std::uint64_t kPreambleWaitMs = 30000;
+
 fs::path RangeFolder() {
   const fs::path run = kiv::machine::RunDir();
   return run.empty() ? fs::path() : run / "irda";
@@ -251,10 +254,15 @@ std::optional<DeviceInRange::Accepted> DeviceInRange::Accept(std::uint64_t deadl
     if (ready <= 0) return std::nullopt;
     UniqueFd stream(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!stream) continue;
+    // The PC writes its preamble just after its connect: a connection taken is given the time to
+    // bring it whatever the caller's deadline (with a deadline of now, a PC a moment late was
+    // dropped after its connect had succeeded, and its session ended as it began).
+    const std::uint64_t preambleDeadline = std::max(deadline, kiv::clock::DeadlineAfter(kPreambleWaitMs));
     std::uint8_t head[2];
-    if (!ReadAll(stream.get(), head, 2, deadline)) continue;
+    if (!ReadAll(stream.get(), head, 2, preambleDeadline)) continue;
     std::string service(head[1], '\0');
-    if (!ReadAll(stream.get(), reinterpret_cast<std::uint8_t*>(service.data()), service.size(), deadline)) continue;
+    if (!ReadAll(stream.get(), reinterpret_cast<std::uint8_t*>(service.data()), service.size(), preambleDeadline))
+      continue;
     Accepted a;
     a.stream = std::move(stream);
     a.service = std::move(service);

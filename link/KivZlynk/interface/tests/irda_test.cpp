@@ -2,11 +2,14 @@
 // Unix sockets in its run folder): enumeration, IAS, the service a system connects to, the
 // several-device table and hold time, and sessions with terminals in range.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "irda_ports.h"
@@ -15,6 +18,7 @@
 #include "library_fixture.h"
 #include "platform/devices/device_setup.h"
 #include "platform/devices/irda.h"
+#include "platform/machine/machine.h"
 
 namespace kiv::zly {
 namespace {
@@ -141,6 +145,30 @@ TEST_F(IrdaRange, EnumerationSeesTheFirstEightDevicesInRange) {
   EXPECT_EQ(seen.back().name, "HT8");
   devices.clear();
   EXPECT_EQ(EnumerateIrda(&seen), kIrdaNoDevice);
+}
+
+// A device takes a PC whose preamble comes a moment after its connect, also when it accepts with
+// a deadline of now: dropped, the PC's connect had succeeded and its session ended at once.
+TEST_F(IrdaRange, ADeviceWaitsForThePreambleOfAConnectedPc) {
+  DeviceInRange device(9, "HT9");
+  ASSERT_TRUE(device.ok());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = (kiv::machine::RunDir() / "irda" / "00000009" / "service").string();
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  UniqueFd pc(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_EQ(::connect(pc.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::thread late([&pc] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string preamble = std::string("\0\x0b", 2) + "IrDA:IrCOMM";
+    EXPECT_EQ(::send(pc.get(), preamble.data(), preamble.size(), MSG_NOSIGNAL), static_cast<ssize_t>(preamble.size()));
+  });
+  const auto accepted = device.Accept(kiv::clock::NowMs());
+  late.join();
+  ASSERT_TRUE(accepted.has_value());
+  EXPECT_EQ(accepted->service, "IrDA:IrCOMM");
+  EXPECT_FALSE(accepted->nineWire);
 }
 
 // Another program's enumeration under way gives "no device" (try again), a link that is down
