@@ -8,7 +8,9 @@
 // 2 of 5 (DataBar Limited: on DataBar-14).
 // A decode is one scan: a stacked DataBar symbol's stream counts each of its scans. Last, the
 // risk of the stacked memory: rows of two different stacked symbols interleaved, and how often
-// that gives a misread.
+// that gives a misread; and the stacked rows below zbar read again with StackCmp 0, each row's
+// character kept at its first decode (the corpus scans each row twice, and the default
+// confirmation wants both scans to decode it alike).
 //
 //   decoder_bench [corpus folder]   (default: the build's corpus)
 #include <algorithm>
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
   std::printf("%-11s %-7s %5s %5s | %10s %6s %5s | %10s %6s %5s | %10s %6s | %6s %6s | %s\n", "symbol", "noise", "level",
               "n", "ours/s", "read%", "misrd", "learn/s", "read%", "misrd", "zbar/s", "read%", "speed", "rate", "targets");
   std::size_t failed = 0;
+  std::vector<std::pair<const Group*, double>> stackedBelowZbar;  // with zbar's read rate
   for (const std::string& key : order) {
     const Group& g = groups[key];
     differential::OurReader ours(g.symbology, false, kCodes);
@@ -179,6 +182,8 @@ int main(int argc, char** argv) {
     const bool rateMet = peer ? o.readRate >= z.readRate : (g.noise != "clean" || o.readRate == 100.0);
     const bool ok = rateMet && o.misreads == 0 && l.misreads == 0 && o.decodesPerSecond >= z.decodesPerSecond;
     failed += !ok;
+    if (peer && o.readRate < z.readRate && g.symbology.find("stk") != std::string::npos)
+      stackedBelowZbar.emplace_back(&g, z.readRate);
     std::printf("%-11s %-7s %5s %5zu | %10.0f %5.1f%% %5zu | %10.0f %5.1f%% %5zu | %10.0f %5.1f%% | %5.2fx %+5.1f | %s%s\n",
                 g.symbology.c_str(), g.noise.c_str(), g.level.c_str(), g.streams.size(), o.decodesPerSecond, o.readRate,
                 o.misreads, l.decodesPerSecond, l.readRate, l.misreads, z.decodesPerSecond, z.readRate,
@@ -230,6 +235,20 @@ int main(int argc, char** argv) {
               "interleaved 2 of 5 streams (the other codes) of the same noise (speed floor); the read-rate target is "
               "100 %% of the clean streams\n");
   for (const char* stacked : {"dbar14stk", "dbar14ostk", "dbarexpstk"}) InterleavedRowsRisk(files, stacked);
+  for (const auto& [g, zbarRate] : stackedBelowZbar) {
+    differential::OurReader once(g->symbology, false, kCodes);
+    once.decoder().stackCmp = 0;
+    std::size_t reads = 0;
+    std::size_t misreads = 0;
+    for (const corpus::Stream* s : g->streams) {
+      const differential::Outcome o = differential::Judge(*s, once.Read(*s));
+      reads += o == differential::Outcome::kExact;
+      misreads += o == differential::Outcome::kMisread;
+    }
+    std::printf("%s %s %s with StackCmp 0: %.1f%% read, %zu misread (zbar %.1f%%)\n", g->symbology.c_str(),
+                g->noise.c_str(), g->level.c_str(), 100.0 * static_cast<double>(reads) / static_cast<double>(g->streams.size()),
+                misreads, zbarRate);
+  }
   std::printf("%zu of %zu rows below a target\n", failed, order.size());
   return 0;
 }
